@@ -18,6 +18,11 @@ namespace {
 
 using Token = QPDFTokenizer::Token;
 
+// Producers write a lone "-" (or "+", ".") for a zero, as in [(a) - (b)] TJ; viewers read it so.
+bool is_bare_sign(std::string_view word) {
+    return !word.empty() && word.size() <= 2 && word.find_first_not_of("+-.") == std::string_view::npos;
+}
+
 class ContentParser {
   public:
     ContentParser(ByteView content, const ContentLimits& limits)
@@ -36,6 +41,10 @@ class ContentParser {
             switch (token.getType()) {
             case QPDFTokenizer::tt_eof: return operations;
             case QPDFTokenizer::tt_word: {
+                if (is_bare_sign(token.getValue())) {
+                    operands.push_back(QPDFObjectHandle::newInteger(0));
+                    break;
+                }
                 if (operations.size() >= limits_.max_operations)
                     return error("more than " + std::to_string(limits_.max_operations) + " operations");
                 Operation operation{token.getValue(), std::move(operands)};
@@ -81,6 +90,9 @@ class ContentParser {
         case QPDFTokenizer::tt_null: return QPDFObjectHandle::newNull();
         case QPDFTokenizer::tt_array_open: return array(depth + 1);
         case QPDFTokenizer::tt_dict_open: return dictionary(depth + 1);
+        case QPDFTokenizer::tt_word:
+            if (is_bare_sign(value)) return QPDFObjectHandle::newInteger(0);
+            return error("unexpected " + value);
         case QPDFTokenizer::tt_eof: return error("unexpected end of content");
         case QPDFTokenizer::tt_bad: return error(token.getErrorMessage());
         default: return error("unexpected " + token.getRawValue());

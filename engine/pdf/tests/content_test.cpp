@@ -93,6 +93,8 @@ TEST(ParseContent, MalformedContentIsAnError) {
         EXPECT_NE(result.error().detail.find("offset"), std::string::npos);
     }
     EXPECT_TRUE(parsed("1 2 m 3 4").size() == 1);  // trailing operands without an operator are dropped
+    EXPECT_EQ(texts(parsed("[(a) - (b)] TJ - 5 Td")),
+              (std::vector<std::string>{"[ (a) 0 (b) ] TJ", "0 5 Td"}));
     EXPECT_TRUE(parsed("").empty());
 }
 
