@@ -37,6 +37,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
   const areaRef = useRef<HTMLDivElement>(null);
   const fitted = useRef(false);
   const anchor = useRef<Anchor | null>(null);
+  const centreOnce = useRef(false);
   const [viewport, setViewport] = useState({ top: 0, height: 0 });
   const pageCount = pages?.length ?? 0;
 
@@ -75,6 +76,13 @@ export function EditorView({ docId, active }: EditorViewProps) {
   // biome-ignore lint/correctness/useExhaustiveDependencies: runs after every new layout
   useLayoutEffect(() => {
     const area = areaRef.current;
+    if (area && centreOnce.current) {
+      // The column may be wider than the fitted page (a turned page further down); show the
+      // middle, where the page is, rather than one edge. Right-to-left offsets count negative.
+      centreOnce.current = false;
+      const rtl = getComputedStyle(area).direction === "rtl";
+      area.scrollLeft = ((area.scrollWidth - area.clientWidth) / 2) * (rtl ? -1 : 1);
+    }
     const a = anchor.current;
     if (!area || !a) return;
     anchor.current = null;
@@ -101,6 +109,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
     const area = areaRef.current;
     if (fitted.current || !area || pageCount === 0 || !active || area.clientWidth === 0) return;
     fitted.current = true;
+    centreOnce.current = true;
     fitTo("width");
   }, [pageCount, active, fitTo]);
 
