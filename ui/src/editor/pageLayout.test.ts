@@ -1,0 +1,51 @@
+import { describe, expect, it } from "vitest";
+import { layoutColumn, nearPages, pageAtMiddle, pagesInRange } from "./pageLayout";
+
+// At zoom 0.75 one point is exactly one CSS pixel.
+const pages = (n: number, h = 100) => Array.from({ length: n }, () => ({ w: 200, h }));
+
+describe("layoutColumn", () => {
+  it("stacks pages with the padding and gaps", () => {
+    const layout = layoutColumn([{ w: 200, h: 100 }, { w: 400, h: 50 }, { w: 100, h: 100 }], 0.75);
+    expect(Array.from(layout.tops)).toEqual([24, 142, 210]);
+    expect(layout.totalHeight).toBe(210 + 100 + 80);
+    expect(layout.minWidth).toBe(480);
+  });
+});
+
+describe("pagesInRange and nearPages", () => {
+  const layout = layoutColumn(pages(2415), 0.75);
+
+  it("finds only the pages that meet the range", () => {
+    expect(pagesInRange(layout, 0, 24)).toEqual({ start: 0, end: 0 });
+    expect(pagesInRange(layout, 0, 25)).toEqual({ start: 0, end: 1 });
+    expect(pagesInRange(layout, 124, 142)).toEqual({ start: 1, end: 1 });
+    expect(pagesInRange(layout, 123, 143)).toEqual({ start: 0, end: 2 });
+  });
+
+  it("keeps a long document to a handful of pages near the viewport", () => {
+    const top = layout.tops[1200];
+    const { start, end } = nearPages(layout, top, 900);
+    expect(end - start).toBeLessThanOrEqual(Math.ceil((900 + 1600) / 118) + 1);
+    expect(start).toBeLessThan(1200);
+    expect(end).toBeGreaterThan(1200);
+    expect(nearPages(layout, layout.totalHeight, 900).end).toBe(2415);
+  });
+});
+
+describe("pageAtMiddle", () => {
+  const layout = layoutColumn(pages(5), 0.75);
+
+  it("takes the page whose middle is nearest", () => {
+    expect(pageAtMiddle(layout, 0, 100)).toBe(0);
+    // Page 2's middle is at 24 + 2 × 118 + 50 = 310.
+    expect(pageAtMiddle(layout, 310 - 50, 100)).toBe(2);
+    expect(pageAtMiddle(layout, 100000, 100)).toBe(4);
+  });
+
+  it("takes the first page on a tie", () => {
+    // Middles of pages 0 and 1 lie at 74 and 192; halfway is 133.
+    expect(pageAtMiddle(layout, 133 - 50, 100)).toBe(0);
+    expect(pageAtMiddle(layoutColumn([], 1), 0, 100)).toBe(-1);
+  });
+});

@@ -1,0 +1,91 @@
+// Where each page sits in the editor's scrolling column, worked out from the pages' sizes
+// alone. Long documents depend on this: the view mounts only the pages near the viewport and
+// finds the current page without measuring the DOM.
+import { PX_PER_PT } from "./geometry";
+
+export const COLUMN_PADDING = { top: 24, side: 40, bottom: 80 } as const;
+export const PAGE_GAP = 18;
+/** How far above and below the viewport a page still counts as near it. */
+export const NEAR_MARGIN = 800;
+
+export interface ColumnLayout {
+  /** CSS pixels from the top of the column to the top of each page. */
+  tops: Float64Array;
+  heights: Float64Array;
+  widths: Float64Array;
+  totalHeight: number;
+  /** The widest page plus the side padding: the least width of the column. */
+  minWidth: number;
+}
+
+/** `sizes` are the shown sizes in points (finalW × finalH). */
+export function layoutColumn(sizes: ReadonlyArray<{ w: number; h: number }>, zoom: number): ColumnLayout {
+  const scale = zoom * PX_PER_PT;
+  const n = sizes.length;
+  const tops = new Float64Array(n);
+  const heights = new Float64Array(n);
+  const widths = new Float64Array(n);
+  let y = COLUMN_PADDING.top;
+  let widest = 0;
+  for (let i = 0; i < n; i++) {
+    const { w, h } = sizes[i];
+    tops[i] = y;
+    heights[i] = h * scale;
+    widths[i] = w * scale;
+    widest = Math.max(widest, widths[i]);
+    y += heights[i] + (i < n - 1 ? PAGE_GAP : 0);
+  }
+  return {
+    tops,
+    heights,
+    widths,
+    totalHeight: y + COLUMN_PADDING.bottom,
+    minWidth: widest + 2 * COLUMN_PADDING.side,
+  };
+}
+
+/** The first page whose bottom lies below y (binary search; pages are in order). */
+function firstEndingBelow(layout: ColumnLayout, y: number): number {
+  let lo = 0;
+  let hi = layout.tops.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (layout.tops[mid] + layout.heights[mid] <= y) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/** Pages that intersect [from, to): the half-open index range [start, end). */
+export function pagesInRange(layout: ColumnLayout, from: number, to: number): { start: number; end: number } {
+  const start = firstEndingBelow(layout, from);
+  let end = start;
+  while (end < layout.tops.length && layout.tops[end] < to) end++;
+  return { start, end };
+}
+
+/** The pages within NEAR_MARGIN of the viewport, vertically. */
+export function nearPages(layout: ColumnLayout, scrollTop: number, clientHeight: number) {
+  return pagesInRange(layout, scrollTop - NEAR_MARGIN, scrollTop + clientHeight + NEAR_MARGIN);
+}
+
+/**
+ * The page whose middle is nearest the middle of the visible area; the first one on a tie.
+ * -1 for an empty column.
+ */
+export function pageAtMiddle(layout: ColumnLayout, scrollTop: number, clientHeight: number): number {
+  const n = layout.tops.length;
+  if (n === 0) return -1;
+  const target = scrollTop + clientHeight / 2;
+  const middle = (i: number) => layout.tops[i] + layout.heights[i] / 2;
+  // Middles grow with the index, so the nearest one is next to the first middle at or past the target.
+  let lo = 0;
+  let hi = n - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (middle(mid) < target) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo > 0 && Math.abs(middle(lo - 1) - target) <= Math.abs(middle(lo) - target)) return lo - 1;
+  return lo;
+}

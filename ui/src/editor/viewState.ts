@@ -1,0 +1,203 @@
+// Everything the editor needs per document besides the model itself: zoom, tool, selection,
+// current page, panels, pending placement, search, scroll requests. Never undone, never saved.
+import { create } from "zustand";
+
+export type ToolId =
+  | "select"
+  | "hand"
+  | "text"
+  | "editText"
+  | "rect"
+  | "ellipse"
+  | "line"
+  | "arrow"
+  | "pen"
+  | "highlighter"
+  | "markup"
+  | "eraser"
+  | "note"
+  | "redact"
+  | "redactText"
+  | "place";
+
+export interface ToolOptions {
+  fontId: string;
+  fontSize: number;
+  textColor: string;
+  penColor: string;
+  penWidth: number;
+  hlColor: string;
+  hlWidth: number;
+  hlOpacity: number;
+  strokeColor: string;
+  strokeWidth: number;
+  fillColor: string | null;
+  fillOpacity: number;
+  dash: "solid" | "dashed" | "dotted";
+  markupColor: string;
+  markupStyle: "highlight" | "underline" | "strikeout";
+  redactColor: string;
+  redactText: string;
+  noteColor: string;
+  autoShapes: boolean;
+}
+
+export const TOOL_DEFAULTS: Readonly<ToolOptions> = Object.freeze({
+  fontId: "",
+  fontSize: 14,
+  textColor: "#000000",
+  penColor: "#1a237e",
+  penWidth: 2,
+  hlColor: "#fdd835",
+  hlWidth: 14,
+  hlOpacity: 0.4,
+  strokeColor: "#c00000",
+  strokeWidth: 2,
+  fillColor: null,
+  fillOpacity: 1,
+  dash: "solid",
+  markupColor: "#fdd835",
+  markupStyle: "highlight",
+  redactColor: "#000000",
+  redactText: "",
+  noteColor: "#ffd400",
+  autoShapes: false,
+});
+
+export interface SearchHit {
+  page: number;
+  rects: ReadonlyArray<{ x: number; y: number; w: number; h: number }>;
+  [extra: string]: unknown;
+}
+
+export interface SearchState {
+  open: boolean;
+  query: string;
+  hits: readonly SearchHit[];
+  index: number;
+  busy: boolean;
+}
+
+export interface ScrollRequest {
+  page: number;
+  y?: number;
+  seq: number;
+}
+
+/** The stored signature, as far as placing it needs to know. */
+export interface PendingSignature {
+  kind: "ink" | "image";
+  aspect: number;
+  [extra: string]: unknown;
+}
+
+export type PendingPlacement =
+  | { kind: "image"; assetId: string; width: number; height: number }
+  | { kind: "signature"; signature: PendingSignature };
+
+export interface DocView {
+  zoom: number;
+  tool: ToolId;
+  selection: readonly string[];
+  selectedPages: readonly string[];
+  currentPage: number;
+  editingTextId: string | null;
+  showThumbs: boolean;
+  showProps: boolean;
+  pending: PendingPlacement | null;
+  search: SearchState;
+  scrollRequest: ScrollRequest | null;
+}
+
+export function defaultDocView(): DocView {
+  return {
+    zoom: 1,
+    tool: "select",
+    selection: [],
+    selectedPages: [],
+    currentPage: 0,
+    editingTextId: null,
+    showThumbs: true,
+    showProps: true,
+    pending: null,
+    search: { open: false, query: "", hits: [], index: 0, busy: false },
+    scrollRequest: null,
+  };
+}
+
+/** Shared by every document without an entry, so watching one does not redraw on unrelated changes. */
+const SHARED_DEFAULT: DocView = Object.freeze(defaultDocView());
+
+/** The clipboard holds page objects of any kind; the editor never looks inside them here. */
+export interface ObjectClipboard {
+  objects: readonly unknown[];
+}
+
+export type DocViewChange = Partial<DocView> | ((current: DocView) => Partial<DocView>);
+
+interface ViewStoreState {
+  byDoc: Readonly<Record<string, DocView>>;
+  options: Readonly<ToolOptions>;
+  clipboard: ObjectClipboard | null;
+}
+
+export const useViewStore = create<ViewStoreState>(() => ({
+  byDoc: {},
+  options: TOOL_DEFAULTS,
+  clipboard: null,
+}));
+
+export const viewStore = {
+  get(docId: string): DocView {
+    return useViewStore.getState().byDoc[docId] ?? defaultDocView();
+  },
+
+  patch(docId: string, change: DocViewChange): void {
+    useViewStore.setState((state) => {
+      const current = state.byDoc[docId] ?? defaultDocView();
+      const partial = typeof change === "function" ? change(current) : change;
+      return { byDoc: { ...state.byDoc, [docId]: { ...current, ...partial } } };
+    });
+  },
+
+  setOptions(partial: Partial<ToolOptions>): void {
+    useViewStore.setState((state) => ({ options: { ...state.options, ...partial } }));
+  },
+
+  setClipboard(clipboard: ObjectClipboard | null): void {
+    useViewStore.setState({ clipboard });
+  },
+
+  subscribe: useViewStore.subscribe,
+};
+
+/** Reads a document's stored view state, or the shared default when it has none. */
+export function docViewOf(state: ViewStoreState, docId: string): DocView {
+  return state.byDoc[docId] ?? SHARED_DEFAULT;
+}
+
+/** For views: redraws whenever the selected part of the document's view state changes identity. */
+export function watchDocView<T>(docId: string, selector: (view: DocView) => T): T {
+  return useViewStore((state) => selector(docViewOf(state, docId)));
+}
+
+export function scrollToPage(docId: string, page: number, y?: number): void {
+  viewStore.patch(docId, (view) => ({
+    scrollRequest: { page, y, seq: (view.scrollRequest?.seq ?? 0) + 1 },
+    currentPage: page,
+  }));
+}
+
+/**
+ * The font a new text object gets: its own choice, else the user's default, else the
+ * back-end's default font ("" until `app_info` has answered).
+ */
+export function resolveFontId(
+  props: { fontId?: string },
+  settings: { defaultFontId?: string },
+  backendDefaultFont: string,
+): string {
+  if (props.fontId) return props.fontId;
+  if (settings.defaultFontId) return settings.defaultFontId;
+  return backendDefaultFont;
+}
