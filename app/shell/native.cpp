@@ -192,13 +192,17 @@ void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
 
 void ask_before_replacing(std::unique_ptr<SaveDialog> state) {
     const std::string name = std::filesystem::path(state->chosen).filename().string();
-    GtkWidget* ask = gtk_message_dialog_new(state->shell->window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                            GTK_BUTTONS_NONE, "A file named “%s” already exists. Replace it?",
-                                            name.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(ask),
-                                             "Replacing it will overwrite its contents.");
-    gtk_dialog_add_buttons(GTK_DIALOG(ask), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
-                           nullptr);
+    GtkWidget* ask = gtk_dialog_new_with_buttons(
+        "Replace the file?", state->shell->window(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    gchar* text = g_markup_printf_escaped(
+        "<b>A file named “%s” already exists.</b>\nReplacing it will overwrite its contents.", name.c_str());
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), text);
+    g_free(text);
+    g_object_set(label, "margin", 18, nullptr);
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(ask))), label);
     gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
     g_signal_connect(ask, "response", G_CALLBACK(on_replace_answer), state.release());
     gtk_widget_show_all(ask);
