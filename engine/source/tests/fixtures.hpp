@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,11 +164,11 @@ inline std::vector<std::string> pdfinfo_sizes(const fs::path& pdf) {
     std::vector<std::string> sizes;
     const std::optional<std::string> out = run("pdfinfo -f 1 -l 9999 '" + pdf.string() + "'");
     if (!out) return sizes;
-    std::size_t at = 0;
-    while ((at = out->find(" size: ", at)) != std::string::npos) {
-        at += 7;
-        const std::size_t end = out->find(" pts", at);
-        std::string size = out->substr(at, end - at);
+    std::istringstream lines(*out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(" size: ");
+        if (!line.starts_with("Page ") || at == std::string::npos) continue;
+        std::string size = line.substr(at + 7, line.find(" pts") - at - 7);
         while (size.starts_with(' ')) size.erase(0, 1);
         sizes.push_back(size);
     }
