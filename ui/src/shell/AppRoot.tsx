@@ -206,7 +206,7 @@ function TabStrip() {
           >
             <Icon size={15} aria-hidden="true" />
             <span className="tab-title">{title}</span>
-            {dirty && <span className="dirty-dot" role="img" aria-label="•" />}
+            {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
             {tab.kind !== "home" && (
               <button
                 type="button"
