@@ -14,6 +14,18 @@ function typeInto(input: HTMLInputElement, text: string) {
   fireEvent.change(input, { target: { value: text } });
 }
 
+function Host() {
+  const [value, setValue] = useState(1);
+  return (
+    <>
+      <NumberInput value={value} onChange={() => {}} aria-label="n" />
+      <button type="button" onClick={() => setValue(2.5)}>
+        set
+      </button>
+    </>
+  );
+}
+
 describe("NumberInput", () => {
   it("shows the value rounded, and commits typed text on Enter with a comma as the point", () => {
     const { input, onChange } = number({ value: 12.3456 });
@@ -80,17 +92,6 @@ describe("NumberInput", () => {
   });
 
   it("shows a new caller value", () => {
-    function Host() {
-      const [value, setValue] = useState(1);
-      return (
-        <>
-          <NumberInput value={value} onChange={() => {}} aria-label="n" />
-          <button type="button" onClick={() => setValue(2.5)}>
-            set
-          </button>
-        </>
-      );
-    }
     render(<Host />);
     act(() => screen.getByText("set").click());
     expect((screen.getByLabelText("n") as HTMLInputElement).value).toBe("2.5");

@@ -209,12 +209,30 @@ export async function confirmAction(options: ConfirmOptions): Promise<boolean> {
 
 export type DiscardAnswer = "save" | "discard" | "cancel";
 
-export async function confirmDiscard(name: string): Promise<DiscardAnswer> {
-  const answer = await openModal<DiscardAnswer>((close) => <DiscardDialog name={name} close={close} />);
+/**
+ * The question for unsaved work. Without `canSave` the save choice is not offered: projects cannot
+ * be saved yet, and a button that cannot keep the work must not look as if it did.
+ */
+export async function confirmDiscard(
+  name: string,
+  options: { canSave?: boolean } = {},
+): Promise<DiscardAnswer> {
+  const canSave = options.canSave !== false;
+  const answer = await openModal<DiscardAnswer>((close) => (
+    <DiscardDialog name={name} canSave={canSave} close={close} />
+  ));
   return answer ?? "cancel";
 }
 
-function DiscardDialog({ name, close }: { name: string; close: Close<DiscardAnswer> }) {
+function DiscardDialog({
+  name,
+  canSave,
+  close,
+}: {
+  name: string;
+  canSave: boolean;
+  close: Close<DiscardAnswer>;
+}) {
   const t = useTranslate();
   return (
     <Modal
@@ -228,9 +246,11 @@ function DiscardDialog({ name, close }: { name: string; close: Close<DiscardAnsw
           <button type="button" className="btn danger" onClick={() => close("discard")}>
             {t("confirm.discard")}
           </button>
-          <button type="button" className="btn primary" data-autofocus onClick={() => close("save")}>
-            {t("confirm.saveProject")}
-          </button>
+          {canSave && (
+            <button type="button" className="btn primary" data-autofocus onClick={() => close("save")}>
+              {t("confirm.saveProject")}
+            </button>
+          )}
         </>
       }
     >

@@ -349,11 +349,11 @@ export const appStore = create<AppState>()(
         } else if (entry !== found) putDoc(entry);
       },
 
-      patchDocState: (id, patch) =>
-        set((s) => {
-          const entry = s.docs[id];
-          if (entry) Object.assign(entry, patch);
-        }),
+      // A patch always gives the entry a new identity, so views that read it look again.
+      patchDocState: (id, patch) => {
+        const entry = get().docs[id];
+        if (entry) putDoc({ ...entry, ...patch });
+      },
 
       addAnnex: (annexProject, extra) => {
         const id = newId();
@@ -396,11 +396,10 @@ export const appStore = create<AppState>()(
         putAnnex({ ...entry, ...history, project: value });
       },
 
-      patchAnnexState: (id, patch) =>
-        set((s) => {
-          const entry = s.annexes[id];
-          if (entry) Object.assign(entry, patch);
-        }),
+      patchAnnexState: (id, patch) => {
+        const entry = get().annexes[id];
+        if (entry) putAnnex({ ...entry, ...patch });
+      },
 
       removeAnnex: (id) =>
         set((s) => {

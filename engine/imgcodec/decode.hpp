@@ -1,0 +1,38 @@
+#pragma once
+// Decoding PNG, JPEG, TIFF, GIF, BMP and WebP files. Errors are EngineError::image with the
+// decoder's message; damaged or truncated files fail, they never crash or hang, and a claimed size
+// beyond kMaxImagePixels fails before pixels are allocated.
+
+#include <cstdint>
+#include <optional>
+
+#include "base/bytes.hpp"
+#include "base/result.hpp"
+#include "imgcodec/image.hpp"
+
+namespace qv {
+
+enum class Orientation {
+    AsStored,  // pixels as the file stores them
+    Upright,   // turned by the file's EXIF orientation (JPEG, TIFF, PNG, WebP), as a camera meant it
+};
+
+// Gray files decode to Gray, colour files to Rgb, anything with transparency (an alpha channel, a
+// tRNS chunk, a transparent GIF colour) to Rgba. A multi-frame GIF or TIFF gives its first frame.
+Result<Image> decode_image(ByteView bytes, Orientation orientation = Orientation::AsStored);
+
+struct JpegFrame {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int components = 0;                    // 1 gray, 3 YCbCr/RGB, 4 CMYK
+    bool baseline_or_progressive = false;  // SOF0, SOF1 or SOF2: what a PDF DCTDecode filter takes
+};
+
+// The frame header of a JPEG file, read without decoding; none when the bytes are not a JPEG or the
+// header cannot be found.
+std::optional<JpegFrame> read_jpeg_frame(ByteView bytes);
+
+// The EXIF orientation (1 to 8) of a JPEG file; 1 when it has none.
+int jpeg_exif_orientation(ByteView bytes);
+
+}  // namespace qv

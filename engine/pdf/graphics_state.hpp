@@ -1,0 +1,78 @@
+#pragma once
+// The graphics and text state that content operators change, tracked while walking a list of
+// operations (ISO 32000 8.4 and 9.3). Clipping is not tracked; callers that need it watch W and W*.
+//
+// The tracker knows nothing of fonts: it cannot advance the text matrix over a shown string by
+// itself. A caller that has the glyph widths calls advance_glyph and advance_adjustment for each glyph
+// and TJ number; the tracker turns them into text-space displacement (ISO 32000 9.4.4).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf/content.hpp"
+#include "pdf/geometry.hpp"
+
+namespace qv {
+
+struct TextState {
+    float char_spacing = 0;      // Tc
+    float word_spacing = 0;      // Tw
+    float horizontal_scale = 1;  // Tz / 100
+    float leading = 0;           // TL
+    std::string font;            // the resource name of Tf, without the slash
+    float font_size = 0;         // Tf
+    int render_mode = 0;         // Tr
+    float rise = 0;              // Ts
+};
+
+// What q saves and Q restores.
+struct GraphicsState {
+    Matrix ctm;
+    TextState text;
+    float line_width = 1;
+};
+
+class GraphicsTracker {
+  public:
+    // q nests at most this deep; a deeper q is counted and its Q ignored, so that the state the
+    // content returns to stays the right one.
+    static constexpr std::size_t kMaxSaveDepth = 4096;
+
+    explicit GraphicsTracker(Matrix initial_ctm = {});
+
+    // Applies the state effect of one operation: q Q cm w, BT ET, Tc Tw Tz TL Tf Tr Ts, Td TD Tm T*,
+    // and the line moves and spacing of ' and ". Operators without a state effect, and operations
+    // whose operands are wrong, leave the state unchanged.
+    void apply(const Operation& operation);
+
+    const GraphicsState& state() const { return state_; }
+    bool in_text() const { return in_text_; }
+    std::size_t save_depth() const { return stack_.size() + overflow_; }
+
+    const Matrix& text_matrix() const { return text_matrix_; }
+    const Matrix& text_line_matrix() const { return line_matrix_; }
+
+    // Text space to device (user) space for the next glyph: [Tfs·Th 0 0 Tfs 0 Trise] × Tm × CTM.
+    Matrix text_rendering_matrix() const;
+
+    // Moves the text matrix past one glyph whose width is in text-space units per unit of font size
+    // (the font's width / 1000); word spacing applies when the glyph is the single-byte code 32.
+    void advance_glyph(float width, bool is_single_byte_space);
+
+    // Moves the text matrix by a number of a TJ array (thousandths of a unit of text space, subtracted).
+    void advance_adjustment(float tj_number);
+
+  private:
+    void move_line(float tx, float ty);
+
+    GraphicsState state_;
+    std::vector<GraphicsState> stack_;
+    std::size_t overflow_ = 0;
+    bool in_text_ = false;
+    Matrix text_matrix_;
+    Matrix line_matrix_;
+};
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+#pragma once
+// A document opened once by the renderer, to draw many of its pages.
+//
+// A RasterDocument belongs to one thread at a time: it owns its own MuPDF context, so different threads
+// may each hold one on the same bytes and draw at once, without locks.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "raster/page_raster.hpp"
+
+namespace qv {
+
+struct RasterLimits {
+    // A page still drawing after this long counts as one that cannot be rendered.
+    std::chrono::milliseconds time_limit{30'000};
+    // Memory the renderer may hold for one document, cached fonts and images included.
+    std::size_t memory_limit = std::size_t{2} << 30;
+};
+
+class RasterDocument {
+  public:
+    // None when the renderer cannot open the bytes. The document keeps the bytes alive.
+    static std::optional<RasterDocument> open(SharedBytes pdf, RasterLimits limits = {});
+
+    RasterDocument(RasterDocument&&) noexcept;
+    RasterDocument& operator=(RasterDocument&&) noexcept;
+    ~RasterDocument();
+
+    // The renderer's own page count; it may differ from qpdf's for a damaged file.
+    std::size_t page_count() const;
+
+    // As render_page_raster, on this document.
+    std::optional<PageRaster> render(std::size_t page_index, float scale);
+
+    // Whether the page draws, tried at thumbnail size (the longer side at most 60 pixels) and the pixels
+    // thrown away: the check of a written file.
+    bool page_renders(std::size_t page_index);
+
+  private:
+    struct Impl;
+    explicit RasterDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+struct RenderCheck {
+    bool opened = false;              // false: the renderer could not open the bytes at all
+    std::size_t page_count = 0;       // the renderer's page count
+    std::vector<std::size_t> failed;  // pages that do not render, ascending
+};
+
+// page_renders for every page, spread over threads (0: one per core), each thread with its own
+// RasterDocument.
+RenderCheck check_pages_render(SharedBytes pdf, unsigned threads = 0, RasterLimits limits = {});
+
+}  // namespace qv

@@ -1,0 +1,172 @@
+#pragma once
+// The PDF under construction during one export, and everything the export of its pages gathers for
+// the assembly: the pages in output order, the lists that become the outline, the page labels and the
+// link annotations, the redaction record, the report, the sources whose pages were copied and the
+// maps that make every source object be copied once.
+//
+// One is made by begin_output for every export, preview, blank source and bundle; the page export
+// fills it; assemble_export consumes it. It belongs to one thread for its whole life (its QPDF is not
+// thread-safe), and it is moved, never copied. Releasing one without assembling writes nothing and
+// lets go of the sources it holds.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/result.hpp"
+#include "model/export_options.hpp"
+#include "pdf/ext_gstate.hpp"
+#include "pdf/outline.hpp"
+#include "source/registry.hpp"
+
+namespace qv {
+
+struct FontUsage;  // what the embedding of one system font needs; kept by the text writer
+
+// Object id in the output's numbering or in a source's: number and generation.
+using ObjectId = QPDFObjGen;
+
+// Source object id → the output object that stands for it, one map per source and export, so that an
+// object that many pages reference is copied once.
+using ObjectIdMap = std::map<ObjectId, ObjectId>;
+
+// Six numbers in PDF order: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
+struct PageTransform {
+    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// The record of one exported page. The assembly reads only page_id.
+struct OutputPage {
+    ObjectId page_id;
+    PageTransform transform;  // maps the page model's final space onto the page's user space
+    float display_width = 0;  // the page as shown: swapped for a page turned by 90 or 270 degrees
+    float display_height = 0;
+};
+
+// A link annotation to be made by the assembly, when every page has its object.
+struct PendingLink {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // in the carrying page's user space
+    ObjectId page_id;                      // the carrying page
+    std::uint64_t target_page = 0;         // output page index; past the last page, no link is made
+};
+
+// One range of /PageLabels (ISO 32000-1, 12.4.2).
+struct PageLabelRange {
+    std::string prefix;  // UTF-8, possibly empty
+    std::uint64_t start_page = 0;
+    std::uint64_t first_number = 1;
+    std::optional<char> numbering_style;  // 'D', 'R', 'r', 'A' or 'a'; none for a prefix-only range
+};
+
+// One redaction rectangle in a page's user space, in points.
+struct RedactionArea {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct RedactedPage {
+    std::size_t page = 0;  // output page index
+    std::vector<RedactionArea> areas;
+};
+
+// A finding that does not stop the export. Codes in use: "outside", "eraseFailed", "notSearchable"
+// (page export), "content", "render", "font" (output check).
+struct ExportIssue {
+    std::optional<std::uint64_t> page;  // output page index; none for a finding about the whole file
+    std::string code;
+    std::string detail;
+};
+
+// What an export reports back. Its JSON members come in the order of these fields.
+struct ExportReport {
+    std::uint64_t pageCount = 0;
+    std::uint64_t byteSize = 0;
+    std::vector<std::uint64_t> redactedPages;
+    std::vector<std::uint64_t> flattenedPages;
+    std::vector<std::uint64_t> flattenedWithoutText;
+    std::vector<std::string> warnings;
+    std::vector<ExportIssue> issues;
+};
+
+// A page turned into pixels and handed to text recognition: straight RGBA, rows from the top.
+struct RecognitionImage {
+    ByteView rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+struct RecognizedWord {
+    std::string text;
+    float x = 0, y = 0, w = 0, h = 0;  // in image pixels, y downward
+};
+
+using OcrRecognizer = std::function<Result<std::vector<RecognizedWord>>(const RecognitionImage&)>;
+
+// A source whose pages were copied. The export reads it through a QPDF of its own, opened on the
+// source's immutable bytes, because QPDF objects must not be shared between threads; streams copied
+// into the output keep reading their data from it until the output is saved.
+struct HeldSource {
+    SourceHandle handle;
+    std::unique_ptr<QPDF> pdf;
+};
+
+struct OutputDocument {
+    OutputDocument(SourceRegistry& registry, AssetStore& assets, ExportOptions options);
+    OutputDocument(OutputDocument&&) noexcept;
+    OutputDocument& operator=(OutputDocument&&) = delete;
+    ~OutputDocument();
+
+    // Every object added takes the highest number in use plus one, generation 0.
+    std::unique_ptr<QPDF> document;
+
+    ExportOptions export_options;  // after the PDF/A adjustment of begin_output
+    SourceRegistry& registry;
+    AssetStore& assets;
+    const OcrRecognizer* ocr_recognizer = nullptr;  // not owned; set right after begin_output
+
+    std::vector<OutputPage> output_pages;  // its length is the output index of the next page
+    ExportReport export_report;
+
+    std::vector<OutlineNode> outline;  // a builder's own bookmarks; when empty the sources' may be used
+    std::vector<PageLabelRange> page_labels;  // any order
+    std::vector<PendingLink> pending_links;
+
+    std::vector<RedactedPage> redaction_areas;  // non-empty switches on the hardening of the file
+    std::vector<std::string> redacted_texts;    // in the order removed; scrubbed from the whole file
+
+    std::vector<HeldSource> held_sources;  // one per source id, in order of first use
+
+    std::unordered_map<std::string, ObjectIdMap> id_maps;  // by source id
+    // (source id, source page object) → the output id reserved for that page, the first time it is
+    // placed or referenced. A reserved id holds no object until the page is placed.
+    std::map<std::pair<std::string, ObjectId>, ObjectId> source_page_ids;
+    std::set<ObjectId> placed_page_ids;  // reserved ids that already serve as an output page
+    // (source id, source page index) → output index of the first placement of that page.
+    std::map<std::pair<std::string, std::size_t>, std::size_t> first_placements;
+    // source id → optional-content groups off in its default view (source numbering).
+    std::unordered_map<std::string, std::set<ObjectId>> hidden_groups;
+
+    std::map<std::string, std::shared_ptr<FontUsage>> used_fonts;  // by font id
+    ExtGStateCache ext_gstate_cache;
+    std::map<std::string, ObjectId> image_cache;  // asset id → image XObject
+};
+
+// A new output document: an empty PDF 1.7 and a copy of the options. When the options ask for PDF/A,
+// the copy also removes scripts and embedded files and flattens forms, which PDF/A forbids.
+OutputDocument begin_output(SourceRegistry& registry, AssetStore& assets, ExportOptions options);
+
+// The held source of that id, opening it on first use and keeping its handle until the export ends.
+Result<HeldSource*> hold_source(OutputDocument& output, const SourceHandle& source);
+
+}  // namespace qv
