@@ -1,19 +1,14 @@
 import { AlertTriangle, CheckCircle2, ShieldAlert, ShieldCheck } from "lucide-react";
-import { native } from "../bridge";
-import { type ExportIssue, type ExportResult, errorText } from "../shell/api";
+import type { ExportIssue, ExportResult } from "../shell/api";
+import { baseName, revealOrOpen } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
-import { appStore } from "../shell/store";
 import type { RedactionCheck } from "./exportFlow";
 import { formatByteSize, issueMessages } from "./exportOptions";
 
 /** Banners list this many lines at most. */
 const MAX_LINES = 12;
-
-export function baseNameOf(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-}
 
 export function ExportIssueList({ issues }: { issues: readonly ExportIssue[] }) {
   const t = useTranslate();
@@ -58,16 +53,7 @@ export function ExportResultDialog({
     ...check.messages,
   ];
   const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);
-  const name = baseNameOf(path);
-
-  const openFile = async () => {
-    try {
-      await native.openPath(path);
-      close();
-    } catch (error) {
-      appStore.getState().toast("error", errorText(error));
-    }
-  };
+  const name = baseName(path);
 
   return (
     <Modal
@@ -79,7 +65,14 @@ export function ExportResultDialog({
           <button type="button" className="btn" onClick={() => close()}>
             {t("common.close")}
           </button>
-          <button type="button" className="btn primary" onClick={() => void openFile()}>
+          <button
+            type="button"
+            className="btn primary"
+            onClick={() => {
+              close();
+              void revealOrOpen(path);
+            }}
+          >
             {t("export.openFile")}
           </button>
         </>
