@@ -80,7 +80,7 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
       }
     >
       {facts.hasRedactions && (
-        <div className="banner danger">
+        <div className="banner danger with-icon">
           <ShieldAlert size={16} />
           <span>{t("export.redactionBanner")}</span>
         </div>

@@ -15,7 +15,7 @@ export function ExportIssueList({ issues }: { issues: readonly ExportIssue[] }) 
   if (issues.length === 0) return null;
   const messages = issueMessages(issues, t);
   return (
-    <div className="banner warning">
+    <div className="banner warning with-icon">
       <AlertTriangle size={16} />
       <div>
         <div className="banner-title">{t("check.title")}</div>
@@ -78,33 +78,37 @@ export function ExportResultDialog({
         </>
       }
     >
-      <dl className="kv">
-        <dt>{t("export.file")}</dt>
-        <dd dir="ltr">{name}</dd>
-        <dt>{t("export.pageCount")}</dt>
-        <dd>{report.pageCount}</dd>
-        <dt>{t("export.size")}</dt>
-        <dd dir="ltr">{formatByteSize(report.byteSize)}</dd>
-        <dt>{t("export.validation")}</dt>
-        <dd>
+      <div className="kv">
+        <div className="k">{t("export.file")}</div>
+        <div className="v" dir="ltr">
+          {name}
+        </div>
+        <div className="k">{t("export.pageCount")}</div>
+        <div className="v">{report.pageCount}</div>
+        <div className="k">{t("export.size")}</div>
+        <div className="v" dir="ltr">
+          {formatByteSize(report.byteSize)}
+        </div>
+        <div className="k">{t("export.validation")}</div>
+        <div className="v">
           {result.validated
             ? report.issues.length > 0
               ? t("check.found", { n: report.issues.length })
               : `✓ ${t("export.validOk")}`
             : "—"}
-        </dd>
-      </dl>
+        </div>
+      </div>
       <ExportIssueList issues={report.issues} />
       {report.redactedPages.length > 0 &&
         (messages.length === 0 ? (
-          <div className="banner success">
+          <div className="banner success with-icon">
             <ShieldCheck size={16} />
             <span>
               {t(bothEngines ? "verify.ok" : "verify.okEngine", { n: report.redactedPages.length })}
             </span>
           </div>
         ) : (
-          <div className="banner danger">
+          <div className="banner danger with-icon">
             <ShieldAlert size={16} />
             <div>
               <div className="banner-title">{t("verify.failed")}</div>
