@@ -161,9 +161,15 @@ class Program:
         answer = wait_for("the call's answer", lambda: self.js("return window.__journeyAnswer || null"), timeout)
         return answer[0], json.loads(answer[1])
 
-    def record_events(self):
+    def record_events(self, pass_on=True):
+        """Keeps a copy of every event the shell sends from now on; the interface gets them too unless
+        pass_on is false."""
         self.js("""window.__journeyEvents = [];
-            window.__quirevaleEvent = (name, payload) => window.__journeyEvents.push([name, payload]);""")
+            const before = arguments[0] ? window.__quirevaleEvent : null;
+            window.__quirevaleEvent = (name, payload) => {
+                window.__journeyEvents.push([name, payload]);
+                if (before) before(name, payload);
+            };""", pass_on)
 
     def events(self):
         return self.js("return window.__journeyEvents || []")
