@@ -19,4 +19,10 @@ std::string error_text(const EngineError& error) {
     return error.detail;
 }
 
+std::string io_error_text(const std::error_code& error) {
+    if (error.category() != std::system_category() && error.category() != std::generic_category())
+        return error.message();
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
 }  // namespace qv

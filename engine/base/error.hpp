@@ -1,7 +1,9 @@
 #pragma once
 // The engine's one error type. Its texts cross to the interface unchanged, so they are fixed.
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <variant>
 
 namespace qv {
@@ -43,5 +45,13 @@ struct EngineError {
 
 // The message of the error's kind with the carried value in place.
 std::string error_text(const EngineError& error);
+
+// An operating-system error as commands answer it: "{message} (os error {code})" for a system
+// error code, the description alone for any other category.
+std::string io_error_text(const std::error_code& error);
+
+inline std::error_code last_os_error() {
+    return {errno, std::system_category()};
+}
 
 }  // namespace qv

@@ -14,7 +14,7 @@ namespace qv {
 
 enum class Orientation {
     AsStored,  // pixels as the file stores them
-    Upright,   // turned by the file's EXIF orientation (JPEG, TIFF, PNG, WebP), as a camera meant it
+    Upright,   // a JPEG turned by its EXIF orientation, as the camera meant it
 };
 
 // Gray files decode to Gray, colour files to Rgb, anything with transparency (an alpha channel, a

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
-  type GeometryPage,
   cssMatrix,
+  type GeometryPage,
   matApply,
   matInvert,
   matMul,
@@ -44,7 +44,10 @@ describe("pageBox", () => {
   });
 
   it("crops and turns a page", () => {
-    const box = pageBox(pdfPage({ rotation: 90, crop: { rect: { x: 100, y: 100, w: 200, h: 300 } } }), letter);
+    const box = pageBox(
+      pdfPage({ rotation: 90, crop: { rect: { x: 100, y: 100, w: 200, h: 300 } } }),
+      letter,
+    );
     expect([box.finalW, box.finalH]).toEqual([300, 200]);
     const p = matApply(box.baseToFinal, 100, 100);
     expect(p.x).toBeCloseTo(300);

@@ -87,7 +87,10 @@ export function cssMatrix(m: Matrix): string {
 
 /** Maps an object's local box (0..w, 0..h) to base coordinates, turning it about its centre. */
 export function objectMatrix(x: number, y: number, w: number, h: number, rotation: number): Matrix {
-  return matMul(matMul(matTranslate(-w / 2, -h / 2), matRotate(rotation)), matTranslate(x + w / 2, y + h / 2));
+  return matMul(
+    matMul(matTranslate(-w / 2, -h / 2), matRotate(rotation)),
+    matTranslate(x + w / 2, y + h / 2),
+  );
 }
 
 export function pointsBounds(points: readonly Point[]): Rect {
@@ -168,7 +171,9 @@ export function fitMatrix(w: number, h: number, W: number, H: number): Matrix {
 
 /** The parts of the document model that geometry reads. */
 export interface GeometryPage {
-  source: { kind: "pdf"; sourceId: string; pageIndex: number } | { kind: "blank"; width: number; height: number };
+  source:
+    | { kind: "pdf"; sourceId: string; pageIndex: number }
+    | { kind: "blank"; width: number; height: number };
   rotation: number;
   crop?: { rect: Rect } | null;
   resize?: { width: number; height: number } | null;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { type KeyPress, decideEditorKey } from "./keys";
+import { decideEditorKey, type KeyPress } from "./keys";
 
 const press = (key: string, code: string, mods: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -30,13 +30,22 @@ describe("decideEditorKey", () => {
 
   it("falls back to the physical key under a Hebrew layout", () => {
     expect(decideEditorKey(press("ז", "KeyZ", { ctrlKey: true }), none).action).toEqual({ kind: "undo" });
-    expect(decideEditorKey(press("ר", "KeyR"), none)).toEqual({ action: { kind: "tool", tool: "rect" }, stop: false });
+    expect(decideEditorKey(press("ר", "KeyR"), none)).toEqual({
+      action: { kind: "tool", tool: "rect" },
+      stop: false,
+    });
     expect(decideEditorKey(press("ה", "KeyV"), none).action).toEqual({ kind: "tool", tool: "select" });
-    expect(decideEditorKey(press("ב", "KeyC", { ctrlKey: true }), two).action).toEqual({ kind: "copy", cut: false });
+    expect(decideEditorKey(press("ב", "KeyC", { ctrlKey: true }), two).action).toEqual({
+      kind: "copy",
+      cut: false,
+    });
   });
 
   it("leaves the browser's copy alone without a selection", () => {
-    expect(decideEditorKey(press("c", "KeyC", { ctrlKey: true }), none)).toEqual({ action: null, stop: false });
+    expect(decideEditorKey(press("c", "KeyC", { ctrlKey: true }), none)).toEqual({
+      action: null,
+      stop: false,
+    });
   });
 
   it("groups only more than one object, but always stops Ctrl+G", () => {
@@ -53,11 +62,17 @@ describe("decideEditorKey", () => {
       action: { kind: "arrange", how: "front" },
       stop: false,
     });
-    expect(decideEditorKey(press("}", "BracketRight", { ctrlKey: true, shiftKey: true }), two).action).toBeNull();
+    expect(
+      decideEditorKey(press("}", "BracketRight", { ctrlKey: true, shiftKey: true }), two).action,
+    ).toBeNull();
   });
 
   it("nudges a selection, ten points with Shift", () => {
-    expect(decideEditorKey(press("ArrowLeft", "ArrowLeft"), two).action).toEqual({ kind: "nudge", dx: -1, dy: 0 });
+    expect(decideEditorKey(press("ArrowLeft", "ArrowLeft"), two).action).toEqual({
+      kind: "nudge",
+      dx: -1,
+      dy: 0,
+    });
     expect(decideEditorKey(press("ArrowDown", "ArrowDown", { shiftKey: true }), two).action).toEqual({
       kind: "nudge",
       dx: 0,
@@ -73,11 +88,17 @@ describe("decideEditorKey", () => {
   it("deletes only with a selection, and Escape never stops", () => {
     expect(decideEditorKey(press("Delete", "Delete"), none).action).toBeNull();
     expect(decideEditorKey(press("Backspace", "Backspace"), two).action).toEqual({ kind: "delete" });
-    expect(decideEditorKey(press("Escape", "Escape"), none)).toEqual({ action: { kind: "escape" }, stop: false });
+    expect(decideEditorKey(press("Escape", "Escape"), none)).toEqual({
+      action: { kind: "escape" },
+      stop: false,
+    });
   });
 
   it("chooses tools with Shift, but not with Ctrl or Alt", () => {
-    expect(decideEditorKey(press("P", "KeyP", { shiftKey: true }), none).action).toEqual({ kind: "tool", tool: "pen" });
+    expect(decideEditorKey(press("P", "KeyP", { shiftKey: true }), none).action).toEqual({
+      kind: "tool",
+      tool: "pen",
+    });
     expect(decideEditorKey(press("p", "KeyP", { altKey: true }), none).action).toBeNull();
     expect(decideEditorKey(press("q", "KeyQ", { ctrlKey: true }), none).action).toBeNull();
     expect(decideEditorKey(press("q", "KeyQ"), none).action).toBeNull();

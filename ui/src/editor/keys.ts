@@ -60,11 +60,8 @@ export const TOOL_LETTERS: Readonly<Record<string, ToolId>> = {
 function latinKey(press: KeyPress): string {
   const key = press.key.toLowerCase();
   if (key.length === 1 && key >= " " && key <= "~") return key;
-  const letter = /^Key([A-Z])$/.exec(press.code);
-  if (letter) return letter[1].toLowerCase();
-  const digit = /^Digit([0-9])$/.exec(press.code);
-  if (digit) return digit[1];
-  return key;
+  const physical = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(press.code);
+  return physical ? (physical[1] ?? physical[2] ?? key).toLowerCase() : key;
 }
 
 const NUDGE: Readonly<Record<string, [number, number]>> = {
@@ -78,7 +75,10 @@ const act = (action: EditorKeyAction, stop = true): KeyDecision => ({ action, st
 const NOTHING: KeyDecision = { action: null, stop: false };
 const SWALLOW: KeyDecision = { action: null, stop: true };
 
-export function decideEditorKey(press: KeyPress, ctx: { hasSelection: boolean; selectionCount: number }): KeyDecision {
+export function decideEditorKey(
+  press: KeyPress,
+  ctx: { hasSelection: boolean; selectionCount: number },
+): KeyDecision {
   const ctrl = press.ctrlKey || press.metaKey;
   const shift = press.shiftKey;
   const k = latinKey(press);
@@ -118,7 +118,8 @@ export function decideEditorKey(press: KeyPress, ctx: { hasSelection: boolean; s
     if (k === "0") return act({ kind: "fitWidth" });
   }
 
-  if ((press.key === "Delete" || press.key === "Backspace") && ctx.hasSelection) return act({ kind: "delete" });
+  if ((press.key === "Delete" || press.key === "Backspace") && ctx.hasSelection)
+    return act({ kind: "delete" });
   if (press.key === "Escape") return act({ kind: "escape" }, false);
 
   const nudge = NUDGE[press.key];

@@ -6,8 +6,15 @@ const pages = (n: number, h = 100) => Array.from({ length: n }, () => ({ w: 200,
 
 describe("layoutColumn", () => {
   it("stacks pages with the padding and gaps", () => {
-    const layout = layoutColumn([{ w: 200, h: 100 }, { w: 400, h: 50 }, { w: 100, h: 100 }], 0.75);
-    expect(Array.from(layout.tops)).toEqual([24, 142, 210]);
+    const layout = layoutColumn(
+      [
+        { w: 200, h: 100 },
+        { w: 400, h: 50 },
+        { w: 100, h: 100 },
+      ],
+      0.75,
+    );
+    expect(layout.tops).toEqual([24, 142, 210]);
     expect(layout.totalHeight).toBe(210 + 100 + 80);
     expect(layout.minWidth).toBe(480);
   });
@@ -24,7 +31,7 @@ describe("pagesInRange and nearPages", () => {
   });
 
   it("keeps a long document to a handful of pages near the viewport", () => {
-    const top = layout.tops[1200];
+    const top = layout.tops[1200] ?? 0;
     const { start, end } = nearPages(layout, top, 900);
     expect(end - start).toBeLessThanOrEqual(Math.ceil((900 + 1600) / 118) + 1);
     expect(start).toBeLessThan(1200);

@@ -10,9 +10,9 @@ export const NEAR_MARGIN = 800;
 
 export interface ColumnLayout {
   /** CSS pixels from the top of the column to the top of each page. */
-  tops: Float64Array;
-  heights: Float64Array;
-  widths: Float64Array;
+  tops: number[];
+  heights: number[];
+  widths: number[];
   totalHeight: number;
   /** The widest page plus the side padding: the least width of the column. */
   minWidth: number;
@@ -22,19 +22,18 @@ export interface ColumnLayout {
 export function layoutColumn(sizes: ReadonlyArray<{ w: number; h: number }>, zoom: number): ColumnLayout {
   const scale = zoom * PX_PER_PT;
   const n = sizes.length;
-  const tops = new Float64Array(n);
-  const heights = new Float64Array(n);
-  const widths = new Float64Array(n);
+  const tops: number[] = [];
+  const heights: number[] = [];
+  const widths: number[] = [];
   let y = COLUMN_PADDING.top;
   let widest = 0;
-  for (let i = 0; i < n; i++) {
-    const { w, h } = sizes[i];
-    tops[i] = y;
-    heights[i] = h * scale;
-    widths[i] = w * scale;
-    widest = Math.max(widest, widths[i]);
-    y += heights[i] + (i < n - 1 ? PAGE_GAP : 0);
-  }
+  sizes.forEach(({ w, h }, i) => {
+    tops.push(y);
+    heights.push(h * scale);
+    widths.push(w * scale);
+    widest = Math.max(widest, w * scale);
+    y += h * scale + (i < n - 1 ? PAGE_GAP : 0);
+  });
   return {
     tops,
     heights,
@@ -44,13 +43,15 @@ export function layoutColumn(sizes: ReadonlyArray<{ w: number; h: number }>, zoo
   };
 }
 
+const bottomOf = (layout: ColumnLayout, i: number) => (layout.tops[i] ?? 0) + (layout.heights[i] ?? 0);
+
 /** The first page whose bottom lies below y (binary search; pages are in order). */
 function firstEndingBelow(layout: ColumnLayout, y: number): number {
   let lo = 0;
   let hi = layout.tops.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (layout.tops[mid] + layout.heights[mid] <= y) lo = mid + 1;
+    if (bottomOf(layout, mid) <= y) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -60,7 +61,7 @@ function firstEndingBelow(layout: ColumnLayout, y: number): number {
 export function pagesInRange(layout: ColumnLayout, from: number, to: number): { start: number; end: number } {
   const start = firstEndingBelow(layout, from);
   let end = start;
-  while (end < layout.tops.length && layout.tops[end] < to) end++;
+  while (end < layout.tops.length && (layout.tops[end] ?? 0) < to) end++;
   return { start, end };
 }
 
@@ -77,7 +78,7 @@ export function pageAtMiddle(layout: ColumnLayout, scrollTop: number, clientHeig
   const n = layout.tops.length;
   if (n === 0) return -1;
   const target = scrollTop + clientHeight / 2;
-  const middle = (i: number) => layout.tops[i] + layout.heights[i] / 2;
+  const middle = (i: number) => (layout.tops[i] ?? 0) + (layout.heights[i] ?? 0) / 2;
   // Middles grow with the index, so the nearest one is next to the first middle at or past the target.
   let lo = 0;
   let hi = n - 1;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { TOOL_DEFAULTS, docViewOf, resolveFontId, scrollToPage, useViewStore, viewStore } from "./viewState";
+import { docViewOf, resolveFontId, scrollToPage, TOOL_DEFAULTS, useViewStore, viewStore } from "./viewState";
 
 beforeEach(() => {
   useViewStore.setState({ byDoc: {}, options: TOOL_DEFAULTS, clipboard: null });

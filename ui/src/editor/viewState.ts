@@ -178,6 +178,7 @@ export function docViewOf(state: ViewStoreState, docId: string): DocView {
 
 /** For views: redraws whenever the selected part of the document's view state changes identity. */
 export function watchDocView<T>(docId: string, selector: (view: DocView) => T): T {
+  // biome-ignore lint/correctness/useHookAtTopLevel: this is a hook itself, called by views as one
   return useViewStore((state) => selector(docViewOf(state, docId)));
 }
 

@@ -1,6 +1,8 @@
 import { PX_PER_PT } from "./geometry";
 
-export const ZOOM_STEPS = [0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5] as const;
+export const ZOOM_STEPS = [
+  0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5,
+] as const;
 export const MIN_ZOOM = 0.1;
 export const MAX_ZOOM = 5;
 

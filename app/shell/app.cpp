@@ -1,0 +1,95 @@
+#include "shell/app.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "shell/shell.hpp"
+#include "shell/startup.hpp"
+
+namespace qv::shell {
+
+namespace {
+
+struct Program {
+    AppContext context;
+    CommandsFactory make_commands;
+    std::unique_ptr<Shell> shell;
+};
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(line, &argc);
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    g_strfreev(argv);
+    return args;
+}
+
+void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
+    Startup startup{resolve_data_directory(), std::move(files)};
+    create_data_directory(startup.data_dir);
+    CommandHandler commands =
+        program.make_commands != nullptr ? program.make_commands(std::move(startup)) : nullptr;
+    program.shell = std::make_unique<Shell>(app, program.context, std::move(commands), embedded_assets());
+}
+
+// A later start's files arrive as "open-files", relative to the folder it was started from; the
+// window comes to the front also when there are none.
+void forward_second_instance_args(Shell& shell, const std::vector<std::string>& args, const char* cwd) {
+    const std::vector<std::string> files = startup_file_args(args, cwd != nullptr ? cwd : "");
+    if (!files.empty()) shell.emit("open-files", files);
+    shell.present();
+}
+
+int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer raw) {
+    auto& program = *static_cast<Program*>(raw);
+    const std::vector<std::string> args = arguments_of(line);
+    const char* cwd = g_application_command_line_get_cwd(line);
+    if (!program.shell) {
+        start_first_instance(GTK_APPLICATION(app), program,
+                             startup_file_args(args, cwd != nullptr ? cwd : ""));
+        return 0;
+    }
+    forward_second_instance_args(*program.shell, args, cwd);
+    return 0;
+}
+
+bool started_for_automation(std::span<char*> argv) {
+    for (char* arg : argv.subspan(1))
+        if (std::string_view(arg) == "--automation") return true;
+    return false;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, CommandsFactory make_commands) {
+    const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+    if (gtk_init_check(nullptr, nullptr) == 0) {
+        std::fprintf(stderr,
+                     "quirevale: no display to open the window on (DISPLAY or WAYLAND_DISPLAY is unset or "
+                     "unusable)\n");
+        return 1;
+    }
+    Program program{generated_context(started_for_automation(args)), make_commands, nullptr};
+
+    GtkApplication* app = gtk_application_new(kAppIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &program);
+    const int status = g_application_run(G_APPLICATION(app), argc, argv);
+    const bool restart = program.shell && program.shell->restart_requested();
+    program.shell.reset();
+    g_object_unref(app);
+    if (restart) {
+        // The bus connection closes with exec, which frees the single-instance name for the new image.
+        ::execv("/proc/self/exe", argv);
+        std::perror("quirevale: restart failed");
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,60 @@
+#pragma once
+// Everything about the program that is fixed when it is built: its identity, its one window and what
+// the interface may ask of the window shell. Nothing here is read from a file at run time.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::shell {
+
+inline constexpr const char* kDisplayName = "Quirevale";
+inline constexpr const char* kVersion = "1.2.0";
+inline constexpr const char* kAppIdentifier = "com.family.quirevale";
+inline constexpr const char* kScheme = "quirevale";
+inline constexpr std::string_view kOrigin = "quirevale://app";
+inline constexpr std::string_view kPageRoot = "quirevale://app/";
+
+struct WindowSettings {
+    std::string label = "main";
+    std::string page = "index.html";
+    std::string title = kDisplayName;
+    int width = 1400;
+    int height = 900;
+    int min_width = 900;
+    int min_height = 600;
+    bool centred = true;
+    bool report_file_drops = true;
+};
+
+// The operations of the window shell itself that the interface may call, beside the application's
+// commands. Every other name is refused.
+enum class NativeOp {
+    DialogOpen,
+    DialogSave,
+    DialogMessage,
+    OpenPath,
+    OpenUrl,
+    Reveal,
+    SetTitle,
+    CloseWindow,
+    Restart,
+};
+
+std::optional<NativeOp> native_op_named(std::string_view name);
+
+// The opener opens only URLs of these schemes ("mailto:*", "tel:*", "http://*", "https://*"); any path
+// may be opened.
+bool url_in_opener_scope(std::string_view url);
+
+struct AppContext {
+    WindowSettings window;
+    // Whether a WebDriver session may drive the window; only when started for the journeys.
+    bool automation = false;
+};
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it. A failure there
+// ends the process with exit code 101, as nothing can run without the context.
+AppContext generated_context(bool automation);
+
+}  // namespace qv::shell

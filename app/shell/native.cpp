@@ -1,0 +1,393 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/save_target.hpp"
+#include "shell/shell.hpp"
+
+namespace qv::shell {
+
+namespace {
+
+using nlohmann::json;
+
+struct Filter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
+// The arguments of an operation; a missing or null key reads as absent, a key of the wrong type is an
+// error naming it.
+class Args {
+  public:
+    Args(const json& args, std::string op) : args_(args), op_(std::move(op)) {}
+
+    std::optional<std::string> text(const char* key) {
+        const json* v = find(key);
+        if (v == nullptr) return std::nullopt;
+        if (!v->is_string()) return wrong(key, "a string");
+        return v->get<std::string>();
+    }
+    bool flag(const char* key) {
+        const json* v = find(key);
+        if (v == nullptr) return false;
+        if (!v->is_boolean()) return wrong(key, "a boolean"), false;
+        return v->get<bool>();
+    }
+    std::vector<Filter> filters() {
+        std::vector<Filter> out;
+        const json* v = find("filters");
+        if (v == nullptr) return out;
+        if (!v->is_array()) return wrong("filters", "a list"), out;
+        for (const json& f : *v) {
+            if (!f.is_object() || !f.contains("name") || !f["name"].is_string() ||
+                !f.contains("extensions") || !f["extensions"].is_array())
+                return wrong("filters", "a list of {name, extensions}"), out;
+            Filter filter{f["name"].get<std::string>(), {}};
+            for (const json& e : f["extensions"]) {
+                if (!e.is_string()) return wrong("filters", "extensions that are strings"), out;
+                filter.extensions.push_back(e.get<std::string>());
+            }
+            out.push_back(std::move(filter));
+        }
+        return out;
+    }
+    std::string required_text(const char* key) {
+        std::optional<std::string> v = text(key);
+        if (!v && error_.empty()) error_ = "invalid args for " + op_ + ": missing " + key;
+        return v.value_or(std::string());
+    }
+    // The first fault, or empty.
+    const std::string& error() const { return error_; }
+
+  private:
+    const json* find(const char* key) const {
+        if (!args_.is_object()) return nullptr;
+        const auto it = args_.find(key);
+        return it == args_.end() || it->is_null() ? nullptr : &*it;
+    }
+    std::nullopt_t wrong(const char* key, const char* expected) {
+        if (error_.empty()) error_ = "invalid args for " + op_ + ": " + key + " must be " + expected;
+        return std::nullopt;
+    }
+
+    const json& args_;
+    std::string op_;
+    std::string error_;
+};
+
+// "*.[pP][dD][fF]": GTK's patterns match case, and files called A.PDF are common.
+std::string pattern_for(const std::string& ext) {
+    if (ext == "*") return "*";
+    std::string pattern = "*.";
+    for (char c : ext) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (lower == upper) {
+            if (c == '[' || c == ']' || c == '*' || c == '?') pattern += '[';
+            pattern += c;
+            if (c == '[' || c == ']' || c == '*' || c == '?') pattern += ']';
+        } else {
+            pattern += {'[', lower, upper, ']'};
+        }
+    }
+    return pattern;
+}
+
+std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
+    std::vector<GtkFileFilter*> added;
+    for (const Filter& f : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name.c_str());
+        for (const std::string& ext : f.extensions)
+            gtk_file_filter_add_pattern(filter, pattern_for(ext).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+        added.push_back(filter);
+    }
+    return added;
+}
+
+std::string take_string(gchar* text) {
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
+
+struct OpenDialog {
+    GtkFileChooserNative* dialog;
+    bool multiple;
+    ReplyFn reply;
+};
+
+void on_open_response(GtkNativeDialog* native, gint response, gpointer raw) {
+    std::unique_ptr<OpenDialog> state(static_cast<OpenDialog*>(raw));
+    json answer = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
+        json paths = json::array();
+        for (GSList* f = files; f != nullptr; f = f->next)
+            paths.push_back(take_string(static_cast<gchar*>(f->data)));
+        g_slist_free(files);
+        if (state->multiple)
+            answer = std::move(paths);
+        else if (!paths.empty())
+            answer = paths.front();
+    }
+    g_object_unref(native);
+    state->reply(CommandReply::json(compact_json(answer)));
+}
+
+void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
+    Args args(raw, "dialog:open");
+    const std::optional<std::string> title = args.text("title");
+    const bool multiple = args.flag("multiple");
+    const bool directory = args.flag("directory");
+    const std::vector<Filter> filters = args.filters();
+    const std::optional<std::string> default_path = args.text("defaultPath");
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.value_or(directory ? "Choose a folder" : "Open").c_str(), shell.window(),
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    if (!directory) add_filters(chooser, filters);
+    if (default_path && !default_path->empty()) {
+        const SuggestedTarget target = split_default_path(*default_path);
+        if (!target.folder.empty()) gtk_file_chooser_set_current_folder(chooser, target.folder.c_str());
+    }
+    auto* state = new OpenDialog{dialog, multiple, std::move(reply)};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_open_response), state);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+struct SaveDialog {
+    Shell* shell;
+    std::string title;
+    std::vector<Filter> filters;
+    std::vector<GtkFileFilter*> gtk_filters;
+    SuggestedTarget target;
+    std::size_t filter_index = 0;
+    std::string chosen;
+    ReplyFn reply;
+};
+
+void show_save_dialog(std::unique_ptr<SaveDialog> state);
+
+void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
+    std::unique_ptr<SaveDialog> state(static_cast<SaveDialog*>(raw));
+    gtk_widget_destroy(GTK_WIDGET(ask));
+    if (response == GTK_RESPONSE_ACCEPT) return state->reply(CommandReply::json(compact_json(state->chosen)));
+    // Back to the dialog, where the user left it, to choose another name.
+    const std::filesystem::path chosen(state->chosen);
+    state->target = {chosen.parent_path(), chosen.filename().string()};
+    show_save_dialog(std::move(state));
+}
+
+void ask_before_replacing(std::unique_ptr<SaveDialog> state) {
+    const std::string name = std::filesystem::path(state->chosen).filename().string();
+    GtkWidget* ask = gtk_dialog_new_with_buttons(
+        "Replace the file?", state->shell->window(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    gchar* text = g_markup_printf_escaped(
+        "<b>A file named “%s” already exists.</b>\nReplacing it will overwrite its contents.", name.c_str());
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), text);
+    g_free(text);
+    g_object_set(label, "margin", 18, nullptr);
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(ask))), label);
+    gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
+    g_signal_connect(ask, "response", G_CALLBACK(on_replace_answer), state.release());
+    gtk_widget_show_all(ask);
+}
+
+void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
+    std::unique_ptr<SaveDialog> state(static_cast<SaveDialog*>(raw));
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    std::string path =
+        response == GTK_RESPONSE_ACCEPT ? take_string(gtk_file_chooser_get_filename(chooser)) : "";
+    if (!path.empty()) {
+        // With several filters the chosen one gives the extension; with none nothing is added.
+        GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+        for (std::size_t i = 0; i < state->gtk_filters.size(); ++i)
+            if (state->gtk_filters[i] == chosen) state->filter_index = i;
+        if (!state->filters.empty())
+            path = with_filter_extension(std::move(path), state->filters[state->filter_index].extensions);
+    }
+    g_object_unref(native);
+    state->gtk_filters.clear();
+    if (path.empty()) return state->reply(CommandReply::json("null"));
+    state->chosen = std::move(path);
+    std::error_code ec;
+    if (std::filesystem::exists(state->chosen, ec)) return ask_before_replacing(std::move(state));
+    state->reply(CommandReply::json(compact_json(state->chosen)));
+}
+
+void show_save_dialog(std::unique_ptr<SaveDialog> state) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        state->title.c_str(), state->shell->window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    // Asked after the extension is added, so that the question concerns the file really written.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+    state->gtk_filters = add_filters(chooser, state->filters);
+    if (!state->gtk_filters.empty())
+        gtk_file_chooser_set_filter(chooser, state->gtk_filters[state->filter_index]);
+    if (!state->target.folder.empty())
+        gtk_file_chooser_set_current_folder(chooser, state->target.folder.c_str());
+    if (!state->target.name.empty()) gtk_file_chooser_set_current_name(chooser, state->target.name.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(on_save_response), state.release());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void dialog_save(Shell& shell, const json& raw, ReplyFn reply) {
+    Args args(raw, "dialog:save");
+    auto state = std::make_unique<SaveDialog>();
+    state->shell = &shell;
+    state->title = args.text("title").value_or("Save");
+    state->filters = args.filters();
+    state->target = split_default_path(args.text("defaultPath").value_or(""));
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    state->reply = std::move(reply);
+    show_save_dialog(std::move(state));
+}
+
+void on_message_response(GtkDialog* dialog, gint response, gpointer raw) {
+    std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(raw));
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
+    (*reply)(CommandReply::json(yes ? "true" : "false"));
+}
+
+void dialog_message(Shell& shell, const json& raw, ReplyFn reply) {
+    Args args(raw, "dialog:message");
+    const std::string message = args.required_text("message");
+    const std::optional<std::string> title = args.text("title");
+    const std::string kind = args.text("kind").value_or("info");
+    const std::string buttons = args.text("buttons").value_or("ok");
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                                : kind == "warning" ? GTK_MESSAGE_WARNING
+                                                    : GTK_MESSAGE_INFO;
+    const GtkButtonsType shown = buttons == "okCancel" ? GTK_BUTTONS_OK_CANCEL
+                                 : buttons == "yesNo"  ? GTK_BUTTONS_YES_NO
+                                                       : GTK_BUTTONS_OK;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(shell.window(), GTK_DIALOG_MODAL, type, shown, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.value_or(kDisplayName).c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new ReplyFn(std::move(reply)));
+    gtk_widget_show_all(dialog);
+}
+
+void on_launched(GObject*, GAsyncResult* result, gpointer raw) {
+    std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(raw));
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error) == 0) {
+        const std::string text = error != nullptr ? error->message : "could not open it";
+        g_clear_error(&error);
+        return (*reply)(CommandReply::error(text));
+    }
+    (*reply)(CommandReply::json("null"));
+}
+
+void launch(const std::string& uri, ReplyFn reply) {
+    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched,
+                                            new ReplyFn(std::move(reply)));
+}
+
+std::optional<std::string> file_uri(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return std::nullopt;
+    return take_string(uri);
+}
+
+void open_path(const json& raw, ReplyFn reply) {
+    Args args(raw, "opener:open-path");
+    const std::string path = args.required_text("path");
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    // A relative path would be read against wherever the program happened to start.
+    if (path.empty() || path.front() != '/')
+        return reply(CommandReply::error("not an absolute path: " + path));
+    const std::optional<std::string> uri = file_uri(path);
+    if (!uri) return reply(CommandReply::error("not a usable path: " + path));
+    launch(*uri, std::move(reply));
+}
+
+void open_url(const json& raw, ReplyFn reply) {
+    Args args(raw, "opener:open-url");
+    const std::string url = args.required_text("url");
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!url_in_opener_scope(url))
+        return reply(
+            CommandReply::error("opening " + url + " is not allowed: only http, https, mailto and tel"));
+    launch(url, std::move(reply));
+}
+
+struct Reveal {
+    std::string folder_uri;
+    ReplyFn reply;
+};
+
+void on_shown(GObject* bus, GAsyncResult* result, gpointer raw) {
+    std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(raw));
+    GError* error = nullptr;
+    GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (answer != nullptr) {
+        g_variant_unref(answer);
+        return reveal->reply(CommandReply::json("null"));
+    }
+    g_clear_error(&error);
+    // No file manager offers the interface: show the folder at least.
+    launch(reveal->folder_uri, std::move(reveal->reply));
+}
+
+void reveal_file(const json& raw, ReplyFn reply) {
+    Args args(raw, "opener:reveal");
+    const std::string path = args.required_text("path");
+    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (path.empty() || path.front() != '/')
+        return reply(CommandReply::error("not an absolute path: " + path));
+    const std::optional<std::string> uri = file_uri(path);
+    const std::optional<std::string> folder = file_uri(std::filesystem::path(path).parent_path().string());
+    if (!uri || !folder) return reply(CommandReply::error("not a usable path: " + path));
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return launch(*folder, std::move(reply));
+    const char* items[] = {uri->c_str(), nullptr};
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_shown,
+                           new Reveal{*folder, std::move(reply)});
+    g_object_unref(bus);
+}
+
+}  // namespace
+
+void run_native_op(Shell& shell, NativeOp op, const json& args, ReplyFn reply) {
+    switch (op) {
+    case NativeOp::DialogOpen: return dialog_open(shell, args, std::move(reply));
+    case NativeOp::DialogSave: return dialog_save(shell, args, std::move(reply));
+    case NativeOp::DialogMessage: return dialog_message(shell, args, std::move(reply));
+    case NativeOp::OpenPath: return open_path(args, std::move(reply));
+    case NativeOp::OpenUrl: return open_url(args, std::move(reply));
+    case NativeOp::Reveal: return reveal_file(args, std::move(reply));
+    case NativeOp::SetTitle: {
+        Args a(args, "window:set-title");
+        const std::string title = a.required_text("title");
+        if (!a.error().empty()) return reply(CommandReply::error(a.error()));
+        shell.set_title(title);
+        return reply(CommandReply::json("null"));
+    }
+    case NativeOp::CloseWindow: reply(CommandReply::json("null")); return shell.close_for_real();
+    case NativeOp::Restart: reply(CommandReply::json("null")); return shell.request_restart();
+    }
+}
+
+}  // namespace qv::shell

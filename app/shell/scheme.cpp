@@ -1,0 +1,189 @@
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "shell/shell.hpp"
+
+namespace qv::shell {
+
+namespace {
+
+Bytes read_body(WebKitURISchemeRequest* request) {
+    Bytes body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        if (n <= 0) break;
+        body.insert(body.end(), chunk, chunk + n);
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+std::map<std::string, std::string> read_headers(WebKitURISchemeRequest* request) {
+    std::map<std::string, std::string> headers;
+    SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
+    if (soup == nullptr) return headers;
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, soup);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value) != 0) {
+        std::string key(name);
+        for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        headers[key] = value;
+    }
+    return headers;
+}
+
+std::string decoded_name(std::string_view text) {
+    text = text.substr(0, text.find_first_of("?#"));
+    gchar* unescaped = g_uri_unescape_string(std::string(text).c_str(), nullptr);
+    if (unescaped == nullptr) return {};
+    std::string name(unescaped);
+    g_free(unescaped);
+    return name;
+}
+
+HttpAnswer error_answer(int status, const std::string& text) {
+    return {status, "application/json", to_bytes(compact_json(text))};
+}
+
+struct PendingReply {
+    WebKitURISchemeRequest* request;
+    HttpAnswer answer;
+};
+
+gboolean finish_on_main(gpointer raw) {
+    std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(raw));
+    finish_request(pending->request, pending->answer);
+    g_object_unref(pending->request);
+    return G_SOURCE_REMOVE;
+}
+
+// A reply that may come from any thread, and counts only once.
+ReplyFn reply_for(WebKitURISchemeRequest* request) {
+    g_object_ref(request);
+    struct Once {
+        WebKitURISchemeRequest* request;
+        std::atomic<bool> done{false};
+        ~Once() {
+            if (!done.load()) {
+                // Dropped without an answer: the page must not wait for ever.
+                auto* pending =
+                    new (std::nothrow) PendingReply{request, error_answer(500, "the call was not answered")};
+                if (pending != nullptr) g_main_context_invoke(nullptr, finish_on_main, pending);
+            }
+        }
+    };
+    auto once = std::make_shared<Once>();
+    once->request = request;
+    return [once](const CommandReply& reply) {
+        if (once->done.exchange(true)) return;
+        auto* pending = new PendingReply{once->request, http_answer(reply)};
+        g_main_context_invoke(nullptr, finish_on_main, pending);
+    };
+}
+
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, const HttpAnswer& answer) {
+    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<Shell*>(self)->serve(request);
+}
+
+void Shell::serve(WebKitURISchemeRequest* request) {
+    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri.starts_with(kPageRoot)) {
+        finish_request(request, error_answer(404, "not found"));
+        return;
+    }
+    const std::string_view path = uri.substr(kOrigin.size());
+    if (path.starts_with("/ipc/"))
+        serve_call(request, path.substr(std::strlen("/ipc/")));
+    else
+        serve_asset(request, path);
+}
+
+void Shell::serve_asset(WebKitURISchemeRequest* request, std::string_view path) {
+    std::optional<Asset> asset = find_asset(path, assets_);
+    if (!asset) {
+        finish_request(request, error_answer(404, "not found"));
+        return;
+    }
+    finish_request(request, {200, asset->content_type, std::move(asset->bytes)});
+}
+
+bool Shell::call_is_from_our_page(WebKitURISchemeRequest* request) const {
+    if (webkit_uri_scheme_request_get_web_view(request) != view_) return false;
+    const char* shown = webkit_web_view_get_uri(view_);
+    if (shown == nullptr || !std::string_view(shown).starts_with(kPageRoot)) return false;
+    // A frame of another origin inside the page would send its own origin.
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    return origin == nullptr || std::string_view(origin) == kOrigin;
+}
+
+void Shell::serve_call(WebKitURISchemeRequest* request, std::string_view rest) {
+    if (!call_is_from_our_page(request)) {
+        finish_request(request,
+                       error_answer(403, "calls are accepted only from the program's own interface"));
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || std::strcmp(method, "POST") != 0) {
+        finish_request(request, error_answer(405, "a call is a POST request"));
+        return;
+    }
+    CommandCall call;
+    call.name = decoded_name(rest);
+    call.headers = read_headers(request);
+    const auto type = call.headers.find("content-type");
+    auto body = read_call_body(type == call.headers.end() ? "" : type->second, read_body(request));
+    if (!body) {
+        finish_request(request, error_answer(400, body.error()));
+        return;
+    }
+    call.body = std::move(*body);
+    ReplyFn reply = reply_for(request);
+
+    if (call.name.find(':') != std::string::npos) {
+        const std::optional<NativeOp> op = native_op_named(call.name);
+        if (!op) {
+            reply(CommandReply::error("the operation " + call.name + " is not allowed"));
+            return;
+        }
+        const nlohmann::json* args = std::get_if<nlohmann::json>(&call.body);
+        if (args == nullptr) {
+            reply(CommandReply::error("the operation " + call.name + " takes JSON arguments"));
+            return;
+        }
+        run_native_op(*this, *op, *args, std::move(reply));
+        return;
+    }
+    std::string name = call.name;
+    if (!commands_ || !commands_(std::move(call), reply))
+        reply(CommandReply::error("Command " + name + " not found"));
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "shell/assets.hpp"
+#include "shell/bridge.hpp"
+#include "shell/config.hpp"
+#include "shell/save_target.hpp"
+#include "shell/startup.hpp"
+
+namespace qv::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path dir = fs::path(QV_TEST_TMP) / "shell" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(StartupFiles, KeepsFilesInOrderAndDropsSwitches) {
+    const std::vector<std::string> argv{"/usr/bin/quirevale", "--flag", "/a.pdf", "-x", "/b.pdf", "-", ""};
+    EXPECT_EQ(startup_file_args(argv, "/home/u"), (std::vector<std::string>{"/a.pdf", "/b.pdf", ""}));
+    EXPECT_TRUE(startup_file_args(std::vector<std::string>{"quirevale"}, "/").empty());
+}
+
+TEST(StartupFiles, RelativePathsAreReadInTheStartingFolder) {
+    // A second start from another folder must open that folder's a.pdf, not the first start's.
+    const std::vector<std::string> argv{"quirevale", "a.pdf", "sub/b.pdf", "/abs/c.pdf"};
+    EXPECT_EQ(startup_file_args(argv, "/home/u/cases"),
+              (std::vector<std::string>{"/home/u/cases/a.pdf", "/home/u/cases/sub/b.pdf", "/abs/c.pdf"}));
+}
+
+TEST(DataDirectory, FollowsXdgDataHomeAndIsPrivate) {
+    const fs::path root = fresh_dir("xdg");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
+    const fs::path dir = resolve_data_directory();
+    EXPECT_EQ(dir, root / "share" / "com.family.quirevale");
+    create_data_directory(dir);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // One made earlier with a wider mode is narrowed.
+    ::chmod(dir.c_str(), 0755);
+    create_data_directory(dir);
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ::setenv("XDG_DATA_HOME", "relative/share", 1);
+    EXPECT_NE(resolve_data_directory().string().find("/.local/share/com.family.quirevale"),
+              std::string::npos);
+    if (old != nullptr)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Assets, PathsThatNameNoFileGetTheEntryDocument) {
+    const std::map<std::string, std::string> files{
+        {"/index.html", "<html>"},
+        {"/assets/index-Ab_3-xyz.js", "js"},
+        {"/docs.html", "docs"},
+        {"/guide/index.html", "guide"},
+        {"/paginor/cmaps/Adobe-GB1-UCS2.bcmap", std::string("\x00\x01\xff", 3)},
+    };
+    std::vector<std::string> asked;
+    const AssetLookup lookup = [&](const std::string& key) -> std::optional<Bytes> {
+        asked.push_back(key);
+        const auto it = files.find(key);
+        if (it == files.end()) return std::nullopt;
+        return to_bytes(it->second);
+    };
+    struct Case {
+        const char* path;
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{"/", "/index.html"}, Case{"", "/index.html"}, Case{"/index.html?x=1#top", "/index.html"},
+          Case{"/assets/index-Ab_3-xyz.js", "/assets/index-Ab_3-xyz.js"}, Case{"/docs", "/docs.html"},
+          Case{"/guide/", "/guide/index.html"}, Case{"/nothing/here", "/index.html"},
+          Case{"/assets/../docs.html", "/index.html"},
+          Case{"/assets%2Findex-Ab_3-xyz.js", "/assets/index-Ab_3-xyz.js"},
+          Case{"\\docs.html", "/docs.html"}}) {
+        const std::optional<Asset> asset = find_asset(c.path, lookup);
+        ASSERT_TRUE(asset) << c.path;
+        EXPECT_EQ(asset->key, c.key) << c.path;
+    }
+    asked.clear();
+    (void)find_asset("/nothing", lookup);
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"/nothing", "/nothing.html", "/nothing/index.html", "/index.html"}));
+
+    const std::optional<Asset> map = find_asset("/paginor/cmaps/Adobe-GB1-UCS2.bcmap", lookup);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->bytes, (Bytes{0x00, 0x01, 0xff}));
+}
+
+TEST(Assets, ScriptsAndWasmHaveTheTypesModulesNeed) {
+    EXPECT_EQ(content_type_for("/assets/index-x.js"), "text/javascript");
+    EXPECT_EQ(content_type_for("/assets/pdf.worker-x.mjs"), "text/javascript");
+    EXPECT_EQ(content_type_for("/assets/index-x.css"), "text/css");
+    EXPECT_EQ(content_type_for("/index.html"), "text/html");
+    EXPECT_EQ(content_type_for("/paginor/wasm/openjpeg.wasm"), "application/wasm");
+    EXPECT_EQ(content_type_for("/paginor/standard_fonts/FoxitSans.pfb"), "application/x-font-type1");
+    EXPECT_EQ(content_type_for("/paginor/cmaps/LICENSE"), "text/plain");
+    EXPECT_EQ(content_type_for("/x.JS"), "text/javascript");
+    EXPECT_EQ(content_type_for("/paginor/cmaps/H.bcmap"), "application/octet-stream");
+}
+
+TEST(Grant, OnlyTheGrantedOperationsExist) {
+    for (const char* name :
+         {"dialog:open", "dialog:save", "dialog:message", "opener:open-path", "opener:open-url",
+          "opener:reveal", "window:set-title", "window:close", "process:restart"})
+        EXPECT_TRUE(native_op_named(name)) << name;
+    for (const char* name : {"process:exit", "window:maximize", "window:create", "window:set-size",
+                             "dialog:open ", "opener:", "Dialog:open"})
+        EXPECT_FALSE(native_op_named(name)) << name;
+}
+
+TEST(Grant, OpenerOpensOnlyWebMailAndPhoneUrls) {
+    for (const char* url : {"https://example.org/x", "http://example.org", "mailto:a@b.c", "tel:+972-3-555"})
+        EXPECT_TRUE(url_in_opener_scope(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "ftp://example.org", "javascript:alert(1)", "", "https:/x",
+                            "smb://host/share", " https://example.org"})
+        EXPECT_FALSE(url_in_opener_scope(url)) << url;
+}
+
+TEST(CallBody, JsonIsParsedBytesStayBytes) {
+    auto json = read_call_body("application/json; charset=UTF-8", to_bytes(R"({"paths":["a.pdf"]})"));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(std::get<nlohmann::json>(*json)["paths"][0], "a.pdf");
+
+    auto empty = read_call_body("application/json", {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(std::get<nlohmann::json>(*empty).is_object());
+
+    auto raw = read_call_body("Application/Octet-Stream", Bytes{0x89, 'P', 'N', 'G'});
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(std::get<Bytes>(*raw), (Bytes{0x89, 'P', 'N', 'G'}));
+
+    EXPECT_FALSE(read_call_body("application/json", to_bytes("{\"a\":")));
+    EXPECT_FALSE(read_call_body("text/plain", to_bytes("{}")));
+}
+
+TEST(CallBody, RepliesCarryStatusTypeAndBody) {
+    const HttpAnswer ok = http_answer(CommandReply::json(R"({"a":1})"));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.content_type, "application/json");
+    const HttpAnswer bytes = http_answer(CommandReply::raw({1, 2, 3}));
+    EXPECT_EQ(bytes.content_type, "application/octet-stream");
+    EXPECT_EQ(bytes.body, (Bytes{1, 2, 3}));
+    const HttpAnswer error = http_answer(CommandReply::error("unknown source: \"x\"\n"));
+    EXPECT_GE(error.status, 400);
+    EXPECT_EQ(as_chars(error.body), R"("unknown source: \"x\"\n")");
+    // A path that is not UTF-8 in an error must still give valid JSON.
+    const HttpAnswer odd = http_answer(CommandReply::error(std::string("no such file: /tmp/\xff.pdf")));
+    EXPECT_FALSE(nlohmann::json::parse(odd.body.begin(), odd.body.end(), nullptr, false).is_discarded());
+}
+
+TEST(SaveTarget, SuggestedNamesNeverHoldASeparator) {
+    const fs::path dir = fresh_dir("suggest");
+    struct Case {
+        std::string given;
+        fs::path folder;
+        std::string name;
+    };
+    for (const Case& c :
+         {Case{"report.pdf", {}, "report.pdf"}, Case{"Contract 1/2.pdf", {}, "Contract 1_2.pdf"},
+          Case{(dir / "report.pdf").string(), dir, "report.pdf"},
+          Case{(dir / "Contract 1/2.pdf").string(), dir, "Contract 1_2.pdf"}, Case{dir.string(), dir, ""},
+          Case{"/no-such-folder-here/x.pdf", "/", "no-such-folder-here_x.pdf"}, Case{"", {}, ""}}) {
+        const SuggestedTarget target = split_default_path(c.given);
+        EXPECT_EQ(target.folder, c.folder) << c.given;
+        EXPECT_EQ(target.name, c.name) << c.given;
+        EXPECT_EQ(target.name.find('/'), std::string::npos) << c.given;
+    }
+}
+
+TEST(SaveTarget, TheChosenFiltersExtensionIsAdded) {
+    const std::vector<std::string> pdf{"pdf"}, images{"png", "jpg", "jpeg"}, any{"*"};
+    struct Case {
+        const char* chosen;
+        const std::vector<std::string>* exts;
+        const char* answer;
+    };
+    for (const Case& c :
+         {Case{"/d/report", &pdf, "/d/report.pdf"}, Case{"/d/report.pdf", &pdf, "/d/report.pdf"},
+          Case{"/d/REPORT.PDF", &pdf, "/d/REPORT.PDF"}, Case{"/d/report.txt", &pdf, "/d/report.txt.pdf"},
+          Case{"/d/v1.2", &pdf, "/d/v1.2.pdf"}, Case{"/d/.pdf", &pdf, "/d/.pdf.pdf"},
+          Case{"/d/page.jpeg", &images, "/d/page.jpeg"}, Case{"/d/page", &images, "/d/page.png"},
+          Case{"/d/notes", &any, "/d/notes"}})
+        EXPECT_EQ(with_filter_extension(c.chosen, *c.exts), c.answer) << c.chosen;
+}
+
+}  // namespace
+}  // namespace qv::shell

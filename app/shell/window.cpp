@@ -1,0 +1,225 @@
+#include <cstdio>
+
+#include "shell/shell.hpp"
+
+namespace qv::shell {
+
+std::string compact_json(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets)
+    : context_(std::move(context)), commands_(std::move(commands)), assets_(std::move(assets)) {
+    web_context_ = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(web_context_, kScheme, &Shell::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    if (context_.automation) {
+        webkit_web_context_set_automation_allowed(web_context_, TRUE);
+        g_signal_connect(web_context_, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+    }
+
+    const WindowSettings& w = context_.window;
+    window_ = GTK_WINDOW(gtk_application_window_new(app));
+    gtk_window_set_title(window_, w.title.c_str());
+    gtk_window_set_default_size(window_, w.width, w.height);
+    GdkGeometry limits{};
+    limits.min_width = w.min_width;
+    limits.min_height = w.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+    if (w.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale("/com/family/quirevale/quirevale.svg", 256,
+                                                                256, TRUE, nullptr)) {
+        gtk_window_set_icon(window_, icon);
+        g_object_unref(icon);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                         "is-controlled-by-automation", context_.automation ? TRUE : FALSE,
+                                         nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, context_.automation ? TRUE : FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&Shell::on_web_process_terminated), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&Shell::on_delete), this);
+    if (w.report_file_drops) {
+        g_signal_connect(view_, "drag-motion", G_CALLBACK(&Shell::on_drag_motion), this);
+        g_signal_connect(view_, "drag-leave", G_CALLBACK(&Shell::on_drag_leave), this);
+        g_signal_connect(view_, "drag-drop", G_CALLBACK(&Shell::on_drag_drop), this);
+        g_signal_connect(view_, "drag-data-received", G_CALLBACK(&Shell::on_drag_data), this);
+    }
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    const std::string page = std::string(kPageRoot) + w.page;
+    webkit_web_view_load_uri(view_, page.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void Shell::emit(std::string_view name, const nlohmann::json& payload) {
+    // The interface may not have set its receiver yet when the page has loaded: it then finds the
+    // events in __quirevalePending.
+    std::string script =
+        "(function(n,p){var f=window.__quirevaleEvent;if(typeof f==='function')f(n,p);"
+        "else(window.__quirevalePending=window.__quirevalePending||[]).push([n,p]);})(";
+    script += compact_json(std::string(name));
+    script += ',';
+    script += compact_json(payload);
+    script += ");";
+    pending_scripts_.push_back(std::move(script));
+    if (page_ready_) flush_events();
+}
+
+void Shell::flush_events() {
+    for (const std::string& script : pending_scripts_)
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    pending_scripts_.clear();
+}
+
+void Shell::present() {
+    gtk_window_deiconify(window_);
+    gtk_window_present(window_);
+}
+
+void Shell::set_title(const std::string& title) {
+    gtk_window_set_title(window_, title.c_str());
+}
+
+void Shell::close_for_real() {
+    may_close_ = true;
+    gtk_window_close(window_);
+}
+
+void Shell::request_restart() {
+    restart_ = true;
+    close_for_real();
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string_view target = uri != nullptr ? uri : "";
+    // The window only ever shows the embedded interface; new windows are never opened.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (target.starts_with(kPageRoot) || target == "about:blank"))
+        return FALSE;
+    std::fprintf(stderr, "quirevale: refused to open %.*s in the window\n", static_cast<int>(target.size()),
+                 target.data());
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    if (event == WEBKIT_LOAD_STARTED) self->page_ready_ = false;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri == nullptr || !std::string_view(uri).starts_with(kPageRoot)) return;
+    self->page_ready_ = true;
+    self->flush_events();
+}
+
+gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    // Without a loaded interface nobody could agree, and the window must still close.
+    if (self->may_close_ || !self->page_ready_) return FALSE;
+    self->emit("close-requested", nullptr);
+    return TRUE;
+}
+
+void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                      gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    self->page_ready_ = false;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    std::fprintf(stderr, "quirevale: the interface's web process ended; loading it again\n");
+    webkit_web_view_reload(view);
+}
+
+namespace {
+WebKitWebView* view_for_session(WebKitAutomationSession*, gpointer raw) {
+    return static_cast<Shell*>(raw)->view();
+}
+}  // namespace
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer raw) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kDisplayName);
+    webkit_application_info_set_version(info, 1, 2, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(view_for_session), raw);
+}
+
+namespace {
+
+bool offers_uri_list(GdkDragContext* drag) {
+    if (gtk_drag_get_source_widget(drag) != nullptr) return false;  // a drag inside the page
+    const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+    for (GList* t = gdk_drag_context_list_targets(drag); t != nullptr; t = t->next)
+        if (GDK_POINTER_TO_ATOM(t->data) == uri_list) return true;
+    return false;
+}
+
+}  // namespace
+
+gboolean Shell::on_drag_motion(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    if (!offers_uri_list(drag)) return FALSE;
+    gdk_drag_status(drag, GDK_ACTION_COPY, time);
+    if (!self->file_drag_) {
+        self->file_drag_ = true;
+        self->emit("file-drag-enter", nullptr);
+    }
+    return TRUE;
+}
+
+void Shell::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    if (!self->file_drag_) return;
+    self->file_drag_ = false;
+    self->emit("file-drag-leave", nullptr);
+    g_signal_stop_emission_by_name(widget, "drag-leave");
+}
+
+gboolean Shell::on_drag_drop(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time,
+                             gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    if (!offers_uri_list(drag)) return FALSE;
+    self->drop_pending_ = true;
+    self->drop_x_ = x;
+    self->drop_y_ = y;
+    gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+}
+
+void Shell::on_drag_data(GtkWidget* widget, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
+                         guint time, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    if (!self->drop_pending_) return;
+    self->drop_pending_ = false;
+    self->file_drag_ = false;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    nlohmann::json paths = nlohmann::json::array();
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** uri = uris; *uri != nullptr; ++uri) {
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.push_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+    }
+    gtk_drag_finish(drag, !paths.empty(), FALSE, time);
+    if (paths.empty()) return;
+    self->emit("file-drop", {{"paths", std::move(paths)}, {"x", self->drop_x_}, {"y", self->drop_y_}});
+}
+
+}  // namespace qv::shell

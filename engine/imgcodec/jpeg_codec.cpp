@@ -1,0 +1,265 @@
+// JPEG through libjpeg. Its errors are longjmp: every object with a destructor lives in the caller
+// of the function that calls setjmp, so the jump skips none.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+#include "imgcodec/codecs.hpp"
+#include "imgcodec/decode.hpp"
+#include "imgcodec/encode.hpp"
+#include "imgcodec/transform.hpp"
+
+namespace qv {
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void on_jpeg_error(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// A file that ends before its image does decodes with a gray remainder; that is a damaged file, not
+// a picture, so it fails like one. Other warnings (stray bytes between markers) are harmless.
+void on_jpeg_message(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) on_jpeg_error(info);
+}
+
+void install_errors(JpegErrors& errors) {
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = on_jpeg_error;
+    errors.manager.emit_message = on_jpeg_message;
+    errors.message[0] = 0;
+}
+
+// One decode: the header, then `prepare` checks the size and sizes the pixels, then the scanlines.
+struct JpegDecode {
+    ByteView bytes;
+    Image* image = nullptr;
+    bool adobe_cmyk_inverted = false;
+    std::string error;
+};
+
+bool run_jpeg_decode(JpegDecode& job, Status (*prepare)(JpegDecode&, const jpeg_decompress_struct&)) {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    install_errors(errors);
+    info.err = &errors.manager;
+    if (setjmp(errors.jump) != 0) {
+        job.error = errors.message[0] != 0 ? errors.message : "damaged JPEG file";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, job.bytes.data(), static_cast<unsigned long>(job.bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        info.out_color_space = JCS_CMYK;
+        job.adobe_cmyk_inverted = info.saw_Adobe_marker != 0;
+    } else if (info.num_components == 1) {
+        info.out_color_space = JCS_GRAYSCALE;
+    } else {
+        info.out_color_space = JCS_RGB;
+    }
+    if (Status ready = prepare(job, info); !ready) {
+        job.error = ready.error().detail;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    const std::size_t stride =
+        std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components);
+    if (stride * info.output_height > job.image->pixels.size()) {
+        job.error = "the JPEG frame does not match its header";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = job.image->pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+Status prepare_pixels(JpegDecode& job, const jpeg_decompress_struct& info) {
+    QV_TRY(codec::check_image_size(info.image_width, info.image_height));
+    const std::size_t components = info.out_color_space == JCS_CMYK  ? 4
+                                   : info.out_color_space == JCS_RGB ? 3
+                                                                     : 1;
+    job.image->width = info.image_width;
+    job.image->height = info.image_height;
+    job.image->format = components == 1 ? PixelFormat::Gray : PixelFormat::Rgb;
+    job.image->pixels.resize(std::size_t{info.image_width} * info.image_height * components);
+    return {};
+}
+
+// CMYK samples to RGB in place; Adobe's files store the inks inverted.
+void cmyk_to_rgb(Image& image, bool inverted) {
+    const std::size_t count = std::size_t{image.width} * image.height;
+    Bytes& px = image.pixels;
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned c = px[4 * i], m = px[4 * i + 1], y = px[4 * i + 2], k = px[4 * i + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        px[3 * i] = static_cast<std::uint8_t>(c * k / 255);
+        px[3 * i + 1] = static_cast<std::uint8_t>(m * k / 255);
+        px[3 * i + 2] = static_cast<std::uint8_t>(y * k / 255);
+    }
+    px.resize(count * 3);
+}
+
+struct JpegEncode {
+    const Image* image = nullptr;
+    int quality = 75;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    std::string error;
+};
+
+bool run_jpeg_encode(JpegEncode& job) {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    install_errors(errors);
+    info.err = &errors.manager;
+    if (setjmp(errors.jump) != 0) {
+        job.error = errors.message[0] != 0 ? errors.message : "JPEG encoding failed";
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &job.out, &job.size);
+    const Image& image = *job.image;
+    info.image_width = image.width;
+    info.image_height = image.height;
+    info.input_components = image.format == PixelFormat::Gray ? 1 : 3;
+    info.in_color_space = image.format == PixelFormat::Gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, job.quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = image.row_bytes();
+    while (info.next_scanline < info.image_height) {
+        // libjpeg takes rows as non-const but does not write to them.
+        auto* row = const_cast<JSAMPLE*>(image.pixels.data() + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+std::uint16_t read_u16(const std::uint8_t* p, bool little) {
+    return little ? static_cast<std::uint16_t>(p[0] | p[1] << 8)
+                  : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+std::uint32_t read_u32(const std::uint8_t* p, bool little) {
+    return little ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                        std::uint32_t{p[3]} << 24
+                  : std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+                        std::uint32_t{p[3]};
+}
+
+// The orientation tag of IFD0 in an EXIF block (the TIFF structure after "Exif\0\0").
+int exif_orientation(ByteView tiff) {
+    if (tiff.size() < 8) return 1;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+    const std::uint32_t ifd = read_u32(tiff.data() + 4, little);
+    if (ifd > tiff.size() - 2) return 1;
+    const std::uint16_t entries = read_u16(tiff.data() + ifd, little);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = std::size_t{ifd} + 2 + std::size_t{i} * 12;
+        if (at + 12 > tiff.size()) return 1;
+        if (read_u16(tiff.data() + at, little) != 0x0112) continue;
+        const int value = read_u16(tiff.data() + at + 8, little);
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Result<Image> codec::decode_jpeg(ByteView bytes) {
+    Image image;
+    JpegDecode job{bytes, &image, false, {}};
+    if (!run_jpeg_decode(job, prepare_pixels)) return fail(EngineError::image(job.error));
+    if (image.pixels.size() == std::size_t{image.width} * image.height * 4)
+        cmyk_to_rgb(image, job.adobe_cmyk_inverted);
+    return image;
+}
+
+std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image data before any frame
+        const std::size_t length = read_u16(bytes.data() + at + 2, false);
+        if (length < 2 || at + 2 + length > bytes.size()) return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 8) return std::nullopt;
+            const std::uint8_t* sof = bytes.data() + at + 4;
+            JpegFrame result;
+            result.height = read_u16(sof + 1, false);
+            result.width = read_u16(sof + 3, false);
+            result.components = sof[5];
+            result.baseline_or_progressive = marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
+            return result;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+int jpeg_exif_orientation(ByteView bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xDA || marker == 0xD9) break;
+        const std::size_t length = read_u16(bytes.data() + at + 2, false);
+        if (length < 2 || at + 2 + length > bytes.size()) break;
+        const std::uint8_t* body = bytes.data() + at + 4;
+        if (marker == 0xE1 && length >= 16 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            return exif_orientation(ByteView(body + 6, length - 8));
+        at += 2 + length;
+    }
+    return 1;
+}
+
+Result<Bytes> encode_jpeg(const Image& image, int quality) {
+    QV_TRY(codec::check_image_size(image.width, image.height));
+    const Image flat = image.has_alpha() ? convert_image(image, PixelFormat::Rgb) : Image{};
+    JpegEncode job{image.has_alpha() ? &flat : &image, std::clamp(quality, 1, 100), nullptr, 0, {}};
+    const bool done = run_jpeg_encode(job);
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(job.out, &std::free);
+    if (!done) return fail(EngineError::image(job.error));
+    return Bytes(job.out, job.out + job.size);
+}
+
+}  // namespace qv

@@ -1,0 +1,257 @@
+"""The real program under Xvfb, driven through WebKitWebDriver with plain W3C WebDriver calls.
+
+One `Desktop` per run: an X server, a private session bus (so a second start finds the first and
+nothing reaches the user's own session) and a data folder of its own. One `Program` per journey: a
+WebDriver session whose browser is build/quirevale started with --automation.
+"""
+
+import json
+import re
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BINARY = ROOT / "build" / "quirevale"
+OUT = ROOT / "build" / "journeys"
+
+
+class JourneyFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailed(message)
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.1):
+    """Polls probe() until it answers something true, and answers that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise JourneyFailed(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Desktop:
+    def __init__(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="quirevale-journeys-"))
+        self.processes = []
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            display = f.readline().strip()
+        self.processes.append(xvfb)
+        check(display, "Xvfb did not start")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(bus)
+        address = bus.stdout.readline().strip()
+        (self.tmp / "data").mkdir()
+        (self.tmp / "home").mkdir()
+        self.env = dict(os.environ, DISPLAY=f":{display}", DBUS_SESSION_BUS_ADDRESS=address,
+                        XDG_DATA_HOME=str(self.tmp / "data"), GTK_USE_PORTAL="0", NO_AT_BRIDGE="1",
+                        GDK_BACKEND="x11")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def run(self, args, **kwargs):
+        return subprocess.run(args, env=self.env, **kwargs)
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *args], capture_output=True, text=True)
+
+    def window_named(self, title, timeout=20.0):
+        def probe():
+            found = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$")
+            ids = found.stdout.split()
+            return ids[-1] if found.returncode == 0 and ids else None
+        return wait_for(f'a window titled "{title}"', probe, timeout)
+
+    def close(self):
+        for p in reversed(self.processes):
+            p.terminate()
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Program:
+    """build/quirevale in a WebDriver session."""
+
+    def __init__(self, desktop, files=(), timeout=60):
+        self.desktop = desktop
+        self.port = free_port()
+        OUT.mkdir(parents=True, exist_ok=True)
+        self.log = OUT / "program.log"
+        with open(self.log, "ab") as log:
+            self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=desktop.env,
+                                           stdout=log, stderr=log)
+        wait_for("WebKitWebDriver", self._driver_up, 10)
+        options = {"binary": str(BINARY), "args": ["--automation", *map(str, files)]}
+        answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": options}}}, timeout=timeout)
+        self.session = f"/session/{answer['sessionId']}"
+
+    def _driver_up(self):
+        try:
+            urllib.request.urlopen(f"http://127.0.0.1:{self.port}/status", timeout=1)
+            return True
+        except OSError:
+            return False
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"content-type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as r:
+                return json.load(r)["value"]
+        except urllib.error.HTTPError as e:
+            raise JourneyFailed(f"WebDriver {method} {path}: {e.read().decode(errors='replace')}") from None
+
+    def command(self, method, path="", body=None, timeout=60):
+        return self._call(method, self.session + path, body, timeout)
+
+    def js(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def js_async(self, script, *args, timeout=60):
+        """Runs script with a callback `done` as its last argument."""
+        self.command("POST", "/timeouts", {"script": int(timeout * 1000)})
+        body = f"const done = arguments[arguments.length - 1];\n{script}"
+        return self.command("POST", "/execute/async", {"script": body, "args": list(args)}, timeout + 5)
+
+    def call(self, name, args=None, timeout=60):
+        """A call over the bridge from inside the page: [status, parsed body]."""
+        return self.js_async("""
+            fetch('quirevale://app/ipc/' + arguments[0], {method: 'POST',
+                  headers: {'content-type': 'application/json'}, body: JSON.stringify(arguments[1])})
+              .then(async r => done([r.status, await r.text()]), e => done([0, String(e)]));""",
+                             name, args if args is not None else {}, timeout=timeout)
+
+    def start_call(self, name, args):
+        """Starts a call whose answer waits on the user; collect it with `answer_of`."""
+        self.js("""window.__journeyAnswer = undefined;
+            fetch('quirevale://app/ipc/' + arguments[0], {method: 'POST',
+                  headers: {'content-type': 'application/json'}, body: JSON.stringify(arguments[1])})
+              .then(async r => { window.__journeyAnswer = [r.status, await r.text()]; });""", name, args)
+
+    def answer_of(self, timeout=20.0):
+        answer = wait_for("the call's answer", lambda: self.js("return window.__journeyAnswer || null"), timeout)
+        return answer[0], json.loads(answer[1])
+
+    def record_events(self, pass_on=True):
+        """Keeps a copy of every event the shell sends from now on; the interface gets them too unless
+        pass_on is false."""
+        self.js("""window.__journeyEvents = [];
+            const before = arguments[0] ? window.__quirevaleEvent : null;
+            window.__quirevaleEvent = (name, payload) => {
+                window.__journeyEvents.push([name, payload]);
+                if (before) before(name, payload);
+            };""", pass_on)
+
+    def events(self):
+        return self.js("return window.__journeyEvents || []")
+
+    def url(self):
+        return self.command("GET", "/url")
+
+    def screenshot(self, name):
+        OUT.mkdir(parents=True, exist_ok=True)
+        import base64
+        (OUT / f"{name}.png").write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
+
+    def find(self, css):
+        return self.command("POST", "/element", {"using": "css selector", "value": css})
+
+    def close(self):
+        try:
+            self._call("DELETE", self.session, timeout=20)
+        except (JourneyFailed, OSError):
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+
+
+def write_pdf(path, pages, text="Page {n}"):
+    """A plain PDF of `pages` pages, each with one line of text, written without our engine."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for n in range(1, pages + 1):
+        content = f"BT /F1 36 Tf 72 700 Td ({text.format(n=n)}) Tj ET".encode()
+        objects.append(f"<< /Length {len(content)} >>\nstream\n{content.decode()}\nendstream")
+        objects.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
+                       f"/Resources << /Font << /F1 3 0 R >> >> /Contents {len(objects)} 0 R >>")
+        kids.append(f"{len(objects)} 0 R")
+    objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for i, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += f"{i} 0 obj\n{body}\nendobj\n".encode()
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    for offset in offsets:
+        out += f"{offset:010d} 00000 n \n".encode()
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    Path(path).write_bytes(out)
+
+
+def ask_window_to_close(display, window_id):
+    """What a window manager sends when the user clicks a window's close button: a WM_DELETE_WINDOW
+    client message. xdotool has no command for it."""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    check(dpy, f"cannot open display {display}")
+    event = Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window_id)
+    event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(dpy, int(window_id), 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)

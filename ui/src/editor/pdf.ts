@@ -1,0 +1,263 @@
+// The interface's PDF renderer: the only module that talks to pdf.js. It brings a source's bytes
+// from the back-end, keeps opened documents, pages and text content per source, and renders
+// pages into canvases. Entries leave the caches only through `forgetSourcePdf`, except that a
+// page's render resources are freed when no view shows it any more (`releasePage`).
+
+import type { PDFDocumentLoadingTask, PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
+import * as pdfjs from "pdfjs-dist";
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import type { TextContent, TextItem } from "pdfjs-dist/types/src/display/api";
+import { api } from "../shell/api";
+
+// pdf.js reads text content with `for await` over a ReadableStream, which WebKit lacks.
+const streamProto = ReadableStream.prototype as ReadableStream<unknown> & {
+  [Symbol.asyncIterator]?: () => AsyncIterator<unknown>;
+};
+if (!streamProto[Symbol.asyncIterator]) {
+  streamProto[Symbol.asyncIterator] = async function* (this: ReadableStream<unknown>) {
+    const reader = this.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return;
+        yield value;
+      }
+    } finally {
+      reader.releaseLock();
+    }
+  };
+}
+
+pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+
+/** The renderer's data folders, copied into the build output next to the entry document. */
+function assetFolder(name: string): string {
+  return new URL(`pdfjs/${name}/`, document.baseURI).href;
+}
+
+function openDocument(data: Uint8Array): PDFDocumentLoadingTask {
+  return pdfjs.getDocument({
+    data,
+    isEvalSupported: false,
+    cMapUrl: assetFolder("cmaps"),
+    cMapPacked: true,
+    standardFontDataUrl: assetFolder("standard_fonts"),
+    wasmUrl: assetFolder("wasm"),
+  });
+}
+
+interface DocEntry {
+  task: PDFDocumentLoadingTask | null;
+  doc: Promise<PDFDocumentProxy>;
+}
+
+const documents = new Map<string, DocEntry>();
+const pages = new Map<string, Promise<PDFPageProxy>>();
+const textContents = new Map<string, Promise<TextContent>>();
+
+export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${pageIndex}`;
+
+export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
+  const cached = documents.get(sourceId);
+  if (cached) return cached.doc;
+  const entry: DocEntry = { task: null, doc: Promise.resolve(null as never) };
+  entry.doc = api.sourceBytes(sourceId).then((buffer) => {
+    entry.task = openDocument(new Uint8Array(buffer));
+    return entry.task.promise;
+  });
+  documents.set(sourceId, entry);
+  entry.doc.catch(() => {
+    if (documents.get(sourceId) === entry) documents.delete(sourceId);
+  });
+  return entry.doc;
+}
+
+/**
+ * For bytes that belong to no registered source (previews). The renderer takes over the array
+ * it is given, so it gets a copy. Not cached: the caller destroys the task when done.
+ */
+export function loadBytesPdf(bytes: Uint8Array): PDFDocumentLoadingTask {
+  return openDocument(bytes.slice());
+}
+
+export function getSourcePage(sourceId: string, pageIndex: number): Promise<PDFPageProxy> {
+  const key = pageKey(sourceId, pageIndex);
+  const cached = pages.get(key);
+  if (cached) return cached;
+  const page = loadSourcePdf(sourceId).then((doc) => doc.getPage(pageIndex + 1));
+  pages.set(key, page);
+  page.catch(() => {
+    if (pages.get(key) === page) pages.delete(key);
+  });
+  return page;
+}
+
+/** A failed read stays cached until the source is forgotten. */
+export function getTextContent(sourceId: string, pageIndex: number): Promise<TextContent> {
+  const key = pageKey(sourceId, pageIndex);
+  const cached = textContents.get(key);
+  if (cached) return cached;
+  const content = getSourcePage(sourceId, pageIndex).then((page) => page.getTextContent());
+  content.catch(() => {});
+  textContents.set(key, content);
+  return content;
+}
+
+export function forgetSourcePdf(sourceId: string): void {
+  const entry = documents.get(sourceId);
+  documents.delete(sourceId);
+  if (entry) {
+    entry.doc.then(
+      () => entry.task?.destroy().catch(() => {}),
+      () => {},
+    );
+  }
+  const prefix = `${sourceId}:`;
+  for (const key of [...pages.keys()]) if (key.startsWith(prefix)) pages.delete(key);
+  for (const key of [...textContents.keys()]) if (key.startsWith(prefix)) textContents.delete(key);
+}
+
+/**
+ * Frees what rendering a page left behind (its operator lists and decoded images) once no view
+ * shows it; the page object itself stays cached. Without this a long document that is scrolled
+ * through keeps every page's drawing data.
+ */
+export function releasePage(sourceId: string, pageIndex: number): void {
+  pages.get(pageKey(sourceId, pageIndex))?.then(
+    (page) => page.cleanup(),
+    () => {},
+  );
+}
+
+export interface TextBox {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  str: string;
+}
+
+function isTextItem(item: TextContent["items"][number]): item is TextItem {
+  return "str" in item;
+}
+
+/** Text items as boxes in points from the top-left of the page's view box, unrotated. */
+export function textBoxesOf(content: TextContent, view: readonly number[]): TextBox[] {
+  const [x0 = 0, , , y1 = 0] = view;
+  const boxes: TextBox[] = [];
+  for (const item of content.items) {
+    if (!isTextItem(item) || item.str === "") continue;
+    const [, , c, d, e, f] = item.transform;
+    const H = Math.hypot(c, d) || item.height || 10;
+    const baseline = y1 - f;
+    boxes.push({ x: e - x0, y: baseline - 0.85 * H, w: item.width, h: 1.1 * H, str: item.str });
+  }
+  return boxes;
+}
+
+export async function textItems(sourceId: string, pageIndex: number): Promise<TextBox[]> {
+  const [page, content] = await Promise.all([
+    getSourcePage(sourceId, pageIndex),
+    getTextContent(sourceId, pageIndex),
+  ]);
+  return textBoxesOf(content, page.view);
+}
+
+/** One text item as the page holds it: its text matrix and advance width in PDF user space. */
+export interface TextRun {
+  str: string;
+  transform: readonly number[];
+  width: number;
+}
+
+/**
+ * A page's text together with the matrix from PDF user space to the page as shown (top-left
+ * origin, y downward, the page's own rotation applied, one unit per point).
+ */
+export async function displayTextRuns(
+  sourceId: string,
+  pageIndex: number,
+): Promise<{ runs: TextRun[]; toDisplay: readonly number[] }> {
+  const [page, content] = await Promise.all([
+    getSourcePage(sourceId, pageIndex),
+    getTextContent(sourceId, pageIndex),
+  ]);
+  const runs = content.items
+    .filter(isTextItem)
+    .map((item) => ({ str: item.str, transform: item.transform as number[], width: item.width }));
+  return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
+}
+
+export interface CancelFlag {
+  cancelled: boolean;
+  /** Set while a render runs: stops it in the worker, for a view that goes away. */
+  abort?: () => void;
+}
+
+/** A canvas's pixels go only when its size becomes 0; dropping the element is not enough in WebKit. */
+export function releaseCanvas(canvas: HTMLCanvasElement): void {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+function isCancellation(error: unknown): boolean {
+  return error instanceof Error && error.name === "RenderingCancelledException";
+}
+
+/**
+ * Draws off-screen and copies the finished image, so the visible canvas never shows half a
+ * render. The page's own rotation is ignored: the page view turns the element that holds it.
+ */
+export async function renderPageToCanvas(
+  page: PDFPageProxy,
+  target: HTMLCanvasElement,
+  scale: number,
+  flag?: CancelFlag,
+): Promise<void> {
+  const viewport = page.getViewport({ scale, rotation: 0 });
+  const width = Math.max(1, Math.floor(viewport.width));
+  const height = Math.max(1, Math.floor(viewport.height));
+  const scratch = document.createElement("canvas");
+  scratch.width = width;
+  scratch.height = height;
+  const context = scratch.getContext("2d");
+  if (!context) throw new Error("no 2d context");
+  try {
+    const task = page.render({ canvas: scratch, canvasContext: context, viewport, background: "#ffffff" });
+    if (flag) flag.abort = () => task.cancel();
+    try {
+      await task.promise;
+    } catch (error) {
+      if (isCancellation(error)) return;
+      throw error;
+    } finally {
+      if (flag) flag.abort = undefined;
+    }
+    if (flag?.cancelled) return;
+    target.width = width;
+    target.height = height;
+    target.getContext("2d")?.drawImage(scratch, 0, 0);
+  } finally {
+    releaseCanvas(scratch);
+  }
+}
+
+export interface TextLayerHandle {
+  render(): Promise<unknown>;
+  cancel(): void;
+}
+
+/** pdf.js's selectable text layer, at scale 1 and unrotated (the container's transform does the rest). */
+export function makeTextLayer(
+  page: PDFPageProxy,
+  content: TextContent,
+  container: HTMLElement,
+): TextLayerHandle {
+  return new pdfjs.TextLayer({
+    textContentSource: content,
+    container,
+    viewport: page.getViewport({ scale: 1, rotation: 0 }),
+  });
+}
+
+export type { PDFDocumentProxy, PDFPageProxy, TextContent };

@@ -1,0 +1,224 @@
+import { FileDown, ShieldAlert } from "lucide-react";
+import { useMemo, useState } from "react";
+import { parsePageRanges } from "../editor/pageRanges";
+import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
+import { useTranslate } from "../shell/i18n/translate";
+import { type Close, Modal } from "../shell/modal";
+import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
+import { persistSettings } from "../shell/settings";
+import { appStore } from "../shell/store";
+import { documentFacts, type ExportPreset, initialExportOptions, rememberedOf } from "./exportOptions";
+
+const SANITIZE_ORDER: (keyof SanitizeOptions)[] = [
+  "metadata",
+  "comments",
+  "embeddedFiles",
+  "javascript",
+  "forms",
+  "links",
+];
+
+interface ExportDialogProps {
+  model: DocumentModel;
+  preset?: ExportPreset;
+  close: Close<{ opts: ExportOptions; name: string }>;
+}
+
+export function ExportDialog({ model, preset, close }: ExportDialogProps) {
+  const t = useTranslate();
+  const sources = appStore((s) => s.sources);
+  const facts = useMemo(() => documentFacts(model, sources), [model, sources]);
+  const [opts, setOpts] = useState(() =>
+    initialExportOptions(appStore.getState().settings.exportDefaults, preset, facts.hasRedactions),
+  );
+  const [name, setName] = useState(model.name);
+  const [mode, setMode] = useState<"all" | "range">(preset?.pages ? "range" : "all");
+  const [rangeText, setRangeText] = useState(() => (preset?.pages ?? []).map((i) => i + 1).join(","));
+  const [remember, setRemember] = useState(false);
+
+  const pageCount = model.pages.length;
+  const range = mode === "range" ? parsePageRanges(rangeText, pageCount) : null;
+  const canConfirm = mode === "all" || (range !== null && range.length > 0);
+  const set = (change: Partial<ExportOptions>) => setOpts((o) => ({ ...o, ...change }));
+  const setCompression = (change: Partial<Compression>) =>
+    setOpts((o) => ({ ...o, compression: { ...o.compression, ...change } }));
+  const setSanitize = (key: keyof SanitizeOptions, value: boolean) =>
+    setOpts((o) => ({ ...o, sanitize: { ...o.sanitize, [key]: value } }));
+
+  const confirm = () => {
+    if (!canConfirm) return;
+    const final: ExportOptions = {
+      ...opts,
+      pages: mode === "range" && range ? range.map((p) => p - 1) : null,
+    };
+    if (remember) {
+      appStore.getState().setSettings({ exportDefaults: rememberedOf(final) });
+      persistSettings();
+    }
+    close({ opts: final, name });
+  };
+
+  const secure = opts.redactionMode !== "precise";
+
+  return (
+    <Modal
+      title={t("export.title")}
+      icon={<FileDown size={18} />}
+      size="wide"
+      onClose={() => close()}
+      footer={
+        <>
+          <Checkbox checked={remember} onChange={setRemember} label={t("export.remember")} />
+          <div className="grow" />
+          <button type="button" className="btn" onClick={() => close()}>
+            {t("common.cancel")}
+          </button>
+          <button type="button" className="btn primary" disabled={!canConfirm} onClick={confirm}>
+            {t("export.choosePath")}
+          </button>
+        </>
+      }
+    >
+      {facts.hasRedactions && (
+        <div className="banner danger with-icon">
+          <ShieldAlert size={16} />
+          <span>{t("export.redactionBanner")}</span>
+        </div>
+      )}
+      {facts.signed && <div className="banner warning">{t("export.signedBanner")}</div>}
+      <div className="export-columns">
+        <div className="export-column">
+          <Field label={t("export.fileName")}>
+            <TextField value={name} onChange={setName} aria-label={t("export.fileName")} />
+          </Field>
+          <Field
+            label={t("export.pages")}
+            hint={
+              mode === "range" && rangeText.trim() !== ""
+                ? range
+                  ? t("export.rangeCount", { n: range.length })
+                  : t("export.rangeInvalid")
+                : undefined
+            }
+          >
+            <Segmented
+              value={mode}
+              onChange={setMode}
+              options={[
+                { value: "all", label: t("export.allPages", { n: pageCount }) },
+                { value: "range", label: t("export.range") },
+              ]}
+            />
+            {mode === "range" && (
+              <TextField value={rangeText} onChange={setRangeText} placeholder="1-3, 5" dir="ltr" />
+            )}
+          </Field>
+          <Field
+            label={t("export.objects")}
+            hint={
+              <>
+                {facts.hasAddedObjects
+                  ? t(opts.flatten ? "export.flattenHint" : "export.keepEditableHint")
+                  : t("export.noObjects")}
+                {!opts.flatten && facts.hasRedactions && <div>{t("export.redactionsAlwaysFlat")}</div>}
+              </>
+            }
+          >
+            <Segmented
+              value={opts.flatten ? "flat" : "annot"}
+              onChange={(v) => set({ flatten: v === "flat" })}
+              options={[
+                { value: "flat", label: t("export.flatten") },
+                { value: "annot", label: t("export.keepEditable") },
+              ]}
+            />
+          </Field>
+          <Checkbox
+            checked={opts.flattenExistingAnnotations}
+            onChange={(v) => set({ flattenExistingAnnotations: v })}
+            label={t("export.flattenExisting")}
+          />
+          <Checkbox
+            checked={opts.flattenForms}
+            onChange={(v) => set({ flattenForms: v })}
+            label={t("export.flattenForms")}
+          />
+          <Checkbox
+            checked={opts.grayscale}
+            onChange={(v) => set({ grayscale: v })}
+            label={t("export.grayscale")}
+          />
+          <Checkbox
+            checked={opts.keepBookmarks}
+            onChange={(v) => set({ keepBookmarks: v })}
+            label={t("export.keepBookmarks")}
+          />
+          {facts.hasRedactions && (
+            <Field
+              label={t("export.redactionMode")}
+              hint={t(secure ? "export.redactSecureHint" : "export.redactPreciseHint")}
+            >
+              <Segmented
+                value={secure ? "secure" : "precise"}
+                onChange={(v) => set({ redactionMode: v })}
+                options={[
+                  { value: "secure", label: t("export.redactSecure") },
+                  { value: "precise", label: t("export.redactPrecise") },
+                ]}
+              />
+            </Field>
+          )}
+          <Field label="" hint={opts.pdfa ? t("export.pdfaHint") : undefined}>
+            <Checkbox checked={opts.pdfa} onChange={(v) => set({ pdfa: v })} label={t("export.pdfa")} />
+          </Field>
+        </div>
+        <div className="export-column">
+          <Field label={t("export.compression")}>
+            <Segmented
+              value={opts.compression.level}
+              onChange={(level) => setCompression({ level })}
+              options={[
+                { value: "none", label: t("export.compNone") },
+                { value: "standard", label: t("export.compStandard") },
+                { value: "strong", label: t("export.compStrong") },
+              ]}
+            />
+          </Field>
+          {opts.compression.level === "strong" && (
+            <div className="export-row">
+              <Field label={t("export.dpi")}>
+                <NumberInput
+                  value={opts.compression.imageDpi}
+                  onChange={(imageDpi) => setCompression({ imageDpi })}
+                  min={50}
+                  max={600}
+                  step={10}
+                  suffix="dpi"
+                />
+              </Field>
+              <Field label={t("export.quality")}>
+                <NumberInput
+                  value={opts.compression.jpegQuality}
+                  onChange={(jpegQuality) => setCompression({ jpegQuality })}
+                  min={20}
+                  max={100}
+                  step={5}
+                />
+              </Field>
+            </div>
+          )}
+          <Field label={t("export.sanitize")} hint={t("export.sanitizeHint")}>
+            {SANITIZE_ORDER.map((key) => (
+              <Checkbox
+                key={key}
+                checked={opts.sanitize[key]}
+                onChange={(v) => setSanitize(key, v)}
+                label={t(`sanitize.${key}`)}
+              />
+            ))}
+          </Field>
+        </div>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,129 @@
+import { AlertTriangle, CheckCircle2, ShieldAlert, ShieldCheck } from "lucide-react";
+import type { ExportIssue, ExportResult } from "../shell/api";
+import { baseName, revealOrOpen } from "../shell/files";
+import { useTranslate } from "../shell/i18n/translate";
+import { stripExt } from "../shell/ids";
+import { type Close, Modal } from "../shell/modal";
+import type { RedactionCheck } from "./exportFlow";
+import { formatByteSize, issueMessages } from "./exportOptions";
+
+/** Banners list this many lines at most. */
+const MAX_LINES = 12;
+
+export function ExportIssueList({ issues }: { issues: readonly ExportIssue[] }) {
+  const t = useTranslate();
+  if (issues.length === 0) return null;
+  const messages = issueMessages(issues, t);
+  return (
+    <div className="banner warning with-icon">
+      <AlertTriangle size={16} />
+      <div>
+        <div className="banner-title">{t("check.title")}</div>
+        {messages.slice(0, MAX_LINES).map((line, i) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: the list never changes while shown
+          <div key={i}>• {line}</div>
+        ))}
+        {messages.length > MAX_LINES && <div>…</div>}
+      </div>
+    </div>
+  );
+}
+
+/** The banner names two checks only when our own one looked at every redacted page. */
+export function checkedByBoth(redactedPages: readonly number[], checkedPages: readonly number[]): boolean {
+  const checked = new Set(checkedPages);
+  return redactedPages.every((page) => checked.has(page));
+}
+
+export function ExportResultDialog({
+  result,
+  check,
+  path,
+  close,
+}: {
+  result: ExportResult;
+  check: RedactionCheck;
+  path: string;
+  close: Close<void>;
+}) {
+  const t = useTranslate();
+  const { report } = result;
+  const messages = [
+    ...result.verify.map((f) => t("verify.engineIssue", { page: f.page + 1, detail: f.detail })),
+    ...check.messages,
+  ];
+  const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);
+  const name = baseName(path);
+
+  return (
+    <Modal
+      title={t("export.doneTitle")}
+      icon={<CheckCircle2 size={18} className="success-icon" />}
+      onClose={() => close()}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={() => close()}>
+            {t("common.close")}
+          </button>
+          <button
+            type="button"
+            className="btn primary"
+            onClick={() => {
+              close();
+              void revealOrOpen(path);
+            }}
+          >
+            {t("export.openFile")}
+          </button>
+        </>
+      }
+    >
+      <div className="kv">
+        <div className="k">{t("export.file")}</div>
+        <div className="v" dir="ltr">
+          {name}
+        </div>
+        <div className="k">{t("export.pageCount")}</div>
+        <div className="v">{report.pageCount}</div>
+        <div className="k">{t("export.size")}</div>
+        <div className="v" dir="ltr">
+          {formatByteSize(report.byteSize)}
+        </div>
+        <div className="k">{t("export.validation")}</div>
+        <div className="v">
+          {result.validated
+            ? report.issues.length > 0
+              ? t("check.found", { n: report.issues.length })
+              : `✓ ${t("export.validOk")}`
+            : "—"}
+        </div>
+      </div>
+      <ExportIssueList issues={report.issues} />
+      {report.redactedPages.length > 0 &&
+        (messages.length === 0 ? (
+          <div className="banner success with-icon">
+            <ShieldCheck size={16} />
+            <span>
+              {t(bothEngines ? "verify.ok" : "verify.okEngine", { n: report.redactedPages.length })}
+            </span>
+          </div>
+        ) : (
+          <div className="banner danger with-icon">
+            <ShieldAlert size={16} />
+            <div>
+              <div className="banner-title">{t("verify.failed")}</div>
+              {messages.slice(0, MAX_LINES).map((line, i) => (
+                // biome-ignore lint/suspicious/noArrayIndexKey: the list never changes while shown
+                <div key={i}>• {line}</div>
+              ))}
+            </div>
+          </div>
+        ))}
+      {stripExt(name) !== "" && (
+        <div className="hint" dir="ltr">
+          {path}
+        </div>
+      )}
+    </Modal>
+  );
+}

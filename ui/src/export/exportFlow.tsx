@@ -1,0 +1,106 @@
+// Exporting a document: the options dialog, the native save dialog, the back-end's export, our
+// own re-check of the redactions in the written file, and the result dialog.
+
+import { native } from "../bridge";
+import { displayTextRuns, forgetSourcePdf } from "../editor/pdf";
+import { api, type ExportResult, errorText } from "../shell/api";
+import { translate } from "../shell/i18n/translate";
+import { openModal } from "../shell/modal";
+import type { DocumentModel, ExportOptions, SourceInfo } from "../shell/model";
+import { appStore } from "../shell/store";
+import { ExportDialog } from "./ExportDialog";
+import { ExportResultDialog } from "./ExportResultDialog";
+import { type ExportPreset, folderOf } from "./exportOptions";
+import { shownRedactionRects, textUnderRects } from "./redactionCheck";
+
+export async function openExportDialog(docId: string, preset?: ExportPreset): Promise<void> {
+  const entry = appStore.getState().docs[docId];
+  if (!entry) return;
+  const choice = await openModal<{ opts: ExportOptions; name: string }>((close) => (
+    <ExportDialog model={entry.model} preset={preset} close={close} />
+  ));
+  if (!choice) return;
+  const fileName = choice.name ? `${choice.name}.pdf` : "document.pdf";
+  const latest = appStore.getState().docs[docId];
+  const folder = folderOf(latest?.exportPath) ?? folderOf(latest?.originPath);
+  const defaultPath = folder ? `${folder.replace(/\/$/, "")}/${fileName}` : fileName;
+  let path: string | null;
+  try {
+    path = await native.saveDialog({ defaultPath, filters: [{ name: "PDF", extensions: ["pdf"] }] });
+  } catch (error) {
+    appStore.getState().toast("error", errorText(error));
+    return;
+  }
+  if (!path) return;
+  await runExport(docId, choice.opts, path);
+}
+
+export async function runExport(docId: string, options: ExportOptions, path: string): Promise<void> {
+  const entry = appStore.getState().docs[docId];
+  if (!entry) return;
+  const model = entry.model;
+  const { setBusy, toast } = appStore.getState();
+  setBusy(translate("busy.exporting"));
+  let result: ExportResult;
+  try {
+    result = await api.exportDocument(model, options, path);
+  } catch (error) {
+    setBusy(null);
+    toast("error", translate("err.export", { error: errorText(error) }));
+    return;
+  }
+  let check: RedactionCheck = { messages: [], checkedPages: [] };
+  if (result.report.redactedPages.length > 0) {
+    try {
+      check = await verifyExportedRedactions(model, options, path);
+    } catch (error) {
+      check = { messages: [errorText(error)], checkedPages: [] };
+    }
+  }
+  setBusy(null);
+  appStore.getState().patchDocState(docId, { exportPath: path });
+  await openModal<void>((close) => (
+    <ExportResultDialog result={result} check={check} path={path} close={close} />
+  ));
+}
+
+export interface RedactionCheck {
+  /** One line per text found under an area, or the error that stopped the check. */
+  messages: string[];
+  /** The output pages (from 0) whose text was compared with their areas. */
+  checkedPages: number[];
+}
+
+/**
+ * Opens the written file with the interface's own renderer and looks for text under the
+ * redaction areas of every exported page that has any.
+ */
+export async function verifyExportedRedactions(
+  model: DocumentModel,
+  options: ExportOptions,
+  path: string,
+): Promise<RedactionCheck> {
+  const opened = await api.openPaths([path]);
+  const written = opened[0]?.source;
+  if (!written) return { messages: [], checkedPages: [] };
+  const sources: Record<string, SourceInfo> = appStore.getState().sources;
+  const check: RedactionCheck = { messages: [], checkedPages: [] };
+  try {
+    const order = options.pages ?? model.pages.map((_, i) => i);
+    for (let t = 0; t < order.length && t < written.pageCount; t++) {
+      const page = model.pages[order[t] as number];
+      if (!page) continue;
+      const rects = shownRedactionRects(page, sources);
+      if (rects.length === 0) continue;
+      const { runs, toDisplay } = await displayTextRuns(written.id, t);
+      for (const text of textUnderRects(runs, toDisplay, rects)) {
+        check.messages.push(translate("verify.textFound", { page: String(t + 1), text }));
+      }
+      check.checkedPages.push(t);
+    }
+  } finally {
+    forgetSourcePdf(written.id);
+    api.releaseSources([written.id]).catch(() => {});
+  }
+  return check;
+}

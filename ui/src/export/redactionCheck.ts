@@ -1,0 +1,81 @@
+// The interface's own look at a written file: does any text of a redacted page still lie under
+// one of its redaction areas? Everything is compared on the page as shown, so pages that were
+// cropped, turned or resized on export are checked like any other.
+import {
+  type Matrix,
+  matApply,
+  matMul,
+  objectMatrix,
+  pageBox,
+  type Rect,
+  transformRectBounds,
+} from "../editor/geometry";
+import type { TextRun } from "../editor/pdf";
+import type { PageModel, SourceInfo } from "../shell/model";
+
+/** The page's redaction areas (not the white covers of edited text), on the page as shown. */
+export function shownRedactionRects(page: PageModel, sources: Readonly<Record<string, SourceInfo>>): Rect[] {
+  const box = pageBox(page, sources);
+  const rects: Rect[] = [];
+  for (const obj of page.objects) {
+    if (obj.type !== "redaction" || obj.textOnly) continue;
+    const toShown = matMul(objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0), box.baseToFinal);
+    rects.push(transformRectBounds(toShown, { x: 0, y: 0, w: obj.w, h: obj.h }));
+  }
+  return rects;
+}
+
+/** A character counts only when its centre lies more than this far inside an area. */
+const EDGE_MARGIN = 1;
+/** The part of a run's height that must lie within an area, across the run's direction. */
+const MIN_OVERLAP = 0.4;
+
+function unit(x: number, y: number): { x: number; y: number } | null {
+  const length = Math.hypot(x, y);
+  return length === 0 ? null : { x: x / length, y: y / length };
+}
+
+/**
+ * The texts (their first 40 characters) of the runs that have a character under an area; one
+ * entry per run at most.
+ */
+export function textUnderRects(
+  runs: readonly TextRun[],
+  toDisplay: readonly number[],
+  rects: readonly Rect[],
+): string[] {
+  const found: string[] = [];
+  const view = toDisplay as unknown as Matrix;
+  for (const run of runs) {
+    if (run.str.trim() === "") continue;
+    const [a = 0, b = 0, c = 0, d = 0, e = 0, f = 0] = run.transform;
+    const h = Math.hypot(c, d) || 10;
+    const along = unit(a, b) ?? { x: 1, y: 0 };
+    const up = unit(c, d) ?? { x: -along.y, y: along.x };
+    const start = matApply(view, e, f);
+    const end = matApply(view, e + run.width * along.x, f + run.width * along.y);
+    const below = matApply(view, e - 0.2 * h * up.x, f - 0.2 * h * up.y);
+    const above = matApply(view, e + 0.8 * h * up.x, f + 0.8 * h * up.y);
+    // Runs are upright or turned by a quarter on the shown page; pick the axis they run along.
+    const horizontal = Math.abs(end.x - start.x) >= Math.abs(end.y - start.y);
+    const pos = (p: { x: number; y: number }) => (horizontal ? p.x : p.y);
+    const cross = (p: { x: number; y: number }) => (horizontal ? p.y : p.x);
+    const bandLow = Math.min(cross(below), cross(above));
+    const bandHigh = Math.max(cross(below), cross(above));
+    const chars = Array.from(run.str);
+    const hit = rects.some((r) => {
+      const rLow = horizontal ? r.y : r.x;
+      const rHigh = rLow + (horizontal ? r.h : r.w);
+      if (Math.min(bandHigh, rHigh) - Math.max(bandLow, rLow) < MIN_OVERLAP * h) return false;
+      const from = (horizontal ? r.x : r.y) + EDGE_MARGIN;
+      const to = (horizontal ? r.x + r.w : r.y + r.h) - EDGE_MARGIN;
+      return chars.some((ch, k) => {
+        if (ch.trim() === "") return false;
+        const centre = pos(start) + ((k + 0.5) / chars.length) * (pos(end) - pos(start));
+        return centre > from && centre < to;
+      });
+    });
+    if (hit) found.push(chars.slice(0, 40).join(""));
+  }
+  return found;
+}

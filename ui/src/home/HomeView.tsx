@@ -1,0 +1,203 @@
+import { FilePlus2, FileText, FolderOpen, History, Images, Layers, Package, Trash2 } from "lucide-react";
+import { type ReactNode, useEffect, useState } from "react";
+import { type AutosaveEntry, api, errorText } from "../shell/api";
+import { annexModule } from "../shell/features";
+import {
+  baseName,
+  isProjectPath,
+  newBlankDocument,
+  openAny,
+  openProjectFile,
+  pickAndOpen,
+  pickImages,
+  stripExt,
+} from "../shell/files";
+import { translate, useTranslate } from "../shell/i18n/translate";
+import { newDocFromSource } from "../shell/ids";
+import { openModal } from "../shell/modal";
+import { updateSettings } from "../shell/settings";
+import { appStore } from "../shell/store";
+import { ImagesToPdfDialog } from "./ImagesToPdfDialog";
+
+const store = () => appStore.getState();
+const ignore = () => {};
+
+/** Autosave files that the running program writes itself are not offered for recovery. */
+function recoverable(entries: AutosaveEntry[]): AutosaveEntry[] {
+  const { docs, annexes } = store();
+  const own = new Set([...Object.values(docs), ...Object.values(annexes)].map((entry) => entry.autosaveKey));
+  return entries.filter((entry) => !own.has(entry.key));
+}
+
+async function imagesToPdf(): Promise<void> {
+  const paths = await pickImages(true);
+  const [first] = paths;
+  if (first === undefined) return;
+  const options = await openModal<Parameters<typeof api.imagesToSource>[1]>((close) => (
+    <ImagesToPdfDialog count={paths.length} close={close} />
+  ));
+  if (!options) return;
+  store().setBusy(translate("busy.converting"));
+  try {
+    const source = await api.imagesToSource(paths, options, null);
+    store().addSources([source]);
+    // Dirty from the start: the new document exists nowhere else until it is saved.
+    store().addDoc(newDocFromSource(source, stripExt(baseName(first))), { dirty: true });
+  } catch (error) {
+    store().toast("error", errorText(error));
+  } finally {
+    store().setBusy(null);
+  }
+}
+
+export function HomeView() {
+  const t = useTranslate();
+  const recent = appStore((s) => s.settings.recent);
+  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annexModule !== undefined;
+  const [recovery, setRecovery] = useState<AutosaveEntry[]>([]);
+
+  useEffect(() => {
+    let shown = true;
+    api
+      .listAutosaves()
+      .then((entries) => {
+        if (shown) setRecovery(recoverable(entries));
+      })
+      .catch(ignore);
+    return () => {
+      shown = false;
+    };
+  }, []);
+
+  const forget = (key: string) => setRecovery((entries) => entries.filter((entry) => entry.key !== key));
+
+  const recover = async (entry: AutosaveEntry) => {
+    if (await openProjectFile(entry.path, { asRecovery: true })) {
+      void api.discardAutosave(entry.key).catch(ignore);
+      forget(entry.key);
+    }
+  };
+
+  const discard = async (entry: AutosaveEntry) => {
+    await api.discardAutosave(entry.key).catch(ignore);
+    forget(entry.key);
+  };
+
+  const run = (action: () => Promise<unknown> | unknown) => () => {
+    Promise.resolve()
+      .then(action)
+      .catch((error) => store().toast("error", errorText(error)));
+  };
+
+  return (
+    <div className="home">
+      <div className="home-inner">
+        <h1>{t("home.title")}</h1>
+        <p className="lead">{t("home.lead")}</p>
+
+        {recovery.length > 0 && (
+          <section className="banner info recovery">
+            <div className="row">
+              <History size={18} aria-hidden="true" />
+              <strong>{t("home.recoverTitle")}</strong>
+            </div>
+            <ul className="recovery-list">
+              {recovery.map((entry) => (
+                <li key={entry.key} className="row">
+                  <span className="grow">{t("home.recoverItem", { date: entry.modified })}</span>
+                  <button type="button" className="btn sm primary" onClick={() => void recover(entry)}>
+                    {t("home.recover")}
+                  </button>
+                  <button
+                    type="button"
+                    className="icon-btn sm"
+                    title={t("home.discard")}
+                    aria-label={t("home.discard")}
+                    onClick={() => void discard(entry)}
+                  >
+                    <Trash2 size={15} />
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+
+        <div className="cards">
+          <Card
+            icon={<FolderOpen size={20} />}
+            title={t("home.open")}
+            desc={t("home.openDesc")}
+            onClick={run(pickAndOpen)}
+          />
+          {annexOn && (
+            <Card
+              icon={<Layers size={20} />}
+              title={t("home.annex")}
+              desc={t("home.annexDesc")}
+              onClick={run(() => annexModule?.newAnnexProject())}
+            />
+          )}
+          <Card
+            icon={<Images size={20} />}
+            title={t("home.images")}
+            desc={t("home.imagesDesc")}
+            onClick={run(imagesToPdf)}
+          />
+          <Card
+            icon={<FilePlus2 size={20} />}
+            title={t("home.blank")}
+            desc={t("home.blankDesc")}
+            onClick={run(() => newBlankDocument())}
+          />
+        </div>
+
+        <div className="drop-hint">{t("home.drop")}</div>
+
+        {recent.length > 0 && (
+          <section className="recent">
+            <div className="row">
+              <h2 className="section-title grow">{t("home.recent")}</h2>
+              <button type="button" className="btn sm ghost" onClick={() => updateSettings({ recent: [] })}>
+                {t("home.clearRecent")}
+              </button>
+            </div>
+            <ul className="list">
+              {recent.map((path) => (
+                <li key={path}>
+                  <button
+                    type="button"
+                    className="list-item recent-item"
+                    onClick={run(() => openAny([path]))}
+                  >
+                    {isProjectPath(path) ? (
+                      <Package size={18} className="accent" aria-hidden="true" />
+                    ) : (
+                      <FileText size={18} aria-hidden="true" />
+                    )}
+                    <span className="recent-text">
+                      <span className="recent-name">{baseName(path)}</span>
+                      <span className="path">{path}</span>
+                    </span>
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function Card(props: { icon: ReactNode; title: string; desc: string; onClick: () => void }) {
+  return (
+    <button type="button" className="card" onClick={props.onClick}>
+      <span className="card-icon" aria-hidden="true">
+        {props.icon}
+      </span>
+      <span className="card-title">{props.title}</span>
+      <span className="card-desc">{props.desc}</span>
+    </button>
+  );
+}

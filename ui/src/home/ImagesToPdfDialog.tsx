@@ -1,0 +1,76 @@
+import { Images } from "lucide-react";
+import { useState } from "react";
+import { Field, NumberInput, Segmented } from "../shell/atoms";
+import { A4, IMAGE_MARGIN } from "../shell/files";
+import { useTranslate } from "../shell/i18n/translate";
+import type { Close } from "../shell/modal";
+import { Modal } from "../shell/modal";
+import type { ImagePdfOptions } from "../shell/model";
+
+const MM_PER_POINT = 25.4 / 72;
+const PER_PAGE = ["1", "2", "4", "6"] as const;
+
+/** How images are laid out when they become a PDF; closes with the options, or nothing. */
+export function ImagesToPdfDialog({ count, close }: { count: number; close: Close<ImagePdfOptions> }) {
+  const t = useTranslate();
+  const [options, setOptions] = useState<ImagePdfOptions>({
+    mode: "fitPage",
+    pageWidth: A4.width,
+    pageHeight: A4.height,
+    margin: IMAGE_MARGIN,
+    perPage: 1,
+    autoOrient: true,
+  });
+  const change = (partial: Partial<ImagePdfOptions>) => setOptions((current) => ({ ...current, ...partial }));
+
+  return (
+    <Modal
+      title={t("images.title", { n: count })}
+      icon={<Images size={18} />}
+      onClose={() => close()}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={() => close()}>
+            {t("common.cancel")}
+          </button>
+          <button type="button" className="btn primary" data-autofocus onClick={() => close(options)}>
+            {t("common.ok")}
+          </button>
+        </>
+      }
+    >
+      <Field label={t("images.layout")}>
+        <Segmented
+          value={options.mode}
+          onChange={(mode) => change({ mode })}
+          options={[
+            { value: "fitPage", label: t("images.fitA4") },
+            { value: "imageSize", label: t("images.imageSize") },
+          ]}
+        />
+      </Field>
+      {options.mode === "fitPage" && (
+        <>
+          <Field label={t("images.perPage")}>
+            <Segmented
+              value={String(options.perPage)}
+              onChange={(perPage) => change({ perPage: Number(perPage) })}
+              options={PER_PAGE.map((n) => ({ value: n, label: n }))}
+            />
+          </Field>
+          <Field label={t("images.margin")}>
+            <NumberInput
+              value={Math.round(options.margin * MM_PER_POINT)}
+              min={0}
+              max={50}
+              suffix="mm"
+              aria-label={t("images.margin")}
+              onChange={(mm) => change({ margin: mm / MM_PER_POINT })}
+            />
+          </Field>
+        </>
+      )}
+      <p className="hint">{t("images.hint")}</p>
+    </Modal>
+  );
+}

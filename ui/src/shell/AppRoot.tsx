@@ -1,0 +1,332 @@
+import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
+import { useEffect, useState } from "react";
+import { onEvent } from "../bridge";
+import { EditorView } from "../editor/EditorView";
+import { HomeView } from "../home/HomeView";
+import { SettingsView } from "../settings/SettingsView";
+import { requestCloseTab } from "./close";
+import { ContextMenuHost } from "./contextMenu";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { annexModule } from "./features";
+import { pickAndOpen, routeDroppedFiles } from "./files";
+import { type Translate, useTranslate } from "./i18n/translate";
+import { ModalHost } from "./modal";
+import { type AppState, appStore, type Tab } from "./store";
+import {
+  keepWindowTitle,
+  startAutosaveTimer,
+  startUp,
+  subscribeCloseRequest,
+  subscribeOpenFiles,
+} from "./windowDuties";
+
+export function AppRoot() {
+  const ready = appStore((s) => s.ready);
+
+  useEffect(() => {
+    void startUp();
+    const stops = [
+      subscribeOpenFiles(),
+      subscribeDrops(),
+      startAutosaveTimer(),
+      subscribeCloseRequest(),
+      keepWindowTitle(),
+    ];
+    return () => {
+      for (const stop of stops) stop();
+    };
+  }, []);
+
+  if (!ready) return <div className="app" />;
+  return (
+    <div className="app">
+      <TopBar />
+      <Views />
+      <DropOverlay />
+      <ModalHost />
+      <BusyOverlay />
+      <Toasts />
+      <ContextMenuHost />
+    </div>
+  );
+}
+
+function subscribeDrops(): () => void {
+  return onEvent("file-drop", (drop) => {
+    dropStore.set(false);
+    if (drop && Array.isArray(drop.paths) && drop.paths.length > 0) {
+      routeDroppedFiles(drop.paths).catch((error) => console.error("opening dropped files failed", error));
+    }
+  });
+}
+
+/** Whether files are being dragged over the window: the shell reports the drag and the drop. */
+const dropStore = {
+  listeners: new Set<(on: boolean) => void>(),
+  set(on: boolean) {
+    for (const listener of this.listeners) listener(on);
+  },
+};
+
+function DropOverlay() {
+  const t = useTranslate();
+  const [on, setOn] = useState(false);
+
+  useEffect(() => {
+    dropStore.listeners.add(setOn);
+    const stopEnter = onEvent("file-drag-enter", () => setOn(true));
+    const stopLeave = onEvent("file-drag-leave", () => setOn(false));
+    const carriesFiles = (event: DragEvent) => event.dataTransfer?.types.includes("Files") === true;
+    const over = (event: DragEvent) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      setOn(true);
+    };
+    const leave = (event: DragEvent) => {
+      if (event.relatedTarget === null) setOn(false);
+    };
+    const drop = (event: DragEvent) => {
+      event.preventDefault();
+      setOn(false);
+    };
+    window.addEventListener("dragenter", over);
+    window.addEventListener("dragover", over);
+    window.addEventListener("dragleave", leave);
+    window.addEventListener("drop", drop);
+    return () => {
+      stopEnter();
+      stopLeave();
+      dropStore.listeners.delete(setOn);
+      window.removeEventListener("dragenter", over);
+      window.removeEventListener("dragover", over);
+      window.removeEventListener("dragleave", leave);
+      window.removeEventListener("drop", drop);
+    };
+  }, []);
+
+  return on ? <div className="drop-overlay">{t("home.dropNow")}</div> : null;
+}
+
+function TopBar() {
+  const t = useTranslate();
+  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annexModule !== undefined;
+  return (
+    <header className="topbar">
+      <div className="brand">
+        <span className="brand-logo" aria-hidden="true">
+          Q
+        </span>
+        Quirevale
+      </div>
+      <TabStrip />
+      <div className="topbar-actions">
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("home.open")}
+          aria-label={t("home.open")}
+          onClick={() => void pickAndOpen().catch(() => {})}
+        >
+          <FolderOpen size={18} />
+        </button>
+        {annexOn && (
+          <button
+            type="button"
+            className="icon-btn"
+            title={t("home.annex")}
+            aria-label={t("home.annex")}
+            onClick={() => annexModule?.newAnnexProject()}
+          >
+            <Layers size={18} />
+          </button>
+        )}
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("tabs.settings")}
+          aria-label={t("tabs.settings")}
+          onClick={() => appStore.getState().openTab({ kind: "settings" })}
+        >
+          <Settings size={18} />
+        </button>
+      </div>
+    </header>
+  );
+}
+
+interface TabLook {
+  title: string;
+  dirty: boolean;
+}
+
+/** A tab's title and unsaved mark; the documents of a bundle show the bundle's name first. */
+export function tabLook(tab: Tab, state: AppState, t: Translate): TabLook {
+  if (tab.kind === "home") return { title: t("tabs.home"), dirty: false };
+  if (tab.kind === "settings") return { title: t("tabs.settings"), dirty: false };
+  if (tab.kind === "annex") {
+    const annex = tab.annexId ? state.annexes[tab.annexId] : undefined;
+    return { title: annex?.project.name ?? "", dirty: annex?.dirty === true };
+  }
+  const doc = tab.docId ? state.docs[tab.docId] : undefined;
+  if (!doc) return { title: "", dirty: false };
+  const annex = doc.annexId ? state.annexes[doc.annexId] : undefined;
+  if (annex) return { title: `${annex.project.name} › ${doc.model.name}`, dirty: false };
+  return { title: doc.model.name, dirty: doc.dirty && doc.annexId === undefined };
+}
+
+const TAB_ICONS = { home: House, settings: Settings, editor: FileText, annex: Layers };
+
+function TabStrip() {
+  const t = useTranslate();
+  const state = appStore();
+  return (
+    <div className="tabs" role="tablist">
+      {state.tabs.map((tab) => {
+        const { title, dirty } = tabLook(tab, state, t);
+        const Icon = TAB_ICONS[tab.kind];
+        const active = tab.id === state.activeTab;
+        return (
+          <div
+            key={tab.id}
+            role="tab"
+            tabIndex={0}
+            aria-selected={active}
+            className={`tab${active ? " active" : ""}`}
+            title={title}
+            onClick={() => state.setActiveTab(tab.id)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter" || event.key === " ") state.setActiveTab(tab.id);
+            }}
+            onMouseDown={(event) => {
+              if (event.button === 1) event.preventDefault();
+            }}
+            onAuxClick={(event) => {
+              if (event.button === 1 && tab.kind !== "home") void requestCloseTab(tab.id);
+            }}
+          >
+            <Icon size={15} aria-hidden="true" />
+            <span className="tab-title">{title}</span>
+            {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
+            {tab.kind !== "home" && (
+              <button
+                type="button"
+                className="close icon-btn sm"
+                title={t("common.close")}
+                aria-label={`${t("common.close")}: ${title}`}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  void requestCloseTab(tab.id);
+                }}
+              >
+                <X size={14} />
+              </button>
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+function Views() {
+  const tabs = appStore((s) => s.tabs);
+  const activeTab = appStore((s) => s.activeTab);
+  const docs = appStore((s) => s.docs);
+  const annexes = appStore((s) => s.annexes);
+  const active = tabs.find((tab) => tab.id === activeTab);
+  const AnnexEditor = annexModule?.AnnexEditor;
+  return (
+    <main className="views">
+      {active?.kind === "home" && <HomeView />}
+      {active?.kind === "settings" && <SettingsView />}
+      {tabs.map((tab) => {
+        if (tab.kind === "editor" && tab.docId && docs[tab.docId]) {
+          return (
+            <ErrorBoundary key={tab.id}>
+              <EditorView docId={tab.docId} active={tab.id === activeTab} />
+            </ErrorBoundary>
+          );
+        }
+        if (tab.kind === "annex" && tab.annexId && annexes[tab.annexId]) {
+          return (
+            <ErrorBoundary key={tab.id}>
+              {AnnexEditor ? (
+                <AnnexEditor annexId={tab.annexId} active={tab.id === activeTab} />
+              ) : (
+                tab.id === activeTab && <MissingView />
+              )}
+            </ErrorBoundary>
+          );
+        }
+        return null;
+      })}
+    </main>
+  );
+}
+
+/** Shown in a build made before the annex organiser joined the shell. */
+function MissingView() {
+  const t = useTranslate();
+  return (
+    <div className="empty-state">
+      <div className="big-icon">
+        <FileText size={28} />
+      </div>
+      <p className="muted">{t("common.loading")}</p>
+    </div>
+  );
+}
+
+function BusyOverlay() {
+  const busy = appStore((s) => s.busy);
+  if (busy === null) return null;
+  return (
+    <div className="busy" role="alert" aria-busy="true">
+      <div className="busy-card">
+        <span className="spinner" aria-hidden="true" />
+        <span>{busy}</span>
+      </div>
+    </div>
+  );
+}
+
+function Toasts() {
+  const t = useTranslate();
+  const toasts = appStore((s) => s.toasts);
+  const dismiss = appStore((s) => s.dismissToast);
+  if (toasts.length === 0) return null;
+  return (
+    <div className="toasts" aria-live="polite">
+      {toasts.map((toast) => (
+        <div
+          key={toast.id}
+          className={`toast ${toast.kind}`}
+          role={toast.kind === "error" ? "alert" : "status"}
+        >
+          <span className="toast-text">{toast.text}</span>
+          {toast.action && (
+            <button
+              type="button"
+              className="toast-btn"
+              onClick={() => {
+                toast.action?.run();
+                dismiss(toast.id);
+              }}
+            >
+              {toast.action.label}
+            </button>
+          )}
+          <button
+            type="button"
+            className="toast-btn icon"
+            aria-label={t("common.close")}
+            title={t("common.close")}
+            onClick={() => dismiss(toast.id)}
+          >
+            <X size={14} />
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}

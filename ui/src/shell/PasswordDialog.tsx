@@ -1,0 +1,52 @@
+import { KeyRound } from "lucide-react";
+import { useState } from "react";
+import { useTranslate } from "./i18n/translate";
+import { type Close, Modal, openModal } from "./modal";
+
+/** Asks for the password of an encrypted file; the typed text, or undefined when cancelled. */
+export function promptPassword(name: string, wrong: boolean): Promise<string | undefined> {
+  return openModal<string>((close) => <PasswordDialog name={name} wrong={wrong} close={close} />);
+}
+
+function PasswordDialog({ name, wrong, close }: { name: string; wrong: boolean; close: Close<string> }) {
+  const t = useTranslate();
+  const [password, setPassword] = useState("");
+  return (
+    <Modal
+      title={t("password.title")}
+      icon={<KeyRound size={18} />}
+      onClose={() => close()}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={() => close()}>
+            {t("common.cancel")}
+          </button>
+          <button
+            type="button"
+            className="btn primary"
+            disabled={password === ""}
+            onClick={() => close(password)}
+          >
+            {t("password.open")}
+          </button>
+        </>
+      }
+    >
+      <p>{t("password.body", { name })}</p>
+      {wrong && <div className="banner danger">{t("password.wrong")}</div>}
+      <input
+        className="input full"
+        type="password"
+        aria-label={t("password.title")}
+        data-autofocus
+        value={password}
+        onChange={(event) => setPassword(event.target.value)}
+        onKeyDown={(event) => {
+          event.stopPropagation();
+          if (event.key === "Enter" && password !== "") close(password);
+        }}
+      />
+      <p className="hint">{t("password.hint")}</p>
+    </Modal>
+  );
+}

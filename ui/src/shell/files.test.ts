@@ -1,0 +1,243 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeSource, installFakeShell } from "../testing/fakeShell";
+import type { OpenResult } from "./api";
+import {
+  addRecent,
+  baseName,
+  checkSourcesChanged,
+  isImagePath,
+  isProjectPath,
+  openAny,
+  openProjectFile,
+} from "./files";
+import { modalStore } from "./modal";
+import type { DocumentModel } from "./model";
+import { appStore } from "./store";
+
+// pdf.js needs a real browser; these tests only see which sources are forgotten.
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+
+const initial = appStore.getState();
+const s = () => appStore.getState();
+const docs = () => Object.values(s().docs);
+
+const opened = (path: string, id: string): OpenResult => ({
+  path,
+  source: { ...fakeSource(id, baseName(path)), path },
+  error: null,
+  needsPassword: false,
+});
+
+/** Answers the password prompt on top of the modal stack once it shows. */
+async function answerPrompt(password: string | undefined) {
+  await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
+  modalStore.getState().stack[0]?.close(password);
+}
+
+beforeEach(() => {
+  appStore.setState(initial, true);
+  modalStore.setState({ stack: [] });
+});
+
+describe("path helpers", () => {
+  it.each([
+    ["/scans/a.PNG", true, false],
+    ["/scans/a.tiff", true, false],
+    ["/work/b.QVALE", false, true],
+    ["/notes.txt", false, false],
+  ])("%s: image %s, project %s", (path, image, project) => {
+    expect(isImagePath(path)).toBe(image);
+    expect(isProjectPath(path)).toBe(project);
+  });
+
+  it("keeps the recent list unique, newest first, at most 12", () => {
+    for (let i = 1; i <= 13; i++) addRecent(`/d/${i}.pdf`);
+    addRecent("/d/5.pdf");
+    const recent = s().settings.recent;
+    expect(recent).toHaveLength(12);
+    expect(recent[0]).toBe("/d/5.pdf");
+    expect(recent.filter((p) => p === "/d/5.pdf")).toHaveLength(1);
+    expect(recent).not.toContain("/d/1.pdf");
+  });
+});
+
+describe("openAny", () => {
+  it("turns all images into one A4 document named after the first", async () => {
+    const shell = installFakeShell({ images_to_source: () => fakeSource("img", "images.pdf", 2) });
+    await openAny(["/p/scan.PNG", "/p/photo.jpg"]);
+    const [call] = shell.called("images_to_source");
+    expect(call).toMatchObject({
+      paths: ["/p/scan.PNG", "/p/photo.jpg"],
+      name: "scan.pdf",
+      options: {
+        mode: "fitPage",
+        pageWidth: 595.276,
+        pageHeight: 841.89,
+        margin: 28.35,
+        perPage: 1,
+        autoOrient: true,
+      },
+    });
+    const [doc] = docs();
+    expect(doc?.model.name).toBe("scan");
+    expect(doc?.model.pages).toHaveLength(2);
+    expect(doc?.dirty).toBe(false);
+    expect(doc?.originPath).toBeUndefined();
+    expect(s().settings.recent).toEqual([]);
+    expect(s().busy).toBeNull();
+  });
+
+  it("loads projects first, then opens the other files as clean documents with their origin", async () => {
+    const shell = installFakeShell({
+      load_project: () => ({ manifest: { kind: "editor", docs: {} }, sources: [], assetIds: [] }),
+      open_paths: (args) => (args.paths as string[]).map((path, i) => opened(path, `s${i}`)),
+    });
+    await openAny(["/p/a.pdf", "/p/b.qvale"]);
+    expect(shell.calls.map((c) => c.name)).toEqual(["load_project", "open_paths"]);
+    const [doc] = docs();
+    expect(doc).toMatchObject({ dirty: false, originPath: "/p/a.pdf" });
+    expect(doc?.projectPath).toBeUndefined();
+    expect(doc?.model.name).toBe("a");
+    expect(s().settings.recent).toEqual(["/p/a.pdf", "/p/b.qvale"]);
+  });
+
+  it("names the file that failed and still opens the others", async () => {
+    installFakeShell({
+      open_paths: () => [
+        { path: "/p/notes.txt", source: null, error: "not a PDF", needsPassword: false },
+        opened("/p/b.pdf", "s2"),
+      ],
+    });
+    await openAny(["/p/notes.txt", "/p/b.pdf"]);
+    expect(docs()).toHaveLength(1);
+    expect(s().toasts.map((t) => t.text)).toEqual(['לא ניתן לפתוח את "notes.txt": not a PDF']);
+  });
+
+  it("asks for a password until it opens, showing the banner only after a wrong one", async () => {
+    const signed = { ...fakeSource("s1", "secret.pdf"), hasSignatures: true };
+    const shell = installFakeShell({
+      open_paths: (args) => {
+        if (args.password === null) {
+          return [
+            {
+              path: "/p/secret.pdf",
+              source: null,
+              error: "the document is password protected",
+              needsPassword: true,
+            },
+            {
+              path: "/p/other.pdf",
+              source: null,
+              error: "the document is password protected",
+              needsPassword: true,
+            },
+          ];
+        }
+        if (args.password === "right")
+          return [{ path: "/p/secret.pdf", source: signed, error: null, needsPassword: false }];
+        return [{ path: "/p/secret.pdf", source: null, error: "wrong password", needsPassword: true }];
+      },
+    });
+    const done = openAny(["/p/secret.pdf", "/p/other.pdf"]);
+    await answerPrompt("bad");
+    await vi.waitFor(() => expect(shell.called("open_paths")).toHaveLength(2));
+    await answerPrompt("right");
+    await answerPrompt(undefined);
+    await done;
+    expect(docs().map((d) => d.model.name)).toEqual(["secret"]);
+    // Only the signed warning: the cancelled file shows no error.
+    expect(s().toasts.map((t) => t.kind)).toEqual(["warning"]);
+  });
+});
+
+describe("projects", () => {
+  const model = (id: string, sourceId: string): DocumentModel =>
+    ({
+      id,
+      name: "brief",
+      metadata: null,
+      pages: [
+        { id: "p", source: { kind: "pdf", sourceId, pageIndex: 0 }, rotation: 0, resize: null, crop: null },
+      ],
+    }) as unknown as DocumentModel;
+
+  it("gives back the history and normalises old models", async () => {
+    installFakeShell({
+      load_project: () => ({
+        manifest: {
+          version: 1,
+          kind: "editor",
+          docs: { d1: model("d1", "s1") },
+          meta: { d1: { originPath: "/p/brief.pdf" } },
+          history: { d1: { past: [model("d1", "s0")], future: [] } },
+        },
+        sources: [fakeSource("s1", "brief.pdf")],
+        assetIds: [],
+      }),
+    });
+    expect(await openProjectFile("/p/brief.qvale")).toBe(true);
+    const entry = s().docs.d1;
+    expect(entry).toMatchObject({ projectPath: "/p/brief.qvale", originPath: "/p/brief.pdf", dirty: false });
+    expect(entry?.model.decorations).toEqual({});
+    expect(entry?.model.pages[0]?.objects).toEqual([]);
+    expect(entry?.past[0]?.pages[0]?.objects).toEqual([]);
+    expect(s().sources.s1).toBeDefined();
+    expect(s().settings.recent).toEqual(["/p/brief.qvale"]);
+  });
+
+  it("loads a recovery copy dirty, without a project path and outside the recent list", async () => {
+    installFakeShell({
+      load_project: () => ({
+        manifest: { kind: "editor", docs: { d1: model("d1", "s1") } },
+        sources: [],
+        assetIds: [],
+      }),
+    });
+    await openProjectFile("/data/autosave/k.qvale", { asRecovery: true });
+    expect(s().docs.d1).toMatchObject({ dirty: true, projectPath: undefined, past: [], future: [] });
+    expect(s().settings.recent).toEqual([]);
+  });
+
+  it("opens an annex bundle in its tab only, its documents tied to it", async () => {
+    installFakeShell({
+      load_project: () => ({
+        manifest: {
+          kind: "annex",
+          docs: { d1: model("d1", "s1") },
+          annex: { name: "bundle", rows: [{ docId: "d1" }], settings: { coverTemplateDoc: null } },
+        },
+        sources: [],
+        assetIds: [],
+      }),
+    });
+    await openProjectFile("/p/bundle.qvale");
+    const [annex] = Object.values(s().annexes);
+    expect(s().docs.d1?.annexId).toBe(annex?.id);
+    expect(s().tabs.map((t) => t.kind)).toEqual(["home", "annex"]);
+  });
+
+  it("reports a project that cannot be loaded", async () => {
+    installFakeShell({
+      load_project: () => {
+        throw new Error("not a zip archive");
+      },
+    });
+    expect(await openProjectFile("/p/x.qvale")).toBe(false);
+    expect(s().toasts[0]?.text).toBe("לא ניתן לפתוח את הפרויקט: not a zip archive");
+    expect(s().busy).toBeNull();
+  });
+
+  it("warns once per changed source file, with a reload action, and not for deleted ones", async () => {
+    installFakeShell({
+      file_info: (args) =>
+        args.path === "/home/user/gone.pdf"
+          ? { exists: false, size: 0, sha256: null }
+          : { exists: true, size: 1, sha256: "new-hash" },
+      reload_source: (args) => ({ ...fakeSource(args.id as string, "changed.pdf"), sha256: "new-hash" }),
+    });
+    await checkSourcesChanged([fakeSource("a", "changed.pdf"), fakeSource("b", "gone.pdf")]);
+    expect(s().toasts).toHaveLength(1);
+    s().toasts[0]?.action?.run();
+    await vi.waitFor(() => expect(s().sources.a?.sha256).toBe("new-hash"));
+  });
+});

@@ -1,0 +1,8 @@
+// Every text of the interface, in Hebrew and English. Each area's English table is typed by its
+// Hebrew one, so a key missing from either language fails to compile.
+import { editorEn, editorHe } from "./editor";
+import { shellEn, shellHe } from "./shell";
+
+export const he = { ...shellHe, ...editorHe };
+export type TextKey = keyof typeof he;
+export const en: Record<TextKey, string> = { ...shellEn, ...editorEn };

@@ -1,0 +1,139 @@
+// What the application root does for the whole window: start-up, autosave, the close guard and the
+// title. Kept apart from the views so that each can be driven by a test.
+
+import { native, onEvent } from "../bridge";
+import { api } from "./api";
+import { annexManifest, editorManifest, editorModels, openAny } from "./files";
+import { translate } from "./i18n/translate";
+import { collectReferencedIds } from "./ids";
+import { confirmAction } from "./modal";
+import { loadSettings } from "./settings";
+import { type AppState, appStore } from "./store";
+
+const store = () => appStore.getState();
+
+/** Opening files that arrive from outside shows nothing when the command itself fails. */
+function openArrived(paths: string[]): void {
+  openAny(paths).catch((error) => console.error("opening arrived files failed", error));
+}
+
+export async function startUp(): Promise<void> {
+  await loadSettings();
+  let defaultFont = "";
+  try {
+    defaultFont = (await api.appInfo()).defaultFont ?? "";
+  } catch {
+    // Without an answer the interface still starts, with no default font.
+  }
+  appStore.setState({ defaultFont, ready: true });
+  api
+    .listFonts()
+    .then((fonts) => appStore.setState({ fonts }))
+    .catch(() => {});
+  let files: string[] = [];
+  try {
+    files = await api.startupFiles();
+  } catch {
+    // No start-up files then.
+  }
+  if (files.length > 0) openArrived(files);
+}
+
+export function subscribeOpenFiles(): () => void {
+  return onEvent("open-files", (paths) => {
+    if (Array.isArray(paths) && paths.length > 0) openArrived(paths);
+  });
+}
+
+const AUTOSAVE_TICK_MS = 5000;
+let lastAutosave = Date.now();
+
+/** Called when the page loads: the first pass waits a whole interval from then. */
+export function resetAutosaveClock(now = Date.now()): void {
+  lastAutosave = now;
+}
+
+const ignore = () => {};
+
+/** One tick of the autosave timer; a pass writes every dirty document and bundle. */
+export function autosaveTick(now = Date.now()): void {
+  const seconds = store().settings.autosaveSeconds;
+  if (!seconds) return;
+  if (now - lastAutosave < seconds * 1000) return;
+  lastAutosave = now;
+  const { docs, annexes } = store();
+  for (const entry of Object.values(docs)) {
+    if (!entry.dirty || entry.annexId !== undefined) continue;
+    const ids = collectReferencedIds(editorModels(entry));
+    api.autosave(entry.autosaveKey, editorManifest(entry), ids.sourceIds, ids.assetIds).catch(ignore);
+  }
+  for (const annex of Object.values(annexes)) {
+    const rowDirty = annex.project.rows.some((row) => row.docId !== null && docs[row.docId]?.dirty === true);
+    if (!annex.dirty && !rowDirty) continue;
+    const saved = annexManifest(annex.id);
+    if (!saved) continue;
+    const ids = collectReferencedIds(saved.docs);
+    api.autosave(annex.autosaveKey, saved.manifest, ids.sourceIds, ids.assetIds).catch(ignore);
+  }
+}
+
+export function startAutosaveTimer(): () => void {
+  const timer = setInterval(() => autosaveTick(), AUTOSAVE_TICK_MS);
+  return () => clearInterval(timer);
+}
+
+export function hasUnsavedWork(state: AppState = store()): boolean {
+  return (
+    Object.values(state.docs).some((doc) => doc.dirty) || Object.values(state.annexes).some((a) => a.dirty)
+  );
+}
+
+let asking = false;
+
+/** The window closes at once when nothing is unsaved; otherwise only after the user agrees. */
+export async function onCloseRequested(): Promise<void> {
+  if (asking) return;
+  if (hasUnsavedWork()) {
+    asking = true;
+    try {
+      const quit = await confirmAction({
+        title: translate("confirm.quitTitle"),
+        body: translate("confirm.quitBody"),
+        ok: translate("confirm.quit"),
+        danger: true,
+      });
+      if (!quit) return;
+    } finally {
+      asking = false;
+    }
+  }
+  await native.closeWindow().catch((error) => console.error("closing the window failed", error));
+}
+
+export function subscribeCloseRequest(): () => void {
+  return onEvent("close-requested", () => void onCloseRequested());
+}
+
+/** The name shown in the window title for the active tab: a document's or a bundle's. */
+export function activeName(state: AppState): string {
+  const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
+  if (tab?.kind === "editor" && tab.docId) return state.docs[tab.docId]?.model.name ?? "";
+  if (tab?.kind === "annex" && tab.annexId) return state.annexes[tab.annexId]?.project.name ?? "";
+  return "";
+}
+
+export function windowTitle(name: string): string {
+  return name ? `${name} — Quirevale` : "Quirevale";
+}
+
+export function keepWindowTitle(): () => void {
+  let shown: string | undefined;
+  const update = (state: AppState) => {
+    const title = windowTitle(activeName(state));
+    if (title === shown) return;
+    shown = title;
+    native.setTitle(title).catch(ignore);
+  };
+  update(store());
+  return appStore.subscribe(update);
+}

@@ -1,0 +1,40 @@
+import { cpSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Plugin } from "vite";
+import { defineConfig } from "vitest/config";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pdfjsDir = resolve(here, "node_modules/pdfjs-dist");
+
+// pdf.js fetches its character maps, standard fonts and image decoders (JBIG2, JPEG 2000) at run
+// time; the window serves only what the build put into dist, so they are copied there.
+function pdfjsData(): Plugin {
+  return {
+    name: "pdfjs-data",
+    apply: "build",
+    writeBundle(options) {
+      const out = options.dir ?? resolve(here, "dist");
+      for (const folder of ["cmaps", "standard_fonts", "wasm"]) {
+        cpSync(resolve(pdfjsDir, folder), resolve(out, "pdfjs", folder), { recursive: true });
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  base: "./",
+  esbuild: { jsx: "automatic" },
+  plugins: [pdfjsData()],
+  build: {
+    outDir: "dist",
+    target: "safari16",
+    chunkSizeWarningLimit: 4096,
+  },
+  test: {
+    environment: "jsdom",
+    globals: true,
+    include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/testSetup.ts"],
+  },
+});
