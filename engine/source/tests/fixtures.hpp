@@ -1,6 +1,8 @@
 #pragma once
 // PDF and image fixtures built in the tests, and readers that are not ours.
 
+#include <unistd.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -24,8 +26,9 @@ namespace qv::test {
 
 namespace fs = std::filesystem;
 
+// One folder per test process: CTest runs the cases side by side.
 inline fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "source";
+    fs::path dir = fs::path(QV_TEST_TMP) / "source" / std::to_string(::getpid());
     fs::create_directories(dir);
     return dir;
 }
