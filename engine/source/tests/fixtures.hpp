@@ -1,8 +1,6 @@
 #pragma once
 // PDF and image fixtures built in the tests, and readers that are not ours.
 
-#include <unistd.h>
-
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -19,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/files.hpp"
+#include "base/test_tmp.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/image.hpp"
 
@@ -26,11 +25,8 @@ namespace qv::test {
 
 namespace fs = std::filesystem;
 
-// One folder per test process: CTest runs the cases side by side.
 inline fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "source" / std::to_string(::getpid());
-    fs::create_directories(dir);
-    return dir;
+    return test_tmp_dir("source");
 }
 
 inline fs::path write_file(const std::string& name, ByteView bytes) {
