@@ -22,8 +22,10 @@ namespace {
 const Command commands[] = {
     sync<app_info>("app_info"),
     sync<startup_files>("startup_files"),
+    sync<source_info>("source_info", "id"),
     sync<source_bytes>("source_bytes", "id"),
     sync<write_text>("write_text", "path", "text"),
+    sync<add_asset>("add_asset"),
     sync<release_sources>("release_sources", "ids"),
     sync<write_bytes>("write_bytes"),
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <set>
 
 #include "commands/tests/test_support.hpp"
 
@@ -50,6 +51,12 @@ TEST(Dispatch, MatchesNamesExactly) {
     EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
     EXPECT_EQ(show(answer(state, json_call("app_info", "{}"))),
               R"({"version":"1.2.0","dataDir":"/data","defaultFont":""})");
+}
+
+TEST(Dispatch, EachNameIsInTheTableOnce) {
+    std::set<std::string_view> names;
+    for (const Command& command : command_table())
+        EXPECT_TRUE(names.insert(command.name).second) << command.name;
 }
 
 TEST(Dispatch, RepliesTakeTheFormOfTheResult) {
