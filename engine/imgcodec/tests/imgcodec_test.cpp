@@ -28,7 +28,10 @@ Image image_of_size(std::uint32_t w, std::uint32_t h) {
 }
 
 fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "imgcodec";
+    // One folder per test: ctest runs tests side by side.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir =
+        fs::path(QV_TEST_TMP) / "imgcodec" / (std::string(test->test_suite_name()) + "." + test->name());
     fs::create_directories(dir);
     return dir;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // PDF and image fixtures built in the tests, and readers that are not ours.
 
+#include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -25,7 +26,10 @@ namespace qv::test {
 namespace fs = std::filesystem;
 
 inline fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "source";
+    // One folder per test: ctest runs tests side by side.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir =
+        fs::path(QV_TEST_TMP) / "source" / (std::string(test->test_suite_name()) + "." + test->name());
     fs::create_directories(dir);
     return dir;
 }
