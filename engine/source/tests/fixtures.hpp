@@ -1,7 +1,6 @@
 #pragma once
 // PDF and image fixtures built in the tests, and readers that are not ours.
 
-#include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -18,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/files.hpp"
+#include "base/test_tmp.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/image.hpp"
 
@@ -26,12 +26,7 @@ namespace qv::test {
 namespace fs = std::filesystem;
 
 inline fs::path tmp_dir() {
-    // One folder per test: ctest runs tests side by side.
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir =
-        fs::path(QV_TEST_TMP) / "source" / (std::string(test->test_suite_name()) + "." + test->name());
-    fs::create_directories(dir);
-    return dir;
+    return test_tmp_dir("source");
 }
 
 inline fs::path write_file(const std::string& name, ByteView bytes) {
