@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/geometry.hpp"
+#include "model/geometry.hpp"  // Point
 
 namespace qv {
 

@@ -235,8 +235,9 @@ Result<Bytes> images_to_pdf(std::span<const Bytes> images, const ImagePdfOptions
         const double cell_h = std::max(1.0, (layout.height - margin * (layout.rows + 1)) / layout.rows);
         std::vector<std::pair<PlacedImage, Cell>> items;
         for (std::size_t i = 0; i < group.size(); ++i) {
+            const std::size_t row_index = i / layout.columns;
             const auto column = static_cast<double>(i % layout.columns);
-            const auto row = static_cast<double>(i / layout.columns);
+            const auto row = static_cast<double>(row_index);
             // PDF space grows upward; rows fill from the top of the page.
             const Cell cell{margin + column * (cell_w + margin),
                             layout.height - (margin + (row + 1) * cell_h + row * margin), cell_w, cell_h};

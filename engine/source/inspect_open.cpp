@@ -51,7 +51,7 @@ bool has_signatures(QPDF& pdf) {
 }
 
 bool has_forms(QPDF& pdf) {
-    return any_field(pdf, [](QPDFObjectHandle) { return true; });
+    return any_field(pdf, [](const QPDFObjectHandle&) { return true; });
 }
 
 std::string document_title(QPDF& pdf) {

@@ -69,7 +69,7 @@ PageBox visible_box(const PageBox& media, const std::optional<PageBox>& crop) {
     return clipped;
 }
 
-SourcePage page_entry(QPDFObjectHandle page, const Inherited& above) {
+SourcePage page_entry(const QPDFObjectHandle& page, const Inherited& above) {
     const Inherited own = inherit(page, above);
     SourcePage entry;
     entry.object = page.getObjGen();
@@ -118,7 +118,7 @@ struct Subtree {
 };
 using TopItem = std::variant<SourcePage, Subtree>;
 
-std::variant<std::vector<TopItem>, NotIndirect> split_top(QPDF& pdf, QPDFObjectHandle root,
+std::variant<std::vector<TopItem>, NotIndirect> split_top(QPDF& pdf, const QPDFObjectHandle& root,
                                                           std::size_t wanted) {
     std::vector<TopItem> items{Subtree{root.getObjGen(), {}}};
     std::set<QPDFObjGen> seen;
@@ -131,7 +131,7 @@ std::variant<std::vector<TopItem>, NotIndirect> split_top(QPDF& pdf, QPDFObjectH
         for (TopItem& item : items) {
             auto* subtree = std::get_if<Subtree>(&item);
             if (subtree == nullptr) {
-                expanded.push_back(std::move(item));
+                expanded.push_back(item);
                 continue;
             }
             QPDFObjectHandle node = pdf.getObject(subtree->node);
