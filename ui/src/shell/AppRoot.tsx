@@ -253,7 +253,7 @@ function Views() {
               {AnnexEditor ? (
                 <AnnexEditor annexId={tab.annexId} active={tab.id === activeTab} />
               ) : (
-                tab.id === activeTab && <MissingView />
+                tab.id === activeTab && <MissingView name={annexes[tab.annexId]?.project.name ?? ""} />
               )}
             </ErrorBoundary>
           );
@@ -264,15 +264,14 @@ function Views() {
   );
 }
 
-/** Shown in a build made before the annex organiser joined the shell. */
-function MissingView() {
-  const t = useTranslate();
+/** An annex bundle's tab in a build made before the annex organiser joined the shell. */
+function MissingView({ name }: { name: string }) {
   return (
     <div className="empty-state">
       <div className="big-icon">
-        <FileText size={28} />
+        <Layers size={28} />
       </div>
-      <p className="muted">{t("common.loading")}</p>
+      <h2>{name}</h2>
     </div>
   );
 }
