@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/json.hpp"
+
 namespace qv::shell {
 
 namespace {
@@ -26,9 +28,9 @@ std::expected<std::variant<nlohmann::json, Bytes>, std::string> read_call_body(s
     if (type != "application/json")
         return std::unexpected("unsupported content type `" + std::string(content_type) + "`");
     if (body.empty()) return std::variant<nlohmann::json, Bytes>(nlohmann::json::object());
-    nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (value.is_discarded()) return std::unexpected(std::string("the request body is not valid JSON"));
-    return std::variant<nlohmann::json, Bytes>(std::move(value));
+    json::Read<json::Value> value = json::parse_json_value(as_chars(body));
+    if (!value) return std::unexpected("invalid JSON body: " + json::json_error_text(value.error()));
+    return std::variant<nlohmann::json, Bytes>(std::move(*value));
 }
 
 HttpAnswer http_answer(const CommandReply& reply) {

@@ -1,0 +1,42 @@
+// The command table: every command the window and the driver answer, and nothing else. A name
+// that is not here answers "Command {} not found".
+//
+// To add a command, write its function with the parameters it needs (see command.hpp: the state,
+// then one parameter per argument key, read in order; the result becomes the reply), declare it in
+// a header of its module, and add one entry below:
+//
+//     sync<source_info>("source_info", "id"),                  short: runs on the delivering thread
+//     worker<open_paths>("open_paths", "paths", "password"),   long: body on a 256 MiB worker thread
+//     pool<list_fonts>("list_fonts").with_fallback("[]"),      long: body on its task thread
+//
+// Keep the entries in the order of the table they come from; the name is matched exactly.
+
+#include <algorithm>
+
+#include "commands/command.hpp"
+#include "commands/host_commands.hpp"
+
+namespace qv {
+namespace {
+
+const Command commands[] = {
+    sync<app_info>("app_info"),
+    sync<startup_files>("startup_files"),
+    sync<source_bytes>("source_bytes", "id"),
+    sync<write_text>("write_text", "path", "text"),
+    sync<release_sources>("release_sources", "ids"),
+    sync<write_bytes>("write_bytes"),
+};
+
+}  // namespace
+
+std::span<const Command> command_table() {
+    return commands;
+}
+
+const Command* find_command(std::string_view name) {
+    const auto found = std::ranges::find(commands, name, &Command::name);
+    return found == std::end(commands) ? nullptr : &*found;
+}
+
+}  // namespace qv

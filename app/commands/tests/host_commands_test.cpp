@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/files.hpp"
+#include "commands/host_commands.hpp"
+#include "commands/tests/test_support.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+class HostCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::path(QV_TEST_TMP) /
+                 ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
+    static std::string content(const fs::path& path) {
+        auto bytes = read_whole_file(path);
+        return bytes ? std::string(as_chars(*bytes)) : "<unreadable>";
+    }
+
+    fs::path folder;
+    AppState state{"", {"a.pdf", ""}};
+};
+
+TEST_F(HostCommands, StartupFilesAreHandedOutOnce) {
+    EXPECT_EQ(show(answer(state, json_call("startup_files", "{}"))), R"(["a.pdf",""])");
+    EXPECT_EQ(show(answer(state, json_call("startup_files", "{}"))), "[]");
+}
+
+TEST_F(HostCommands, WriteTextReplacesOrAnswersTheSystemsText) {
+    const fs::path target = folder / "notes.txt";
+    std::ofstream(target) << "a much longer old content";
+    const json::Value arguments = {{"path", target.string()}, {"text", "שלום\n"}};
+    EXPECT_EQ(show(answer(state, Call{"write_text", arguments, {}})), "null");
+    EXPECT_EQ(content(target), "שלום\n");
+
+    const json::Value missing = {{"path", (folder / "none" / "x.txt").string()}, {"text", "x"}};
+    EXPECT_EQ(show(answer(state, Call{"write_text", missing, {}})),
+              "error: No such file or directory (os error 2)");
+    EXPECT_EQ(
+        show(answer(state, json_call("write_text", R"({"path":5})"))),
+        "error: invalid args `path` for command `write_text`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
+    const fs::path target = folder / "pé.png";
+    const std::string encoded = folder.string() + "/p%C3%a9.png";
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("PNG"), {{"x-path", encoded}}))), "null");
+    EXPECT_EQ(content(target), "PNG");
+
+    Call json_body = json_call("write_bytes", "{}");
+    json_body.headers = {{"x-path", encoded}};
+    EXPECT_EQ(show(answer(state, std::move(json_body))), "error: expected raw body");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x")))), "error: missing path");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", "a\nb"}}))),
+              "error: missing path");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", ""}}))),
+              "error: cannot write : No such file or directory (os error 2)");
+}
+
+TEST(PercentDecode, DecodesOnlyWholeEscapes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"C%3A%5Cout%5Cp%C3%A9.png", "C:\\out\\pé.png"},
+        {"100%zz", "100%zz"},
+        {"end%4", "end%4"},
+        {"end%", "end%"},
+        {"%41%4a%4A", "AJJ"},
+        {"bad%FF", "bad\xef\xbf\xbd"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(percent_decode(text), expected) << text;
+}
+
+TEST_F(HostCommands, ReleasedSourcesAreGoneButLiveOnInRunningJobs) {
+    Source source;
+    source.info.id = "s1";
+    source.bytes = share(to_bytes("%PDF-1.7"));
+    source_registry_insert(state.shared()->sources, std::move(source));
+
+    EXPECT_EQ(show(answer(state, json_call("source_bytes", R"({"id":"s1"})"))), "bytes: %PDF-1.7");
+    const SourceHandle held = source_registry_get(state.shared()->sources, "s1").value();
+    EXPECT_EQ(show(answer(state, json_call("release_sources", R"({"ids":["s1","unknown","s1"]})"))), "null");
+    EXPECT_EQ(show(answer(state, json_call("release_sources", R"({"ids":[]})"))), "null");
+    EXPECT_EQ(show(answer(state, json_call("source_bytes", R"({"id":"s1"})"))), "error: unknown source: s1");
+    EXPECT_EQ(std::string(as_chars(*held->bytes)), "%PDF-1.7");
+    EXPECT_EQ(
+        show(answer(state, json_call("source_bytes", "{}"))),
+        "error: invalid args `id` for command `source_bytes`: command source_bytes missing required key id");
+}
+
+}  // namespace
+}  // namespace qv
