@@ -7,7 +7,8 @@ import type { DocumentModel } from "./model";
 import { appStore } from "./store";
 
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor/EditorView", () => ({
+vi.mock("../editor", () => ({
+  dropIntoDoc: vi.fn(),
   EditorView: ({ docId, active }: { docId: string; active: boolean }) => (
     <div data-testid="editor" hidden={!active}>
       {docId}

@@ -1,19 +1,20 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { onEvent } from "../bridge";
-import { EditorView } from "../editor/EditorView";
+import { EditorView } from "../editor";
 import { HomeView } from "../home/HomeView";
 import { SettingsView } from "../settings/SettingsView";
 import { requestCloseTab } from "./close";
 import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { annexModule } from "./features";
-import { pickAndOpen, routeDroppedFiles } from "./files";
+import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
 import { type AppState, appStore, type Tab } from "./store";
 import {
   keepWindowTitle,
+  routeDroppedFiles,
   startAutosaveTimer,
   startUp,
   subscribeCloseRequest,
