@@ -124,6 +124,14 @@ if (query.has("dialog")) {
   const { confirmDiscard } = await import("../shell/modal");
   void confirmDiscard("כתב תביעה");
 }
+if (query.has("password")) {
+  const { promptPassword } = await import("../shell/PasswordDialog");
+  void promptPassword("חוזה שכירות.pdf", true);
+}
+if (query.has("busy")) {
+  const { appStore } = await import("../shell/store");
+  appStore.getState().setBusy("פותח…");
+}
 if (query.get("tab") === "settings") {
   const { appStore } = await import("../shell/store");
   appStore.getState().openTab({ kind: "settings" });
