@@ -17,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/files.hpp"
+#include "base/test_tmp.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/image.hpp"
 
@@ -25,9 +26,7 @@ namespace qv::test {
 namespace fs = std::filesystem;
 
 inline fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "source";
-    fs::create_directories(dir);
-    return dir;
+    return test_tmp_dir("source");
 }
 
 inline fs::path write_file(const std::string& name, ByteView bytes) {
