@@ -1,5 +1,6 @@
-import { Copy, Download, MoreHorizontal, Redo2, Undo2 } from "lucide-react";
+import { Copy, Download, MoreHorizontal, Redo2, Undo2, X } from "lucide-react";
 import { openExportDialog } from "../export/exportFlow";
+import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openContextMenu } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
