@@ -44,7 +44,8 @@ inline constexpr int kMaxFormDepth = 32;
 // would run them; Do of an XObject whose /OC is not visible goes. Form XObjects that the content paints
 // are stripped too, in place: call this on a document you own (the output, never a source). visited
 // holds the forms already seen, so shared forms are stripped once and cycles end.
-StrippedContent strip_hidden_layers(QPDF& doc, std::vector<Operation> operations, QPDFObjectHandle resources,
-                                    const HiddenGroups& hidden, ObjectIdSet& visited, int depth = 0);
+StrippedContent strip_hidden_layers(QPDF& doc, std::vector<Operation> operations,
+                                    const QPDFObjectHandle& resources, const HiddenGroups& hidden,
+                                    ObjectIdSet& visited, int depth = 0);
 
 }  // namespace qv

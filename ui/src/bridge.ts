@@ -99,6 +99,8 @@ export interface FileDrop {
 
 export interface ShellEvents {
   "open-files": string[];
+  "file-drag-enter": null;
+  "file-drag-leave": null;
   "file-drop": FileDrop;
   "close-requested": null;
 }
@@ -106,25 +108,42 @@ export interface ShellEvents {
 type Listener = (payload: never) => void;
 const listeners = new Map<string, Set<Listener>>();
 
+// Events that must not be lost when they arrive before the interface listens for them; they wait
+// for their first listener. A drag's enter and leave are only worth anything at once.
+const KEPT_UNTIL_HEARD = new Set(["open-files", "file-drop", "close-requested"]);
+const unheard: [string, unknown][] = [];
+
 declare global {
   interface Window {
     __quirevaleEvent?: (name: string, payload: unknown) => void;
+    /** Events the shell sent before the page installed its receiver. */
+    __quirevalePending?: [string, unknown][];
   }
 }
 
 /** Makes the page able to receive events; called once at start-up, before the first command. */
 export function installEventSink(): void {
   window.__quirevaleEvent = (name, payload) => emitEvent(name, payload);
+  const pending = window.__quirevalePending ?? [];
+  window.__quirevalePending = [];
+  for (const [name, payload] of pending) emitEvent(name, payload);
+}
+
+function deliver(listener: Listener, name: string, payload: unknown): void {
+  try {
+    (listener as (payload: unknown) => void)(payload);
+  } catch (error) {
+    console.error(`listener of ${name} failed`, error);
+  }
 }
 
 export function emitEvent(name: string, payload: unknown): void {
-  for (const listener of [...(listeners.get(name) ?? [])]) {
-    try {
-      (listener as (payload: unknown) => void)(payload);
-    } catch (error) {
-      console.error(`listener of ${name} failed`, error);
-    }
+  const set = listeners.get(name);
+  if (!set || set.size === 0) {
+    if (KEPT_UNTIL_HEARD.has(name)) unheard.push([name, payload]);
+    return;
   }
+  for (const listener of [...set]) deliver(listener, name, payload);
 }
 
 /** Subscribes to a shell event; the returned function unsubscribes. */
@@ -138,6 +157,13 @@ export function onEvent<K extends keyof ShellEvents>(
     listeners.set(name, set);
   }
   set.add(listener as Listener);
+  for (let i = 0; i < unheard.length; ) {
+    const [event, payload] = unheard[i] as [string, unknown];
+    if (event === name) {
+      unheard.splice(i, 1);
+      deliver(listener as Listener, name, payload);
+    } else i += 1;
+  }
   return () => {
     set.delete(listener as Listener);
   };

@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { installEventSink } from "./bridge";
 import { AppRoot } from "./shell/AppRoot";
 import { applyTheme, watchSystemTheme } from "./shell/settings";
+import { bindTextUndo } from "./shell/textUndo";
 import { resetAutosaveClock } from "./shell/windowDuties";
 import "./shell/styles.css";
 
@@ -13,6 +14,7 @@ document.addEventListener("contextmenu", (event) => {
   if (!target?.closest("input, textarea")) event.preventDefault();
 });
 
+bindTextUndo();
 resetAutosaveClock();
 applyTheme();
 watchSystemTheme();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/files.hpp"
+#include "base/test_tmp.hpp"
 #include "imgcodec/decode.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/format.hpp"
@@ -28,9 +29,7 @@ Image image_of_size(std::uint32_t w, std::uint32_t h) {
 }
 
 fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "imgcodec";
-    fs::create_directories(dir);
-    return dir;
+    return test_tmp_dir("imgcodec");
 }
 
 // An image file made by ImageMagick from a fixed picture: left half red, right half blue.

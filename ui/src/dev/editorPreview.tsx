@@ -7,6 +7,8 @@ import { openExportDialog } from "../export/exportFlow";
 import { ContextMenuHost } from "../shell/contextMenu";
 import { newDocFromSource } from "../shell/ids";
 import { ModalHost } from "../shell/modal";
+import { applyTheme } from "../shell/settings";
+import "../shell/styles.css";
 import type { SourceInfo, SourcePage } from "../shell/model";
 import { appStore } from "../shell/store";
 
@@ -14,6 +16,8 @@ const params = new URLSearchParams(location.search);
 const fixtures = params.get("fixtures") ?? "http://127.0.0.1:8765/";
 const file = params.get("pdf") ?? "four.pdf";
 const language = params.get("lang") === "en" ? "en" : "he";
+
+let written: SourceInfo | null = null;
 
 const json = (value: unknown) =>
   new Response(JSON.stringify(value), { headers: { "content-type": "application/json" } });
@@ -27,13 +31,15 @@ async function fakeBackend(url: string, init: RequestInit): Promise<Response> {
       return new Response(bytes, { headers: { "content-type": "application/octet-stream" } });
     }
     case "dialog:save":
-      return json(`/home/user/${args.defaultPath ?? "out.pdf"}`);
+      return json(args.defaultPath ?? "/home/user/out.pdf");
+    case "open_paths":
+      return json([{ path: args.paths[0], source: written, error: null, needsPassword: false }]);
     case "export_document":
       return json({
         report: {
           pageCount: args.doc.pages.length,
           byteSize: 123456,
-          redactedPages: [],
+          redactedPages: params.has("redact") ? [0] : [],
           flattenedPages: [],
           flattenedWithoutText: [],
           warnings: [],
@@ -68,10 +74,18 @@ async function start() {
     fromImage: false,
     title: "",
   };
+  // The "written" file is the fixture itself, so the redaction check finds the text it covers.
+  written = { ...source, id: "written", path: "/home/user/out.pdf" };
   const store = appStore.getState();
   store.setSettings({ language, theme: params.get("theme") === "dark" ? "dark" : "light" });
+  applyTheme();
   store.addSources([source]);
   const docId = store.addDoc(newDocFromSource(source), { originPath: source.path ?? undefined });
+  if (params.has("redact")) {
+    store.commit(docId, (doc) => {
+      doc.pages[0]?.objects.push({ id: "r1", type: "redaction", x: 40, y: 190, w: 300, h: 40 } as never);
+    });
+  }
   const root = document.getElementById("root");
   if (!root) return;
   createRoot(root).render(

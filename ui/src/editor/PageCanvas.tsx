@@ -8,21 +8,10 @@ import {
   releasePage,
   renderPageToCanvas,
 } from "./pdf";
+import { canvasScale, isCloseEnough } from "./renderScale";
 
-/** A canvas never holds more than this many pixels, whatever the zoom. */
-const MAX_PIXELS = 18_000_000;
 /** After the first picture, changes must settle this long before the page is drawn again. */
 const REDRAW_DELAY_MS = 160;
-
-/** Device pixels per point to draw at: the wanted density, capped by the pixel budget. */
-export function canvasScale(pixelScale: number, baseW: number, baseH: number): number {
-  return Math.min(pixelScale, Math.sqrt(MAX_PIXELS / Math.max(1, baseW * baseH)));
-}
-
-/** A change of scale under 5 % keeps the picture that is shown. */
-export function isCloseEnough(shown: number, wanted: number): boolean {
-  return Math.abs(shown - wanted) / wanted < 0.05;
-}
 
 interface PageCanvasProps {
   page: PageModel;

@@ -1,11 +1,11 @@
 import { FileDown, ShieldAlert } from "lucide-react";
 import { useMemo, useState } from "react";
 import { parsePageRanges } from "../editor/pageRanges";
-import { api } from "../shell/api";
 import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal } from "../shell/modal";
 import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
+import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
 import { documentFacts, type ExportPreset, initialExportOptions, rememberedOf } from "./exportOptions";
 
@@ -53,7 +53,7 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
     };
     if (remember) {
       appStore.getState().setSettings({ exportDefaults: rememberedOf(final) });
-      api.saveSettings(appStore.getState().settings).catch(() => {});
+      persistSettings();
     }
     close({ opts: final, name });
   };
@@ -80,7 +80,7 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
       }
     >
       {facts.hasRedactions && (
-        <div className="banner danger">
+        <div className="banner danger with-icon">
           <ShieldAlert size={16} />
           <span>{t("export.redactionBanner")}</span>
         </div>

@@ -1,26 +1,21 @@
 import { AlertTriangle, CheckCircle2, ShieldAlert, ShieldCheck } from "lucide-react";
-import { native } from "../bridge";
-import { type ExportIssue, type ExportResult, errorText } from "../shell/api";
+import type { ExportIssue, ExportResult } from "../shell/api";
+import { baseName, revealOrOpen } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
-import { appStore } from "../shell/store";
 import type { RedactionCheck } from "./exportFlow";
 import { formatByteSize, issueMessages } from "./exportOptions";
 
 /** Banners list this many lines at most. */
 const MAX_LINES = 12;
 
-export function baseNameOf(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-}
-
 export function ExportIssueList({ issues }: { issues: readonly ExportIssue[] }) {
   const t = useTranslate();
   if (issues.length === 0) return null;
   const messages = issueMessages(issues, t);
   return (
-    <div className="banner warning">
+    <div className="banner warning with-icon">
       <AlertTriangle size={16} />
       <div>
         <div className="banner-title">{t("check.title")}</div>
@@ -58,16 +53,7 @@ export function ExportResultDialog({
     ...check.messages,
   ];
   const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);
-  const name = baseNameOf(path);
-
-  const openFile = async () => {
-    try {
-      await native.openPath(path);
-      close();
-    } catch (error) {
-      appStore.getState().toast("error", errorText(error));
-    }
-  };
+  const name = baseName(path);
 
   return (
     <Modal
@@ -79,39 +65,50 @@ export function ExportResultDialog({
           <button type="button" className="btn" onClick={() => close()}>
             {t("common.close")}
           </button>
-          <button type="button" className="btn primary" onClick={() => void openFile()}>
+          <button
+            type="button"
+            className="btn primary"
+            onClick={() => {
+              close();
+              void revealOrOpen(path);
+            }}
+          >
             {t("export.openFile")}
           </button>
         </>
       }
     >
-      <dl className="kv">
-        <dt>{t("export.file")}</dt>
-        <dd dir="ltr">{name}</dd>
-        <dt>{t("export.pageCount")}</dt>
-        <dd>{report.pageCount}</dd>
-        <dt>{t("export.size")}</dt>
-        <dd dir="ltr">{formatByteSize(report.byteSize)}</dd>
-        <dt>{t("export.validation")}</dt>
-        <dd>
+      <div className="kv">
+        <div className="k">{t("export.file")}</div>
+        <div className="v" dir="ltr">
+          {name}
+        </div>
+        <div className="k">{t("export.pageCount")}</div>
+        <div className="v">{report.pageCount}</div>
+        <div className="k">{t("export.size")}</div>
+        <div className="v" dir="ltr">
+          {formatByteSize(report.byteSize)}
+        </div>
+        <div className="k">{t("export.validation")}</div>
+        <div className="v">
           {result.validated
             ? report.issues.length > 0
               ? t("check.found", { n: report.issues.length })
               : `✓ ${t("export.validOk")}`
             : "—"}
-        </dd>
-      </dl>
+        </div>
+      </div>
       <ExportIssueList issues={report.issues} />
       {report.redactedPages.length > 0 &&
         (messages.length === 0 ? (
-          <div className="banner success">
+          <div className="banner success with-icon">
             <ShieldCheck size={16} />
             <span>
               {t(bothEngines ? "verify.ok" : "verify.okEngine", { n: report.redactedPages.length })}
             </span>
           </div>
         ) : (
-          <div className="banner danger">
+          <div className="banner danger with-icon">
             <ShieldAlert size={16} />
             <div>
               <div className="banner-title">{t("verify.failed")}</div>

@@ -1,12 +1,13 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { onEvent } from "../bridge";
+import { EditorView } from "../editor/EditorView";
 import { HomeView } from "../home/HomeView";
 import { SettingsView } from "../settings/SettingsView";
 import { requestCloseTab } from "./close";
 import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { annexModule, editorModule } from "./features";
+import { annexModule } from "./features";
 import { pickAndOpen, routeDroppedFiles } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
@@ -59,7 +60,7 @@ function subscribeDrops(): () => void {
   });
 }
 
-/** Whether files are being dragged over the window; the page sees the drag, the shell the drop. */
+/** Whether files are being dragged over the window: the shell reports the drag and the drop. */
 const dropStore = {
   listeners: new Set<(on: boolean) => void>(),
   set(on: boolean) {
@@ -73,6 +74,8 @@ function DropOverlay() {
 
   useEffect(() => {
     dropStore.listeners.add(setOn);
+    const stopEnter = onEvent("file-drag-enter", () => setOn(true));
+    const stopLeave = onEvent("file-drag-leave", () => setOn(false));
     const carriesFiles = (event: DragEvent) => event.dataTransfer?.types.includes("Files") === true;
     const over = (event: DragEvent) => {
       if (!carriesFiles(event)) return;
@@ -91,6 +94,8 @@ function DropOverlay() {
     window.addEventListener("dragleave", leave);
     window.addEventListener("drop", drop);
     return () => {
+      stopEnter();
+      stopLeave();
       dropStore.listeners.delete(setOn);
       window.removeEventListener("dragenter", over);
       window.removeEventListener("dragover", over);
@@ -201,7 +206,7 @@ function TabStrip() {
           >
             <Icon size={15} aria-hidden="true" />
             <span className="tab-title">{title}</span>
-            {dirty && <span className="dirty-dot" role="img" aria-label="•" />}
+            {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
             {tab.kind !== "home" && (
               <button
                 type="button"
@@ -229,7 +234,6 @@ function Views() {
   const docs = appStore((s) => s.docs);
   const annexes = appStore((s) => s.annexes);
   const active = tabs.find((tab) => tab.id === activeTab);
-  const EditorView = editorModule?.EditorView;
   const AnnexEditor = annexModule?.AnnexEditor;
   return (
     <main className="views">
@@ -239,11 +243,7 @@ function Views() {
         if (tab.kind === "editor" && tab.docId && docs[tab.docId]) {
           return (
             <ErrorBoundary key={tab.id}>
-              {EditorView ? (
-                <EditorView docId={tab.docId} active={tab.id === activeTab} />
-              ) : (
-                tab.id === activeTab && <MissingView />
-              )}
+              <EditorView docId={tab.docId} active={tab.id === activeTab} />
             </ErrorBoundary>
           );
         }
@@ -264,7 +264,7 @@ function Views() {
   );
 }
 
-/** Shown only in a build made before the editor or the organiser joined the shell. */
+/** Shown in a build made before the annex organiser joined the shell. */
 function MissingView() {
   const t = useTranslate();
   return (

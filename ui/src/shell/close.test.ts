@@ -1,9 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { forgetSourcePdf } from "../editor/pdf";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import { requestCloseAnnex, requestCloseDocument, requestCloseTab } from "./close";
 import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
+
+// pdf.js needs a real browser; these tests only see which sources are forgotten.
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -29,6 +33,7 @@ let shell: ReturnType<typeof installFakeShell>;
 const released = () => shell.called("release_sources").flatMap((args) => args.ids as string[]);
 
 beforeEach(() => {
+  vi.mocked(forgetSourcePdf).mockClear();
   appStore.setState(initial, true);
   modalStore.setState({ stack: [] });
   shell = installFakeShell({ release_sources: () => null, discard_autosave: () => null });
@@ -49,6 +54,12 @@ describe("closing documents", () => {
     expect(s().tabs.some((t) => t.docId === "d1")).toBe(false);
     expect(released().sort()).toEqual(["a", "c"]);
     expect(Object.keys(s().sources)).toEqual(["b"]);
+    expect(
+      vi
+        .mocked(forgetSourcePdf)
+        .mock.calls.map(([id]) => id)
+        .sort(),
+    ).toEqual(["a", "c"]);
     expect(shell.called("discard_autosave")).toHaveLength(1);
     await requestCloseDocument("d2");
     expect(released()).toContain("b");

@@ -1,8 +1,8 @@
 // Closing tabs: unsaved work is guarded here, and sources no open document can reach any more, also
 // through its undo history, are given back to the back-end.
 
+import { forgetSourcePdf } from "../editor/pdf";
 import { api } from "./api";
-import { editorModule } from "./features";
 import { confirmDiscard } from "./modal";
 import { appStore } from "./store";
 
@@ -86,7 +86,7 @@ export function releaseUnusedSources(): void {
   }
   const unused = Object.keys(store().sources).filter((id) => !used.has(id));
   if (unused.length === 0) return;
-  for (const id of unused) editorModule?.forgetSourcePdf(id);
+  for (const id of unused) forgetSourcePdf(id);
   store().removeSources(unused);
   void api.releaseSources(unused).catch(() => {});
 }

@@ -14,6 +14,9 @@ import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
 
+// pdf.js needs a real browser; these tests only see which sources are forgotten.
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+
 const initial = appStore.getState();
 const s = () => appStore.getState();
 const docs = () => Object.values(s().docs);

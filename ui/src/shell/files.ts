@@ -2,8 +2,9 @@
 // project manifest; the check that a loaded project's files have not changed since it was saved.
 
 import { type DialogFilter, native } from "../bridge";
+import { forgetSourcePdf } from "../editor/pdf";
 import { api, errorText } from "./api";
-import { annexModule, editorModule } from "./features";
+import { annexModule, dropModule } from "./features";
 import { translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
 import type { AnnexProject, DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
@@ -304,7 +305,7 @@ export async function checkSourcesChanged(sources: SourceInfo[]): Promise<void> 
 async function reloadSource(id: string, path: string, name: string): Promise<void> {
   try {
     const source = await api.reloadSource(id, path);
-    editorModule?.forgetSourcePdf(id);
+    forgetSourcePdf(id);
     store().addSources([source]);
     store().toast("success", translate("toast.reloaded", { name }));
   } catch (error) {
@@ -327,8 +328,8 @@ export async function routeDroppedFiles(paths: string[]): Promise<void> {
   const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
   if (tab?.kind === "annex" && tab.annexId && annexModule) {
     await annexModule.addFilesToAnnex(tab.annexId, paths);
-  } else if (tab?.kind === "editor" && tab.docId && editorModule && !paths.some(isProjectPath)) {
-    await editorModule.dropIntoDoc(tab.docId, paths);
+  } else if (tab?.kind === "editor" && tab.docId && dropModule && !paths.some(isProjectPath)) {
+    await dropModule.dropIntoDoc(tab.docId, paths);
   } else {
     await openAny(paths);
   }

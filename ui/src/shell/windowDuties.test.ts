@@ -15,6 +15,9 @@ import {
   windowTitle,
 } from "./windowDuties";
 
+// pdf.js needs a real browser; these tests only see which sources are forgotten.
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+
 const initial = appStore.getState();
 const s = () => appStore.getState();
 

@@ -41,7 +41,7 @@ export const editorHe = {
   "export.openFile": "פתיחת הקובץ",
   "export.pageCount": "עמודים",
   "export.pages": "עמודים לייצוא",
-  "export.pdfa": "פורמט ארכיוני (PDF/A-2b)",
+  "export.pdfa": "פורמט ארכיוני: PDF/A-2b",
   "export.pdfaHint":
     "סקריפטים וקבצים מצורפים מוסרים ושדות טופס משוטחים. גופנים שאינם מוטמעים במקור אי אפשר לתקן — הבדיקה שאחרי הייצוא תציג אותם.",
   "export.quality": "איכות JPEG",

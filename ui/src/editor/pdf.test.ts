@@ -1,0 +1,110 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const sourceBytes = vi.fn();
+const getDocument = vi.fn();
+
+vi.mock("../shell/api", () => ({ api: { sourceBytes: (id: string) => sourceBytes(id) } }));
+vi.mock("pdfjs-dist/build/pdf.worker.min.mjs?url", () => ({ default: "worker.mjs" }));
+vi.mock("pdfjs-dist", () => ({
+  GlobalWorkerOptions: {},
+  getDocument: (params: unknown) => getDocument(params),
+  TextLayer: class {},
+}));
+
+const { forgetSourcePdf, getSourcePage, getTextContent, loadBytesPdf, loadSourcePdf, textBoxesOf } =
+  await import("./pdf");
+
+function fakeTask() {
+  const doc = {
+    getPage: vi.fn(async (n: number) => ({ n, getTextContent: vi.fn(async () => ({ items: [] })) })),
+  };
+  return { promise: Promise.resolve(doc), destroy: vi.fn(async () => {}), doc };
+}
+
+beforeEach(() => {
+  sourceBytes.mockReset();
+  getDocument.mockReset();
+  for (const id of ["a", "ab", "abc", "bad"]) forgetSourcePdf(id);
+});
+
+describe("loadSourcePdf", () => {
+  it("fetches and opens a source once for every view that asks", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    getDocument.mockImplementation(fakeTask);
+    await Promise.all([loadSourcePdf("a"), loadSourcePdf("a"), getSourcePage("a", 0)]);
+    expect(sourceBytes).toHaveBeenCalledTimes(1);
+    expect(getDocument).toHaveBeenCalledTimes(1);
+    const params = getDocument.mock.calls[0]?.[0];
+    expect(params.isEvalSupported).toBe(false);
+    expect(params.cMapUrl).toMatch(/pdfjs\/cmaps\/$/);
+  });
+
+  it("tries again after a failure", async () => {
+    sourceBytes.mockRejectedValueOnce("unknown source: bad").mockResolvedValue(new ArrayBuffer(4));
+    getDocument.mockImplementation(fakeTask);
+    await expect(loadSourcePdf("bad")).rejects.toBe("unknown source: bad");
+    await expect(loadSourcePdf("bad")).resolves.toBeTruthy();
+    expect(sourceBytes).toHaveBeenCalledTimes(2);
+  });
+
+  it("asks the renderer for page index + 1", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    const task = fakeTask();
+    getDocument.mockReturnValue(task);
+    await getSourcePage("a", 4);
+    expect(task.doc.getPage).toHaveBeenCalledWith(5);
+  });
+});
+
+describe("forgetSourcePdf", () => {
+  it("drops one source's entries and leaves a source whose id it prefixes", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    const tasks: ReturnType<typeof fakeTask>[] = [];
+    getDocument.mockImplementation(() => {
+      const task = fakeTask();
+      tasks.push(task);
+      return task;
+    });
+    await Promise.all([getTextContent("ab", 0), getTextContent("abc", 0)]);
+    forgetSourcePdf("ab");
+    await Promise.resolve();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(tasks[0]?.destroy).toHaveBeenCalled();
+    expect(tasks[1]?.destroy).not.toHaveBeenCalled();
+    await getTextContent("abc", 0);
+    expect(sourceBytes).toHaveBeenCalledTimes(2);
+    await getTextContent("ab", 0);
+    expect(sourceBytes).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe("loadBytesPdf", () => {
+  it("hands the renderer a copy, so the caller's bytes stay usable", () => {
+    getDocument.mockImplementation(fakeTask);
+    const bytes = new Uint8Array([1, 2, 3]);
+    loadBytesPdf(bytes);
+    const given = getDocument.mock.calls[0]?.[0].data as Uint8Array;
+    expect(given).toEqual(bytes);
+    expect(given.buffer).not.toBe(bytes.buffer);
+  });
+});
+
+describe("textBoxesOf", () => {
+  it("places items from the top of the view box and skips empty ones", () => {
+    const content = {
+      items: [
+        { str: "", transform: [10, 0, 0, 10, 0, 0], width: 5, height: 10 },
+        { str: "Hi", transform: [12, 0, 0, 12, 110, 700], width: 20, height: 12 },
+        { str: "flat", transform: [1, 0, 0, 0, 10, 500], width: 8, height: 0 },
+      ],
+      styles: {},
+      lang: null,
+    };
+    const boxes = textBoxesOf(content as never, [10, 0, 610, 800]);
+    expect(boxes).toHaveLength(2);
+    expect(boxes[0]).toMatchObject({ x: 100, w: 20, str: "Hi" });
+    expect(boxes[0]?.y).toBeCloseTo(100 - 0.85 * 12);
+    expect(boxes[0]?.h).toBeCloseTo(13.2);
+    expect(boxes[1]?.h).toBeCloseTo(11);
+  });
+});
