@@ -19,7 +19,7 @@ constexpr PageBox kDefaultMediaBox{0, 0, 612, 792};
 
 // Below this many pages one thread is quicker than starting others.
 constexpr long long kParallelPages = 256;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 4;
 
 // ISO 32000-1 7.7.3.4: MediaBox, CropBox and Rotate are inherited down the page tree. Plain values,
 // so that they can cross to the threads that walk subtrees.
