@@ -1,5 +1,7 @@
 #include "raster/raster_document.hpp"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "pdf/tests/fixtures.hpp"
@@ -118,6 +120,31 @@ TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
 
     const auto garbage = check_pages_render(share(to_bytes("%PDF-1.7 garbage")), 2, 2);
     EXPECT_FALSE(garbage.opened);
+}
+
+// Damaged bytes reach the renderer too: it must answer, never crash.
+TEST(RenderPageRaster, MutatedFilesNeverCrash) {
+    const Bytes sample = pages_file(
+        {{"/MediaBox [0 0 100 100] /Rotate 90", "q 1 0 0 rg 0 0 50 50 re f Q BT /F1 9 Tf (a) Tj ET"},
+         {"/MediaBox [0 0 100 100]", "0 0 m 100 100 l S"}});
+    std::mt19937 random(31337);
+    int rendered = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes mutated = sample;
+        for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+            const std::size_t at = random() % mutated.size();
+            if (random() % 2)
+                mutated[at] = std::uint8_t(random());
+            else
+                mutated.erase(mutated.begin() + long(at),
+                              mutated.begin() + long(std::min(mutated.size(), at + 8)));
+        }
+        if (auto raster = render_page_raster(mutated, random() % 2, 0.5f)) {
+            EXPECT_EQ(raster->rgba.size(), std::size_t(raster->width) * raster->height * 4);
+            ++rendered;
+        }
+    }
+    EXPECT_GT(rendered, 0);
 }
 
 }  // namespace
