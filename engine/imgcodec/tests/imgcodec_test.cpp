@@ -69,6 +69,15 @@ TEST(Jpeg, EncodesABaselineFrameThatDecodesClose) {
     EXPECT_EQ(frame.height, 8u);
     EXPECT_EQ(frame.components, 3);
     EXPECT_TRUE(frame.baseline_or_progressive);
+    // The same frame claiming 12-bit samples cannot be stored as it is.
+    Bytes twelve = jpeg;
+    for (std::size_t at = 2; at + 4 < twelve.size();
+         at += 2 + (std::size_t{twelve[at + 2]} << 8 | twelve[at + 3])) {
+        if (twelve[at + 1] != 0xC0) continue;
+        twelve[at + 4] = 12;
+        break;
+    }
+    EXPECT_FALSE(read_jpeg_frame(twelve).value().baseline_or_progressive);
     const Image back = decode_image(jpeg).value();
     EXPECT_EQ(back.format, PixelFormat::Rgb);
     EXPECT_NEAR(pixel(back, 4, 4)[0], 200, 6);
