@@ -58,16 +58,21 @@ TEST(RenderPageRaster, DrawsThePageOnWhiteWithRowsFromTheTop) {
 }
 
 TEST(RenderPageRaster, TurnsByRotateCropsAndCapsTheSide) {
-    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100] /Rotate 90", ""},
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 0 50 50 re f"},
                                   {"/MediaBox [0 0 200 100] /CropBox [50 0 300 80]", ""},
-                                  {"/MediaBox [0 0 12000 300]", ""}});
+                                  {"/MediaBox [0 0 12000 300]", ""},
+                                  {"/MediaBox [0 0 0 0]", ""},
+                                  {"/MediaBox [0 0 100 100] /CropBox [10 10 10 90] /Rotate -270", ""}});
     auto doc = RasterDocument::open(share(pdf));
     ASSERT_TRUE(doc.has_value());
-    ASSERT_EQ(doc->page_count(), 3u);
+    ASSERT_EQ(doc->page_count(), 5u);
     const auto turned = doc->render(0, 1);
     ASSERT_TRUE(turned.has_value());
     EXPECT_EQ(turned->width, 100u);
     EXPECT_EQ(turned->height, 200u);
+    // Turned a quarter clockwise, the lower left corner of the page is at the top left.
+    EXPECT_EQ(pixel(*turned, 25, 25), kRed);
+    EXPECT_EQ(pixel(*turned, 75, 175), kWhite);
     const auto cropped = doc->render(1, 1);
     ASSERT_TRUE(cropped.has_value());
     EXPECT_EQ(cropped->width, 150u);
@@ -76,6 +81,14 @@ TEST(RenderPageRaster, TurnsByRotateCropsAndCapsTheSide) {
     ASSERT_TRUE(wide.has_value());
     EXPECT_EQ(wide->width, 6000u);
     EXPECT_EQ(wide->height, 150u);
+    // Boxes without a size are drawn as A4.
+    for (std::size_t empty : {3, 4}) {
+        const auto a4 = doc->render(empty, 1);
+        ASSERT_TRUE(a4.has_value());
+        EXPECT_EQ(a4->width, 595u);
+        EXPECT_EQ(a4->height, 842u);
+        EXPECT_TRUE(doc->page_renders(empty));
+    }
 }
 
 TEST(RenderPageRaster, FailuresGiveNothing) {
