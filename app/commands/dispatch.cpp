@@ -57,7 +57,7 @@ void run_command(const Command& command, AppState& state, Call call, ReplyFn rep
     // The reply is shared so that it outlives a task thread that cannot be started.
     auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
     auto shared_call = std::make_shared<Call>(std::move(call));
-    const std::error_code error = start_task([&command, &state, shared_call, shared_reply] {
+    const std::error_code error = start_task([command, &state, shared_call, shared_reply] {
         (*shared_reply)(run_long(command, state, *shared_call));
     });
     if (error) (*shared_reply)(ErrorReply{io_error_text(error)});

@@ -7,7 +7,10 @@
 
 #include "base/atomic_file.hpp"
 #include "base/error.hpp"
+#include "base/hash.hpp"
 #include "base/utf8.hpp"
+#include "imgcodec/decode.hpp"
+#include "source/image_pdf.hpp"
 
 namespace qv {
 namespace {
@@ -83,6 +86,34 @@ std::expected<void, std::string> write_bytes(Call& call) {
 std::nullptr_t release_sources(SharedState& state, const std::vector<std::string>& ids) {
     for (const std::string& id : ids) source_registry_release(state.sources, std::span(&id, 1));
     return nullptr;
+}
+
+JsonText build_source_info_reply(const SourceInfo& info) {
+    JsonText reply;
+    reply.text.reserve(128);
+    serialize_source_info(info, reply.text);
+    return reply;
+}
+
+std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id) {
+    auto source = source_registry_get(state.sources, id);
+    if (!source) return std::unexpected(error_text(source.error()));
+    return build_source_info_reply((*source)->info);
+}
+
+std::expected<std::string, std::string> add_asset(SharedState& state, Call& call) {
+    Bytes* body = std::get_if<Bytes>(&call.body);
+    if (body == nullptr) return std::unexpected("expected raw body");
+    Bytes bytes = std::move(*body);
+    if (call.header("x-remove-bg") == "1") {
+        auto transparent = make_signature_transparent(bytes);
+        if (!transparent) return std::unexpected(error_text(transparent.error()));
+        bytes = std::move(*transparent);
+    }
+    if (auto decoded = decode_image(bytes); !decoded) return std::unexpected(error_text(decoded.error()));
+    std::string id = new_random_id();
+    asset_store_insert(state.assets, id, std::move(bytes));
+    return id;
 }
 
 std::expected<Bytes, std::string> source_bytes(SharedState& state, const std::string& id) {

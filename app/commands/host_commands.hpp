@@ -46,6 +46,15 @@ std::string percent_decode(std::string_view text);
 // Drops the registry's handles, one id at a time; unknown ids are skipped. Running jobs keep theirs.
 std::nullptr_t release_sources(SharedState& state, const std::vector<std::string>& ids);
 
+// The source's SourceInfo as its JSON reply.
+std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id);
+JsonText build_source_info_reply(const SourceInfo& info);
+
+// Stores the raw body, an image file, as a new asset and answers its id. With the header
+// "x-remove-bg" set to "1" its near-white background is made transparent first (a PNG is stored);
+// the bytes must decode as an image.
+std::expected<std::string, std::string> add_asset(SharedState& state, Call& call);
+
 // A copy of the bytes the registry keeps for the source.
 std::expected<Bytes, std::string> source_bytes(SharedState& state, const std::string& id);
 

@@ -15,6 +15,7 @@
 
 #include "commands/command.hpp"
 #include "commands/host_commands.hpp"
+#include "commands/source_commands.hpp"
 
 namespace qv {
 namespace {
@@ -22,10 +23,17 @@ namespace {
 const Command commands[] = {
     sync<app_info>("app_info"),
     sync<startup_files>("startup_files"),
+    sync<source_info>("source_info", "id"),
     sync<source_bytes>("source_bytes", "id"),
     sync<write_text>("write_text", "path", "text"),
+    sync<add_asset>("add_asset"),
     sync<release_sources>("release_sources", "ids"),
     sync<write_bytes>("write_bytes"),
+
+    worker<open_paths>("open_paths", "paths", "password"),
+    worker<reload_source>("reload_source", "id", "path"),
+    worker<images_to_source>("images_to_source", "paths", "options", "name"),
+    worker<add_asset_from_path>("add_asset_from_path", "path", "removeBg"),
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <set>
 
 #include "commands/tests/test_support.hpp"
 
@@ -52,6 +53,12 @@ TEST(Dispatch, MatchesNamesExactly) {
               R"({"version":"1.2.0","dataDir":"/data","defaultFont":""})");
 }
 
+TEST(Dispatch, EachNameIsInTheTableOnce) {
+    std::set<std::string_view> names;
+    for (const Command& command : command_table())
+        EXPECT_TRUE(names.insert(command.name).second) << command.name;
+}
+
 TEST(Dispatch, RepliesTakeTheFormOfTheResult) {
     AppState state("", {});
     EXPECT_EQ(show(answer(state, sync<bytes_reply>("b"), json_call("b", "{}"))), "bytes: %PDF");
@@ -85,34 +92,33 @@ TEST(Dispatch, ABadArgumentRunsNothing) {
     EXPECT_EQ(bodies_run, 1);
 }
 
-std::promise<void>* second_done = nullptr;
+// The first call finishes only once the second has been answered.
+std::promise<void>* second_answered = nullptr;
 
 std::string first_waits() {
-    second_done->get_future().wait();
+    second_answered->get_future().wait();
     return "first";
 }
 
 std::string second_goes() {
-    second_done->set_value();
     return "second";
 }
 
 TEST(Dispatch, LongCallsRunSideBySideAndAnswerAsTheyFinish) {
     AppState state("", {});
-    std::promise<void> done;
-    second_done = &done;
+    std::promise<void> answered;
+    second_answered = &answered;
     std::mutex mutex;
     std::vector<std::string> answers;
     std::promise<void> both;
-    const auto record = [&](Reply reply) {
+    const auto record = [&](const Reply& reply) {
         const std::lock_guard lock(mutex);
         answers.push_back(show(reply));
+        if (answers.back() == R"("second")") answered.set_value();
         if (answers.size() == 2) both.set_value();
     };
-    const Command first = worker<first_waits>("first");
-    const Command second = worker<second_goes>("second");
-    run_command(first, state, json_call("first", "{}"), record);
-    run_command(second, state, json_call("second", "{}"), record);
+    run_command(worker<first_waits>("first"), state, json_call("first", "{}"), record);
+    run_command(worker<second_goes>("second"), state, json_call("second", "{}"), record);
     both.get_future().wait();
     wait_for_tasks();
     EXPECT_EQ(answers, (std::vector<std::string>{R"("second")", R"("first")"}));

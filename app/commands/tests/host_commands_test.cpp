@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "commands/host_commands.hpp"
 #include "commands/tests/test_support.hpp"
+#include "imgcodec/encode.hpp"
 
 namespace qv {
 namespace {
@@ -94,6 +95,58 @@ TEST_F(HostCommands, ReleasedSourcesAreGoneButLiveOnInRunningJobs) {
     EXPECT_EQ(
         show(answer(state, json_call("source_bytes", "{}"))),
         "error: invalid args `id` for command `source_bytes`: command source_bytes missing required key id");
+}
+
+TEST_F(HostCommands, SourceInfoAnswersTheRecordOrUnknownSource) {
+    Source source;
+    source.info.id = "s2";
+    source.info.name = "a \"b\".pdf";
+    source.info.pages = {{595.276F, 841.89F, 90}};
+    source.bytes = share(to_bytes("%PDF"));
+    source_registry_insert(state.shared()->sources, std::move(source));
+    const std::string info = show(answer(state, json_call("source_info", R"({"id":"s2"})")));
+    EXPECT_TRUE(info.starts_with(R"({"id":"s2","name":"a \"b\".pdf","path":null,"pageCount":1,)")) << info;
+    EXPECT_NE(info.find(R"("pages":[{"width":595.276,"height":841.89,"rotation":90}])"), std::string::npos)
+        << info;
+    EXPECT_EQ(show(answer(state, json_call("source_info", R"({"id":"s3"})"))), "error: unknown source: s3");
+}
+
+Bytes small_png() {
+    Image image;
+    image.width = 2;
+    image.height = 1;
+    image.format = PixelFormat::Rgb;
+    image.pixels = {255, 255, 255, 0, 0, 0};
+    return encode_png(image).value();
+}
+
+std::string stored_asset(AppState& state, const Reply& reply) {
+    const auto id = json::parse_json_value(std::get<JsonReply>(reply).text).value().get<std::string>();
+    return std::string(as_chars(*asset_store_get(state.shared()->assets, id).value()));
+}
+
+TEST_F(HostCommands, AddAssetStoresTheBytesUnderANewId) {
+    const Bytes png = small_png();
+    const std::string as_received(as_chars(png));
+    for (const Headers& headers :
+         {Headers{}, Headers{{"x-remove-bg", "0"}}, Headers{{"x-remove-bg", "yes"}}}) {
+        const Reply reply = answer(state, raw_call("add_asset", png, headers));
+        ASSERT_TRUE(std::holds_alternative<JsonReply>(reply)) << show(reply);
+        EXPECT_EQ(std::get<JsonReply>(reply).text.size(), 34u);
+        EXPECT_EQ(stored_asset(state, reply), as_received);
+    }
+    const Reply first = answer(state, raw_call("add_asset", png));
+    const Reply second = answer(state, raw_call("add_asset", png));
+    EXPECT_NE(show(first), show(second));
+
+    const Reply transparent = answer(state, raw_call("add_asset", png, {{"x-remove-bg", "1"}}));
+    ASSERT_TRUE(std::holds_alternative<JsonReply>(transparent)) << show(transparent);
+    EXPECT_TRUE(stored_asset(state, transparent).starts_with("\x89PNG"));
+    EXPECT_NE(stored_asset(state, transparent), as_received);
+
+    EXPECT_TRUE(show(answer(state, raw_call("add_asset", to_bytes("not an image"))))
+                    .starts_with("error: image error: "));
+    EXPECT_EQ(show(answer(state, json_call("add_asset", "{}"))), "error: expected raw body");
 }
 
 }  // namespace

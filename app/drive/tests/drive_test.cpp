@@ -7,9 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "base/files.hpp"
 #include "base/json.hpp"
+#include "imgcodec/encode.hpp"
 
 extern char** environ;
 
@@ -176,6 +182,82 @@ TEST_F(Driver, TakesBodiesFromFilesWithHeaders) {
 
     request["bodyFile"] = (scratch / "missing").string();
     EXPECT_EQ(driver.call(json::to_json(request))["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+// A one-page PDF written by qpdf.
+fs::path write_pdf(const fs::path& path) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 100] >>"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, path.c_str());
+    writer.write();
+    return path;
+}
+
+TEST_F(Driver, RunsLongCallsSideBySideAndAnswersBytesInFiles) {
+    DriverProcess driver(scratch);
+    const fs::path pdf = write_pdf(scratch / "one.pdf");
+    for (int id = 1; id <= 6; ++id)
+        driver.send(json::to_json(
+            json::Value{{"id", id}, {"command", "open_paths"}, {"args", {{"paths", {pdf.string()}}}}}));
+    std::set<int> answered;
+    std::string source_id;
+    for (int i = 0; i < 6; ++i) {
+        const json::Value answer = driver.next_answer();
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        answered.insert(answer["id"].get<int>());
+        const json::Value& entry = answer["ok"][0];
+        EXPECT_EQ(entry["path"], pdf.string());
+        EXPECT_EQ(entry["error"], nullptr);
+        EXPECT_EQ(entry["source"]["pageCount"], 1);
+        source_id = entry["source"]["id"];
+    }
+    EXPECT_EQ(answered, (std::set<int>{1, 2, 3, 4, 5, 6}));
+
+    const json::Value bytes = driver.call(
+        json::to_json(json::Value{{"id", 7}, {"command", "source_bytes"}, {"args", {{"id", source_id}}}}));
+    ASSERT_TRUE(bytes.contains("bytesFile")) << bytes.dump();
+    const fs::path file = bytes["bytesFile"].get<std::string>();
+    EXPECT_EQ(file.parent_path(), scratch);
+    EXPECT_EQ(read_whole_file(file).value(), read_whole_file(pdf).value());
+
+    const json::Value missing =
+        driver.call(R"({"id":8,"command":"open_paths","args":{"paths":["/no/such.pdf"]}})");
+    EXPECT_EQ(missing["ok"][0]["source"], nullptr);
+    EXPECT_EQ(missing["ok"][0]["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(missing["ok"][0]["needsPassword"], false);
+    EXPECT_EQ(driver.call(R"({"id":9,"command":"open_paths","args":{"password":1}})")["error"],
+              "invalid args `paths` for command `open_paths`: command open_paths missing required key paths");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST_F(Driver, AddsAnAssetFromABodyFile) {
+    DriverProcess driver(scratch);
+    Image image;
+    image.width = 3;
+    image.height = 2;
+    image.pixels.assign(18, 128);
+    const fs::path png = scratch / "a.png";
+    const Bytes encoded = encode_png(image).value();
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+    const json::Value added = driver.call(json::to_json(json::Value{{"id", 1},
+                                                                    {"command", "add_asset"},
+                                                                    {"bodyFile", png.string()},
+                                                                    {"headers", {{"x-remove-bg", "0"}}}}));
+    ASSERT_TRUE(added.contains("ok")) << added.dump();
+    const json::Value fetched =
+        driver.call(json::to_json(json::Value{{"id", 2},
+                                              {"command", "add_asset_from_path"},
+                                              {"args", {{"path", png.string()}, {"removeBg", false}}}}));
+    EXPECT_EQ(fetched["ok"]["width"], 3);
+    EXPECT_EQ(fetched["ok"]["height"], 2);
+    const json::Value broken = driver.call(json::to_json(
+        json::Value{{"id", 3}, {"command", "add_asset"}, {"bodyFile", (scratch / "a.png").string() + "x"}}));
+    EXPECT_EQ(broken["error"], "No such file or directory (os error 2)");
     EXPECT_EQ(driver.finish(), 0);
 }
 
