@@ -13,15 +13,15 @@ using testing::pdf_file;
 using testing::stream_body;
 
 // Pages of the given boxes and content, in one file.
-struct PageSpec {
+struct TestPage {
     std::string box_entries;  // "/MediaBox [...]" and perhaps /CropBox, /Rotate
     std::string content;
 };
 
-Bytes pages_file(const std::vector<PageSpec>& pages, long long claimed_count = -1) {
+Bytes pages_file(const std::vector<TestPage>& pages, long long claimed_count = -1) {
     std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string kids;
-    for (const PageSpec& page : pages) {
+    for (const TestPage& page : pages) {
         const int page_id = int(bodies.size()) + 1;
         kids += std::to_string(page_id) + " 0 R ";
         bodies.push_back("<< /Type /Page /Parent 2 0 R " + page.box_entries + " /Contents " +
@@ -121,7 +121,7 @@ TEST(RasterDocument, AMemoryLimitStopsTheRendererWithoutACrash) {
 }
 
 TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
-    std::vector<PageSpec> pages(40, PageSpec{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
+    std::vector<TestPage> pages(40, TestPage{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
     pages[7].box_entries = "/MediaBox [0 0 0 0] /CropBox [0 0 0 0]";
     // The page tree claims two pages more than it holds: the renderer cannot load those.
     const auto check = check_pages_render(share(pages_file(pages, 42)), 42, 4);
