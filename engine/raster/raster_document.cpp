@@ -156,6 +156,9 @@ struct RasterDocument::Impl {
             fz_register_document_handlers(ctx);
             stream = fz_open_memory(ctx, bytes.data(), bytes.size());
             doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+            // Bytes that need a password the caller did not give cannot be drawn.
+            if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, ""))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "password required");
             pages = fz_count_pages(ctx, doc);
             opened = true;
         }

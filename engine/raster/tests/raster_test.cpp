@@ -3,6 +3,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdf/tests/fixtures.hpp"
 
@@ -133,6 +134,26 @@ TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
 
     const auto garbage = check_pages_render(share(to_bytes("%PDF-1.7 garbage")), 2, 2);
     EXPECT_FALSE(garbage.opened);
+}
+
+Bytes encrypted(const Bytes& pdf, const char* user_password) {
+    auto doc = testing::open_test_document(pdf);
+    QPDFWriter writer(*doc);
+    writer.setOutputMemory();
+    writer.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true,
+                                     qpdf_r3p_full, true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+}
+
+TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"}});
+    EXPECT_FALSE(RasterDocument::open(share(encrypted(pdf, "secret"))).has_value());
+    // Restrictions alone (an owner password) leave the page drawable.
+    const auto restricted = render_page_raster(encrypted(pdf, ""), 0, 0.1f);
+    ASSERT_TRUE(restricted.has_value());
+    EXPECT_EQ(pixel(*restricted, 5, 5), kRed);
 }
 
 // Damaged bytes reach the renderer too: it must answer, never crash.
