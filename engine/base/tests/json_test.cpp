@@ -143,6 +143,11 @@ TEST(JsonText, PlacesErrorsAndFindsRepeatedFields) {
     EXPECT_EQ(json::json_error_text(wrong.error()),
               "invalid type: boolean `true`, expected u8 at line 2 column 26");
 
+    auto range = json::parse_json_as<Row>(R"({"title":"t","count":-4 })");
+    ASSERT_FALSE(range);
+    EXPECT_EQ(json::json_error_text(range.error()),
+              "invalid value: integer `-4`, expected u32 at line 1 column 23");
+
     auto repeated = json::parse_json_as<Row>(R"({"title":"a","count":1,"title":"b"})");
     ASSERT_FALSE(repeated);
     EXPECT_EQ(json::json_error_text(repeated.error()), "duplicate field `title` at line 1 column 30");
