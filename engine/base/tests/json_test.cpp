@@ -166,6 +166,24 @@ TEST(JsonText, PlacesErrorsAndFindsRepeatedFields) {
     EXPECT_EQ(json::json_error_text(json::JsonError{"failed"}), "failed");
 }
 
+TEST(JsonText, EveryCutOrScrambledTextGetsAnAnswer) {
+    const std::string text =
+        "{\"title\": \"\u05d0\", \"shape\": {\"circle\": null}, \"tags\": [\"a\", \"b\"],\n \"inner\": "
+        "[7], \"size\": 1.5e3, \"title\": \"x\"}";
+    std::uint32_t seed = 1;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        std::string variant = text.substr(0, cut);
+        for (int flips = 0; flips < 3 && !variant.empty(); ++flips) {
+            seed = seed * 1103515245 + 12345;
+            variant[seed % variant.size()] = "{}[]\",:0-e \\"[(seed >> 8) % 12];
+            auto result = json::parse_json_as<Row>(variant);
+            if (!result) {
+                EXPECT_GT(result.error().line, 0u) << variant;
+            }
+        }
+    }
+}
+
 TEST(JsonText, RefusesDeepNesting) {
     EXPECT_TRUE(json::parse_json_value(std::string(128, '[') + std::string(128, ']')));
     auto deep = json::parse_json_value(std::string(100000, '['));
