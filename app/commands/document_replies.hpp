@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json_record.hpp"
-#include "writer/output_document.hpp"
+#include "writer/export_report.hpp"
 
 namespace qv {
 
@@ -25,25 +25,6 @@ struct ExportResult {
     std::vector<RedactionFinding> verify;  // empty when no exported page carried a redaction area
     std::string path;                      // the `path` argument exactly as received
     bool validated = true;                 // an answer exists only after the output was checked and written
-};
-
-template <>
-struct json::Record<ExportIssue> {
-    static constexpr std::string_view name = "ExportIssue";
-    static constexpr auto fields =
-        std::tuple(json::field("page", &ExportIssue::page), json::field("code", &ExportIssue::code),
-                   json::field("detail", &ExportIssue::detail));
-};
-
-template <>
-struct json::Record<ExportReport> {
-    static constexpr std::string_view name = "ExportReport";
-    static constexpr auto fields = std::tuple(
-        json::field("pageCount", &ExportReport::pageCount), json::field("byteSize", &ExportReport::byteSize),
-        json::field("redactedPages", &ExportReport::redactedPages),
-        json::field("flattenedPages", &ExportReport::flattenedPages),
-        json::field("flattenedWithoutText", &ExportReport::flattenedWithoutText),
-        json::field("warnings", &ExportReport::warnings), json::field("issues", &ExportReport::issues));
 };
 
 template <>
