@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <future>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ Status compare_count(const OutputCheck& check, std::uint64_t found) {
 Result<std::vector<ObjectId>> page_ids(QPDF& pdf) {
     return guarded([&] {
         std::vector<ObjectId> ids;
-        for (QPDFObjectHandle page : pdf.getAllPages()) ids.push_back(page.getObjGen());
+        for (const QPDFObjectHandle& page : pdf.getAllPages()) ids.push_back(page.getObjGen());
         return ids;
     });
 }
@@ -65,6 +66,17 @@ std::vector<char> unreadable_pages(QPDF& pdf, const std::vector<ObjectId>& pages
     return unreadable;
 }
 
+// A damaged structure ends the walk of this page's fonts and nothing more.
+void walk_page_fonts(QPDF& pdf, ObjectId page, std::uint64_t index, FontCheck& fonts) {
+    try {
+        const std::optional<QPDFObjectHandle> resources = inherited_attribute(pdf, page, "/Resources");
+        if (!resources) return;
+        QPDFObjectHandle dict = resolve_object(pdf, *resources);
+        if (dict.isDictionary()) find_unembedded_fonts(pdf, dict, index, fonts);
+    } catch (const std::exception&) {
+    }
+}
+
 // Content and font findings of every page, in page order.
 std::vector<ExportIssue> examine_pages(QPDF& pdf, const std::vector<ObjectId>& pages, bool strict) {
     const std::vector<char> unreadable = unreadable_pages(pdf, pages);
@@ -72,14 +84,7 @@ std::vector<ExportIssue> examine_pages(QPDF& pdf, const std::vector<ObjectId>& p
     std::vector<ExportIssue> issues;
     for (std::uint64_t i = 0; i < pages.size(); ++i) {
         if (unreadable[i]) issues.push_back({i, "content", "page content could not be read"});
-        // A damaged structure ends the walk of this page's fonts and nothing more.
-        (void)guarded([&] {
-            const std::optional<QPDFObjectHandle> resources =
-                inherited_attribute(pdf, pages[i], "/Resources");
-            if (!resources) return;
-            QPDFObjectHandle dict = resolve_object(pdf, *resources);
-            if (dict.isDictionary()) find_unembedded_fonts(pdf, dict, i, fonts);
-        });
+        walk_page_fonts(pdf, pages[i], i, fonts);
         for (ExportIssue& issue : fonts.issues) issues.push_back(std::move(issue));
         fonts.issues.clear();
     }
