@@ -74,6 +74,7 @@ void walk_page_fonts(QPDF& pdf, ObjectId page, std::uint64_t index, FontCheck& f
         QPDFObjectHandle dict = resolve_object(pdf, *resources);
         if (dict.isDictionary()) find_unembedded_fonts(pdf, dict, index, fonts);
     } catch (const std::exception&) {
+        return;  // the fonts found before the damage stay reported
     }
 }
 
