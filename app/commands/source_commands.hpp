@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "commands/call.hpp"
-#include "commands/source_arguments.hpp"
 #include "commands/state.hpp"
 #include "source/bodies.hpp"
 #include "source/source_json.hpp"

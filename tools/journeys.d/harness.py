@@ -153,9 +153,10 @@ class Program:
     def start_call(self, name, args):
         """Starts a call whose answer waits on the user; collect it with `answer_of`."""
         self.js("""window.__journeyAnswer = undefined;
-            fetch('quirevale://app/ipc/' + arguments[0], {method: 'POST',
-                  headers: {'content-type': 'application/json'}, body: JSON.stringify(arguments[1])})
-              .then(async r => { window.__journeyAnswer = [r.status, await r.text()]; });""", name, args)
+            const [name, args] = arguments;
+            setTimeout(() => fetch('quirevale://app/ipc/' + name, {method: 'POST',
+                  headers: {'content-type': 'application/json'}, body: JSON.stringify(args)})
+              .then(async r => { window.__journeyAnswer = [r.status, await r.text()]; }), 0);""", name, args)
 
     def answer_of(self, timeout=20.0):
         answer = wait_for("the call's answer", lambda: self.js("return window.__journeyAnswer || null"), timeout)
