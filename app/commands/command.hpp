@@ -3,7 +3,7 @@
 // or `pool`. The function's parameters say what the call supplies, in order:
 //
 //     AppState&, SharedState&              the application state (not a key)
-//     std::shared_ptr<SharedState>         the same, kept alive by a long job while its body runs
+//     const std::shared_ptr<SharedState>&  the same, held by a long job until its body has ended
 //     Call&                                the call itself, for a raw body and headers
 //     any other type                       the argument under the next key, read by its json::Codec
 //

@@ -8,25 +8,25 @@
 #include <vector>
 
 #include "commands/call.hpp"
-#include "commands/source_arguments.hpp"
 #include "commands/state.hpp"
 #include "source/bodies.hpp"
 #include "source/source_json.hpp"
 
 namespace qv {
 
-std::vector<OpenResult> open_paths(std::shared_ptr<SharedState> state, const std::vector<std::string>& paths,
+std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
+                                   const std::vector<std::string>& paths,
                                    const std::optional<std::string>& password);
 
-std::expected<JsonText, std::string> reload_source(std::shared_ptr<SharedState> state, std::string id,
+std::expected<JsonText, std::string> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
                                                    std::string path);
 
-std::expected<JsonText, std::string> images_to_source(std::shared_ptr<SharedState> state,
+std::expected<JsonText, std::string> images_to_source(const std::shared_ptr<SharedState>& state,
                                                       const std::vector<std::string>& paths,
                                                       const ImagePdfOptions& options,
                                                       std::optional<std::string> name);
 
-std::expected<AssetInfo, std::string> add_asset_from_path(std::shared_ptr<SharedState> state,
+std::expected<AssetInfo, std::string> add_asset_from_path(const std::shared_ptr<SharedState>& state,
                                                           const std::string& path, bool remove_background);
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "model/geometry.hpp"  // Point
+
 namespace qv {
 
 // An affine transform in PDF order [a b c d e f] (ISO 32000 8.3.3): (x, y) maps to
@@ -27,11 +29,6 @@ struct RectCorners {
     float width() const { return x1 - x0; }
     float height() const { return y1 - y0; }
     bool operator==(const RectCorners&) const = default;
-};
-
-struct Point {
-    float x = 0, y = 0;
-    bool operator==(const Point&) const = default;
 };
 
 // A colour of three components from 0 to 1.

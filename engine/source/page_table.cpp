@@ -128,8 +128,8 @@ std::variant<std::vector<TopItem>, NotIndirect> split_top(QPDF& pdf, const QPDFO
         });
         if (static_cast<std::size_t>(subtrees) >= wanted) break;
         std::vector<TopItem> expanded;
-        for (TopItem& item : items) {
-            auto* subtree = std::get_if<Subtree>(&item);
+        for (const TopItem& item : items) {
+            const auto* subtree = std::get_if<Subtree>(&item);
             if (subtree == nullptr) {
                 expanded.push_back(item);
                 continue;

@@ -21,6 +21,17 @@ struct json::Codec<SourceInfo> {
     static void write(Writer& writer, const SourceInfo& info);
 };
 
+// Read as an object or as an array in this order; every member may be left out.
+template <>
+struct json::Record<ImagePdfOptions> {
+    static constexpr std::string_view name = "ImagePdfOptions";
+    static constexpr auto fields = std::tuple(
+        json::field("mode", &ImagePdfOptions::mode), json::field("pageWidth", &ImagePdfOptions::page_width),
+        json::field("pageHeight", &ImagePdfOptions::page_height),
+        json::field("margin", &ImagePdfOptions::margin), json::field("perPage", &ImagePdfOptions::per_page),
+        json::field("autoOrient", &ImagePdfOptions::auto_orient));
+};
+
 template <>
 struct json::Record<OpenResult> {
     static constexpr std::string_view name = "OpenResult";

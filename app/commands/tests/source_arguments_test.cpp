@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/source_arguments.hpp"
+#include "source/source_json.hpp"
 
 namespace qv {
 namespace {

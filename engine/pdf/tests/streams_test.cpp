@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDFWriter.hh>
+
 #include "fixtures.hpp"
 
 namespace qv {
@@ -59,7 +61,22 @@ TEST(NewDocument, IsEmptyAndNumbersFromOne) {
     auto doc = new_document_v17();
     EXPECT_EQ(doc->getPDFVersion(), "1.7");
     EXPECT_EQ(doc->getObjectCount(), 0u);
-    EXPECT_EQ(doc->makeIndirectObject(QPDFObjectHandle::newDictionary()).getObjectID(), 1);
+    QPDFObjectHandle pages =
+        doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Kids [] /Count 0 >>"));
+    EXPECT_EQ(pages.getObjectID(), 1);
+    QPDFObjectHandle catalog = QPDFObjectHandle::parse("<< /Type /Catalog >>");
+    catalog.replaceKey("/Pages", pages);
+    doc->getTrailer().replaceKey("/Root", doc->makeIndirectObject(catalog));
+
+    QPDFWriter writer(*doc);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    const Bytes written(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+    EXPECT_EQ(as_chars(written).substr(0, 8), "%PDF-1.7");
+    auto reopened = open_document(written, "written.pdf");
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_TRUE((*reopened)->getRoot().getKey("/Pages").isDictionary());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-import { Copy, Download, MoreHorizontal, Redo2, Undo2 } from "lucide-react";
+import { Copy, Download, MoreHorizontal, Redo2, Undo2, X } from "lucide-react";
 import { openExportDialog } from "../export/exportFlow";
+import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openContextMenu } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
@@ -17,7 +18,10 @@ export function duplicateDocument(docId: string): void {
 }
 
 export function toolbarMenuItems(docId: string, t: (key: string) => string): MenuItem[] {
-  return [{ label: t("action.duplicateDoc"), icon: <Copy size={15} />, run: () => duplicateDocument(docId) }];
+  return [
+    { label: t("action.duplicateDoc"), icon: <Copy size={15} />, run: () => duplicateDocument(docId) },
+    { label: t("action.closeDoc"), icon: <X size={15} />, run: () => void requestCloseDocument(docId) },
+  ];
 }
 
 /** The strip across the top of an editor tab, from the start edge to the end edge. */

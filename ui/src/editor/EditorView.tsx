@@ -177,7 +177,10 @@ export function EditorView({ docId, active }: EditorViewProps) {
     }
   };
 
-  const near = nearPages(layout, viewport.top, viewport.height || window.innerHeight);
+  // The area is never taller than the window; should its height come out otherwise (a parent
+  // that does not bound it), every page would count as near.
+  const shownHeight = Math.min(viewport.height || window.innerHeight, window.innerHeight);
+  const near = nearPages(layout, viewport.top, shownHeight);
   const mounted: number[] = [];
   for (let i = near.start; i < near.end; i++) mounted.push(i);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { layoutColumn, nearPages, pageAtMiddle, pagesInRange } from "./pageLayout";
+import { layoutColumn, MAX_NEAR_PAGES, nearPages, pageAtMiddle, pagesInRange } from "./pageLayout";
 
 // At zoom 0.75 one point is exactly one CSS pixel.
 const pages = (n: number, h = 100) => Array.from({ length: n }, () => ({ w: 200, h }));
@@ -37,6 +37,20 @@ describe("pagesInRange and nearPages", () => {
     expect(start).toBeLessThan(1200);
     expect(end).toBeGreaterThan(1200);
     expect(nearPages(layout, layout.totalHeight, 900).end).toBe(2415);
+  });
+});
+
+describe("nearPages with tiny pages", () => {
+  it("keeps the pages on screen and at most a few more", () => {
+    // 20-point pages at zoom 0.75: 20 + 18 pixels apart, so the margins alone would hold ~42 each.
+    const layout = layoutColumn(pages(2000, 20), 0.75);
+    const top = layout.tops[1000] ?? 0;
+    const { start, end } = nearPages(layout, top, 380);
+    expect(end - start).toBe(MAX_NEAR_PAGES);
+    expect(start).toBeLessThanOrEqual(1000);
+    expect(end).toBeGreaterThanOrEqual(1010);
+    const onScreen = nearPages(layoutColumn(pages(2000, 20), 0.75), top, 38 * 40);
+    expect(onScreen.end - onScreen.start).toBeGreaterThanOrEqual(40);
   });
 });
 

@@ -65,9 +65,23 @@ export function pagesInRange(layout: ColumnLayout, from: number, to: number): { 
   return { start, end };
 }
 
-/** The pages within NEAR_MARGIN of the viewport, vertically. */
+/** At most this many pages are kept beyond those on screen, however small the pages are shown. */
+export const MAX_NEAR_PAGES = 24;
+
+/**
+ * The pages within NEAR_MARGIN of the viewport, vertically. Pages on screen always count; the
+ * ones beyond them are limited, nearest first, so tiny pages at a low zoom don't each keep a canvas.
+ */
 export function nearPages(layout: ColumnLayout, scrollTop: number, clientHeight: number) {
-  return pagesInRange(layout, scrollTop - NEAR_MARGIN, scrollTop + clientHeight + NEAR_MARGIN);
+  const near = pagesInRange(layout, scrollTop - NEAR_MARGIN, scrollTop + clientHeight + NEAR_MARGIN);
+  if (near.end - near.start <= MAX_NEAR_PAGES) return near;
+  const shown = pagesInRange(layout, scrollTop, scrollTop + clientHeight);
+  let { start, end } = shown;
+  while (end - start < MAX_NEAR_PAGES && (start > near.start || end < near.end)) {
+    if (end < near.end) end++;
+    if (start > near.start && end - start < MAX_NEAR_PAGES) start--;
+  }
+  return { start, end };
 }
 
 /**

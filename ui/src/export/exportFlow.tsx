@@ -59,7 +59,7 @@ export async function runExport(docId: string, options: ExportOptions, path: str
   }
   setBusy(null);
   appStore.getState().patchDocState(docId, { exportPath: path });
-  await openModal<void>((close) => (
+  void openModal<void>((close) => (
     <ExportResultDialog result={result} check={check} path={path} close={close} />
   ));
 }

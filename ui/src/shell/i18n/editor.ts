@@ -1,6 +1,7 @@
 // The texts of the document editor, its dialogs and the export dialog.
 
 export const editorHe = {
+  "action.closeDoc": "סגירת המסמך",
   "action.duplicateDoc": "שכפול המסמך",
   "action.export": "ייצוא",
   "action.more": "פעולות נוספות",
@@ -85,6 +86,7 @@ export const editorHe = {
 };
 
 export const editorEn: Record<keyof typeof editorHe, string> = {
+  "action.closeDoc": "Close document",
   "action.duplicateDoc": "Duplicate document",
   "action.export": "Export",
   "action.more": "More actions",

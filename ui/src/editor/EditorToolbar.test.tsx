@@ -1,0 +1,72 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { DocumentModel } from "../shell/model";
+import { appStore } from "../shell/store";
+
+vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
+// pdf.js needs a browser; closing a document only asks it to forget the source.
+vi.mock("./pdf", () => ({ forgetSourcePdf: vi.fn() }));
+const { duplicateDocument, EditorToolbar } = await import("./EditorToolbar");
+
+const model: DocumentModel = {
+  id: "d1",
+  name: "Contract",
+  pages: [
+    {
+      id: "p1",
+      source: { kind: "blank", width: 10, height: 10 },
+      rotation: 0,
+      objects: [{ id: "o1", type: "note", x: 0, y: 0, w: 5, h: 5 } as never],
+      resize: null,
+      crop: null,
+    },
+  ],
+  metadata: null,
+  decorations: {},
+};
+
+beforeEach(() => {
+  appStore.setState({ docs: {}, tabs: [{ id: "home", kind: "home" }], activeTab: "home" });
+  appStore.getState().setSettings({ language: "en" });
+  appStore.getState().addDoc(model);
+});
+
+describe("duplicateDocument", () => {
+  it("opens an unsaved copy with a new id and the same pages in a new active tab", () => {
+    appStore.getState().commit("d1", (doc) => {
+      doc.name = "Contract";
+      doc.metadata = { title: "t" };
+    });
+    duplicateDocument("d1");
+    const docs = Object.values(appStore.getState().docs);
+    const copy = docs.find((d) => d.id !== "d1");
+    expect(copy?.model.name).toBe("Contract (2)");
+    expect(copy?.id).toMatch(/^[0-9a-f]{16}$/);
+    expect(copy?.dirty).toBe(true);
+    expect(copy?.past).toEqual([]);
+    expect(copy?.projectPath).toBeUndefined();
+    expect(copy?.model.pages[0]?.id).toBe("p1");
+    expect(copy?.model.pages[0]?.objects[0]?.id).toBe("o1");
+    const active = appStore.getState().tabs.find((t) => t.id === appStore.getState().activeTab);
+    expect(active?.docId).toBe(copy?.id);
+    expect(appStore.getState().docs.d1?.model.name).toBe("Contract");
+  });
+});
+
+describe("EditorToolbar", () => {
+  it("enables undo after a change and redo after undoing it", () => {
+    render(<EditorToolbar docId="d1" />);
+    const undo = () => screen.getByLabelText("Undo") as HTMLButtonElement;
+    const redo = () => screen.getByLabelText("Redo") as HTMLButtonElement;
+    expect(undo().disabled).toBe(true);
+    act(() =>
+      appStore.getState().commit("d1", (doc) => {
+        doc.name = "x";
+      }),
+    );
+    expect(undo().disabled).toBe(false);
+    fireEvent.click(undo());
+    expect(redo().disabled).toBe(false);
+    expect(appStore.getState().docs.d1?.model.name).toBe("Contract");
+  });
+});

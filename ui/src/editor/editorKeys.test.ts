@@ -1,0 +1,93 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { DocumentModel } from "../shell/model";
+import { appStore } from "../shell/store";
+import { TOOL_DEFAULTS, useViewStore, viewStore } from "./viewState";
+
+const openExportDialog = vi.fn();
+vi.mock("../export/exportFlow", () => ({ openExportDialog: (id: string) => openExportDialog(id) }));
+const modalOpen = vi.fn(() => false);
+vi.mock("../shell/modal", () => ({ anyModalOpen: () => modalOpen() }));
+
+const { runEditorKey } = await import("./editorKeys");
+
+const view = { zoomStep: vi.fn(), fitWidth: vi.fn() };
+
+function key(init: KeyboardEventInit, target?: HTMLElement): KeyboardEvent {
+  const event = new KeyboardEvent("keydown", { cancelable: true, ...init });
+  if (target) Object.defineProperty(event, "target", { value: target });
+  return event;
+}
+
+let docId = "";
+beforeEach(() => {
+  modalOpen.mockReturnValue(false);
+  openExportDialog.mockReset();
+  useViewStore.setState({ byDoc: {}, options: TOOL_DEFAULTS, clipboard: null });
+  appStore.setState({ docs: {} });
+  const model: DocumentModel = {
+    id: "d1",
+    name: "n",
+    pages: [0, 1, 2].map((i) => ({
+      id: `p${i}`,
+      source: { kind: "blank", width: 100, height: 100 },
+      rotation: 0,
+      objects: [],
+      resize: null,
+      crop: null,
+    })),
+    metadata: null,
+    decorations: {},
+  };
+  docId = appStore.getState().addDoc(model);
+  appStore.getState().commit(docId, (doc) => {
+    doc.name = "changed";
+  });
+});
+
+describe("runEditorKey", () => {
+  it("undoes with Ctrl+Z under a Hebrew layout", () => {
+    const event = key({ key: "ז", code: "KeyZ", ctrlKey: true });
+    runEditorKey(event, docId, view);
+    expect(appStore.getState().docs[docId]?.model.name).toBe("n");
+    expect(event.defaultPrevented).toBe(true);
+  });
+
+  it("does nothing while a dialog is open or a field has the focus", () => {
+    modalOpen.mockReturnValue(true);
+    runEditorKey(key({ key: "z", code: "KeyZ", ctrlKey: true }), docId, view);
+    modalOpen.mockReturnValue(false);
+    runEditorKey(
+      key({ key: "e", code: "KeyE", ctrlKey: true }, document.createElement("input")),
+      docId,
+      view,
+    );
+    expect(appStore.getState().docs[docId]?.model.name).toBe("changed");
+    expect(openExportDialog).not.toHaveBeenCalled();
+  });
+
+  it("opens the export dialog and zooms by the keys", () => {
+    runEditorKey(key({ key: "e", code: "KeyE", metaKey: true }), docId, view);
+    expect(openExportDialog).toHaveBeenCalledWith(docId);
+    runEditorKey(key({ key: "-", code: "Minus", ctrlKey: true }), docId, view);
+    expect(view.zoomStep).toHaveBeenCalledWith(-1);
+    runEditorKey(key({ key: "0", code: "Digit0", ctrlKey: true }), docId, view);
+    expect(view.fitWidth).toHaveBeenCalled();
+  });
+
+  it("drops a pending placement on Escape", () => {
+    viewStore.patch(docId, { tool: "place", pending: { kind: "image", assetId: "a", width: 1, height: 1 } });
+    const event = key({ key: "Escape", code: "Escape" });
+    runEditorKey(event, docId, view);
+    expect(viewStore.get(docId)).toMatchObject({ tool: "select", pending: null, selection: [] });
+    expect(event.defaultPrevented).toBe(false);
+  });
+
+  it("pages down within the document and scrolls again on the last page", () => {
+    viewStore.patch(docId, { currentPage: 2 });
+    runEditorKey(key({ key: "PageDown", code: "PageDown" }), docId, view);
+    runEditorKey(key({ key: "PageDown", code: "PageDown" }), docId, view);
+    expect(viewStore.get(docId).scrollRequest).toEqual({ page: 2, y: undefined, seq: 2 });
+    runEditorKey(key({ key: "PageUp", code: "PageUp" }), docId, view);
+    expect(viewStore.get(docId).currentPage).toBe(1);
+  });
+});
