@@ -23,12 +23,10 @@ namespace qv {
 using ObjectId = QPDFObjGen;
 using ObjectIdSet = std::set<ObjectId>;
 
-// References followed in one chain before the value counts as missing: the value 31 references away
-// is reached, one that needs a 32nd is not.
-inline constexpr int kMaxReferenceChain = 31;
-
-// The object at the end of a chain of references; null when the chain breaks (a reference to an object
-// the document does not hold) or is longer than kMaxReferenceChain. Anything else comes back as it is.
+// The object a value stands for: null for a reference to an object the document does not hold or
+// cannot read; anything else as it is. qpdf resolves references itself (a handle of a reference is the
+// object it names) and keeps no chains of references, so the engine's bound of 31 references in one
+// chain is never reached.
 QPDFObjectHandle resolve_object(QPDF& doc, QPDFObjectHandle object);
 
 // The page's own value of key ("/Resources", "/MediaBox", "/CropBox", "/Rotate") or that of the nearest

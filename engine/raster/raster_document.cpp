@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 namespace qv {
@@ -74,31 +75,52 @@ void* budget_realloc(void* user, void* pointer, std::size_t size) {
 
 void ignore_message(void*, const char*) {}
 
-// The area of the page to draw, in points, and the scale to draw it at.
+// The page's size as its file gives it: the crop box within the media box, turned by /Rotate. MuPDF
+// substitutes a size of its own for empty and tiny boxes; the size here is the one callers are told.
+struct PageSize {
+    float width = 0, height = 0;
+};
+
+PageSize visible_size(fz_context* ctx, fz_page* page) {
+    pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
+    if (!pdf) return {};
+    fz_rect box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(MediaBox)));
+    pdf_obj* crop = pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, crop)) box = fz_intersect_rect(box, pdf_to_rect(ctx, crop));
+    PageSize size{std::max(box.x1 - box.x0, 0.0f), std::max(box.y1 - box.y0, 0.0f)};
+    // /Rotate is a multiple of 90 (ISO 32000 7.7.3.3); MuPDF rounds other values to the nearest one.
+    int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(Rotate))) % 360;
+    if (rotate < 0) rotate += 360;
+    rotate = 90 * ((rotate + 45) / 90) % 360;
+    if (rotate == 90 || rotate == 270) std::swap(size.width, size.height);
+    return size;
+}
+
+// The pixels to draw, in device space at the chosen scale, and that scale.
 struct Placement {
-    fz_rect area;
+    fz_irect box;
     float scale;
 };
 
 enum class ScaleRule { Requested, Thumbnail };
 
-Placement place(fz_rect bounds, ScaleRule rule, float requested) {
-    float width = bounds.x1 - bounds.x0;
-    float height = bounds.y1 - bounds.y0;
+Placement place(fz_context* ctx, fz_page* page, ScaleRule rule, float requested) {
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    PageSize size = visible_size(ctx, page);
+    const bool thin = size.width <= kThinnestBox || size.height <= kThinnestBox;
     if (rule == ScaleRule::Thumbnail) {
-        if (std::fabs(width) <= kThinnestBox || std::fabs(height) <= kThinnestBox)
-            return {bounds, kThumbnailSide / kA4Height};
-        return {bounds, std::min(kThumbnailSide / std::max({width, height, 1.0f}), 1.0f)};
+        // Only whether the page draws matters here, so MuPDF's own box is drawn.
+        const float scale = thin ? kThumbnailSide / kA4Height
+                                 : std::min(kThumbnailSide / std::max({size.width, size.height, 1.0f}), 1.0f);
+        return {fz_round_rect(fz_transform_rect(bounds, fz_scale(scale, scale))), scale};
     }
-    if (width <= kThinnestBox || height <= kThinnestBox) {
-        width = kA4Width;
-        height = kA4Height;
-        bounds.x1 = bounds.x0 + width;
-        bounds.y1 = bounds.y0 + height;
-    }
-    const float scale = std::min(
-        {requested, kMaxRasterSide / std::max(width, 1.0f), kMaxRasterSide / std::max(height, 1.0f)});
-    return {bounds, scale};
+    if (thin) size = {kA4Width, kA4Height};
+    const float scale = std::min({requested, kMaxRasterSide / std::max(size.width, 1.0f),
+                                  kMaxRasterSide / std::max(size.height, 1.0f)});
+    const int x0 = int(std::floor(bounds.x0 * scale)), y0 = int(std::floor(bounds.y0 * scale));
+    const fz_irect box{x0, y0, x0 + int(std::lround(size.width * scale)),
+                       y0 + int(std::lround(size.height * scale))};
+    return {box, scale};
 }
 
 }  // namespace
@@ -134,6 +156,9 @@ struct RasterDocument::Impl {
             fz_register_document_handlers(ctx);
             stream = fz_open_memory(ctx, bytes.data(), bytes.size());
             doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+            // Bytes that need a password the caller did not give cannot be drawn.
+            if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, ""))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "password required");
             pages = fz_count_pages(ctx, doc);
             opened = true;
         }
@@ -158,9 +183,9 @@ struct RasterDocument::Impl {
         fz_var(device);
         fz_try(ctx) {
             page = fz_load_page(ctx, doc, int(index));
-            const Placement placement = place(fz_bound_page(ctx, page), rule, requested);
+            const Placement placement = place(ctx, page, rule, requested);
             const fz_matrix ctm = fz_scale(placement.scale, placement.scale);
-            const fz_irect box = fz_round_rect(fz_transform_rect(placement.area, ctm));
+            const fz_irect box = placement.box;
             if (box.x1 <= box.x0 || box.y1 <= box.y0) fz_throw(ctx, FZ_ERROR_GENERIC, "empty page raster");
             pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
             fz_clear_pixmap_with_value(ctx, pixmap, 255);

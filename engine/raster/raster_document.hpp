@@ -24,7 +24,8 @@ struct RasterLimits {
 
 class RasterDocument {
   public:
-    // None when the renderer cannot open the bytes. The document keeps the bytes alive.
+    // None when the renderer cannot open the bytes, or they need a password. The document keeps the
+    // bytes alive.
     static std::optional<RasterDocument> open(SharedBytes pdf, RasterLimits limits = {});
 
     RasterDocument(RasterDocument&&) noexcept;

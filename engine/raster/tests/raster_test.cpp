@@ -3,6 +3,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdf/tests/fixtures.hpp"
 
@@ -13,15 +14,15 @@ using testing::pdf_file;
 using testing::stream_body;
 
 // Pages of the given boxes and content, in one file.
-struct PageSpec {
+struct TestPage {
     std::string box_entries;  // "/MediaBox [...]" and perhaps /CropBox, /Rotate
     std::string content;
 };
 
-Bytes pages_file(const std::vector<PageSpec>& pages, long long claimed_count = -1) {
+Bytes pages_file(const std::vector<TestPage>& pages, long long claimed_count = -1) {
     std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string kids;
-    for (const PageSpec& page : pages) {
+    for (const TestPage& page : pages) {
         const int page_id = int(bodies.size()) + 1;
         kids += std::to_string(page_id) + " 0 R ";
         bodies.push_back("<< /Type /Page /Parent 2 0 R " + page.box_entries + " /Contents " +
@@ -58,16 +59,21 @@ TEST(RenderPageRaster, DrawsThePageOnWhiteWithRowsFromTheTop) {
 }
 
 TEST(RenderPageRaster, TurnsByRotateCropsAndCapsTheSide) {
-    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100] /Rotate 90", ""},
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 0 50 50 re f"},
                                   {"/MediaBox [0 0 200 100] /CropBox [50 0 300 80]", ""},
-                                  {"/MediaBox [0 0 12000 300]", ""}});
+                                  {"/MediaBox [0 0 12000 300]", ""},
+                                  {"/MediaBox [0 0 0 0]", ""},
+                                  {"/MediaBox [0 0 100 100] /CropBox [10 10 10 90] /Rotate -270", ""}});
     auto doc = RasterDocument::open(share(pdf));
     ASSERT_TRUE(doc.has_value());
-    ASSERT_EQ(doc->page_count(), 3u);
+    ASSERT_EQ(doc->page_count(), 5u);
     const auto turned = doc->render(0, 1);
     ASSERT_TRUE(turned.has_value());
     EXPECT_EQ(turned->width, 100u);
     EXPECT_EQ(turned->height, 200u);
+    // Turned a quarter clockwise, the lower left corner of the page is at the top left.
+    EXPECT_EQ(pixel(*turned, 25, 25), kRed);
+    EXPECT_EQ(pixel(*turned, 75, 175), kWhite);
     const auto cropped = doc->render(1, 1);
     ASSERT_TRUE(cropped.has_value());
     EXPECT_EQ(cropped->width, 150u);
@@ -76,6 +82,14 @@ TEST(RenderPageRaster, TurnsByRotateCropsAndCapsTheSide) {
     ASSERT_TRUE(wide.has_value());
     EXPECT_EQ(wide->width, 6000u);
     EXPECT_EQ(wide->height, 150u);
+    // Boxes without a size are drawn as A4.
+    for (std::size_t empty : {3, 4}) {
+        const auto a4 = doc->render(empty, 1);
+        ASSERT_TRUE(a4.has_value());
+        EXPECT_EQ(a4->width, 595u);
+        EXPECT_EQ(a4->height, 842u);
+        EXPECT_TRUE(doc->page_renders(empty));
+    }
 }
 
 TEST(RenderPageRaster, FailuresGiveNothing) {
@@ -108,7 +122,7 @@ TEST(RasterDocument, AMemoryLimitStopsTheRendererWithoutACrash) {
 }
 
 TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
-    std::vector<PageSpec> pages(40, PageSpec{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
+    std::vector<TestPage> pages(40, TestPage{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
     pages[7].box_entries = "/MediaBox [0 0 0 0] /CropBox [0 0 0 0]";
     // The page tree claims two pages more than it holds: the renderer cannot load those.
     const auto check = check_pages_render(share(pages_file(pages, 42)), 42, 4);
@@ -120,6 +134,26 @@ TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
 
     const auto garbage = check_pages_render(share(to_bytes("%PDF-1.7 garbage")), 2, 2);
     EXPECT_FALSE(garbage.opened);
+}
+
+Bytes encrypted(const Bytes& pdf, const char* user_password) {
+    auto doc = testing::open_test_document(pdf);
+    QPDFWriter writer(*doc);
+    writer.setOutputMemory();
+    writer.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true,
+                                     qpdf_r3p_full, true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+}
+
+TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"}});
+    EXPECT_FALSE(RasterDocument::open(share(encrypted(pdf, "secret"))).has_value());
+    // Restrictions alone (an owner password) leave the page drawable.
+    const auto restricted = render_page_raster(encrypted(pdf, ""), 0, 0.1f);
+    ASSERT_TRUE(restricted.has_value());
+    EXPECT_EQ(pixel(*restricted, 5, 5), kRed);
 }
 
 // Damaged bytes reach the renderer too: it must answer, never crash.
