@@ -4,7 +4,6 @@
 
 #include "base/atomic_file.hpp"
 #include "base/hash.hpp"
-#include "base/json_record.hpp"
 #include "export/assemble.hpp"
 #include "export/output_check.hpp"
 #include "export/page_export.hpp"
@@ -100,10 +99,6 @@ std::expected<SourceInfo, std::string> blank_source_body(float width, float heig
     SourceInfo info = source->info;
     source_registry_insert(registry, std::move(*source));
     return info;
-}
-
-void write_export_result(const ExportResult& result, std::string& out) {
-    json::append_json(out, result);
 }
 
 }  // namespace qv

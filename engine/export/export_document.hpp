@@ -26,7 +26,8 @@ struct RedactionFinding {
     std::string detail;
 };
 
-// The reply of export_document; it exists only for a file that was checked and written.
+// The reply of export_document, written as compact JSON by its record: report, verify, path, validated.
+// It exists only for a file that was checked and written.
 struct ExportResult {
     ExportReport report;
     std::vector<RedactionFinding> verify;
@@ -59,9 +60,6 @@ std::expected<Bytes, std::string> render_document_body(const DocumentModel& docu
 // id and registered.
 std::expected<SourceInfo, std::string> blank_source_body(float width, float height, std::uint64_t pages,
                                                          SourceRegistry& registry, AssetStore& assets);
-
-// The compact JSON of the export reply: report, verify, path, validated.
-void write_export_result(const ExportResult& result, std::string& out);
 
 }  // namespace qv
 

@@ -34,10 +34,10 @@ class ExportDocument : public ::testing::Test {
 
 TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
     ExportOptions past_end;
-    past_end.pages = std::vector<std::uint32_t>{0, 2};
+    past_end.pages = std::vector<std::uint64_t>{0, 2};
     EXPECT_EQ(refused(two_pages(), past_end), "invalid input: page 2 out of range");
     ExportOptions none;
-    none.pages = std::vector<std::uint32_t>{};
+    none.pages = std::vector<std::uint64_t>{};
     EXPECT_EQ(refused(two_pages(), none), "invalid input: nothing to export");
     EXPECT_EQ(refused(document_of({source_page(src, 2)})), "invalid input: source page out of range");
     EXPECT_EQ(refused(document_of({source_page("gone", 0)})), "unknown source: gone");
@@ -78,8 +78,7 @@ TEST_F(ExportDocument, AFailedWriteIsAnErrorAndTheReplyCarriesThePath) {
     ASSERT_TRUE(written.has_value()) << written.error();
     EXPECT_EQ(written->path, target.string());
     EXPECT_EQ(written->report.byteSize, std::filesystem::file_size(target));
-    std::string json;
-    write_export_result(*written, json);
+    const std::string json = json::to_json(*written);
     EXPECT_TRUE(json.starts_with("{\"report\":{\"pageCount\":2,\"byteSize\":")) << json;
     EXPECT_TRUE(
         json.ends_with(",\"redactedPages\":[],\"flattenedPages\":[],\"flattenedWithoutText\":[],"

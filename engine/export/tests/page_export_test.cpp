@@ -35,7 +35,7 @@ TEST_F(PageExport, PagesComeOutReorderedAndDuplicated) {
     const std::string src =
         add_source(registry, fixture::pdf_file(text_page_objects({"one", "two", "three"})));
     ExportOptions options;
-    options.pages = std::vector<std::uint32_t>{2, 0, 2};
+    options.pages = std::vector<std::uint64_t>{2, 0, 2};
     const auto out = exported({source_page(src, 0), source_page(src, 1), source_page(src, 2)}, options);
     const QpdfView view = qpdf_view(out);
     ASSERT_EQ(view.pages.size(), 3u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/tests/fixture_pdf.hpp"
+#include "model/document.hpp"
 #include "source/registry.hpp"
 #include "source/source.hpp"
 
