@@ -166,6 +166,9 @@ class Program:
     def record_events(self, pass_on=True):
         """Keeps a copy of every event the shell sends from now on; the interface gets them too unless
         pass_on is false."""
+        # The interface installs its own receiver as it starts; ours must come after it.
+        wait_for("the interface to start", lambda: self.js(
+            "return typeof window.__quirevaleEvent === 'function' || !document.getElementById('root')"))
         self.js("""window.__journeyEvents = [];
             const before = arguments[0] ? window.__quirevaleEvent : null;
             window.__quirevaleEvent = (name, payload) => {
