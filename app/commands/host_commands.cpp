@@ -32,7 +32,7 @@ bool is_header_text(std::string_view text) {
 }  // namespace
 
 AppInfo app_info(SharedState& state) {
-    // The installed fonts are not listed yet, so there is no default font to name.
+    // This build has no list of installed fonts, so the default font is empty, as on a system without fonts.
     return {std::string(application_version), to_valid_utf8(state.data_dir.string()), ""};
 }
 

@@ -9,7 +9,7 @@
 //     worker<open_paths>("open_paths", "paths", "password"),   long: body on a 256 MiB worker thread
 //     pool<list_fonts>("list_fonts").with_fallback("[]"),      long: body on its task thread
 //
-// Keep the entries in the order of the table they come from; the name is matched exactly.
+// Short commands first, then the long ones; a name is matched exactly, case included.
 
 #include <algorithm>
 

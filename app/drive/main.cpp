@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -15,6 +18,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path data_dir = qv::default_data_dir();
     qv::create_data_dir(data_dir);
     qv::AppState state(data_dir, std::move(startup_files));
-    qv::run_driver(state, std::cin, 1);
+    // Answers get a descriptor of their own; whatever a library prints to standard output goes to
+    // the error output instead, so the answer stream stays clean.
+    const int answers = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    ::dup2(2, 1);
+    qv::run_driver(state, std::cin, answers >= 0 ? answers : 1);
     return 0;
 }

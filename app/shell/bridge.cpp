@@ -33,11 +33,11 @@ std::expected<std::variant<nlohmann::json, Bytes>, std::string> read_call_body(s
     return std::variant<nlohmann::json, Bytes>(std::move(*value));
 }
 
-HttpAnswer http_answer(const Reply& reply) {
+HttpAnswer http_answer(Reply reply) {
     if (const auto* json = std::get_if<JsonReply>(&reply))
         return {200, "application/json", to_bytes(json->text)};
-    if (const auto* bytes = std::get_if<BytesReply>(&reply))
-        return {200, "application/octet-stream", bytes->bytes};
+    if (auto* bytes = std::get_if<BytesReply>(&reply))
+        return {200, "application/octet-stream", std::move(bytes->bytes)};
     const std::string& text = std::get<ErrorReply>(reply).text;
     return {500, "application/json",
             to_bytes(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};

@@ -30,6 +30,7 @@ struct HttpAnswer {
     std::string content_type;
     Bytes body;
 };
-HttpAnswer http_answer(const Reply& reply);
+// Takes the reply apart, so that a file's bytes are not copied on their way to the page.
+HttpAnswer http_answer(Reply reply);
 
 }  // namespace qv::shell

@@ -60,7 +60,7 @@ struct PendingReply {
 
 gboolean finish_on_main(gpointer raw) {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(raw));
-    finish_request(pending->request, pending->answer);
+    finish_request(pending->request, std::move(pending->answer));
     g_object_unref(pending->request);
     return G_SOURCE_REMOVE;
 }
@@ -82,20 +82,22 @@ ReplyFn reply_for(WebKitURISchemeRequest* request) {
     };
     auto once = std::make_shared<Once>();
     once->request = request;
-    return [once](const Reply& reply) {
+    return [once](Reply reply) {
         if (once->done.exchange(true)) return;
-        auto* pending = new PendingReply{once->request, http_answer(reply)};
+        auto* pending = new PendingReply{once->request, http_answer(std::move(reply))};
         g_main_context_invoke(nullptr, finish_on_main, pending);
     };
 }
 
 }  // namespace
 
-void finish_request(WebKitURISchemeRequest* request, const HttpAnswer& answer) {
-    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer) {
+    auto* body = new Bytes(std::move(answer.body));
+    const auto size = static_cast<gint64>(body->size());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer b) { delete static_cast<Bytes*>(b); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

@@ -73,7 +73,7 @@ std::vector<OutlineNode> source_outlines(const OutputDocument& output) {
     for (const auto& held : output.held_sources) {
         const std::string& id = held->id;
         auto output_page_of = [&](std::size_t index) -> std::optional<std::uint64_t> {
-            auto found = output.first_placements.find({id, index});
+            auto found = output.first_placements.find(std::pair{std::string_view(id), index});
             if (found == output.first_placements.end()) return std::nullopt;
             return found->second;
         };

@@ -109,7 +109,7 @@ std::vector<QPDFObjectHandle> surviving_copies(OutputDocument& output, const Hel
 
 bool all_pages_placed(const OutputDocument& output, const HeldSource& source) {
     for (std::size_t index = 0; index < source.handle->page_count(); ++index)
-        if (!output.first_placements.contains({source.id, index})) return false;
+        if (!output.first_placements.contains(std::pair{std::string_view(source.id), index})) return false;
     return true;
 }
 

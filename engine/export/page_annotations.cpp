@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pdf/qpdf_guard.hpp"
-#include "writer/new_object.hpp"
 #include "writer/page_access.hpp"
 #include "writer/skip_unreadable.hpp"
 
@@ -55,23 +54,26 @@ class AnnotationClaims {
         QPDFObjectHandle annotation = resolve_object(doc_, entry);
         if (!annotation.isDictionary()) return std::nullopt;
 
-        QPDFObjectHandle copy = annotation.shallowCopy();
-        if (points_at_missing_page(copy)) return std::nullopt;
+        if (points_at_missing_page(annotation)) return std::nullopt;
 
-        ObjectId id = entry.getObjGen();
-        if (claimed_.contains(id)) {
-            copy.removeKey("/Popup");
-            copy.removeKey("/Parent");
-            id = new_placeholder(doc_).getObjGen();
+        if (!claimed_.insert(entry.getObjGen()).second) {
+            annotation = annotation.shallowCopy();
+            annotation.removeKey("/Popup");
+            annotation.removeKey("/Parent");
+            annotation = doc_.makeIndirectObject(annotation);
+            claimed_.insert(annotation.getObjGen());
+        } else if (!annotation.isIndirect() || annotation.getObjGen() != entry.getObjGen()) {
+            annotation =
+                annotation.shallowCopy();  // reached through a chain: stored under the entry's number
+            doc_.replaceObject(entry.getObjGen(), annotation);
+            annotation = doc_.getObject(entry.getObjGen());
         }
-        claimed_.insert(id);
-        copy.replaceKey("/P", page);
-        doc_.replaceObject(id, copy);
-        return doc_.getObject(id);
+        annotation.replaceKey("/P", page);
+        return annotation;
     }
 
   private:
-    bool points_at_missing_page(QPDFObjectHandle annotation) const {
+    bool points_at_missing_page(QPDFObjectHandle& annotation) const {
         QPDFObjectHandle dest = resolve_object(doc_, annotation.getKey("/Dest"));
         if (!dest.isArray() || dest.getArrayNItems() == 0) return false;
         QPDFObjectHandle first = dest.getArrayItem(0);

@@ -19,14 +19,16 @@ constexpr PageBox kDefaultMediaBox{0, 0, 612, 792};
 
 // Below this many pages one thread is quicker than starting others.
 constexpr long long kParallelPages = 256;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 4;
 
-// ISO 32000-1 7.7.3.4: MediaBox, CropBox and Rotate are inherited down the page tree. Plain values,
-// so that they can cross to the threads that walk subtrees.
+// ISO 32000-1 7.7.3.4: MediaBox, CropBox and Rotate are inherited down the page tree. The nearest
+// dictionary that has the key decides, even when its value is unusable, as the interface's renderer
+// reads it: an unusable media box is US Letter, an unusable crop box none, an unusable rotation 0.
+// Plain values, so that they can cross to the threads that walk subtrees.
 struct Inherited {
-    std::optional<PageBox> media;
+    PageBox media = kDefaultMediaBox;
     std::optional<PageBox> crop;
-    std::optional<std::int32_t> rotate;
+    std::int32_t rotate = 0;
 };
 
 std::optional<PageBox> read_box(QPDFObjectHandle value) {
@@ -38,24 +40,25 @@ std::optional<PageBox> read_box(QPDFObjectHandle value) {
         n[i] = item.getNumericValue();
         if (!std::isfinite(n[i])) return std::nullopt;
     }
-    return PageBox{static_cast<float>(std::min(n[0], n[2])), static_cast<float>(std::min(n[1], n[3])),
-                   static_cast<float>(std::max(n[0], n[2])), static_cast<float>(std::max(n[1], n[3]))};
+    const PageBox box{static_cast<float>(std::min(n[0], n[2])), static_cast<float>(std::min(n[1], n[3])),
+                      static_cast<float>(std::max(n[0], n[2])), static_cast<float>(std::max(n[1], n[3]))};
+    if (!(box.width() > 0 && box.height() > 0)) return std::nullopt;
+    return box;
 }
 
-std::optional<std::int32_t> read_rotate(QPDFObjectHandle value) {
-    if (!value.isNumber()) return std::nullopt;
+// 0, 90, 180 or 270; a value that is not a multiple of 90 counts as 0.
+std::int32_t read_rotate(QPDFObjectHandle value) {
+    if (!value.isNumber()) return 0;
     const double degrees = value.getNumericValue();
-    if (!std::isfinite(degrees) || std::abs(degrees) > 1e9) return std::nullopt;
-    // Only multiples of 90 are valid; others are taken to the multiple below, as readers do.
-    const long quarter = std::lround(std::floor(degrees / 90.0));
+    if (!std::isfinite(degrees) || std::abs(degrees) > 1e9 || std::fmod(degrees, 90.0) != 0) return 0;
+    const auto quarter = static_cast<long long>(degrees / 90.0);
     return static_cast<std::int32_t>(((quarter % 4) + 4) % 4 * 90);
 }
 
 Inherited inherit(QPDFObjectHandle node, Inherited from) {
-    if (auto media = read_box(node.getKey("/MediaBox")); media && media->width() > 0 && media->height() > 0)
-        from.media = media;
-    if (auto crop = read_box(node.getKey("/CropBox"))) from.crop = crop;
-    if (auto rotate = read_rotate(node.getKey("/Rotate"))) from.rotate = rotate;
+    if (node.hasKey("/MediaBox")) from.media = read_box(node.getKey("/MediaBox")).value_or(kDefaultMediaBox);
+    if (node.hasKey("/CropBox")) from.crop = read_box(node.getKey("/CropBox"));
+    if (node.hasKey("/Rotate")) from.rotate = read_rotate(node.getKey("/Rotate"));
     return from;
 }
 
@@ -73,9 +76,9 @@ SourcePage page_entry(const QPDFObjectHandle& page, const Inherited& above) {
     const Inherited own = inherit(page, above);
     SourcePage entry;
     entry.object = page.getObjGen();
-    entry.media_box = own.media.value_or(kDefaultMediaBox);
-    entry.crop_box = visible_box(entry.media_box, own.crop);
-    entry.rotate = own.rotate.value_or(0);
+    entry.media_box = own.media;
+    entry.crop_box = visible_box(own.media, own.crop);
+    entry.rotate = own.rotate;
     return entry;
 }
 

@@ -36,12 +36,4 @@ void serialize_source_info(const SourceInfo& info, std::string& out) {
     json::append_json(out, info);
 }
 
-void write_open_results(const std::vector<OpenResult>& results, std::string& out) {
-    json::append_json(out, results);
-}
-
-void write_asset_info(const AssetInfo& info, std::string& out) {
-    json::append_json(out, info);
-}
-
 }  // namespace qv

@@ -168,9 +168,11 @@ class Importer {
 }  // namespace
 
 ObjectId reserve_page_id(OutputDocument& output, std::string_view source_id, ObjectId source_page) {
-    auto [entry, inserted] = output.source_page_ids.try_emplace({std::string(source_id), source_page});
-    if (inserted) entry->second = new_placeholder(*output.document).getObjGen();
-    return entry->second;
+    auto& ids = output.source_page_ids;
+    if (auto known = ids.find(std::pair{source_id, source_page}); known != ids.end()) return known->second;
+    const ObjectId id = new_placeholder(*output.document).getObjGen();
+    ids.emplace(std::pair{std::string(source_id), source_page}, id);
+    return id;
 }
 
 QPDFObjectHandle import_object(OutputDocument& output, HeldSource& source, const QPDFObjectHandle& object) {

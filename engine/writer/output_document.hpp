@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,10 +101,26 @@ struct HeldSource {
     std::optional<std::map<std::string, QPDFObjectHandle>> destination_names;
 };
 
+// Orders (source id, x) keys, and finds them by (string_view, x) without copying the id.
+struct SourceKeyLess {
+    using is_transparent = void;
+
+    template <typename L, typename R>
+    bool operator()(const L& l, const R& r) const {
+        const std::string_view left = l.first, right = r.first;
+        if (left != right) return left < right;
+        return l.second < r.second;
+    }
+};
+
 struct OutputDocument {
     OutputDocument(SourceRegistry& registry, AssetStore& assets, ExportOptions options);
     OutputDocument(OutputDocument&&) noexcept = default;
     OutputDocument& operator=(OutputDocument&&) = delete;
+
+    // Declared before the document, so they outlive it: its copied streams read from their QPDFs, and
+    // releasing a source while the output still refers to its objects is several times slower.
+    std::vector<std::unique_ptr<HeldSource>> held_sources;  // one per source id, in order of first use
 
     // Every object added takes the highest number in use plus one, generation 0.
     std::unique_ptr<QPDF> document;
@@ -123,15 +140,13 @@ struct OutputDocument {
     std::vector<RedactedPage> redaction_areas;  // non-empty switches on the hardening of the file
     std::vector<std::string> redacted_texts;    // in the order removed; scrubbed from the whole file
 
-    std::vector<std::unique_ptr<HeldSource>> held_sources;  // one per source id, in order of first use
-
     std::unordered_map<std::string, ObjectIdMap> id_maps;  // by source id
     // (source id, source page object) → the output id reserved for that page, the first time it is
     // placed or referenced. A reserved id holds no object until the page is placed.
-    std::map<std::pair<std::string, ObjectId>, ObjectId> source_page_ids;
+    std::map<std::pair<std::string, ObjectId>, ObjectId, SourceKeyLess> source_page_ids;
     ObjectIdSet placed_page_ids;  // reserved ids that already serve as an output page
     // (source id, source page index) → output index of the first placement of that page.
-    std::map<std::pair<std::string, std::size_t>, std::size_t> first_placements;
+    std::map<std::pair<std::string, std::size_t>, std::size_t, SourceKeyLess> first_placements;
     // source id → optional-content groups off in its default view (source numbering).
     std::unordered_map<std::string, HiddenGroups> hidden_groups;
 

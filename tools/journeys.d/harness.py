@@ -9,6 +9,7 @@ import json
 import re
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -187,10 +188,21 @@ class Program:
         return self.command("POST", "/element", {"using": "css selector", "value": css})
 
     def close(self):
+        """Ends the session and waits for the program to end: one still holding the single-instance
+        name would take the next journey's start as a second start."""
+        from procs import descendants
         try:
             self._call("DELETE", self.session, timeout=20)
         except (JourneyFailed, OSError):
             pass
+        try:
+            wait_for("the program to end", lambda: not descendants(self.driver.pid), timeout=15)
+        except JourneyFailed:
+            for pid in descendants(self.driver.pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)

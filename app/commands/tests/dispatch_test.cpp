@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <atomic>
+
+#include <fstream>
 #include <future>
 #include <set>
 
@@ -80,6 +83,33 @@ TEST(Dispatch, WorkerRunsDeepBodiesAndSurvivesAPanic) {
     EXPECT_EQ(show(answer(state, pool<throws>("p").with_fallback("[]"), json_call("p", "{}"))), "[]");
     EXPECT_EQ(show(answer(state, sync<throws>("s"), json_call("s", "{}"))),
               "error: internal error (command panicked)");
+}
+
+std::size_t mapped_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+TEST(Dispatch, AWorkerThatCannotStartIsAnsweredAndItsJobDropped) {
+    // Leave room for a few ordinary pages but not for a 256 MiB stack.
+    rlimit before{};
+    ::getrlimit(RLIMIT_AS, &before);
+    rlimit tight = before;
+    tight.rlim_cur = mapped_bytes() + (std::size_t{64} << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    auto held = std::make_shared<int>(0);
+    bool ran = false;
+    const Reply reply = run_on_worker([&ran, held]() -> Reply {
+        ran = true;
+        return JsonReply{"null"};
+    });
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(show(reply), "error: Resource temporarily unavailable (os error 11)");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST(Dispatch, ABadArgumentRunsNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +67,21 @@ TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
               "error: missing path");
     EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", ""}}))),
               "error: cannot write : No such file or directory (os error 2)");
+}
+
+TEST(DataDir, FollowsTheDataHomeOfTheDesktop) {
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const std::string saved = data_home != nullptr ? data_home : "";
+    ::setenv("HOME", "/home/user", 1);
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(default_data_dir(), "/data/com.family.quirevale");
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the desktop rules say
+    EXPECT_EQ(default_data_dir(), "/home/user/.local/share/com.family.quirevale");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(default_data_dir(), "/home/user/.local/share/com.family.quirevale");
+    ::setenv("HOME", home.c_str(), 1);
+    if (data_home != nullptr) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
 TEST(PercentDecode, DecodesOnlyWholeEscapes) {

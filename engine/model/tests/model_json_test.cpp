@@ -196,7 +196,7 @@ TEST(ExportOptions, EveryKeyHasItsDefault) {
     EXPECT_FALSE(dialog.flatten);
     EXPECT_TRUE(dialog.sanitize.links && dialog.sanitize.metadata && !dialog.sanitize.forms);
     EXPECT_EQ(dialog.compression.level, CompressionLevel::Strong);
-    EXPECT_EQ(dialog.pages, (std::vector<std::uint32_t>{2, 0, 2}));
+    EXPECT_EQ(dialog.pages, (std::vector<std::uint64_t>{2, 0, 2}));
     EXPECT_EQ(dialog.metadata->title, "T");
     EXPECT_FALSE(dialog.metadata->author.has_value());
     EXPECT_EQ(dialog.redaction_mode, RedactionMode::Precise);
@@ -207,7 +207,7 @@ TEST(ExportOptions, EveryKeyHasItsDefault) {
     EXPECT_EQ(error<ExportOptions>(R"({"redactionMode": "fast"})"),
               "unknown variant `fast`, expected `secure` or `precise`");
     EXPECT_EQ(error<ExportOptions>(R"({"pages": [1.5]})"),
-              "invalid type: floating point `1.5`, expected u32");
+              "invalid type: floating point `1.5`, expected u64");
 }
 
 }  // namespace

@@ -102,10 +102,8 @@ TEST(OpenPaths, PasswordsNoneWrongAndRight) {
     ASSERT_TRUE(right[0].source.has_value());
     EXPECT_TRUE(right[0].source->was_encrypted);
     EXPECT_FALSE(right[0].needs_password);
-    std::string json;
-    write_open_results(none, json);
     EXPECT_EQ(
-        json,
+        json::to_json(none),
         "[{\"path\":" + json::to_json(path) +
             ",\"source\":null,\"error\":\"the document is password protected\",\"needsPassword\":true}]");
 }
@@ -171,9 +169,7 @@ TEST(AddAssetFromPath, StoresJpegWithoutAlphaAndPngWithIt) {
     EXPECT_EQ(plain.width, 64u);
     EXPECT_EQ(plain.height, 48u);
     EXPECT_EQ(detect_image_format(*asset_store_get(store, plain.id).value()), ImageFormat::Jpeg);
-    std::string json;
-    write_asset_info(plain, json);
-    EXPECT_EQ(json, "{\"id\":\"" + plain.id + "\",\"width\":64,\"height\":48}");
+    EXPECT_EQ(json::to_json(plain), "{\"id\":\"" + plain.id + "\",\"width\":64,\"height\":48}");
 
     const std::string logo =
         write_file("logo.png", encode_png(solid(8, 8, PixelFormat::Rgba, {0, 0, 0, 100})).value()).string();

@@ -31,22 +31,26 @@ TEST(LoadSource, RecordsGeometryWithInheritedAttributes) {
     turned.replaceKey("/CropBox", numbers({10, 10, 10.5, 400}));  // under a point wide: the media box
     QPDFObjectHandle odd = b.page(b.root(), std::array<double, 4>{0, 0, 300, 300});
     odd.replaceKey("/Rotate", QPDFObjectHandle::newInteger(450));
-    odd.replaceKey("/MediaBox", name("/Broken"));  // unusable: the inherited one holds
+    QPDFObjectHandle slanted = b.page(b.root(), std::nullopt);
+    slanted.replaceKey("/Rotate", QPDFObjectHandle::newInteger(45));  // not a multiple of 90: 0, not 90
+    odd.replaceKey("/MediaBox", name("/Broken"));  // unusable: US Letter, as the interface's renderer has it
 
     const Source source = load(b.bytes()).value();
-    ASSERT_EQ(source.page_count(), 3u);
+    ASSERT_EQ(source.page_count(), 4u);
     EXPECT_EQ(source.pages[0].media_box, (PageBox{0, 0, 600, 800}));
     EXPECT_EQ(source.pages[0].crop_box, (PageBox{0, 100, 500, 800}));
     EXPECT_EQ(source.pages[0].rotate, 90);
     EXPECT_EQ(source.pages[1].media_box, (PageBox{0, 0, 612, 792}));
     EXPECT_EQ(source.pages[1].crop_box, source.pages[1].media_box);
     EXPECT_EQ(source.pages[1].rotate, 270);
-    EXPECT_EQ(source.pages[2].media_box, (PageBox{0, 0, 600, 800}));
+    EXPECT_EQ(source.pages[2].media_box, (PageBox{0, 0, 612, 792}));
     EXPECT_EQ(source.pages[2].rotate, 90);
+    EXPECT_EQ(source.pages[3].rotate, 0);
+    EXPECT_EQ(source.pages[3].media_box, (PageBox{0, 0, 600, 800}));
     EXPECT_EQ(source.info.pages[0].width, 500);
     EXPECT_EQ(source.info.pages[0].height, 700);
     EXPECT_EQ(source.info.pages[0].rotation, 90);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(tag_of(source, i), static_cast<long long>(i + 1));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(tag_of(source, i), static_cast<long long>(i + 1));
 }
 
 TEST(LoadSource, DescribesTheGivenBytes) {

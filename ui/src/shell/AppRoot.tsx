@@ -206,7 +206,9 @@ function TabStrip() {
             }}
           >
             <Icon size={15} aria-hidden="true" />
-            <span className="tab-title">{title}</span>
+            <span className="tab-title" dir="auto">
+              {title}
+            </span>
             {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
             {tab.kind !== "home" && (
               <button
