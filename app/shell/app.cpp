@@ -1,11 +1,16 @@
 #include "shell/app.hpp"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <system_error>
 
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
@@ -65,6 +70,34 @@ bool started_for_automation(std::span<char*> argv) {
     return false;
 }
 
+// Starts the program again once this process has ended, when the single-instance name is free and
+// WebKit's helpers are gone: a grandchild, adopted by init, waits for the end of a pipe that only
+// this process holds open, then becomes the new program.
+void start_again_after_exit(char** argv) {
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const char* program = ec ? argv[0] : self.c_str();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::perror("quirevale: restart failed");
+    const pid_t child = ::fork();
+    if (child < 0) return std::perror("quirevale: restart failed");
+    if (child == 0) {
+        if (::fork() != 0) ::_exit(0);
+        ::close(ends[1]);
+        // Nothing of this process may stay open in the new one, the bus connection least of all.
+        if (ends[0] > 3) ::close_range(3, static_cast<unsigned>(ends[0]) - 1, 0);
+        ::close_range(static_cast<unsigned>(ends[0]) + 1, ~0U, 0);
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) != 0 && errno == EINTR) {
+        }
+        ::close(ends[0]);
+        ::execv(program, argv);
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    ::waitpid(child, nullptr, 0);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, CommandsFactory make_commands) {
@@ -83,12 +116,7 @@ int run(int argc, char** argv, CommandsFactory make_commands) {
     const bool restart = program.shell && program.shell->restart_requested();
     program.shell.reset();
     g_object_unref(app);
-    if (restart) {
-        // The bus connection closes with exec, which frees the single-instance name for the new image.
-        ::execv("/proc/self/exe", argv);
-        std::perror("quirevale: restart failed");
-        return 1;
-    }
+    if (restart) start_again_after_exit(argv);
     return status;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/json.hpp"
+
 namespace qv::shell {
 
 namespace {
@@ -26,20 +28,19 @@ std::expected<std::variant<nlohmann::json, Bytes>, std::string> read_call_body(s
     if (type != "application/json")
         return std::unexpected("unsupported content type `" + std::string(content_type) + "`");
     if (body.empty()) return std::variant<nlohmann::json, Bytes>(nlohmann::json::object());
-    nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (value.is_discarded()) return std::unexpected(std::string("the request body is not valid JSON"));
-    return std::variant<nlohmann::json, Bytes>(std::move(value));
+    json::Read<json::Value> value = json::parse_json_value(as_chars(body));
+    if (!value) return std::unexpected("invalid JSON body: " + json::json_error_text(value.error()));
+    return std::variant<nlohmann::json, Bytes>(std::move(*value));
 }
 
-HttpAnswer http_answer(const CommandReply& reply) {
-    switch (reply.kind) {
-    case CommandReply::Kind::Json: return {200, "application/json", to_bytes(reply.text)};
-    case CommandReply::Kind::Bytes: return {200, "application/octet-stream", reply.bytes};
-    case CommandReply::Kind::Error: break;
-    }
-    return {
-        500, "application/json",
-        to_bytes(nlohmann::json(reply.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+HttpAnswer http_answer(Reply reply) {
+    if (const auto* json = std::get_if<JsonReply>(&reply))
+        return {200, "application/json", to_bytes(json->text)};
+    if (auto* bytes = std::get_if<BytesReply>(&reply))
+        return {200, "application/octet-stream", std::move(bytes->bytes)};
+    const std::string& text = std::get<ErrorReply>(reply).text;
+    return {500, "application/json",
+            to_bytes(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
 }
 
 }  // namespace qv::shell

@@ -138,7 +138,7 @@ void on_open_response(GtkNativeDialog* native, gint response, gpointer raw) {
             answer = paths.front();
     }
     g_object_unref(native);
-    state->reply(CommandReply::json(compact_json(answer)));
+    state->reply(JsonReply(compact_json(answer)));
 }
 
 void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
@@ -148,7 +148,7 @@ void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
     const bool directory = args.flag("directory");
     const std::vector<Filter> filters = args.filters();
     const std::optional<std::string> default_path = args.text("defaultPath");
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
 
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.value_or(directory ? "Choose a folder" : "Open").c_str(), shell.window(),
@@ -183,7 +183,7 @@ void show_save_dialog(std::unique_ptr<SaveDialog> state);
 void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
     std::unique_ptr<SaveDialog> state(static_cast<SaveDialog*>(raw));
     gtk_widget_destroy(GTK_WIDGET(ask));
-    if (response == GTK_RESPONSE_ACCEPT) return state->reply(CommandReply::json(compact_json(state->chosen)));
+    if (response == GTK_RESPONSE_ACCEPT) return state->reply(JsonReply(compact_json(state->chosen)));
     // Back to the dialog, where the user left it, to choose another name.
     const std::filesystem::path chosen(state->chosen);
     state->target = {chosen.parent_path(), chosen.filename().string()};
@@ -223,11 +223,11 @@ void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
     }
     g_object_unref(native);
     state->gtk_filters.clear();
-    if (path.empty()) return state->reply(CommandReply::json("null"));
+    if (path.empty()) return state->reply(JsonReply("null"));
     state->chosen = std::move(path);
     std::error_code ec;
     if (std::filesystem::exists(state->chosen, ec)) return ask_before_replacing(std::move(state));
-    state->reply(CommandReply::json(compact_json(state->chosen)));
+    state->reply(JsonReply(compact_json(state->chosen)));
 }
 
 void show_save_dialog(std::unique_ptr<SaveDialog> state) {
@@ -255,7 +255,7 @@ void dialog_save(Shell& shell, const json& raw, ReplyFn reply) {
     state->title = args.text("title").value_or("Save");
     state->filters = args.filters();
     state->target = split_default_path(args.text("defaultPath").value_or(""));
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
     state->reply = std::move(reply);
     show_save_dialog(std::move(state));
 }
@@ -264,7 +264,7 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer raw) {
     std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(raw));
     gtk_widget_destroy(GTK_WIDGET(dialog));
     const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
-    (*reply)(CommandReply::json(yes ? "true" : "false"));
+    (*reply)(JsonReply(yes ? "true" : "false"));
 }
 
 void dialog_message(Shell& shell, const json& raw, ReplyFn reply) {
@@ -273,7 +273,7 @@ void dialog_message(Shell& shell, const json& raw, ReplyFn reply) {
     const std::optional<std::string> title = args.text("title");
     const std::string kind = args.text("kind").value_or("info");
     const std::string buttons = args.text("buttons").value_or("ok");
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
     const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
                                 : kind == "warning" ? GTK_MESSAGE_WARNING
                                                     : GTK_MESSAGE_INFO;
@@ -293,9 +293,9 @@ void on_launched(GObject*, GAsyncResult* result, gpointer raw) {
     if (g_app_info_launch_default_for_uri_finish(result, &error) == 0) {
         const std::string text = error != nullptr ? error->message : "could not open it";
         g_clear_error(&error);
-        return (*reply)(CommandReply::error(text));
+        return (*reply)(ErrorReply(text));
     }
-    (*reply)(CommandReply::json("null"));
+    (*reply)(JsonReply("null"));
 }
 
 void launch(const std::string& uri, ReplyFn reply) {
@@ -312,22 +312,20 @@ std::optional<std::string> file_uri(const std::string& path) {
 void open_path(const json& raw, ReplyFn reply) {
     Args args(raw, "opener:open-path");
     const std::string path = args.required_text("path");
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
     // A relative path would be read against wherever the program happened to start.
-    if (path.empty() || path.front() != '/')
-        return reply(CommandReply::error("not an absolute path: " + path));
+    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + path));
     const std::optional<std::string> uri = file_uri(path);
-    if (!uri) return reply(CommandReply::error("not a usable path: " + path));
+    if (!uri) return reply(ErrorReply("not a usable path: " + path));
     launch(*uri, std::move(reply));
 }
 
 void open_url(const json& raw, ReplyFn reply) {
     Args args(raw, "opener:open-url");
     const std::string url = args.required_text("url");
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
     if (!url_in_opener_scope(url))
-        return reply(
-            CommandReply::error("opening " + url + " is not allowed: only http, https, mailto and tel"));
+        return reply(ErrorReply("opening " + url + " is not allowed: only http, https, mailto and tel"));
     launch(url, std::move(reply));
 }
 
@@ -342,7 +340,7 @@ void on_shown(GObject* bus, GAsyncResult* result, gpointer raw) {
     GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
     if (answer != nullptr) {
         g_variant_unref(answer);
-        return reveal->reply(CommandReply::json("null"));
+        return reveal->reply(JsonReply("null"));
     }
     g_clear_error(&error);
     // No file manager offers the interface: show the folder at least.
@@ -352,12 +350,11 @@ void on_shown(GObject* bus, GAsyncResult* result, gpointer raw) {
 void reveal_file(const json& raw, ReplyFn reply) {
     Args args(raw, "opener:reveal");
     const std::string path = args.required_text("path");
-    if (!args.error().empty()) return reply(CommandReply::error(args.error()));
-    if (path.empty() || path.front() != '/')
-        return reply(CommandReply::error("not an absolute path: " + path));
+    if (!args.error().empty()) return reply(ErrorReply(args.error()));
+    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + path));
     const std::optional<std::string> uri = file_uri(path);
     const std::optional<std::string> folder = file_uri(std::filesystem::path(path).parent_path().string());
-    if (!uri || !folder) return reply(CommandReply::error("not a usable path: " + path));
+    if (!uri || !folder) return reply(ErrorReply("not a usable path: " + path));
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return launch(*folder, std::move(reply));
     const char* items[] = {uri->c_str(), nullptr};
@@ -381,12 +378,12 @@ void run_native_op(Shell& shell, NativeOp op, const json& args, ReplyFn reply) {
     case NativeOp::SetTitle: {
         Args a(args, "window:set-title");
         const std::string title = a.required_text("title");
-        if (!a.error().empty()) return reply(CommandReply::error(a.error()));
+        if (!a.error().empty()) return reply(ErrorReply(a.error()));
         shell.set_title(title);
-        return reply(CommandReply::json("null"));
+        return reply(JsonReply("null"));
     }
-    case NativeOp::CloseWindow: reply(CommandReply::json("null")); return shell.close_for_real();
-    case NativeOp::Restart: reply(CommandReply::json("null")); return shell.request_restart();
+    case NativeOp::CloseWindow: reply(JsonReply("null")); return shell.close_for_real();
+    case NativeOp::Restart: reply(JsonReply("null")); return shell.request_restart();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "commands/dispatch.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::shell {
@@ -25,8 +26,8 @@ Bytes read_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-std::map<std::string, std::string> read_headers(WebKitURISchemeRequest* request) {
-    std::map<std::string, std::string> headers;
+Headers read_headers(WebKitURISchemeRequest* request) {
+    Headers headers;
     SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
     if (soup == nullptr) return headers;
     SoupMessageHeadersIter it;
@@ -34,9 +35,7 @@ std::map<std::string, std::string> read_headers(WebKitURISchemeRequest* request)
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&it, &name, &value) != 0) {
-        std::string key(name);
-        for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        headers[key] = value;
+        headers.emplace_back(name, value);
     }
     return headers;
 }
@@ -61,7 +60,7 @@ struct PendingReply {
 
 gboolean finish_on_main(gpointer raw) {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(raw));
-    finish_request(pending->request, pending->answer);
+    finish_request(pending->request, std::move(pending->answer));
     g_object_unref(pending->request);
     return G_SOURCE_REMOVE;
 }
@@ -83,23 +82,27 @@ ReplyFn reply_for(WebKitURISchemeRequest* request) {
     };
     auto once = std::make_shared<Once>();
     once->request = request;
-    return [once](const CommandReply& reply) {
+    return [once](Reply reply) {
         if (once->done.exchange(true)) return;
-        auto* pending = new PendingReply{once->request, http_answer(reply)};
+        auto* pending = new PendingReply{once->request, http_answer(std::move(reply))};
         g_main_context_invoke(nullptr, finish_on_main, pending);
     };
 }
 
 }  // namespace
 
-void finish_request(WebKitURISchemeRequest* request, const HttpAnswer& answer) {
-    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer) {
+    auto* body = new Bytes(std::move(answer.body));
+    const auto size = static_cast<gint64>(body->size());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer b) { delete static_cast<Bytes*>(b); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // These headers replace the response's own, so the content type goes in them too.
+    soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -155,11 +158,10 @@ void Shell::serve_call(WebKitURISchemeRequest* request, std::string_view rest) {
         finish_request(request, error_answer(405, "a call is a POST request"));
         return;
     }
-    CommandCall call;
+    Call call;
     call.name = decoded_name(rest);
     call.headers = read_headers(request);
-    const auto type = call.headers.find("content-type");
-    auto body = read_call_body(type == call.headers.end() ? "" : type->second, read_body(request));
+    auto body = read_call_body(call.header("content-type").value_or(""), read_body(request));
     if (!body) {
         finish_request(request, error_answer(400, body.error()));
         return;
@@ -170,20 +172,19 @@ void Shell::serve_call(WebKitURISchemeRequest* request, std::string_view rest) {
     if (call.name.find(':') != std::string::npos) {
         const std::optional<NativeOp> op = native_op_named(call.name);
         if (!op) {
-            reply(CommandReply::error("the operation " + call.name + " is not allowed"));
+            reply(ErrorReply("the operation " + call.name + " is not allowed"));
             return;
         }
         const nlohmann::json* args = std::get_if<nlohmann::json>(&call.body);
         if (args == nullptr) {
-            reply(CommandReply::error("the operation " + call.name + " takes JSON arguments"));
+            reply(ErrorReply("the operation " + call.name + " takes JSON arguments"));
             return;
         }
         run_native_op(*this, *op, *args, std::move(reply));
         return;
     }
     std::string name = call.name;
-    if (!commands_ || !commands_(std::move(call), reply))
-        reply(CommandReply::error("Command " + name + " not found"));
+    if (!commands_ || !commands_(std::move(call), reply)) reply(ErrorReply(command_not_found_text(name)));
 }
 
 }  // namespace qv::shell

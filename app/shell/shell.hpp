@@ -74,7 +74,7 @@ class Shell {
 void run_native_op(Shell& shell, NativeOp op, const nlohmann::json& args, ReplyFn reply);
 
 // Answers a scheme request from the main thread, whichever thread the reply comes from.
-void finish_request(WebKitURISchemeRequest* request, const HttpAnswer& answer);
+void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer);
 
 // JSON text that never throws on text that is not UTF-8 (paths may not be).
 std::string compact_json(const nlohmann::json& value);

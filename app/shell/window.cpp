@@ -39,7 +39,9 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
                                          "is-controlled-by-automation", context_.automation ? TRUE : FALSE,
                                          nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    // Under automation the page's console goes to standard output, into the journeys' log.
     webkit_settings_set_enable_developer_extras(settings, context_.automation ? TRUE : FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.automation ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);

@@ -36,8 +36,8 @@ using PathStep = std::variant<std::string, std::size_t>;
 
 struct JsonError {
     JsonError() = default;
-    JsonError(std::string message_, std::size_t line_ = 0,
-              std::size_t column_ = 0)  // NOLINT(google-explicit-constructor)
+    // Implicit, so that a reader can answer `return {"missing field `x`"};`.
+    JsonError(std::string message_, std::size_t line_ = 0, std::size_t column_ = 0)
         : message(std::move(message_)), line(line_), column(column_) {}
 
     std::string message;
@@ -48,7 +48,7 @@ struct JsonError {
     // line and column. It never appears in the message.
     std::vector<PathStep> path;
 
-    bool operator==(const JsonError& other) const { return message == other.message && line == other.line; }
+    bool operator==(const JsonError&) const = default;
 };
 
 template <typename T>

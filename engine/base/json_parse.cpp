@@ -169,13 +169,13 @@ class Builder : public nlohmann::json_sax<Value> {
 // Walks the text again to find where the value at a path ends.
 class Locator : public nlohmann::json_sax<Value> {
   public:
-    explicit Locator(const std::vector<PathStep>& target) : target_(target) {}
+    Locator(std::string_view text, const std::vector<PathStep>& target) : text_(text), target_(target) {}
 
     bool null() override { return scalar(); }
     bool boolean(bool) override { return scalar(); }
-    bool number_integer(number_integer_t) override { return scalar(); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return number(); }
+    bool number_unsigned(number_unsigned_t) override { return number(); }
+    bool number_float(number_float_t, const string_t&) override { return number(); }
     bool string(string_t&) override { return scalar(); }
     bool binary(binary_t&) override { return scalar(); }
     bool start_object(std::size_t) override { return open(); }
@@ -218,6 +218,17 @@ class Locator : public nlohmann::json_sax<Value> {
         return true;
     }
 
+    // The parser has read one character past a number, unless the text ended there.
+    bool number() {
+        const bool looked_ahead =
+            taken > 0 && taken <= text_.size() &&
+            std::string_view("0123456789+-.eE").find(text_[taken - 1]) == std::string_view::npos;
+        if (looked_ahead) --taken;
+        const bool go_on = scalar();
+        if (looked_ahead) ++taken;
+        return go_on;
+    }
+
     bool scalar() {
         begin_value();
         return end_value();
@@ -234,6 +245,7 @@ class Locator : public nlohmann::json_sax<Value> {
         return end_value();
     }
 
+    std::string_view text_;
     const std::vector<PathStep>& target_;
     std::vector<PathStep> path_;
     std::vector<Container> containers_;
@@ -279,7 +291,7 @@ std::optional<JsonError> repeated_key_error(const Value& object, std::string_vie
 
 void locate(JsonError& error, std::string_view text) {
     if (error.line != 0) return;
-    Locator locator(error.path);
+    Locator locator(text, error.path);
     try {
         run_parser(text, locator, locator.taken);
     } catch (const std::exception&) {

@@ -2,43 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qv {
-
-Matrix concat_matrix(const Matrix& m1, const Matrix& m2) {
-    return {m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d,        m1.c * m2.a + m1.d * m2.c,
-            m1.c * m2.b + m1.d * m2.d, m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
-}
-
-std::optional<Matrix> invert_matrix(const Matrix& m) {
-    const float det = m.a * m.d - m.b * m.c;
-    if (!(std::fabs(det) >= 1e-12f)) return std::nullopt;
-    return Matrix{m.d / det,
-                  -m.b / det,
-                  -m.c / det,
-                  m.a / det,
-                  (m.c * m.f - m.d * m.e) / det,
-                  (m.b * m.e - m.a * m.f) / det};
-}
-
-Point apply(const Matrix& m, Point p) {
-    return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
-}
-
-RectCorners transform_rect_bounds(const Matrix& m, const RectCorners& r) {
-    constexpr float big = std::numeric_limits<float>::max();
-    RectCorners out{big, big, -big, -big};
-    for (const Point corner : {Point{r.x0, r.y0}, Point{r.x1, r.y0}, Point{r.x0, r.y1}, Point{r.x1, r.y1}}) {
-        const Point p = apply(m, corner);
-        if (std::isnan(p.x) || std::isnan(p.y)) continue;
-        out.x0 = std::min(out.x0, p.x);
-        out.y0 = std::min(out.y0, p.y);
-        out.x1 = std::max(out.x1, p.x);
-        out.y1 = std::max(out.y1, p.y);
-    }
-    return out;
-}
 
 RectCorners transform_box_bounds(const Matrix& m, float x, float y, float w, float h) {
     return transform_rect_bounds(m, {x, y, x + w, y + h});
@@ -88,6 +53,50 @@ FitResult compose_fit_matrix(float width, float height, const std::vector<FitSte
         result.matrix = concat_matrix(result.matrix, s);
     }
     return result;
+}
+
+Rect normalized(Rect r) {
+    if (r.w < 0) {
+        r.x += r.w;
+        r.w = -r.w;
+    }
+    if (r.h < 0) {
+        r.y += r.h;
+        r.h = -r.h;
+    }
+    return r;
+}
+
+bool rect_outside(const Rect& box, const std::optional<CropSpec>& crop) {
+    if (!crop || !crop->remove_outside) return false;
+    const Rect c = normalized(crop->rect);
+    // Written as "not inside" so that a NaN anywhere makes the box count as outside.
+    const bool inside =
+        box.x >= c.x && box.y >= c.y && box.x + box.w <= c.x + c.w && box.y + box.h <= c.y + c.h;
+    return !inside;
+}
+
+bool overlaps_any(const std::vector<Rect>& rects, const Rect& box) {
+    return std::ranges::any_of(rects, [&](const Rect& r) {
+        return r.x < box.x + box.w && box.x < r.x + r.w && r.y < box.y + box.h && box.y < r.y + r.h;
+    });
+}
+
+bool object_overlaps_any(const std::vector<Rect>& rects, const Obj& object) {
+    return overlaps_any(rects, normalized(object.box));
+}
+
+std::vector<OcrWord> place_ocr_words(const std::vector<OcrWord>& words, std::uint32_t image_width,
+                                     std::uint32_t image_height, const RectCorners& area, float origin_x,
+                                     float origin_top) {
+    const float sx = area.width() / static_cast<float>(std::max<std::uint32_t>(image_width, 1));
+    const float sy = area.height() / static_cast<float>(std::max<std::uint32_t>(image_height, 1));
+    std::vector<OcrWord> placed;
+    placed.reserve(words.size());
+    for (const OcrWord& word : words)
+        placed.push_back({word.text, area.x0 + word.x * sx - origin_x, origin_top - (area.y1 - word.y * sy),
+                          word.w * sx, word.h * sy, 0});
+    return placed;
 }
 
 namespace {

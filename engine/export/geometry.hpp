@@ -1,53 +1,19 @@
 #pragma once
-// The arithmetic under every drawing step of an export: affine matrices, rectangles, the fitting of a
-// page's content into a new size, and colours. All of it is plain 32-bit float maths and never fails:
-// a singular matrix has no inverse, an unreadable colour is black.
+// The geometry under every drawing step of an export, above the matrices of the PDF layer: page
+// objects' placement, the fitting of a page's content into a new size, and colours. Plain 32-bit
+// float maths that never fails: an unreadable colour is black.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "model/document.hpp"
+#include "pdf/content_build.hpp"
+#include "pdf/geometry.hpp"
+
 namespace qv {
 
-// An affine transform in PDF order: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
-struct Matrix {
-    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    static constexpr Matrix identity() { return {}; }
-    static constexpr Matrix translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
-    static constexpr Matrix scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
-
-    // Exact comparison: a NaN anywhere makes a matrix differ from every other, the identity included.
-    bool operator==(const Matrix&) const = default;
-};
-
-// A rectangle by its corners, the form of PDF rectangle arrays (MediaBox, BBox, Rect).
-struct RectCorners {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    float width() const { return x1 - x0; }
-    float height() const { return y1 - y0; }
-    bool operator==(const RectCorners&) const = default;
-};
-
-struct Point {
-    float x = 0, y = 0;
-};
-
-struct RgbColor {
-    float r = 0, g = 0, b = 0;
-    bool operator==(const RgbColor&) const = default;
-};
-
-// The transform that applies `first`, then `second`.
-Matrix concat_matrix(const Matrix& first, const Matrix& second);
-// None when the determinant is below 1e-12 in magnitude.
-std::optional<Matrix> invert_matrix(const Matrix& m);
-Point apply(const Matrix& m, Point p);
-
-// The bounds of the four mapped corners. A corner that maps to NaN is skipped; when all do, the result
-// is the empty search range (largest float as the minimum, its negative as the maximum).
-RectCorners transform_rect_bounds(const Matrix& m, const RectCorners& rect);
 // The same over the box x..x+w, y..y+h.
 RectCorners transform_box_bounds(const Matrix& m, float x, float y, float w, float h);
 
@@ -77,6 +43,23 @@ struct FitResult {
 };
 
 FitResult compose_fit_matrix(float width, float height, const std::vector<FitStep>& steps);
+
+// A model rectangle with its negative width or height turned around.
+Rect normalized(Rect r);
+
+// Whether a removing crop leaves part of the box outside (a box on the crop's edge is inside; a NaN
+// counts as outside). False without a crop or when the crop does not remove.
+bool rect_outside(const Rect& box, const std::optional<CropSpec>& crop);
+// Whether some rectangle strictly overlaps the box; touching edges do not.
+bool overlaps_any(const std::vector<Rect>& rects, const Rect& box);
+// The same with the object's own box, normalised.
+bool object_overlaps_any(const std::vector<Rect>& rects, const Obj& object);
+
+// Words found in an image of `area` (pixels from its top-left corner, y down) as words in the page's
+// top-down model space whose origin lies at (origin_x, origin_top) in PDF space.
+std::vector<OcrWord> place_ocr_words(const std::vector<OcrWord>& words, std::uint32_t image_width,
+                                     std::uint32_t image_height, const RectCorners& area, float origin_x,
+                                     float origin_top);
 
 // "#rrggbb" or "#rgb" (the digit doubled); leading number signs and surrounding white space are
 // ignored, an unreadable channel reads as 0, so an empty or unreadable text is black.

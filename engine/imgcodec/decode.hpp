@@ -25,7 +25,7 @@ struct JpegFrame {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int components = 0;                    // 1 gray, 3 YCbCr/RGB, 4 CMYK
-    bool baseline_or_progressive = false;  // SOF0, SOF1 or SOF2: what a PDF DCTDecode filter takes
+    bool baseline_or_progressive = false;  // SOF0, SOF1 or SOF2 of 8-bit samples: what DCTDecode takes
 };
 
 // The frame header of a JPEG file, read without decoding; none when the bytes are not a JPEG or the

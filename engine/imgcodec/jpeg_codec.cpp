@@ -228,7 +228,9 @@ std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
             result.height = read_u16(sof + 1, false);
             result.width = read_u16(sof + 3, false);
             result.components = sof[5];
-            result.baseline_or_progressive = marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
+            // 12-bit samples (allowed by SOF1 and SOF2) are not what a PDF's 8 bits per component say.
+            result.baseline_or_progressive =
+                (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && sof[0] == 8;
             return result;
         }
         at += 2 + length;

@@ -11,6 +11,10 @@
 namespace qv {
 namespace {
 
+struct DemuxFree {
+    void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+
 struct AnimDecoderFree {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
@@ -22,6 +26,13 @@ Result<Image> first_frame(ByteView bytes) {
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData data{bytes.data(), bytes.size()};
+    // The animation decoder allocates its canvas at once, so the canvas size is checked first.
+    {
+        std::unique_ptr<WebPDemuxer, DemuxFree> demux(WebPDemuxPartial(&data, nullptr));
+        if (!demux) return fail(EngineError::image("damaged WebP animation"));
+        QV_TRY(codec::check_image_size(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH),
+                                       WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT)));
+    }
     std::unique_ptr<WebPAnimDecoder, AnimDecoderFree> decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder) return fail(EngineError::image("damaged WebP animation"));
     WebPAnimInfo info;

@@ -33,7 +33,7 @@ struct ExportOptions {
     SanitizeOptions sanitize;
     Compression compression;
     // Indices into the document's pages in output order, repeats allowed; none: every page in order.
-    std::optional<std::vector<std::uint32_t>> pages;
+    std::optional<std::vector<std::uint64_t>> pages;
     bool keep_bookmarks = true;
     std::optional<MetadataEdit> metadata;
     bool pdfa = false;  // PDF/A-2B

@@ -15,6 +15,7 @@ struct Rect {
 struct Point {
     float x = 0;
     float y = 0;
+    bool operator==(const Point&) const = default;
 };
 
 }  // namespace qv

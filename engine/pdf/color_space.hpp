@@ -30,7 +30,7 @@ struct ColorSpace {
 // their kind; ICCBased takes the kind its /N implies (1 gray, 4 cmyk, otherwise rgb); any other name is
 // looked up in resources' /ColorSpace (one level: what it names is read without resources). Pattern,
 // malformed arrays and everything else read as unsupported. Never fails.
-ColorSpace read_color_space(QPDF& doc, QPDFObjectHandle object,
-                            std::optional<QPDFObjectHandle> resources = std::nullopt);
+ColorSpace read_color_space(QPDF& doc, const QPDFObjectHandle& object,
+                            const std::optional<QPDFObjectHandle>& resources = std::nullopt);
 
 }  // namespace qv

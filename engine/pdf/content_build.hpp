@@ -16,12 +16,6 @@
 
 namespace qv {
 
-// A colour of three components from 0 to 1.
-struct RgbColor {
-    float r = 0, g = 0, b = 0;
-    bool operator==(const RgbColor&) const = default;
-};
-
 // A number as content-stream text: rounded to three decimals (halves away from zero), no decimal point
 // when whole, no trailing zeros, "0" for NaN and infinities, never "-0".
 std::string format_number(float value);
@@ -55,12 +49,12 @@ std::string name_ext_gstate(ContentResources& resources, ObjectId object);
 
 // A new direct /Resources dictionary with /Font, /XObject and /ExtGState of references (a map that is
 // empty gives no entry).
-QPDFObjectHandle resources_dictionary(const ContentResources& resources);
+QPDFObjectHandle resources_dictionary(QPDF& doc, const ContentResources& resources);
 
 // Adds the names to the /Font, /XObject and /ExtGState subdictionaries of resources (a dictionary of
 // doc, changed in place; missing subdictionaries are made). A subdictionary that is an indirect object
 // is replaced by a direct copy first, so dictionaries that other pages share never change. A name
-// already present is overwritten.
+// already present is overwritten. Fails when resources is not a dictionary.
 Status merge_resource_dicts(const ContentResources& names, QPDF& doc, QPDFObjectHandle resources);
 
 // A new Form XObject in doc: /BBox, /Resources from the names, /Matrix when given, the content

@@ -41,10 +41,13 @@ inline constexpr int kMaxFormDepth = 32;
 
 // Removes what hidden layers paint: inside marked content whose /OC (inline or through resources'
 // /Properties) is not visible, the painting operators go and the state operators stay, as a viewer
-// would run them; Do of an XObject whose /OC is not visible goes. Form XObjects that the content paints
+// would run them; Do of an XObject whose /OC is not visible goes. A string shown inside hidden content
+// goes without its advance (its font's widths are not known here), so visible text that follows it in
+// the same text object without a new position moves back by that width. Form XObjects that the content paints
 // are stripped too, in place: call this on a document you own (the output, never a source). visited
 // holds the forms already seen, so shared forms are stripped once and cycles end.
-StrippedContent strip_hidden_layers(QPDF& doc, std::vector<Operation> operations, QPDFObjectHandle resources,
-                                    const HiddenGroups& hidden, ObjectIdSet& visited, int depth = 0);
+StrippedContent strip_hidden_layers(QPDF& doc, std::vector<Operation> operations,
+                                    const QPDFObjectHandle& resources, const HiddenGroups& hidden,
+                                    ObjectIdSet& visited, int depth = 0);
 
 }  // namespace qv

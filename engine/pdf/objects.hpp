@@ -23,12 +23,10 @@ namespace qv {
 using ObjectId = QPDFObjGen;
 using ObjectIdSet = std::set<ObjectId>;
 
-// References followed in one chain before the value counts as missing: the value 31 references away
-// is reached, one that needs a 32nd is not.
-inline constexpr int kMaxReferenceChain = 31;
-
-// The object at the end of a chain of references; null when the chain breaks (a reference to an object
-// the document does not hold) or is longer than kMaxReferenceChain. Anything else comes back as it is.
+// The object a value stands for: null for a reference to an object the document does not hold or
+// cannot read; anything else as it is. qpdf resolves references itself (a handle of a reference is the
+// object it names) and keeps no chains of references, so the engine's bound of 31 references in one
+// chain is never reached.
 QPDFObjectHandle resolve_object(QPDF& doc, QPDFObjectHandle object);
 
 // The page's own value of key ("/Resources", "/MediaBox", "/CropBox", "/Rotate") or that of the nearest
@@ -43,7 +41,7 @@ std::optional<std::vector<float>> read_number_array(QPDF& doc, QPDFObjectHandle 
 
 // A rectangle from its first four numbers, normalised so that x0 <= x1 and y0 <= y1; none when the
 // object is not a number array of at least four numbers.
-std::optional<RectCorners> read_rect(QPDF& doc, QPDFObjectHandle object);
+std::optional<RectCorners> read_rect(QPDF& doc, const QPDFObjectHandle& object);
 
 // The integers and reals of a list, in order; other elements are skipped (not resolved).
 std::vector<float> operand_numbers(std::span<const QPDFObjectHandle> objects);
@@ -51,14 +49,15 @@ std::vector<float> operand_numbers(std::span<const QPDFObjectHandle> objects);
 // The ids of the references in a list, in order; other elements are skipped.
 std::vector<ObjectId> array_reference_ids(std::span<const QPDFObjectHandle> objects);
 
-// The value of key in the dictionary, resolved, read as a list of references (an array's references,
-// or the one reference when the value itself is one); empty when the key is absent.
+// The references of the array that key's value (resolved) is, in order; empty when the key is absent
+// or not an array.
 std::vector<ObjectId> dict_reference_list(QPDF& doc, QPDFObjectHandle dictionary, std::string_view key);
 
 // The dictionary's /OCGs, resolved; none when it is absent or null.
 std::optional<QPDFObjectHandle> oc_groups_entry(QPDF& doc, QPDFObjectHandle dictionary);
 
-// The display text of one object (a reference is not followed): "true"/"false", integers in decimal,
+// The display text of one object. qpdf hands a reference out as the object it names, so that object's
+// text is given: "true"/"false", integers in decimal,
 // reals in their shortest decimal form, names as UTF-8, strings decoded as UTF-16BE after FE FF, as
 // UTF-8 after EF BB BF and as PDFDocEncoding otherwise; invalid sequences become U+FFFD. Empty for
 // null, arrays, dictionaries, streams and references.

@@ -27,4 +27,7 @@ Result<Bytes> decode_stream_data(QPDFObjectHandle stream, std::size_t max_bytes 
 // other than a stream, or a stream does not decode.
 Result<Bytes> read_page_content(QPDF& doc, ObjectId page);
 
+// The bytes compressed with Flate (zlib format), for a stream with /Filter /FlateDecode.
+Result<Bytes> flate_compress(ByteView data);
+
 }  // namespace qv

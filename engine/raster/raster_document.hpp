@@ -24,14 +24,16 @@ struct RasterLimits {
 
 class RasterDocument {
   public:
-    // None when the renderer cannot open the bytes. The document keeps the bytes alive.
+    // None when the renderer cannot open the bytes, or they need a password. The document keeps the
+    // bytes alive.
     static std::optional<RasterDocument> open(SharedBytes pdf, RasterLimits limits = {});
 
     RasterDocument(RasterDocument&&) noexcept;
     RasterDocument& operator=(RasterDocument&&) noexcept;
     ~RasterDocument();
 
-    // The renderer's own page count; it may differ from qpdf's for a damaged file.
+    // The renderer's own page count; it may differ from qpdf's for a damaged file, and it may be a
+    // damaged page tree's claim far beyond what the file holds: loop to a count of your own.
     std::size_t page_count() const;
 
     // As render_page_raster, on this document.
@@ -42,6 +44,7 @@ class RasterDocument {
     bool page_renders(std::size_t page_index);
 
   private:
+    friend std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_index, float scale);
     struct Impl;
     explicit RasterDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -49,12 +52,13 @@ class RasterDocument {
 
 struct RenderCheck {
     bool opened = false;              // false: the renderer could not open the bytes at all
-    std::size_t page_count = 0;       // the renderer's page count
     std::vector<std::size_t> failed;  // pages that do not render, ascending
 };
 
-// page_renders for every page, spread over threads (0: one per core), each thread with its own
-// RasterDocument.
-RenderCheck check_pages_render(SharedBytes pdf, unsigned threads = 0, RasterLimits limits = {});
+// page_renders for pages 0 to pages - 1 (the count qpdf found), spread over threads (0: one per
+// core), each thread with a RasterDocument of its own. A page at or past the renderer's own count
+// fails.
+RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads = 0,
+                               RasterLimits limits = {});
 
 }  // namespace qv

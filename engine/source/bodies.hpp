@@ -49,8 +49,6 @@ struct AssetInfo {
 std::expected<AssetInfo, std::string> add_asset_from_path_body(const std::string& path, Background background,
                                                                AssetStore& store);
 
-// The compact JSON replies of the commands above.
-void write_open_results(const std::vector<OpenResult>& results, std::string& out);
-void write_asset_info(const AssetInfo& info, std::string& out);
+// Their JSON forms are in "source/source_json.hpp".
 
 }  // namespace qv

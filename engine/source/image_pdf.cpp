@@ -6,8 +6,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "imgcodec/decode.hpp"
@@ -85,8 +85,8 @@ std::array<double, 6> placement(int orientation, double x, double y, double w, d
     // For each orientation: the upright fractions U (right) and V (down) as au*u + av*v + a0 and
     // bu*u + bv*v + b0 of the image space's (u, v).
     static constexpr double kMaps[8][6] = {
-        {1, 0, 0, 0, -1, 1},  {-1, 0, 1, 0, -1, 1}, {-1, 0, 1, 0, 1, 0}, {1, 0, 0, 0, 1, 0},
-        {0, -1, 1, 1, 0, 0},  {0, 1, 0, 1, 0, 0},   {0, 1, 0, -1, 0, 1}, {0, -1, 1, -1, 0, 1},
+        {1, 0, 0, 0, -1, 1}, {-1, 0, 1, 0, -1, 1}, {-1, 0, 1, 0, 1, 0}, {1, 0, 0, 0, 1, 0},
+        {0, -1, 1, 1, 0, 0}, {0, 1, 0, 1, 0, 0},   {0, 1, 0, -1, 0, 1}, {0, -1, 1, -1, 0, 1},
     };
     const double* m = kMaps[std::clamp(orientation, 1, 8) - 1];
     return {w * m[0], -h * m[3], w * m[1], -h * m[4], x + w * m[2], y + h - h * m[5]};
@@ -150,7 +150,8 @@ PageLayout fitted_layout(const ImagePdfOptions& options, std::uint32_t per_page,
     return layout;
 }
 
-void add_page(QPDF& pdf, double width, double height, const std::vector<std::pair<PlacedImage, Cell>>& items) {
+void add_page(QPDF& pdf, double width, double height,
+              const std::vector<std::pair<PlacedImage, Cell>>& items) {
     std::string content;
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -165,9 +166,10 @@ void add_page(QPDF& pdf, double width, double height, const std::vector<std::pai
     resources.replaceKey("/XObject", xobjects);
     QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                     QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                                     QPDFObjectHandle::newReal(width, 4), QPDFObjectHandle::newReal(height, 4)}));
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                        QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
+                        QPDFObjectHandle::newReal(width, 4), QPDFObjectHandle::newReal(height, 4)}));
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
     QPDFPageDocumentHelper(pdf).addPage(pdf.makeIndirectObject(page), false);
@@ -229,16 +231,16 @@ Result<Bytes> images_to_pdf(std::span<const Bytes> images, const ImagePdfOptions
         const PageLayout layout = fitted_layout(options, per_page, group.front());
         const double margin = std::max(0.0, double(options.margin));
         // The margin also separates the cells; a margin too large for the page leaves cells of 1 point.
-        const double cell_w =
-            std::max(1.0, (layout.width - margin * (layout.columns + 1)) / layout.columns);
+        const double cell_w = std::max(1.0, (layout.width - margin * (layout.columns + 1)) / layout.columns);
         const double cell_h = std::max(1.0, (layout.height - margin * (layout.rows + 1)) / layout.rows);
         std::vector<std::pair<PlacedImage, Cell>> items;
         for (std::size_t i = 0; i < group.size(); ++i) {
+            const std::size_t row_index = i / layout.columns;
             const auto column = static_cast<double>(i % layout.columns);
-            const auto row = static_cast<double>(i / layout.columns);
+            const auto row = static_cast<double>(row_index);
             // PDF space grows upward; rows fill from the top of the page.
-            const Cell cell{margin + column * (cell_w + margin), layout.height - (margin + (row + 1) * cell_h + row * margin),
-                            cell_w, cell_h};
+            const Cell cell{margin + column * (cell_w + margin),
+                            layout.height - (margin + (row + 1) * cell_h + row * margin), cell_w, cell_h};
             items.emplace_back(group[i], fit(group[i], cell));
         }
         QV_TRY(guard_pdf([&] { add_page(pdf, layout.width, layout.height, items); }));

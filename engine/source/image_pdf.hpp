@@ -25,8 +25,8 @@ struct ImagePdfOptions {
     bool auto_orient = true;     // photos turned upright by their EXIF data, pages turned to the image
 };
 
-// One PDF of the images in order, or Image for bytes that do not decode. No images give one empty
-// page of the page size, so the result always opens as a source.
+// One PDF of the images in order, or Image for bytes that do not decode and InvalidInput for a page
+// size under a point. No images give a PDF without pages, which load_source refuses.
 Result<Bytes> images_to_pdf(std::span<const Bytes> images, const ImagePdfOptions& options);
 
 struct ImageXObject {

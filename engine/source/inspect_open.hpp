@@ -5,14 +5,8 @@
 #include <qpdf/QPDF.hh>
 
 #include <string>
-#include <vector>
-
-#include "source/source.hpp"
 
 namespace qv::detail {
-
-// Every page's object id, boxes and /Rotate, inherited attributes resolved.
-std::vector<SourcePage> record_pages(QPDF& pdf);
 
 // Signature fields that hold a signature value.
 bool has_signatures(QPDF& pdf);

@@ -12,8 +12,9 @@ namespace {
 
 // An input source over shared bytes that holds them for as long as the QPDF reads from it.
 class SharedBytesInput final : public InputSource {
-public:
-    SharedBytesInput(SharedBytes bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {}
+  public:
+    SharedBytesInput(SharedBytes bytes, std::string name)
+        : bytes_(std::move(bytes)), name_(std::move(name)) {}
 
     qpdf_offset_t findAndSkipNextEOL() override {
         const auto end = size();
@@ -22,7 +23,8 @@ public:
             return end;
         }
         const char* data = reinterpret_cast<const char*>(bytes_->data());
-        const char* found = std::find_if(data + offset_, data + end, [](char c) { return c == '\r' || c == '\n'; });
+        const char* found =
+            std::find_if(data + offset_, data + end, [](char c) { return c == '\r' || c == '\n'; });
         const qpdf_offset_t result = found - data;
         offset_ = result;
         while (offset_ < end && (data[offset_] == '\r' || data[offset_] == '\n')) ++offset_;
@@ -57,7 +59,7 @@ public:
         if (offset_ > 0) --offset_;
     }
 
-private:
+  private:
     qpdf_offset_t size() const { return static_cast<qpdf_offset_t>(bytes_->size()); }
 
     SharedBytes bytes_;

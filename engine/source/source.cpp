@@ -6,6 +6,7 @@
 #include "imgcodec/format.hpp"
 #include "source/image_pdf.hpp"
 #include "source/inspect_open.hpp"
+#include "source/page_table.hpp"
 #include "source/pdf_open.hpp"
 
 namespace qv {
@@ -29,7 +30,8 @@ Result<PdfInput> pdf_input(Bytes bytes) {
     return PdfInput{share(std::move(bytes)), false};
 }
 
-Result<Bytes> save_decrypted(QPDF& pdf) {
+// The document saved again, without encryption, with the repairs qpdf made while reading it.
+Result<Bytes> save_again(QPDF& pdf) {
     return guard_pdf([&] {
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
@@ -49,13 +51,28 @@ struct Opened {
     bool editing_restricted = false;
 };
 
-Result<Opened> open_kept(SharedBytes bytes, const std::string& name, const std::optional<std::string>& password) {
+Result<Opened> open_kept(SharedBytes bytes, const std::string& name,
+                         const std::optional<std::string>& password) {
     std::unique_ptr<QPDF> pdf = QV_TRY(open_pdf(bytes, name, password));
     if (!pdf->isEncrypted()) return Opened{std::move(pdf), std::move(bytes), false, false};
     const bool restricted = QV_TRY(guard_pdf([&] { return !pdf->allowModifyAll(); }));
-    SharedBytes plain = share(QV_TRY(save_decrypted(*pdf)));
+    SharedBytes plain = share(QV_TRY(save_again(*pdf)));
     std::unique_ptr<QPDF> reopened = QV_TRY(open_pdf(plain, name, std::nullopt));
     return Opened{std::move(reopened), std::move(plain), true, restricted};
+}
+
+// A page tree whose pages are not all indirect objects is repaired by qpdf and saved again, so that
+// every page has an object id in the bytes kept.
+Result<std::vector<SourcePage>> record_pages(Opened& opened, const std::string& name) {
+    std::optional<std::vector<SourcePage>> table =
+        QV_TRY(detail::record_page_table(*opened.pdf, opened.bytes));
+    if (table) return std::move(*table);
+    QV_TRY(guard_pdf([&] { opened.pdf->getAllPages(); }));
+    opened.bytes = share(QV_TRY(save_again(*opened.pdf)));
+    opened.pdf = QV_TRY(open_pdf(opened.bytes, name, std::nullopt));
+    table = QV_TRY(detail::record_page_table(*opened.pdf, opened.bytes));
+    if (!table) return fail(EngineError::pdf("the page tree cannot be repaired"));
+    return std::move(*table);
 }
 
 std::vector<SourceInfo::Page> page_sizes(const std::vector<SourcePage>& pages) {
@@ -82,8 +99,8 @@ Result<Source> load_source(SourceRequest request) {
 
     PdfInput input = QV_TRY(pdf_input(std::move(request.bytes)));
     Opened opened = QV_TRY(open_kept(std::move(input.bytes), source.info.name, request.password));
+    source.pages = QV_TRY(record_pages(opened, source.info.name));
     QPDF& pdf = *opened.pdf;
-    source.pages = QV_TRY(guard_pdf([&] { return detail::record_pages(pdf); }));
     if (source.pages.empty()) return fail(EngineError::invalid_input("the PDF has no pages"));
 
     source.info.pages = page_sizes(source.pages);

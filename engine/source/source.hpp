@@ -51,9 +51,11 @@ struct SourceInfo {
     std::string id;
     std::string name;
     std::optional<std::string> path;
-    std::vector<Page> pages;      // its length is the page count
-    std::string sha256;           // of the bytes given to load_source, which for an encrypted PDF or an
-    std::uint64_t file_size = 0;  // image differ from the bytes kept
+    std::vector<Page> pages;  // its length is the page count
+    // Both of the bytes given to load_source, which for an encrypted PDF or an image differ from the
+    // bytes kept.
+    std::string sha256;
+    std::uint64_t file_size = 0;
     bool was_encrypted = false;
     bool editing_restricted = false;  // the permissions forbid modifying or extracting
     bool has_signatures = false;

@@ -10,7 +10,7 @@
 // lets go of the sources it holds.
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,29 +29,25 @@
 #include "base/result.hpp"
 #include "model/export_options.hpp"
 #include "pdf/ext_gstate.hpp"
+#include "pdf/geometry.hpp"
+#include "pdf/layers.hpp"
+#include "pdf/objects.hpp"
 #include "pdf/outline.hpp"
 #include "source/registry.hpp"
+#include "writer/export_report.hpp"
 
 namespace qv {
 
 struct FontUsage;  // what the embedding of one system font needs; kept by the text writer
 
-// Object id in the output's numbering or in a source's: number and generation.
-using ObjectId = QPDFObjGen;
-
 // Source object id → the output object that stands for it, one map per source and export, so that an
 // object that many pages reference is copied once.
 using ObjectIdMap = std::map<ObjectId, ObjectId>;
 
-// Six numbers in PDF order: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
-struct PageTransform {
-    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-};
-
 // The record of one exported page. The assembly reads only page_id.
 struct OutputPage {
     ObjectId page_id;
-    PageTransform transform;  // maps the page model's final space onto the page's user space
+    Matrix transform;         // maps the page model's final space onto the page's user space
     float display_width = 0;  // the page as shown: swapped for a page turned by 90 or 270 degrees
     float display_height = 0;
 };
@@ -71,32 +68,11 @@ struct PageLabelRange {
 };
 
 // One redaction rectangle in a page's user space, in points.
-struct RedactionArea {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+using RedactionArea = RectCorners;
 
 struct RedactedPage {
     std::size_t page = 0;  // output page index
     std::vector<RedactionArea> areas;
-};
-
-// A finding that does not stop the export. Codes in use: "outside", "eraseFailed", "notSearchable"
-// (page export), "content", "render", "font" (output check).
-struct ExportIssue {
-    std::optional<std::uint64_t> page;  // output page index; none for a finding about the whole file
-    std::string code;
-    std::string detail;
-};
-
-// What an export reports back. Its JSON members come in the order of these fields.
-struct ExportReport {
-    std::uint64_t pageCount = 0;
-    std::uint64_t byteSize = 0;
-    std::vector<std::uint64_t> redactedPages;
-    std::vector<std::uint64_t> flattenedPages;
-    std::vector<std::uint64_t> flattenedWithoutText;
-    std::vector<std::string> warnings;
-    std::vector<ExportIssue> issues;
 };
 
 // A page turned into pixels and handed to text recognition: straight RGBA, rows from the top.
@@ -117,15 +93,34 @@ using OcrRecognizer = std::function<Result<std::vector<RecognizedWord>>(const Re
 // source's immutable bytes, because QPDF objects must not be shared between threads; streams copied
 // into the output keep reading their data from it until the output is saved.
 struct HeldSource {
+    std::string id;
     SourceHandle handle;
     std::unique_ptr<QPDF> pdf;
+    // The /Dests name tree, read whole on first use: a document with many links looks names up
+    // thousands of times.
+    std::optional<std::map<std::string, QPDFObjectHandle>> destination_names;
+};
+
+// Orders (source id, x) keys, and finds them by (string_view, x) without copying the id.
+struct SourceKeyLess {
+    using is_transparent = void;
+
+    template <typename L, typename R>
+    bool operator()(const L& l, const R& r) const {
+        const std::string_view left = l.first, right = r.first;
+        if (left != right) return left < right;
+        return l.second < r.second;
+    }
 };
 
 struct OutputDocument {
     OutputDocument(SourceRegistry& registry, AssetStore& assets, ExportOptions options);
-    OutputDocument(OutputDocument&&) noexcept;
+    OutputDocument(OutputDocument&&) noexcept = default;
     OutputDocument& operator=(OutputDocument&&) = delete;
-    ~OutputDocument();
+
+    // Declared before the document, so they outlive it: its copied streams read from their QPDFs, and
+    // releasing a source while the output still refers to its objects is several times slower.
+    std::vector<std::unique_ptr<HeldSource>> held_sources;  // one per source id, in order of first use
 
     // Every object added takes the highest number in use plus one, generation 0.
     std::unique_ptr<QPDF> document;
@@ -145,17 +140,15 @@ struct OutputDocument {
     std::vector<RedactedPage> redaction_areas;  // non-empty switches on the hardening of the file
     std::vector<std::string> redacted_texts;    // in the order removed; scrubbed from the whole file
 
-    std::vector<HeldSource> held_sources;  // one per source id, in order of first use
-
     std::unordered_map<std::string, ObjectIdMap> id_maps;  // by source id
     // (source id, source page object) → the output id reserved for that page, the first time it is
     // placed or referenced. A reserved id holds no object until the page is placed.
-    std::map<std::pair<std::string, ObjectId>, ObjectId> source_page_ids;
-    std::set<ObjectId> placed_page_ids;  // reserved ids that already serve as an output page
+    std::map<std::pair<std::string, ObjectId>, ObjectId, SourceKeyLess> source_page_ids;
+    ObjectIdSet placed_page_ids;  // reserved ids that already serve as an output page
     // (source id, source page index) → output index of the first placement of that page.
-    std::map<std::pair<std::string, std::size_t>, std::size_t> first_placements;
+    std::map<std::pair<std::string, std::size_t>, std::size_t, SourceKeyLess> first_placements;
     // source id → optional-content groups off in its default view (source numbering).
-    std::unordered_map<std::string, std::set<ObjectId>> hidden_groups;
+    std::unordered_map<std::string, HiddenGroups> hidden_groups;
 
     std::map<std::string, std::shared_ptr<FontUsage>> used_fonts;  // by font id
     ExtGStateCache ext_gstate_cache;
@@ -166,7 +159,13 @@ struct OutputDocument {
 // the copy also removes scripts and embedded files and flattens forms, which PDF/A forbids.
 OutputDocument begin_output(SourceRegistry& registry, AssetStore& assets, ExportOptions options);
 
-// The held source of that id, opening it on first use and keeping its handle until the export ends.
+// The held source of that id, opening the export's own QPDF on it the first time and keeping its
+// handle until the export ends. The pointer stays valid while the output document lives.
 Result<HeldSource*> hold_source(OutputDocument& output, const SourceHandle& source);
+
+// The output id for a source page about to be placed: the id reserved for it (so links that point at
+// it land here) or, when that page was placed before, a fresh one. Records the placement, so bookmark
+// targets can find the first copy.
+ObjectId claim_page_id(OutputDocument& output, const HeldSource& source, std::size_t page_index);
 
 }  // namespace qv

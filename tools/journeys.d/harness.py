@@ -9,6 +9,7 @@ import json
 import re
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -153,17 +154,24 @@ class Program:
     def start_call(self, name, args):
         """Starts a call whose answer waits on the user; collect it with `answer_of`."""
         self.js("""window.__journeyAnswer = undefined;
-            fetch('quirevale://app/ipc/' + arguments[0], {method: 'POST',
-                  headers: {'content-type': 'application/json'}, body: JSON.stringify(arguments[1])})
-              .then(async r => { window.__journeyAnswer = [r.status, await r.text()]; });""", name, args)
+            const [name, args] = arguments;
+            setTimeout(() => fetch('quirevale://app/ipc/' + name, {method: 'POST',
+                  headers: {'content-type': 'application/json'}, body: JSON.stringify(args)})
+              .then(async r => { window.__journeyAnswer = [r.status, await r.text()]; }), 0);""", name, args)
 
     def answer_of(self, timeout=20.0):
         answer = wait_for("the call's answer", lambda: self.js("return window.__journeyAnswer || null"), timeout)
         return answer[0], json.loads(answer[1])
 
-    def record_events(self):
+    def record_events(self, pass_on=True):
+        """Keeps a copy of every event the shell sends from now on; the interface gets them too unless
+        pass_on is false."""
         self.js("""window.__journeyEvents = [];
-            window.__quirevaleEvent = (name, payload) => window.__journeyEvents.push([name, payload]);""")
+            const before = arguments[0] ? window.__quirevaleEvent : null;
+            window.__quirevaleEvent = (name, payload) => {
+                window.__journeyEvents.push([name, payload]);
+                if (before) before(name, payload);
+            };""", pass_on)
 
     def events(self):
         return self.js("return window.__journeyEvents || []")
@@ -180,10 +188,21 @@ class Program:
         return self.command("POST", "/element", {"using": "css selector", "value": css})
 
     def close(self):
+        """Ends the session and waits for the program to end: one still holding the single-instance
+        name would take the next journey's start as a second start."""
+        from procs import descendants
         try:
             self._call("DELETE", self.session, timeout=20)
         except (JourneyFailed, OSError):
             pass
+        try:
+            wait_for("the program to end", lambda: not descendants(self.driver.pid), timeout=15)
+        except JourneyFailed:
+            for pid in descendants(self.driver.pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)
@@ -214,3 +233,38 @@ def write_pdf(path, pages, text="Page {n}"):
         out += f"{offset:010d} 00000 n \n".encode()
     out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
     Path(path).write_bytes(out)
+
+
+def ask_window_to_close(display, window_id):
+    """What a window manager sends when the user clicks a window's close button: a WM_DELETE_WINDOW
+    client message. xdotool has no command for it."""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    check(dpy, f"cannot open display {display}")
+    event = Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window_id)
+    event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(dpy, int(window_id), 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)

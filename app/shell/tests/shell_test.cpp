@@ -152,17 +152,17 @@ TEST(CallBody, JsonIsParsedBytesStayBytes) {
 }
 
 TEST(CallBody, RepliesCarryStatusTypeAndBody) {
-    const HttpAnswer ok = http_answer(CommandReply::json(R"({"a":1})"));
+    const HttpAnswer ok = http_answer(JsonReply{R"({"a":1})"});
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.content_type, "application/json");
-    const HttpAnswer bytes = http_answer(CommandReply::raw({1, 2, 3}));
+    const HttpAnswer bytes = http_answer(BytesReply{{1, 2, 3}});
     EXPECT_EQ(bytes.content_type, "application/octet-stream");
     EXPECT_EQ(bytes.body, (Bytes{1, 2, 3}));
-    const HttpAnswer error = http_answer(CommandReply::error("unknown source: \"x\"\n"));
+    const HttpAnswer error = http_answer(ErrorReply{"unknown source: \"x\"\n"});
     EXPECT_GE(error.status, 400);
     EXPECT_EQ(as_chars(error.body), R"("unknown source: \"x\"\n")");
     // A path that is not UTF-8 in an error must still give valid JSON.
-    const HttpAnswer odd = http_answer(CommandReply::error(std::string("no such file: /tmp/\xff.pdf")));
+    const HttpAnswer odd = http_answer(ErrorReply{"no such file: /tmp/\xff.pdf"});
     EXPECT_FALSE(nlohmann::json::parse(odd.body.begin(), odd.body.end(), nullptr, false).is_discarded());
 }
 

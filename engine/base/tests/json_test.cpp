@@ -143,6 +143,11 @@ TEST(JsonText, PlacesErrorsAndFindsRepeatedFields) {
     EXPECT_EQ(json::json_error_text(wrong.error()),
               "invalid type: boolean `true`, expected u8 at line 2 column 26");
 
+    auto range = json::parse_json_as<Row>(R"({"title":"t","count":-4 })");
+    ASSERT_FALSE(range);
+    EXPECT_EQ(json::json_error_text(range.error()),
+              "invalid value: integer `-4`, expected u32 at line 1 column 23");
+
     auto repeated = json::parse_json_as<Row>(R"({"title":"a","count":1,"title":"b"})");
     ASSERT_FALSE(repeated);
     EXPECT_EQ(json::json_error_text(repeated.error()), "duplicate field `title` at line 1 column 30");
@@ -159,6 +164,24 @@ TEST(JsonText, PlacesErrorsAndFindsRepeatedFields) {
     EXPECT_NE(json::json_error_text(syntax.error()).find(" at line 2 column "), std::string::npos);
 
     EXPECT_EQ(json::json_error_text(json::JsonError{"failed"}), "failed");
+}
+
+TEST(JsonText, EveryCutOrScrambledTextGetsAnAnswer) {
+    const std::string text =
+        "{\"title\": \"\u05d0\", \"shape\": {\"circle\": null}, \"tags\": [\"a\", \"b\"],\n \"inner\": "
+        "[7], \"size\": 1.5e3, \"title\": \"x\"}";
+    std::uint32_t seed = 1;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        std::string variant = text.substr(0, cut);
+        for (int flips = 0; flips < 3 && !variant.empty(); ++flips) {
+            seed = seed * 1103515245 + 12345;
+            variant[seed % variant.size()] = "{}[]\",:0-e \\"[(seed >> 8) % 12];
+            auto result = json::parse_json_as<Row>(variant);
+            if (!result) {
+                EXPECT_GT(result.error().line, 0u) << variant;
+            }
+        }
+    }
 }
 
 TEST(JsonText, RefusesDeepNesting) {

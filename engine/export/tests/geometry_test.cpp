@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "export/geometry.hpp"
 
@@ -13,21 +14,7 @@ void expect_near(const Matrix& got, const Matrix& want) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(g[i], w[i], 1e-4) << "element " << i;
 }
 
-TEST(Matrix, ConcatAppliesTheFirstThenTheSecond) {
-    const Matrix move = Matrix::translation(10, 0), twice = Matrix::scale(2, 2);
-    EXPECT_EQ(concat_matrix(move, twice), (Matrix{2, 0, 0, 2, 20, 0}));
-    EXPECT_EQ(concat_matrix(twice, move), (Matrix{2, 0, 0, 2, 10, 0}));
-}
-
-TEST(Matrix, InverseUndoesAndSingularHasNone) {
-    EXPECT_FALSE(invert_matrix({0, 0, 0, 0, 5, 5}));
-    expect_near(*invert_matrix({2, 0, 0, 4, 2, 4}), {0.5, 0, 0, 0.25, -1, -1});
-    const Matrix turn{0, 1, -1, 0, 30, 40};
-    expect_near(concat_matrix(turn, *invert_matrix(turn)), Matrix::identity());
-}
-
-TEST(Matrix, BoundsOfARotatedRectangle) {
-    EXPECT_EQ(transform_rect_bounds({0, 1, -1, 0, 0, 0}, {0, 0, 10, 20}), (RectCorners{-20, 0, 0, 10}));
+TEST(Matrix, BoxBoundsOfABackwardsBox) {
     EXPECT_EQ(transform_box_bounds(Matrix::translation(5, 5), 0, 0, 10, -20), (RectCorners{5, -15, 15, 5}));
 }
 
@@ -70,6 +57,35 @@ TEST(FitMatrix, AZeroSizePageStillFits) {
     const FitResult r = compose_fit_matrix(0, 800, {FitStep::fit(300, 300)});
     EXPECT_FLOAT_EQ(r.matrix.a, 0.375f);
     EXPECT_FALSE(std::isnan(r.matrix.e));
+}
+
+TEST(Overlap, CropsAndTouchingEdges) {
+    const CropSpec removing{{100, 100, -50, -50}, true};  // the same as 50, 50, 50, 50
+    EXPECT_FALSE(rect_outside({0, 0, 10, 10}, std::nullopt));
+    EXPECT_FALSE(rect_outside({0, 0, 10, 10}, CropSpec{{50, 50, 50, 50}, false}));
+    EXPECT_FALSE(rect_outside({50, 50, 50, 50}, removing));
+    EXPECT_TRUE(rect_outside({49, 60, 10, 10}, removing));
+    EXPECT_TRUE(rect_outside({60, 60, 41, 10}, removing));
+    EXPECT_TRUE(rect_outside({NAN, 60, 1, 1}, removing));
+
+    const std::vector<Rect> areas{{10, 10, 10, 10}};
+    EXPECT_FALSE(overlaps_any(areas, {20, 10, 5, 5}));  // touches the right edge
+    EXPECT_TRUE(overlaps_any(areas, {19, 19, 5, 5}));
+    Obj backwards;
+    backwards.box = {25, 25, -10, -10};
+    EXPECT_TRUE(object_overlaps_any(areas, backwards));
+}
+
+TEST(OcrWords, PixelsBecomeModelSpace) {
+    // A 200 × 100 pixel image of the area 0 0 100 50 on a page whose model origin is (0, 50).
+    const auto placed = place_ocr_words({{"word", 20, 10, 40, 20, 0}}, 200, 100, {0, 0, 100, 50}, 0, 50);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FLOAT_EQ(placed[0].x, 10);
+    EXPECT_FLOAT_EQ(placed[0].y, 5);
+    EXPECT_FLOAT_EQ(placed[0].w, 20);
+    EXPECT_FLOAT_EQ(placed[0].h, 10);
+    // An image of no width divides by one instead of by zero.
+    EXPECT_FLOAT_EQ(place_ocr_words({{"w", 1, 0, 1, 1, 0}}, 0, 0, {0, 0, 10, 10}, 0, 10)[0].x, 10);
 }
 
 TEST(Color, Forms) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/files.hpp"
+#include "base/test_tmp.hpp"
 #include "imgcodec/decode.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/format.hpp"
@@ -28,9 +29,7 @@ Image image_of_size(std::uint32_t w, std::uint32_t h) {
 }
 
 fs::path tmp_dir() {
-    fs::path dir = fs::path(QV_TEST_TMP) / "imgcodec";
-    fs::create_directories(dir);
-    return dir;
+    return test_tmp_dir("imgcodec");
 }
 
 // An image file made by ImageMagick from a fixed picture: left half red, right half blue.
@@ -70,6 +69,15 @@ TEST(Jpeg, EncodesABaselineFrameThatDecodesClose) {
     EXPECT_EQ(frame.height, 8u);
     EXPECT_EQ(frame.components, 3);
     EXPECT_TRUE(frame.baseline_or_progressive);
+    // The same frame claiming 12-bit samples cannot be stored as it is.
+    Bytes twelve = jpeg;
+    for (std::size_t at = 2; at + 4 < twelve.size();
+         at += 2 + (std::size_t{twelve[at + 2]} << 8 | twelve[at + 3])) {
+        if (twelve[at + 1] != 0xC0) continue;
+        twelve[at + 4] = 12;
+        break;
+    }
+    EXPECT_FALSE(read_jpeg_frame(twelve).value().baseline_or_progressive);
     const Image back = decode_image(jpeg).value();
     EXPECT_EQ(back.format, PixelFormat::Rgb);
     EXPECT_NEAR(pixel(back, 4, 4)[0], 200, 6);
@@ -123,6 +131,26 @@ TEST(Decode, EveryFormatGivesThePicture) {
         EXPECT_LT(right[0], 60);
         EXPECT_GT(right[2], 200);
     }
+}
+
+TEST(Decode, AnimationsGiveTheirFirstFrame) {
+    for (const char* file : {"anim.gif", "anim.webp"}) {
+        SCOPED_TRACE(file);
+        const fs::path out = tmp_dir() / file;
+        const std::string command =
+            "convert -delay 10 -size 20x10 xc:red xc:blue -loop 0 '" + out.string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ImageMagick's convert is not available";
+        const Image image = decode_image(read_whole_file(out).value()).value();
+        EXPECT_EQ(image.width, 20u);
+        EXPECT_EQ(image.height, 10u);
+        EXPECT_GT(pixel(image, 5, 5)[0], 200);
+        EXPECT_LT(pixel(image, 5, 5)[2], 60);
+    }
+    // The same animation claiming a canvas of 16383 x 16383 pixels.
+    Bytes webp = read_whole_file(tmp_dir() / "anim.webp").value();
+    ASSERT_EQ(as_chars(ByteView(webp).subspan(12, 4)), "VP8X");
+    for (std::size_t at : {24, 27}) webp[at] = 0xFE, webp[at + 1] = 0x3F, webp[at + 2] = 0;
+    EXPECT_EQ(decode_image(webp).error().detail, "the image is too large");
 }
 
 TEST(Decode, DamagedAndTruncatedFilesFailWithAnImageError) {

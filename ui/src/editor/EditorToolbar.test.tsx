@@ -4,6 +4,8 @@ import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
 vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
+// pdf.js needs a browser; closing a document only asks it to forget the source.
+vi.mock("./pdf", () => ({ forgetSourcePdf: vi.fn() }));
 const { duplicateDocument, EditorToolbar } = await import("./EditorToolbar");
 
 const model: DocumentModel = {

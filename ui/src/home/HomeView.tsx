@@ -15,6 +15,7 @@ import {
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { newDocFromSource } from "../shell/ids";
 import { openModal } from "../shell/modal";
+import { PathText } from "../shell/PathText";
 import { updateSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
 import { ImagesToPdfDialog } from "./ImagesToPdfDialog";
@@ -176,8 +177,10 @@ export function HomeView() {
                       <FileText size={18} aria-hidden="true" />
                     )}
                     <span className="recent-text">
-                      <span className="recent-name">{baseName(path)}</span>
-                      <span className="path">{path}</span>
+                      <span className="recent-name">
+                        <bdi>{baseName(path)}</bdi>
+                      </span>
+                      <PathText path={path} />
                     </span>
                   </button>
                 </li>

@@ -3,6 +3,7 @@ import { type AppInfo, api } from "../shell/api";
 import { NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
 import { annexModule } from "../shell/features";
 import { useTranslate } from "../shell/i18n/translate";
+import { PathText } from "../shell/PathText";
 import { updateSettings } from "../shell/settings";
 import { appStore, type Language, type Theme } from "../shell/store";
 
@@ -127,7 +128,9 @@ export function SettingsView() {
             <dt className="k">{t("settings.version")}</dt>
             <dd className="v ltr">{info?.version ?? ""}</dd>
             <dt className="k">{t("settings.dataDir")}</dt>
-            <dd className="v ltr small">{info?.dataDir ?? ""}</dd>
+            <dd className="v small">
+              <PathText path={info?.dataDir ?? ""} className="ltr" />
+            </dd>
           </dl>
           <p className="hint">{t("settings.privacy")}</p>
           <p className="hint">{t("settings.licenses")}</p>

@@ -1,19 +1,20 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { onEvent } from "../bridge";
-import { EditorView } from "../editor/EditorView";
+import { EditorView } from "../editor";
 import { HomeView } from "../home/HomeView";
 import { SettingsView } from "../settings/SettingsView";
 import { requestCloseTab } from "./close";
 import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { annexModule } from "./features";
-import { pickAndOpen, routeDroppedFiles } from "./files";
+import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
 import { type AppState, appStore, type Tab } from "./store";
 import {
   keepWindowTitle,
+  routeDroppedFiles,
   startAutosaveTimer,
   startUp,
   subscribeCloseRequest,
@@ -205,7 +206,9 @@ function TabStrip() {
             }}
           >
             <Icon size={15} aria-hidden="true" />
-            <span className="tab-title">{title}</span>
+            <span className="tab-title" dir="auto">
+              {title}
+            </span>
             {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
             {tab.kind !== "home" && (
               <button
@@ -253,7 +256,7 @@ function Views() {
               {AnnexEditor ? (
                 <AnnexEditor annexId={tab.annexId} active={tab.id === activeTab} />
               ) : (
-                tab.id === activeTab && <MissingView />
+                tab.id === activeTab && <MissingView name={annexes[tab.annexId]?.project.name ?? ""} />
               )}
             </ErrorBoundary>
           );
@@ -264,15 +267,14 @@ function Views() {
   );
 }
 
-/** Shown in a build made before the annex organiser joined the shell. */
-function MissingView() {
-  const t = useTranslate();
+/** An annex bundle's tab in a build made before the annex organiser joined the shell. */
+function MissingView({ name }: { name: string }) {
   return (
     <div className="empty-state">
       <div className="big-icon">
-        <FileText size={28} />
+        <Layers size={28} />
       </div>
-      <p className="muted">{t("common.loading")}</p>
+      <h2>{name}</h2>
     </div>
   );
 }

@@ -43,7 +43,7 @@ describe("path helpers", () => {
   it.each([
     ["/scans/a.PNG", true, false],
     ["/scans/a.tiff", true, false],
-    ["/work/b.QVALE", false, true],
+    ["/home/dana/b.QVALE", false, true],
     ["/notes.txt", false, false],
   ])("%s: image %s, project %s", (path, image, project) => {
     expect(isImagePath(path)).toBe(image);

@@ -4,7 +4,6 @@
 import { type DialogFilter, native } from "../bridge";
 import { forgetSourcePdf } from "../editor/pdf";
 import { api, errorText } from "./api";
-import { annexModule, dropModule } from "./features";
 import { translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
 import type { AnnexProject, DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
@@ -319,18 +318,5 @@ export async function revealOrOpen(path: string): Promise<void> {
     await native.openPath(path);
   } catch (error) {
     store().toast("error", errorText(error));
-  }
-}
-
-/** Files dropped on the window go where the active tab says. */
-export async function routeDroppedFiles(paths: string[]): Promise<void> {
-  const state = store();
-  const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
-  if (tab?.kind === "annex" && tab.annexId && annexModule) {
-    await annexModule.addFilesToAnnex(tab.annexId, paths);
-  } else if (tab?.kind === "editor" && tab.docId && dropModule && !paths.some(isProjectPath)) {
-    await dropModule.dropIntoDoc(tab.docId, paths);
-  } else {
-    await openAny(paths);
   }
 }

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   anyModalOpen,
   confirmAction,
@@ -34,6 +34,7 @@ describe("modal stack", () => {
     const second = open("second", 2);
     const dialogs = screen.getAllByRole("dialog");
     expect(dialogs).toHaveLength(2);
+    expect(screen.getByRole("dialog", { name: "second" })).toBe(dialogs[1]);
     expect(dialogs[1]?.textContent).toContain("second");
     act(() => screen.getByText("choose second").click());
     await expect(second).resolves.toBe(2);
@@ -74,6 +75,29 @@ describe("modal stack", () => {
     act(() => screen.getByText("choose f").click());
     await result;
     expect(document.activeElement).toBe(opener);
+  });
+});
+
+function Broken(): never {
+  throw new Error("render failed");
+}
+
+describe("a failing dialog", () => {
+  it("is replaced by a crash frame that settles with no value and leaves the others", async () => {
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    render(<ModalHost />);
+    const first = open("first", 1);
+    let broken!: Promise<unknown>;
+    act(() => {
+      broken = openModal(() => <Broken />);
+    });
+    expect(screen.getAllByRole("dialog")[1]?.textContent).toContain("render failed");
+    act(() => screen.getAllByLabelText("סגירה")[1]?.click());
+    await expect(broken).resolves.toBeUndefined();
+    expect(screen.getByRole("dialog").textContent).toContain("first");
+    act(() => screen.getByText("choose first").click());
+    await expect(first).resolves.toBe(1);
+    quiet.mockRestore();
   });
 });
 

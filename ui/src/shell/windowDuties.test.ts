@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitEvent } from "../bridge";
+import { dropIntoDoc } from "../editor";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
-import { routeDroppedFiles } from "./files";
 import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
@@ -10,6 +10,7 @@ import {
   autosaveTick,
   onCloseRequested,
   resetAutosaveClock,
+  routeDroppedFiles,
   startUp,
   subscribeOpenFiles,
   windowTitle,
@@ -17,6 +18,7 @@ import {
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+vi.mock("../editor", () => ({ dropIntoDoc: vi.fn(async () => {}) }));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -173,5 +175,18 @@ describe("dropped files", () => {
     await routeDroppedFiles(["/p/x.qvale"]);
     expect(shell.called("load_project")).toHaveLength(1);
     expect(s().tabs.find((t) => t.id === s().activeTab)?.docId).toBe("x");
+  });
+
+  it("go into the open document, unless a project is among them", async () => {
+    const shell = installFakeShell({
+      load_project: () => ({ manifest: { kind: "editor", docs: {} }, sources: [], assetIds: [] }),
+      open_paths: () => [],
+    });
+    s().addDoc(model("d"));
+    await routeDroppedFiles(["/p/a.pdf", "/p/b.png"]);
+    expect(dropIntoDoc).toHaveBeenCalledWith("d", ["/p/a.pdf", "/p/b.png"]);
+    await routeDroppedFiles(["/p/a.pdf", "/p/c.QVALE"]);
+    expect(dropIntoDoc).toHaveBeenCalledTimes(1);
+    expect(shell.called("load_project")).toHaveLength(1);
   });
 });

@@ -2,8 +2,10 @@
 // title. Kept apart from the views so that each can be driven by a test.
 
 import { native, onEvent } from "../bridge";
+import { dropIntoDoc } from "../editor";
 import { api } from "./api";
-import { annexManifest, editorManifest, editorModels, openAny } from "./files";
+import { annexModule } from "./features";
+import { annexManifest, editorManifest, editorModels, isProjectPath, openAny } from "./files";
 import { translate } from "./i18n/translate";
 import { collectReferencedIds } from "./ids";
 import { confirmAction } from "./modal";
@@ -136,4 +138,17 @@ export function keepWindowTitle(): () => void {
   };
   update(store());
   return appStore.subscribe(update);
+}
+
+/** Files dropped on the window go where the active tab says; a project always opens in its own tab. */
+export async function routeDroppedFiles(paths: string[]): Promise<void> {
+  const state = store();
+  const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
+  if (tab?.kind === "annex" && tab.annexId && annexModule) {
+    await annexModule.addFilesToAnnex(tab.annexId, paths);
+  } else if (tab?.kind === "editor" && tab.docId && !paths.some(isProjectPath)) {
+    await dropIntoDoc(tab.docId, paths);
+  } else {
+    await openAny(paths);
+  }
 }

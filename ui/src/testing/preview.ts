@@ -16,6 +16,37 @@ const settings = {
 };
 let next = 1;
 
+/** A small PDF of `pages` A4 pages with one line each, so the editor has something to show. */
+function samplePdf(pages: number): Uint8Array {
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "",
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  ];
+  const kids: string[] = [];
+  for (let n = 1; n <= pages; n++) {
+    const content = `BT /F1 28 Tf 72 760 Td (Page ${n} of the lease) Tj ET`;
+    objects.push(`<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+    const contentRef = objects.length;
+    objects.push(
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 3 0 R >> >> /Contents ${contentRef} 0 R >>`,
+    );
+    kids.push(`${objects.length} 0 R`);
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(" ")}] /Count ${pages} >>`;
+  let body = "%PDF-1.4\n";
+  const offsets: number[] = [];
+  objects.forEach((object, i) => {
+    offsets.push(body.length);
+    body += `${i + 1} 0 obj\n${object}\nendobj\n`;
+  });
+  const xref = body.length;
+  body += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) body += `${String(offset).padStart(10, "0")} 00000 n \n`;
+  body += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return new TextEncoder().encode(body);
+}
+
 installFakeShell({
   load_settings: () => settings,
   save_settings: () => null,
@@ -64,6 +95,7 @@ installFakeShell({
       error: null,
       needsPassword: false,
     })),
+  source_bytes: () => samplePdf(3),
   blank_source: () => fakeSource(`s${next++}`, "blank.pdf", 1),
   release_sources: () => null,
   "dialog:open": () => ["/home/dana/cases/appeal.pdf"],
@@ -74,6 +106,15 @@ installFakeShell({
 document.documentElement.dataset.preview = "1";
 await import("../main");
 
+if (query.has("open")) {
+  const { openAny } = await import("../shell/files");
+  await openAny(["/home/dana/תיקים/חוזה שכירות.pdf"]);
+  if (query.has("dirty")) {
+    const { appStore } = await import("../shell/store");
+    const [doc] = Object.values(appStore.getState().docs);
+    if (doc) appStore.getState().patchDocState(doc.id, { dirty: true });
+  }
+}
 if (query.has("toast")) {
   const { appStore } = await import("../shell/store");
   appStore.getState().toast("success", "נשמר: כתב תביעה.qvale");
@@ -82,6 +123,14 @@ if (query.has("toast")) {
 if (query.has("dialog")) {
   const { confirmDiscard } = await import("../shell/modal");
   void confirmDiscard("כתב תביעה");
+}
+if (query.has("password")) {
+  const { promptPassword } = await import("../shell/PasswordDialog");
+  void promptPassword("חוזה שכירות.pdf", true);
+}
+if (query.has("busy")) {
+  const { appStore } = await import("../shell/store");
+  appStore.getState().setBusy("פותח…");
 }
 if (query.get("tab") === "settings") {
   const { appStore } = await import("../shell/store");

@@ -2,7 +2,8 @@
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
 import { shellEn, shellHe } from "./shell";
+import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe };
+export const he = { ...shellHe, ...editorHe, ...viewsHe };
 export type TextKey = keyof typeof he;
-export const en: Record<TextKey, string> = { ...shellEn, ...editorEn };
+export const en: Record<TextKey, string> = { ...shellEn, ...editorEn, ...viewsEn };

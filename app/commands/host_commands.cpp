@@ -1,0 +1,125 @@
+#include "commands/host_commands.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <span>
+
+#include "base/atomic_file.hpp"
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+#include "imgcodec/decode.hpp"
+#include "source/image_pdf.hpp"
+
+namespace qv {
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// What a header may carry: visible ASCII, blanks and tabs.
+bool is_header_text(std::string_view text) {
+    for (const char c : text)
+        if (!(c == '\t' || (c >= 0x20 && c <= 0x7e))) return false;
+    return true;
+}
+
+}  // namespace
+
+AppInfo app_info(SharedState& state) {
+    // This build has no list of installed fonts, so the default font is empty, as on a system without fonts.
+    return {std::string(application_version), to_valid_utf8(state.data_dir.string()), ""};
+}
+
+std::vector<std::string> startup_files(AppState& state) {
+    return state.take_startup_files();
+}
+
+std::expected<void, std::string> write_text(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(io_error_text(last_os_error()));
+    std::string_view rest = text;
+    std::optional<std::string> error;
+    while (!rest.empty() && !error) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            error = io_error_text(last_os_error());
+        else if (n == 0)
+            error = "failed to write whole buffer";
+        else
+            rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && !error) error = io_error_text(last_os_error());
+    if (error) return std::unexpected(std::move(*error));
+    return {};
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+            hex_digit(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return to_valid_utf8(bytes);
+}
+
+std::expected<void, std::string> write_bytes(Call& call) {
+    const Bytes* body = call.raw_body();
+    if (body == nullptr) return std::unexpected("expected raw body");
+    const auto header = call.header("x-path");
+    if (!header || !is_header_text(*header)) return std::unexpected("missing path");
+    return write_file_atomically(percent_decode(*header), *body);
+}
+
+std::nullptr_t release_sources(SharedState& state, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) source_registry_release(state.sources, std::span(&id, 1));
+    return nullptr;
+}
+
+JsonText build_source_info_reply(const SourceInfo& info) {
+    JsonText reply;
+    reply.text.reserve(128);
+    serialize_source_info(info, reply.text);
+    return reply;
+}
+
+std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id) {
+    auto source = source_registry_get(state.sources, id);
+    if (!source) return std::unexpected(error_text(source.error()));
+    return build_source_info_reply((*source)->info);
+}
+
+std::expected<std::string, std::string> add_asset(SharedState& state, Call& call) {
+    Bytes* body = std::get_if<Bytes>(&call.body);
+    if (body == nullptr) return std::unexpected("expected raw body");
+    Bytes bytes = std::move(*body);
+    if (call.header("x-remove-bg") == "1") {
+        auto transparent = make_signature_transparent(bytes);
+        if (!transparent) return std::unexpected(error_text(transparent.error()));
+        bytes = std::move(*transparent);
+    }
+    if (auto decoded = decode_image(bytes); !decoded) return std::unexpected(error_text(decoded.error()));
+    std::string id = new_random_id();
+    asset_store_insert(state.assets, id, std::move(bytes));
+    return id;
+}
+
+std::expected<Bytes, std::string> source_bytes(SharedState& state, const std::string& id) {
+    auto source = source_registry_get(state.sources, id);
+    if (!source) return std::unexpected(error_text(source.error()));
+    return Bytes(*(*source)->bytes);
+}
+
+}  // namespace qv

@@ -1,0 +1,112 @@
+#include "commands/job_runner.hpp"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/error.hpp"
+
+namespace qv {
+namespace {
+
+struct TaskCount {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = 0;
+};
+
+TaskCount& task_count() {
+    static TaskCount count;
+    return count;
+}
+
+void task_ended() {
+    TaskCount& count = task_count();
+    const std::lock_guard lock(count.mutex);
+    --count.running;
+    count.ended.notify_all();
+}
+
+void* task_main(void* argument) {
+    {
+        std::unique_ptr<std::move_only_function<void()>> task(
+            static_cast<std::move_only_function<void()>*>(argument));
+        (*task)();
+    }
+    task_ended();
+    return nullptr;
+}
+
+struct WorkerRun {
+    Job job;
+    std::optional<Reply> reply;
+};
+
+void* worker_main(void* argument) {
+    auto& run = *static_cast<WorkerRun*>(argument);
+    Job job = std::move(run.job);  // its inputs are released here, on the worker, when it ends
+    try {
+        run.reply = job();
+    } catch (...) {
+        run.reply = ErrorReply{std::string(worker_panicked_text)};
+    }
+    return nullptr;
+}
+
+class ThreadAttributes {
+  public:
+    ThreadAttributes() { ::pthread_attr_init(&attributes_); }
+    ~ThreadAttributes() { ::pthread_attr_destroy(&attributes_); }
+    ThreadAttributes(const ThreadAttributes&) = delete;
+    ThreadAttributes& operator=(const ThreadAttributes&) = delete;
+
+    pthread_attr_t* get() { return &attributes_; }
+
+  private:
+    pthread_attr_t attributes_{};
+};
+
+}  // namespace
+
+std::error_code start_task(std::move_only_function<void()> task) {
+    {
+        const std::lock_guard lock(task_count().mutex);
+        ++task_count().running;
+    }
+    auto owned = std::make_unique<std::move_only_function<void()>>(std::move(task));
+    ThreadAttributes attributes;
+    ::pthread_attr_setdetachstate(attributes.get(), PTHREAD_CREATE_DETACHED);
+    pthread_t thread{};
+    if (const int error = ::pthread_create(&thread, attributes.get(), task_main, owned.get())) {
+        owned.reset();
+        task_ended();
+        return {error, std::system_category()};
+    }
+    owned.release();  // NOLINT(bugprone-unused-return-value): the thread owns it now
+    return {};
+}
+
+Reply run_on_worker(Job job) {
+    WorkerRun run{std::move(job), std::nullopt};
+    ThreadAttributes attributes;
+    if (const int error = ::pthread_attr_setstacksize(attributes.get(), worker_stack_size))
+        return ErrorReply{io_error_text({error, std::system_category()})};
+    pthread_t thread{};
+    if (const int error = ::pthread_create(&thread, attributes.get(), worker_main, &run)) {
+        run.job = nullptr;
+        return ErrorReply{io_error_text({error, std::system_category()})};
+    }
+    ::pthread_join(thread, nullptr);
+    return std::move(*run.reply);
+}
+
+void wait_for_tasks() {
+    TaskCount& count = task_count();
+    std::unique_lock lock(count.mutex);
+    count.ended.wait(lock, [&] { return count.running == 0; });
+}
+
+}  // namespace qv

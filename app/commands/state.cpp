@@ -1,0 +1,36 @@
+#include "commands/state.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace qv {
+
+AppState::AppState(std::filesystem::path data_dir, std::vector<std::string> startup_files)
+    : shared_(std::make_shared<SharedState>()), startup_files_(std::move(startup_files)) {
+    shared_->data_dir = std::move(data_dir);
+}
+
+std::vector<std::string> AppState::take_startup_files() {
+    const std::lock_guard lock(startup_mutex_);
+    return std::exchange(startup_files_, {});
+}
+
+std::filesystem::path default_data_dir() {
+    constexpr const char* identifier = "com.family.quirevale";
+    const char* data_home = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe): read at start-up
+    if (data_home != nullptr && data_home[0] == '/') return std::filesystem::path(data_home) / identifier;
+    const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
+    if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".local/share" / identifier;
+    std::error_code ignored;
+    return std::filesystem::temp_directory_path(ignored) / "quirevale";
+}
+
+void create_data_dir(const std::filesystem::path& data_dir) {
+    std::error_code ignored;
+    std::filesystem::create_directories(data_dir.parent_path(), ignored);
+    ::mkdir(data_dir.c_str(), 0700);
+}
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// The application state that every command reaches: one per process, made at start-up.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "source/registry.hpp"
+
+namespace qv {
+
+// What long jobs keep a reference to; it lives while the application or any running job holds it.
+struct SharedState {
+    std::filesystem::path data_dir;
+    SourceRegistry sources;
+    AssetStore assets;
+};
+
+class AppState {
+  public:
+    AppState(std::filesystem::path data_dir, std::vector<std::string> startup_files);
+
+    const std::shared_ptr<SharedState>& shared() const { return shared_; }
+
+    // The files given at start-up on the first call, an empty list on every later one.
+    std::vector<std::string> take_startup_files();
+
+  private:
+    std::shared_ptr<SharedState> shared_;
+    std::mutex startup_mutex_;
+    std::vector<std::string> startup_files_;
+};
+
+// $XDG_DATA_HOME/com.family.quirevale, with ~/.local/share when the variable is unset or not an
+// absolute path; "quirevale" in the temporary folder when neither can be found.
+std::filesystem::path default_data_dir();
+
+// Creates the folder and its missing parents, the folder itself with mode 0700. Failure is ignored:
+// commands that store files then answer their own errors.
+void create_data_dir(const std::filesystem::path& data_dir);
+
+}  // namespace qv

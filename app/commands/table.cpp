@@ -1,0 +1,50 @@
+// The command table: every command the window and the driver answer, and nothing else. A name
+// that is not here answers "Command {} not found".
+//
+// To add a command, write its function with the parameters it needs (see command.hpp: the state,
+// then one parameter per argument key, read in order; the result becomes the reply), declare it in
+// a header of its module, and add one entry below:
+//
+//     sync<source_info>("source_info", "id"),                  short: runs on the delivering thread
+//     worker<open_paths>("open_paths", "paths", "password"),   long: body on a 256 MiB worker thread
+//     pool<list_fonts>("list_fonts").with_fallback("[]"),      long: body on its task thread
+//
+// Short commands first, then the long ones; a name is matched exactly, case included.
+
+#include <algorithm>
+
+#include "commands/command.hpp"
+#include "commands/host_commands.hpp"
+#include "commands/source_commands.hpp"
+
+namespace qv {
+namespace {
+
+const Command commands[] = {
+    sync<app_info>("app_info"),
+    sync<startup_files>("startup_files"),
+    sync<source_info>("source_info", "id"),
+    sync<source_bytes>("source_bytes", "id"),
+    sync<write_text>("write_text", "path", "text"),
+    sync<add_asset>("add_asset"),
+    sync<release_sources>("release_sources", "ids"),
+    sync<write_bytes>("write_bytes"),
+
+    worker<open_paths>("open_paths", "paths", "password"),
+    worker<reload_source>("reload_source", "id", "path"),
+    worker<images_to_source>("images_to_source", "paths", "options", "name"),
+    worker<add_asset_from_path>("add_asset_from_path", "path", "removeBg"),
+};
+
+}  // namespace
+
+std::span<const Command> command_table() {
+    return commands;
+}
+
+const Command* find_command(std::string_view name) {
+    const auto found = std::ranges::find(commands, name, &Command::name);
+    return found == std::end(commands) ? nullptr : &*found;
+}
+
+}  // namespace qv

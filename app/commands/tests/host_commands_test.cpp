@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/files.hpp"
+#include "commands/host_commands.hpp"
+#include "commands/tests/test_support.hpp"
+#include "imgcodec/encode.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+class HostCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::path(QV_TEST_TMP) /
+                 ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
+    static std::string content(const fs::path& path) {
+        auto bytes = read_whole_file(path);
+        return bytes ? std::string(as_chars(*bytes)) : "<unreadable>";
+    }
+
+    fs::path folder;
+    AppState state{"", {"a.pdf", ""}};
+};
+
+TEST_F(HostCommands, StartupFilesAreHandedOutOnce) {
+    EXPECT_EQ(show(answer(state, json_call("startup_files", "{}"))), R"(["a.pdf",""])");
+    EXPECT_EQ(show(answer(state, json_call("startup_files", "{}"))), "[]");
+}
+
+TEST_F(HostCommands, WriteTextReplacesOrAnswersTheSystemsText) {
+    const fs::path target = folder / "notes.txt";
+    std::ofstream(target) << "a much longer old content";
+    const json::Value arguments = {{"path", target.string()}, {"text", "שלום\n"}};
+    EXPECT_EQ(show(answer(state, Call{"write_text", arguments, {}})), "null");
+    EXPECT_EQ(content(target), "שלום\n");
+
+    const json::Value missing = {{"path", (folder / "none" / "x.txt").string()}, {"text", "x"}};
+    EXPECT_EQ(show(answer(state, Call{"write_text", missing, {}})),
+              "error: No such file or directory (os error 2)");
+    EXPECT_EQ(
+        show(answer(state, json_call("write_text", R"({"path":5})"))),
+        "error: invalid args `path` for command `write_text`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
+    const fs::path target = folder / "pé.png";
+    const std::string encoded = folder.string() + "/p%C3%a9.png";
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("PNG"), {{"x-path", encoded}}))), "null");
+    EXPECT_EQ(content(target), "PNG");
+
+    Call json_body = json_call("write_bytes", "{}");
+    json_body.headers = {{"x-path", encoded}};
+    EXPECT_EQ(show(answer(state, std::move(json_body))), "error: expected raw body");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x")))), "error: missing path");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", "a\nb"}}))),
+              "error: missing path");
+    EXPECT_EQ(show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", ""}}))),
+              "error: cannot write : No such file or directory (os error 2)");
+}
+
+TEST(DataDir, FollowsTheDataHomeOfTheDesktop) {
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const std::string saved = data_home != nullptr ? data_home : "";
+    ::setenv("HOME", "/home/user", 1);
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(default_data_dir(), "/data/com.family.quirevale");
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the desktop rules say
+    EXPECT_EQ(default_data_dir(), "/home/user/.local/share/com.family.quirevale");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(default_data_dir(), "/home/user/.local/share/com.family.quirevale");
+    ::setenv("HOME", home.c_str(), 1);
+    if (data_home != nullptr) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST(PercentDecode, DecodesOnlyWholeEscapes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"C%3A%5Cout%5Cp%C3%A9.png", "C:\\out\\pé.png"},
+        {"100%zz", "100%zz"},
+        {"end%4", "end%4"},
+        {"end%", "end%"},
+        {"%41%4a%4A", "AJJ"},
+        {"bad%FF", "bad\xef\xbf\xbd"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(percent_decode(text), expected) << text;
+}
+
+TEST_F(HostCommands, ReleasedSourcesAreGoneButLiveOnInRunningJobs) {
+    Source source;
+    source.info.id = "s1";
+    source.bytes = share(to_bytes("%PDF-1.7"));
+    source_registry_insert(state.shared()->sources, std::move(source));
+
+    EXPECT_EQ(show(answer(state, json_call("source_bytes", R"({"id":"s1"})"))), "bytes: %PDF-1.7");
+    const SourceHandle held = source_registry_get(state.shared()->sources, "s1").value();
+    EXPECT_EQ(show(answer(state, json_call("release_sources", R"({"ids":["s1","unknown","s1"]})"))), "null");
+    EXPECT_EQ(show(answer(state, json_call("release_sources", R"({"ids":[]})"))), "null");
+    EXPECT_EQ(show(answer(state, json_call("source_bytes", R"({"id":"s1"})"))), "error: unknown source: s1");
+    EXPECT_EQ(std::string(as_chars(*held->bytes)), "%PDF-1.7");
+    EXPECT_EQ(
+        show(answer(state, json_call("source_bytes", "{}"))),
+        "error: invalid args `id` for command `source_bytes`: command source_bytes missing required key id");
+}
+
+TEST_F(HostCommands, SourceInfoAnswersTheRecordOrUnknownSource) {
+    Source source;
+    source.info.id = "s2";
+    source.info.name = "a \"b\".pdf";
+    source.info.pages = {{595.276F, 841.89F, 90}};
+    source.bytes = share(to_bytes("%PDF"));
+    source_registry_insert(state.shared()->sources, std::move(source));
+    const std::string info = show(answer(state, json_call("source_info", R"({"id":"s2"})")));
+    EXPECT_TRUE(info.starts_with(R"({"id":"s2","name":"a \"b\".pdf","path":null,"pageCount":1,)")) << info;
+    EXPECT_NE(info.find(R"("pages":[{"width":595.276,"height":841.89,"rotation":90}])"), std::string::npos)
+        << info;
+    EXPECT_EQ(show(answer(state, json_call("source_info", R"({"id":"s3"})"))), "error: unknown source: s3");
+}
+
+Bytes small_png() {
+    Image image;
+    image.width = 2;
+    image.height = 1;
+    image.format = PixelFormat::Rgb;
+    image.pixels = {255, 255, 255, 0, 0, 0};
+    return encode_png(image).value();
+}
+
+std::string stored_asset(AppState& state, const Reply& reply) {
+    const auto id = json::parse_json_value(std::get<JsonReply>(reply).text).value().get<std::string>();
+    return std::string(as_chars(*asset_store_get(state.shared()->assets, id).value()));
+}
+
+TEST_F(HostCommands, AddAssetStoresTheBytesUnderANewId) {
+    const Bytes png = small_png();
+    const std::string as_received(as_chars(png));
+    for (const Headers& headers :
+         {Headers{}, Headers{{"x-remove-bg", "0"}}, Headers{{"x-remove-bg", "yes"}}}) {
+        const Reply reply = answer(state, raw_call("add_asset", png, headers));
+        ASSERT_TRUE(std::holds_alternative<JsonReply>(reply)) << show(reply);
+        EXPECT_EQ(std::get<JsonReply>(reply).text.size(), 34u);
+        EXPECT_EQ(stored_asset(state, reply), as_received);
+    }
+    const Reply first = answer(state, raw_call("add_asset", png));
+    const Reply second = answer(state, raw_call("add_asset", png));
+    EXPECT_NE(show(first), show(second));
+
+    const Reply transparent = answer(state, raw_call("add_asset", png, {{"x-remove-bg", "1"}}));
+    ASSERT_TRUE(std::holds_alternative<JsonReply>(transparent)) << show(transparent);
+    EXPECT_TRUE(stored_asset(state, transparent).starts_with("\x89PNG"));
+    EXPECT_NE(stored_asset(state, transparent), as_received);
+
+    EXPECT_TRUE(show(answer(state, raw_call("add_asset", to_bytes("not an image"))))
+                    .starts_with("error: image error: "));
+    EXPECT_EQ(show(answer(state, json_call("add_asset", "{}"))), "error: expected raw body");
+}
+
+}  // namespace
+}  // namespace qv

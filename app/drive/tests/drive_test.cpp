@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "base/files.hpp"
+#include "base/json.hpp"
+#include "imgcodec/encode.hpp"
+
+extern char** environ;
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The driver as a process, talked to over pipes as the acceptance checks do.
+class DriverProcess {
+  public:
+    explicit DriverProcess(const fs::path& scratch) {
+        int to_child[2];
+        int from_child[2];
+        EXPECT_EQ(::pipe(to_child), 0);
+        EXPECT_EQ(::pipe(from_child), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+        posix_spawn_file_actions_addclose(&actions, to_child[1]);
+        posix_spawn_file_actions_addclose(&actions, from_child[0]);
+
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view text = *variable;
+            if (!text.starts_with("XDG_DATA_HOME=") && !text.starts_with("TMPDIR="))
+                environment.emplace_back(text);
+        }
+        environment.push_back("XDG_DATA_HOME=" + scratch.string());
+        environment.push_back("TMPDIR=" + scratch.string());
+        std::vector<char*> envp;
+        for (std::string& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string program = QV_DRIVE;
+        std::string startup = "start.pdf";
+        std::string flag = "--flag";
+        char* argv[] = {program.data(), flag.data(), startup.data(), nullptr};
+        EXPECT_EQ(::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        input_ = to_child[1];
+        output_ = from_child[0];
+    }
+
+    ~DriverProcess() {
+        if (input_ >= 0) ::close(input_);
+        ::close(output_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    DriverProcess(const DriverProcess&) = delete;
+    DriverProcess& operator=(const DriverProcess&) = delete;
+
+    void send(std::string_view line) {
+        const std::string text = std::string(line) + "\n";
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // The next answer line, parsed; null when none comes within ten seconds.
+    json::Value next_answer() {
+        while (pending_.find('\n') == std::string::npos) {
+            pollfd wait{output_, POLLIN, 0};
+            if (::poll(&wait, 1, 10000) <= 0) return nullptr;
+            char chunk[4096];
+            const ssize_t n = ::read(output_, chunk, sizeof chunk);
+            if (n <= 0) return nullptr;
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+        const std::size_t end = pending_.find('\n');
+        const std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        auto value = json::parse_json_value(line);
+        return value ? *value : json::Value("unparsable: " + line);
+    }
+
+    json::Value call(std::string_view line) {
+        send(line);
+        return next_answer();
+    }
+
+    // Closes the input and answers the exit status, or -1 when the process does not end.
+    int finish() {
+        ::close(input_);
+        input_ = -1;
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(10000);
+        }
+        return -1;
+    }
+
+    std::string rest_of_output() {
+        std::string rest = pending_;
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(output_, chunk, sizeof chunk)) > 0)
+            rest.append(chunk, static_cast<std::size_t>(n));
+        return rest;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+};
+
+class Driver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch = fs::path(QV_TEST_TMP) /
+                  ("drive-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+    }
+
+    fs::path scratch;
+};
+
+TEST_F(Driver, AnswersEachRequestOnOneLineAndEndsWithItsInput) {
+    DriverProcess driver(scratch);
+    const json::Value info = driver.call(R"({"id":1,"command":"app_info","args":{}})");
+    EXPECT_EQ(info["id"], 1);
+    EXPECT_EQ(info["ok"]["version"], "1.2.0");
+    const fs::path data_dir = scratch / "com.family.quirevale";
+    EXPECT_EQ(info["ok"]["dataDir"], data_dir.string());
+    struct stat data_info {};
+    ASSERT_EQ(::stat(data_dir.c_str(), &data_info), 0);
+    EXPECT_EQ(data_info.st_mode & 0777, 0700u);
+
+    EXPECT_EQ(driver.call(R"({"id":"two","command":"startup_files"})"),
+              json::Value::parse(R"({"id":"two","ok":["start.pdf"]})"));
+    EXPECT_EQ(driver.call(R"({"id":3,"command":"App_Info","args":{}})"),
+              json::Value::parse(R"({"id":3,"error":"Command App_Info not found"})"));
+    EXPECT_EQ(driver.call("not json")["id"], nullptr);
+    EXPECT_EQ(driver.call(R"({"id":4,"command":"source_bytes","args":{"id":"x"}})"),
+              json::Value::parse(R"({"id":4,"error":"unknown source: x"})"));
+    EXPECT_EQ(driver.finish(), 0);
+    EXPECT_EQ(driver.rest_of_output(), "");
+}
+
+TEST_F(Driver, TakesBodiesFromFilesWithHeaders) {
+    DriverProcess driver(scratch);
+    const fs::path body = scratch / "body.bin";
+    std::ofstream(body) << "raw bytes";
+    const fs::path target = scratch / "out file.bin";
+    json::Value request = {{"id", 1},
+                           {"command", "write_bytes"},
+                           {"bodyFile", body.string()},
+                           {"headers", {{"x-path", scratch.string() + "/out%20file.bin"}}}};
+    EXPECT_EQ(driver.call(json::to_json(request)), json::Value::parse(R"({"id":1,"ok":null})"));
+    auto written = read_whole_file(target);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(as_chars(*written), "raw bytes");
+
+    request["bodyFile"] = (scratch / "missing").string();
+    EXPECT_EQ(driver.call(json::to_json(request))["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+// A one-page PDF written by qpdf.
+fs::path write_pdf(const fs::path& path) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 100] >>"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, path.c_str());
+    writer.write();
+    return path;
+}
+
+TEST_F(Driver, RunsLongCallsSideBySideAndAnswersBytesInFiles) {
+    DriverProcess driver(scratch);
+    const fs::path pdf = write_pdf(scratch / "one.pdf");
+    for (int id = 1; id <= 6; ++id)
+        driver.send(json::to_json(
+            json::Value{{"id", id}, {"command", "open_paths"}, {"args", {{"paths", {pdf.string()}}}}}));
+    std::set<int> answered;
+    std::string source_id;
+    for (int i = 0; i < 6; ++i) {
+        const json::Value answer = driver.next_answer();
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        answered.insert(answer["id"].get<int>());
+        const json::Value& entry = answer["ok"][0];
+        EXPECT_EQ(entry["path"], pdf.string());
+        EXPECT_EQ(entry["error"], nullptr);
+        EXPECT_EQ(entry["source"]["pageCount"], 1);
+        source_id = entry["source"]["id"];
+    }
+    EXPECT_EQ(answered, (std::set<int>{1, 2, 3, 4, 5, 6}));
+
+    const json::Value bytes = driver.call(
+        json::to_json(json::Value{{"id", 7}, {"command", "source_bytes"}, {"args", {{"id", source_id}}}}));
+    ASSERT_TRUE(bytes.contains("bytesFile")) << bytes.dump();
+    const fs::path file = bytes["bytesFile"].get<std::string>();
+    EXPECT_EQ(file.parent_path(), scratch);
+    EXPECT_EQ(read_whole_file(file).value(), read_whole_file(pdf).value());
+
+    const json::Value missing =
+        driver.call(R"({"id":8,"command":"open_paths","args":{"paths":["/no/such.pdf"]}})");
+    EXPECT_EQ(missing["ok"][0]["source"], nullptr);
+    EXPECT_EQ(missing["ok"][0]["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(missing["ok"][0]["needsPassword"], false);
+    EXPECT_EQ(driver.call(R"({"id":9,"command":"open_paths","args":{"password":1}})")["error"],
+              "invalid args `paths` for command `open_paths`: command open_paths missing required key paths");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST_F(Driver, AddsAnAssetFromABodyFile) {
+    DriverProcess driver(scratch);
+    Image image;
+    image.width = 3;
+    image.height = 2;
+    image.pixels.assign(18, 128);
+    const fs::path png = scratch / "a.png";
+    const Bytes encoded = encode_png(image).value();
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+    const json::Value added = driver.call(json::to_json(json::Value{{"id", 1},
+                                                                    {"command", "add_asset"},
+                                                                    {"bodyFile", png.string()},
+                                                                    {"headers", {{"x-remove-bg", "0"}}}}));
+    ASSERT_TRUE(added.contains("ok")) << added.dump();
+    const json::Value fetched =
+        driver.call(json::to_json(json::Value{{"id", 2},
+                                              {"command", "add_asset_from_path"},
+                                              {"args", {{"path", png.string()}, {"removeBg", false}}}}));
+    EXPECT_EQ(fetched["ok"]["width"], 3);
+    EXPECT_EQ(fetched["ok"]["height"], 2);
+    const json::Value broken = driver.call(json::to_json(
+        json::Value{{"id", 3}, {"command", "add_asset"}, {"bodyFile", (scratch / "a.png").string() + "x"}}));
+    EXPECT_EQ(broken["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+}  // namespace
+}  // namespace qv

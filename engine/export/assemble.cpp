@@ -1,0 +1,126 @@
+#include "export/assemble.hpp"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "export/catalog_entries.hpp"
+#include "export/document_info.hpp"
+#include "export/interactive_form.hpp"
+#include "export/page_annotations.hpp"
+#include "pdf/qpdf_guard.hpp"
+#include "writer/new_object.hpp"
+
+namespace qv {
+
+namespace {
+
+// Finishing steps that join later. Until then an export that needs one is refused: finishing it
+// without them would leave redacted words in the file, fonts without glyphs, or a file that claims
+// to be what it is not.
+Status refuse_unavailable_steps(const OutputDocument& output) {
+    const ExportOptions& options = output.export_options;
+    if (!output.redaction_areas.empty() || !output.redacted_texts.empty())
+        return fail(EngineError::invalid_input("redaction of the output is not available"));
+    if (options.pdfa) return fail(EngineError::invalid_input("PDF/A output is not available"));
+    if (!output.used_fonts.empty())
+        return fail(EngineError::invalid_input("font embedding is not available"));
+    if (options.compression.level == CompressionLevel::Strong)
+        return fail(EngineError::invalid_input("image recompression is not available"));
+    return {};
+}
+
+QPDFObjectHandle page_tree(OutputDocument& output) {
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (const OutputPage& page : output.output_pages)
+        kids.appendItem(output.document->getObject(page.page_id));
+    QPDFObjectHandle pages = QPDFObjectHandle::newDictionary();
+    pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    pages.replaceKey("/Kids", kids);
+    pages.replaceKey("/Count",
+                     QPDFObjectHandle::newInteger(static_cast<long long>(output.output_pages.size())));
+    return pages;
+}
+
+// Appends everything written to a byte buffer, so the file is not copied once more at the end.
+class BytesPipeline : public Pipeline {
+  public:
+    explicit BytesPipeline(Bytes& out) : Pipeline("output", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t length) override {
+        out_.insert(out_.end(), data, data + length);
+    }
+    void finish() override {}
+
+  private:
+    Bytes& out_;
+};
+
+// Only what the trailer reaches is written, so the objects that the build left unreferenced are gone
+// from the file, and the writer numbers the rest densely.
+Result<Bytes> save(QPDF& doc, CompressionLevel level) {
+    Bytes bytes;
+    try {
+        BytesPipeline sink(bytes);
+        QPDFWriter writer(doc);
+        // The writer puts its own count in place of a /Size the trailer has, and leaves it out (and
+        // with it the cross-reference stream's /W and /Index) when there is none.
+        doc.getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+        writer.setOutputPipeline(&sink);
+        writer.setMinimumPDFVersion("1.7");
+        if (level == CompressionLevel::None) {
+            writer.setObjectStreamMode(qpdf_o_disable);
+            writer.setCompressStreams(false);
+            writer.setDecodeLevel(qpdf_dl_none);
+        } else {
+            writer.setObjectStreamMode(qpdf_o_generate);
+            writer.setCompressStreams(true);
+            writer.setDecodeLevel(qpdf_dl_generalized);
+        }
+        writer.write();
+    } catch (const std::exception& e) {
+        return fail(EngineError::io(e.what()));
+    }
+    return bytes;
+}
+
+Result<AssembledExport> assemble(OutputDocument& output) {
+    if (output.output_pages.empty()) return fail(EngineError::invalid_input("nothing to export"));
+    QV_TRY(refuse_unavailable_steps(output));
+    QPDF& doc = *output.document;
+
+    // The root's number comes first, before any link, catalog or information object.
+    const ObjectId root = QV_TRY(guarded([&] { return new_placeholder(doc).getObjGen(); }));
+    QV_TRY(add_pending_links(output));
+    QV_TRY(normalise_page_annotations(output, root));
+    null_unplaced_page_ids(output);
+
+    QV_TRY(guarded([&] {
+        doc.replaceObject(root, page_tree(output));
+        QPDFObjectHandle catalog = QPDFObjectHandle::newDictionary();
+        catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
+        catalog.replaceKey("/Pages", doc.getObject(root));
+        write_outline(output, catalog);
+        write_page_labels(output, catalog);
+        write_interactive_form(output, catalog);
+        doc.getTrailer().replaceKey("/Root", doc.makeIndirectObject(catalog));
+        const std::string now = format_local_now("D:%Y%m%d%H%M%S");
+        doc.getTrailer().replaceKey("/Info", doc.makeIndirectObject(document_info(output, now)));
+    }));
+
+    Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level));
+    AssembledExport result{std::move(bytes), std::move(output.export_report)};
+    result.report.pageCount = output.output_pages.size();
+    result.report.byteSize = result.bytes.size();
+    return result;
+}
+
+}  // namespace
+
+Result<AssembledExport> assemble_export(OutputDocument output) {
+    return assemble(output);
+}
+
+}  // namespace qv

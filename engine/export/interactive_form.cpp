@@ -1,0 +1,156 @@
+#include "export/interactive_form.hpp"
+
+#include <map>
+#include <vector>
+
+#include "writer/import.hpp"
+#include "writer/page_access.hpp"
+#include "writer/skip_unreadable.hpp"
+
+namespace qv {
+
+namespace {
+
+bool is_name(QPDFObjectHandle object, const char* name) {
+    return object.isName() && object.getName() == name;
+}
+
+// A field or a widget: what a field tree is made of (ISO 32000-1, 12.7.3.1 and 12.5.6.19).
+bool is_form_node(QPDFObjectHandle dict) {
+    if (!dict.isDictionary()) return false;
+    if (dict.hasKey("/Subtype")) return is_name(dict.getKey("/Subtype"), "/Widget");  // other annotations
+    if (dict.hasKey("/FT") || dict.hasKey("/T") || is_name(dict.getKey("/Subtype"), "/Widget")) return true;
+    return dict.hasKey("/Kids") && dict.hasKey("/Parent") && !dict.hasKey("/Names") && !dict.hasKey("/Nums");
+}
+
+// Which copied field-tree objects stay: the widgets on output pages, their ancestors, and every node
+// with a kid that stays. The rest are replaced by null.
+class FieldPruner {
+  public:
+    explicit FieldPruner(OutputDocument& output) : doc_(*output.document) {
+        for (const OutputPage& page : output.output_pages)
+            for (QPDFObjectHandle& entry : page_annotation_refs(doc_, page.page_id))
+                if (entry.isIndirect()) on_pages_.insert(entry.getObjGen());
+        for (const auto& [source, map] : output.id_maps)
+            for (const auto& [from, to] : map)
+                if (is_form_node(doc_.getObject(to))) nodes_.insert(to);
+        for (ObjectId widget : on_pages_) keep_ancestors(widget);
+    }
+
+    // Answers whether anything was dropped.
+    bool run() {
+        std::vector<ObjectId> gone;
+        for (ObjectId node : nodes_)
+            if (keeps(node))
+                drop_gone_kids(doc_.getObject(node));
+            else
+                gone.push_back(node);
+        for (ObjectId node : gone) doc_.replaceObject(node, QPDFObjectHandle::newNull());
+        return !gone.empty();
+    }
+
+    bool keeps(ObjectId node) {
+        if (auto known = verdicts_.find(node); known != verdicts_.end()) return known->second;
+        verdicts_[node] = false;  // a cycle of kids ends here
+        bool kept = kept_.contains(node);
+        QPDFObjectHandle kids = resolve_object(doc_, doc_.getObject(node).getKey("/Kids"));
+        if (kids.isArray())
+            for (QPDFObjectHandle& kid : kids.aitems())
+                if (kid.isIndirect() && nodes_.contains(kid.getObjGen()) && keeps(kid.getObjGen()))
+                    kept = true;
+        return verdicts_[node] = kept;
+    }
+
+  private:
+    void keep_ancestors(ObjectId widget) {
+        ObjectId node = widget;
+        for (int depth = 0; depth < 64 && kept_.insert(node).second; ++depth) {
+            QPDFObjectHandle parent = doc_.getObject(node).getKey("/Parent");
+            if (!parent.isIndirect() || !nodes_.contains(parent.getObjGen())) return;
+            node = parent.getObjGen();
+        }
+    }
+
+    void drop_gone_kids(QPDFObjectHandle node) {
+        QPDFObjectHandle kids = resolve_object(doc_, node.getKey("/Kids"));
+        if (!kids.isArray()) return;
+        std::vector<QPDFObjectHandle> staying;
+        for (QPDFObjectHandle& kid : kids.aitems())
+            if (!kid.isIndirect() || !nodes_.contains(kid.getObjGen()) || keeps(kid.getObjGen()))
+                staying.push_back(kid);
+        if (staying.size() != static_cast<std::size_t>(kids.getArrayNItems()))
+            node.replaceKey("/Kids", QPDFObjectHandle::newArray(staying));
+    }
+
+    QPDF& doc_;
+    ObjectIdSet on_pages_;
+    ObjectIdSet nodes_;
+    ObjectIdSet kept_;
+    std::map<ObjectId, bool> verdicts_;
+};
+
+// The output copies of the source references in `list` that survived, in order. Nothing is copied
+// here: a field that stays was copied with its widget.
+std::vector<QPDFObjectHandle> surviving_copies(OutputDocument& output, const HeldSource& source,
+                                               QPDFObjectHandle list, FieldPruner& pruner) {
+    std::vector<QPDFObjectHandle> copies;
+    const ObjectIdMap* map = lookup_source_id_map(output, source.id);
+    list = resolve_object(*source.pdf, list);
+    if (!map || !list.isArray()) return copies;
+    for (QPDFObjectHandle& item : list.aitems()) {
+        if (!item.isIndirect()) continue;
+        auto copy = map->find(item.getObjGen());
+        if (copy != map->end() && !output.document->getObject(copy->second).isNull() &&
+            pruner.keeps(copy->second))
+            copies.push_back(output.document->getObject(copy->second));
+    }
+    return copies;
+}
+
+bool all_pages_placed(const OutputDocument& output, const HeldSource& source) {
+    for (std::size_t index = 0; index < source.handle->page_count(); ++index)
+        if (!output.first_placements.contains(std::pair{std::string_view(source.id), index})) return false;
+    return true;
+}
+
+}  // namespace
+
+void write_interactive_form(OutputDocument& output, QPDFObjectHandle catalog) {
+    const ExportOptions& options = output.export_options;
+    skip_unreadable([&] {
+        FieldPruner pruner(output);
+        const bool fields_dropped = pruner.run();
+        if (options.sanitize.forms || options.flatten_forms) return;
+        // An XFA form carries the data of every page in one packet: it cannot stay once a page of
+        // the form is gone or a page was redacted.
+        auto drop_xfa = [&](const HeldSource& source) {
+            return fields_dropped || !output.redaction_areas.empty() || !all_pages_placed(output, source);
+        };
+
+        QPDFObjectHandle base;
+        std::vector<QPDFObjectHandle> fields;
+        std::vector<QPDFObjectHandle> order;
+        for (const auto& held : output.held_sources) {
+            QPDFObjectHandle form = resolve_object(*held->pdf, held->pdf->getRoot().getKey("/AcroForm"));
+            if (!form.isDictionary()) continue;
+            for (QPDFObjectHandle& field : surviving_copies(output, *held, form.getKey("/Fields"), pruner))
+                fields.push_back(field);
+            if (base.isInitialized()) continue;
+            for (QPDFObjectHandle& field : surviving_copies(output, *held, form.getKey("/CO"), pruner))
+                order.push_back(field);
+            QPDFObjectHandle entries = form.shallowCopy();
+            entries.removeKey("/Fields");
+            entries.removeKey("/CO");
+            if (drop_xfa(*held)) entries.removeKey("/XFA");
+            base = import_object(output, *held, entries);
+        }
+        if (!base.isInitialized() || !base.isDictionary()) return;
+
+        base.replaceKey("/Fields", QPDFObjectHandle::newArray(fields));
+        if (!options.sanitize.javascript && !order.empty())
+            base.replaceKey("/CO", QPDFObjectHandle::newArray(order));
+        catalog.replaceKey("/AcroForm", base);
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,174 @@
+#include "export/assemble.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "writer/tests/fixture_pdf.hpp"
+
+namespace qv {
+namespace {
+
+using test::PdfBuilder;
+
+struct AssembleTest : testing::Test {
+    SourceRegistry registry;
+    AssetStore assets;
+
+    OutputDocument output(ExportOptions options = {}) {
+        return begin_output(registry, assets, std::move(options));
+    }
+
+    static SourceHandle pages(const std::string& id, int count, PdfBuilder* builder = nullptr) {
+        PdfBuilder local;
+        PdfBuilder& pdf = builder ? *builder : local;
+        for (int i = 0; i < count; ++i) pdf.add_page(id + " page " + std::to_string(i));
+        return test::make_source(id, pdf.save());
+    }
+
+    static Bytes assembled(OutputDocument out) {
+        Result<AssembledExport> result = assemble_export(std::move(out));
+        EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));
+        return result ? std::move(result->bytes) : Bytes{};
+    }
+};
+
+std::string info_entry(const nlohmann::json& file, const std::string& key) {
+    const nlohmann::json& objects = file["qpdf"][1];
+    const std::string info = objects["trailer"]["value"]["/Info"];
+    const nlohmann::json& dict = objects["obj:" + info]["value"];
+    return dict.contains(key) ? dict[key].get<std::string>() : std::string("<absent>");
+}
+
+TEST_F(AssembleTest, OutputWithoutPagesIsRefused) {
+    Result<AssembledExport> result = assemble_export(output());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(error_text(result.error()), "invalid input: nothing to export");
+}
+
+TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
+    SourceHandle source = pages("S", 1);
+    auto refused = [&](OutputDocument out) {
+        test::place_page(out, source, 0);
+        Result<AssembledExport> result = assemble_export(std::move(out));
+        return result ? std::string() : error_text(result.error());
+    };
+    ExportOptions pdfa;
+    pdfa.pdfa = true;
+    EXPECT_EQ(refused(output(pdfa)), "invalid input: PDF/A output is not available");
+    ExportOptions strong;
+    strong.compression.level = CompressionLevel::Strong;
+    EXPECT_EQ(refused(output(strong)), "invalid input: image recompression is not available");
+    OutputDocument redacted = output();
+    redacted.redaction_areas.push_back({0, {{0, 0, 10, 10}}});
+    EXPECT_EQ(refused(std::move(redacted)), "invalid input: redaction of the output is not available");
+}
+
+TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersion17) {
+    SourceHandle source = pages("S", 150);
+    OutputDocument out = output();
+    for (int i = 0; i < 150; ++i) test::place_page(out, source, i);
+    const Bytes bytes = assembled(std::move(out));
+    const std::string text(as_chars(bytes));
+    EXPECT_TRUE(text.starts_with("%PDF-1.7"));
+
+    const std::filesystem::path path = test::write_temp("standard.pdf", bytes);
+    EXPECT_EQ(test::run("qpdf --check '" + path.string() + "'").status, 0);
+    const std::string xref = test::run("qpdf --show-xref '" + path.string() + "'").out;
+    std::map<std::string, int> per_stream;
+    const std::regex compressed("compressed; stream = ([0-9]+)");
+    for (auto it = std::sregex_iterator(xref.begin(), xref.end(), compressed); it != std::sregex_iterator();
+         ++it)
+        ++per_stream[(*it)[1]];
+    ASSERT_GE(per_stream.size(), 2u);
+    for (const auto& [stream, count] : per_stream) EXPECT_LE(count, 100) << stream;
+    EXPECT_NE(text.find("/XRef"), std::string::npos);
+    EXPECT_EQ(test::run("pdfinfo '" + path.string() + "' | grep -c '^Pages: *150$'").out, "1\n");
+}
+
+TEST_F(AssembleTest, NoCompressionWritesAClassicTableAndLeavesStreamsAlone) {
+    SourceHandle source = pages("S", 2);
+    ExportOptions options;
+    options.compression.level = CompressionLevel::None;
+    OutputDocument out = output(options);
+    test::place_page(out, source, 0);
+    test::place_page(out, source, 1);
+    const Bytes bytes = assembled(std::move(out));
+    const std::string text(as_chars(bytes));
+    EXPECT_TRUE(text.starts_with("%PDF-1.7"));
+    EXPECT_NE(text.find("\nxref\n"), std::string::npos);
+    EXPECT_EQ(text.find("/ObjStm"), std::string::npos);
+    EXPECT_NE(text.find("(S page 1) Tj"), std::string::npos);  // the content was not compressed
+    EXPECT_EQ(test::run("qpdf --check '" + test::write_temp("none.pdf", bytes).string() + "'").status, 0);
+}
+
+TEST_F(AssembleTest, ReportCountsPagesAndBytesAndKeepsThePageExportFindings) {
+    SourceHandle source = pages("S", 3);
+    OutputDocument out = output();
+    test::place_page(out, source, 2);
+    test::place_page(out, source, 0);
+    out.export_report.issues.push_back({std::nullopt, "outside", "obj-1"});
+    Result<AssembledExport> result = assemble_export(std::move(out));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->report.pageCount, 2u);
+    EXPECT_EQ(result->report.byteSize, result->bytes.size());
+    ASSERT_EQ(result->report.issues.size(), 1u);
+    const std::string text =
+        test::run("pdftotext '" + test::write_temp("order.pdf", result->bytes).string() + "' -").out;
+    EXPECT_LT(text.find("S page 2"), text.find("S page 0"));
+}
+
+TEST_F(AssembleTest, InformationTakesTheFirstSourceThenTheEditThenProducerAndDates) {
+    PdfBuilder first;
+    QPDFObjectHandle info = first.indirect("<< /Title (Contract A) /Author () /Custom (x) >>");
+    first.pdf().getTrailer().replaceKey("/Info", info);
+    SourceHandle a = pages("A", 1, &first);
+    SourceHandle b = pages("B", 1);
+
+    ExportOptions options;
+    options.metadata = MetadataEdit{std::nullopt, "Lawyer B", "", std::nullopt};
+    OutputDocument out = output(options);
+    test::place_page(out, a, 0);
+    test::place_page(out, b, 0);
+    const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
+    EXPECT_EQ(info_entry(file, "/Title"), "u:Contract A");
+    EXPECT_EQ(info_entry(file, "/Author"), "u:Lawyer B");
+    EXPECT_EQ(info_entry(file, "/Subject"), "<absent>");
+    EXPECT_EQ(info_entry(file, "/Custom"), "<absent>");
+    EXPECT_EQ(info_entry(file, "/Producer"), "u:Quirevale");
+    EXPECT_TRUE(std::regex_match(info_entry(file, "/ModDate"), std::regex("u:D:[0-9]{14}")));
+    EXPECT_EQ(info_entry(file, "/CreationDate"), info_entry(file, "/ModDate"));
+}
+
+TEST_F(AssembleTest, SourceCreationDateIsKeptUnlessMetadataIsRemoved) {
+    PdfBuilder first;
+    first.pdf().getTrailer().replaceKey("/Info",
+                                        first.indirect("<< /CreationDate (D:20200101000000) /Title (T) >>"));
+    SourceHandle source = pages("S", 1, &first);
+    for (bool remove_metadata : {false, true}) {
+        ExportOptions options;
+        options.sanitize.metadata = remove_metadata;
+        OutputDocument out = output(options);
+        test::place_page(out, source, 0);
+        const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
+        EXPECT_EQ(info_entry(file, "/CreationDate") == "u:D:20200101000000", !remove_metadata);
+        EXPECT_EQ(info_entry(file, "/Title") == "u:T", !remove_metadata);
+        EXPECT_EQ(info_entry(file, "/Producer"), "u:Quirevale");
+    }
+}
+
+TEST_F(AssembleTest, BlankOnlyOutputCopiesNoInformation) {
+    OutputDocument out = output();
+    QPDFObjectHandle page = out.document->makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
+    out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
+    const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
+    const nlohmann::json& objects = file["qpdf"][1];
+    const nlohmann::json& dict =
+        objects["obj:" + objects["trailer"]["value"]["/Info"].get<std::string>()]["value"];
+    EXPECT_EQ(dict.size(), 3u);  // Producer, ModDate, CreationDate
+}
+
+}  // namespace
+}  // namespace qv

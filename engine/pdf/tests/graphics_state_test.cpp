@@ -1,0 +1,91 @@
+#include "pdf/graphics_state.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+void run(GraphicsTracker& tracker, std::string_view content) {
+    auto operations = parse_content(to_bytes(content));
+    ASSERT_TRUE(operations.has_value());
+    for (const Operation& operation : *operations) tracker.apply(operation);
+}
+
+void expect_near(const Matrix& m, const Matrix& expected) {
+    for (auto [got, want] : {std::pair{m.a, expected.a},
+                             {m.b, expected.b},
+                             {m.c, expected.c},
+                             {m.d, expected.d},
+                             {m.e, expected.e},
+                             {m.f, expected.f}})
+        EXPECT_NEAR(got, want, 1e-4);
+}
+
+TEST(GraphicsTracker, CmAppliesBeforeTheCurrentMatrixAndQRestores) {
+    GraphicsTracker tracker(Matrix::scale(2, 2));
+    run(tracker, "q 1 0 0 1 10 20 cm 0 1 -1 0 0 0 cm 3 w");
+    // The last cm acts first: rotate, then move, then the initial scale.
+    expect_near(tracker.state().ctm, Matrix{0, 2, -2, 0, 20, 40});
+    EXPECT_EQ(tracker.state().line_width, 3);
+    EXPECT_EQ(tracker.save_depth(), 1u);
+    run(tracker, "Q Q Q");  // unbalanced Q are ignored
+    EXPECT_EQ(tracker.state().ctm, Matrix::scale(2, 2));
+    EXPECT_EQ(tracker.state().line_width, 1);
+    run(tracker, "1 2 cm /A cm");  // wrong operands change nothing
+    EXPECT_EQ(tracker.state().ctm, Matrix::scale(2, 2));
+}
+
+TEST(GraphicsTracker, TextPositioningOperators) {
+    GraphicsTracker tracker;
+    run(tracker, "BT /F1 10 Tf 14 TL 100 700 Td");
+    EXPECT_TRUE(tracker.in_text());
+    EXPECT_EQ(tracker.state().text.font, "F1");
+    EXPECT_EQ(tracker.text_matrix(), Matrix::translation(100, 700));
+    run(tracker, "T*");
+    EXPECT_EQ(tracker.text_matrix(), Matrix::translation(100, 686));
+    run(tracker, "5 -20 TD");
+    EXPECT_EQ(tracker.state().text.leading, 20);
+    EXPECT_EQ(tracker.text_matrix(), Matrix::translation(105, 666));
+    run(tracker, "2 1 (x) \"");
+    EXPECT_EQ(tracker.state().text.word_spacing, 2);
+    EXPECT_EQ(tracker.state().text.char_spacing, 1);
+    EXPECT_EQ(tracker.text_matrix(), Matrix::translation(105, 646));
+    run(tracker, "2 0 0 2 50 60 Tm 0 10 Td");
+    EXPECT_EQ(tracker.text_matrix(), (Matrix{2, 0, 0, 2, 50, 80}));
+    run(tracker, "ET BT");
+    EXPECT_EQ(tracker.text_matrix(), Matrix::identity());
+}
+
+TEST(GraphicsTracker, TextStateIsSavedByQButTheTextMatrixIsNot) {
+    GraphicsTracker tracker;
+    run(tracker, "BT /F1 10 Tf q /F2 20 Tf 3 Tc 5 5 Td Q");
+    EXPECT_EQ(tracker.state().text.font, "F1");
+    EXPECT_EQ(tracker.state().text.font_size, 10);
+    EXPECT_EQ(tracker.state().text.char_spacing, 0);
+    EXPECT_EQ(tracker.text_matrix(), Matrix::translation(5, 5));
+}
+
+TEST(GraphicsTracker, GlyphAdvanceAndRenderingMatrix) {
+    GraphicsTracker tracker(Matrix::translation(0, 10));
+    run(tracker, "BT /F1 10 Tf 1 Tc 2 Tw 50 Tz 3 Ts 100 200 Td");
+    expect_near(tracker.text_rendering_matrix(), Matrix{5, 0, 0, 10, 100, 213});
+    tracker.advance_glyph(0.5f, false);  // (0.5 × 10 + 1) × 0.5
+    EXPECT_NEAR(tracker.text_matrix().e, 103, 1e-4);
+    tracker.advance_glyph(0.25f, true);  // (0.25 × 10 + 1 + 2) × 0.5
+    EXPECT_NEAR(tracker.text_matrix().e, 105.75, 1e-4);
+    tracker.advance_adjustment(-200);  // 200 / 1000 × 10 × 0.5
+    EXPECT_NEAR(tracker.text_matrix().e, 106.75, 1e-4);
+}
+
+TEST(GraphicsTracker, DeepSavesAreBoundedAndStayBalanced) {
+    GraphicsTracker tracker;
+    std::string deep;
+    for (std::size_t i = 0; i < GraphicsTracker::kMaxSaveDepth + 10; ++i) deep += "q ";
+    run(tracker, "2 w " + deep + "5 w");
+    EXPECT_EQ(tracker.save_depth(), GraphicsTracker::kMaxSaveDepth + 10);
+    for (std::size_t i = 0; i < GraphicsTracker::kMaxSaveDepth + 10; ++i) run(tracker, "Q");
+    EXPECT_EQ(tracker.state().line_width, 2);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,295 @@
+#include "raster/raster_document.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "raster/page_raster.hpp"
+#include "raster/watchdog.hpp"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace qv {
+
+namespace {
+
+constexpr float kA4Width = 595.276f;
+constexpr float kA4Height = 841.89f;
+constexpr float kThinnestBox = 1.0f / 4096;
+constexpr float kThumbnailSide = 60;
+
+// MuPDF's allocations, counted against the document's memory limit. Each block carries its size in
+// front of it, aligned as malloc aligns.
+struct MemoryBudget {
+    std::size_t limit = 0;
+    std::size_t used = 0;
+};
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* budget_malloc(void* user, std::size_t size) {
+    auto* budget = static_cast<MemoryBudget*>(user);
+    if (size > budget->limit - std::min(budget->limit, budget->used) || size > SIZE_MAX - kHeader)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    budget->used += size;
+    return block + kHeader;
+}
+
+void budget_free(void* user, void* pointer) {
+    if (!pointer) return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<MemoryBudget*>(user)->used -= size;
+    std::free(block);
+}
+
+void* budget_realloc(void* user, void* pointer, std::size_t size) {
+    if (!pointer) return budget_malloc(user, size);
+    if (size == 0) {
+        budget_free(user, pointer);
+        return nullptr;
+    }
+    auto* budget = static_cast<MemoryBudget*>(user);
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    std::size_t old_size = 0;
+    std::memcpy(&old_size, block, sizeof old_size);
+    if (size > old_size && (size - old_size > budget->limit - std::min(budget->limit, budget->used) ||
+                            size > SIZE_MAX - kHeader))
+        return nullptr;
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
+    if (!grown) return nullptr;
+    std::memcpy(grown, &size, sizeof size);
+    budget->used = budget->used - old_size + size;
+    return grown + kHeader;
+}
+
+void ignore_message(void*, const char*) {}
+
+// The page's size as its file gives it: the crop box within the media box, turned by /Rotate. MuPDF
+// substitutes a size of its own for empty and tiny boxes; the size here is the one callers are told.
+struct PageSize {
+    float width = 0, height = 0;
+};
+
+PageSize visible_size(fz_context* ctx, fz_page* page) {
+    pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
+    if (!pdf) return {};
+    fz_rect box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(MediaBox)));
+    pdf_obj* crop = pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, crop)) box = fz_intersect_rect(box, pdf_to_rect(ctx, crop));
+    PageSize size{std::max(box.x1 - box.x0, 0.0f), std::max(box.y1 - box.y0, 0.0f)};
+    // /Rotate is a multiple of 90 (ISO 32000 7.7.3.3); MuPDF rounds other values to the nearest one.
+    int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdf->obj, PDF_NAME(Rotate))) % 360;
+    if (rotate < 0) rotate += 360;
+    rotate = 90 * ((rotate + 45) / 90) % 360;
+    if (rotate == 90 || rotate == 270) std::swap(size.width, size.height);
+    return size;
+}
+
+// The pixels to draw, in device space at the chosen scale, and that scale.
+struct Placement {
+    fz_irect box;
+    float scale;
+};
+
+enum class ScaleRule { Requested, Thumbnail };
+
+Placement place(fz_context* ctx, fz_page* page, ScaleRule rule, float requested) {
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    PageSize size = visible_size(ctx, page);
+    const bool thin = size.width <= kThinnestBox || size.height <= kThinnestBox;
+    if (rule == ScaleRule::Thumbnail) {
+        // Only whether the page draws matters here, so MuPDF's own box is drawn.
+        const float scale = thin ? kThumbnailSide / kA4Height
+                                 : std::min(kThumbnailSide / std::max({size.width, size.height, 1.0f}), 1.0f);
+        return {fz_round_rect(fz_transform_rect(bounds, fz_scale(scale, scale))), scale};
+    }
+    if (thin) size = {kA4Width, kA4Height};
+    const float scale = std::min({requested, kMaxRasterSide / std::max(size.width, 1.0f),
+                                  kMaxRasterSide / std::max(size.height, 1.0f)});
+    const int x0 = int(std::floor(bounds.x0 * scale)), y0 = int(std::floor(bounds.y0 * scale));
+    const fz_irect box{x0, y0, x0 + int(std::lround(size.width * scale)),
+                       y0 + int(std::lround(size.height * scale))};
+    return {box, scale};
+}
+
+}  // namespace
+
+struct RasterDocument::Impl {
+    SharedBytes keep;  // may be empty when the caller keeps the bytes alive for the call
+    ByteView bytes;
+    RasterLimits limits;
+    MemoryBudget budget;
+    fz_alloc_context allocator{};
+    fz_context* ctx = nullptr;
+    fz_stream* stream = nullptr;
+    fz_document* doc = nullptr;
+    int pages = 0;
+
+    ~Impl() {
+        if (!ctx) return;
+        fz_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_context(ctx);
+    }
+
+    bool open() {
+        budget.limit = limits.memory_limit;
+        allocator = {&budget, budget_malloc, budget_realloc, budget_free};
+        ctx = fz_new_context(&allocator, nullptr,
+                             std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_limit / 4));
+        if (!ctx) return false;
+        fz_set_error_callback(ctx, ignore_message, nullptr);
+        fz_set_warning_callback(ctx, ignore_message, nullptr);
+        bool opened = false;
+        fz_try(ctx) {
+            fz_register_document_handlers(ctx);
+            stream = fz_open_memory(ctx, bytes.data(), bytes.size());
+            doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+            // Bytes that need a password the caller did not give cannot be drawn.
+            if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, ""))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "password required");
+            pages = fz_count_pages(ctx, doc);
+            opened = true;
+        }
+        fz_catch(ctx) {
+            opened = false;
+        }
+        return opened && pages >= 0;
+    }
+
+    // Draws the page; copies the pixels into out when it is given. False when the page did not draw.
+    bool draw(std::size_t index, ScaleRule rule, float requested, PageRaster* out) {
+        if (index >= std::size_t(pages)) return false;
+        if (rule == ScaleRule::Requested && !(requested > 0 && std::isfinite(requested))) return false;
+        fz_page* page = nullptr;
+        fz_pixmap* pixmap = nullptr;
+        fz_device* device = nullptr;
+        fz_cookie cookie{};
+        const raster::WatchdogGuard watchdog(cookie, limits.time_limit);
+        bool drawn = false;
+        fz_var(page);
+        fz_var(pixmap);
+        fz_var(device);
+        fz_try(ctx) {
+            page = fz_load_page(ctx, doc, int(index));
+            const Placement placement = place(ctx, page, rule, requested);
+            const fz_matrix ctm = fz_scale(placement.scale, placement.scale);
+            const fz_irect box = placement.box;
+            if (box.x1 <= box.x0 || box.y1 <= box.y0) fz_throw(ctx, FZ_ERROR_GENERIC, "empty page raster");
+            pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
+            fz_clear_pixmap_with_value(ctx, pixmap, 255);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_page(ctx, page, device, ctm, &cookie);
+            fz_close_device(ctx, device);
+            drawn = true;
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, device);
+            fz_drop_page(ctx, page);
+        }
+        fz_catch(ctx) {
+            drawn = false;
+        }
+        if (drawn && cookie.abort) drawn = false;
+        if (drawn && out) copy_pixels(pixmap, *out);
+        fz_drop_pixmap(ctx, pixmap);
+        return drawn;
+    }
+
+    void copy_pixels(fz_pixmap* pixmap, PageRaster& out) {
+        const int width = fz_pixmap_width(ctx, pixmap);
+        const int height = fz_pixmap_height(ctx, pixmap);
+        const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pixmap);
+        const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+        out.width = std::uint32_t(width);
+        out.height = std::uint32_t(height);
+        out.rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+        // Drawn on opaque white, every alpha is 255, so the premultiplied samples are the straight ones.
+        for (int row = 0; row < height; ++row)
+            std::memcpy(out.rgba.data() + std::size_t(row) * std::size_t(width) * 4, samples + row * stride,
+                        std::size_t(width) * 4);
+    }
+};
+
+RasterDocument::RasterDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RasterDocument::RasterDocument(RasterDocument&&) noexcept = default;
+RasterDocument& RasterDocument::operator=(RasterDocument&&) noexcept = default;
+RasterDocument::~RasterDocument() = default;
+
+std::optional<RasterDocument> RasterDocument::open(SharedBytes pdf, RasterLimits limits) {
+    if (!pdf) return std::nullopt;
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = *pdf;
+    impl->keep = std::move(pdf);
+    impl->limits = limits;
+    if (!impl->open()) return std::nullopt;
+    return RasterDocument(std::move(impl));
+}
+
+std::size_t RasterDocument::page_count() const {
+    return std::size_t(impl_->pages);
+}
+
+std::optional<PageRaster> RasterDocument::render(std::size_t page_index, float scale) {
+    PageRaster raster;
+    if (!impl_->draw(page_index, ScaleRule::Requested, scale, &raster)) return std::nullopt;
+    return raster;
+}
+
+bool RasterDocument::page_renders(std::size_t page_index) {
+    return impl_->draw(page_index, ScaleRule::Thumbnail, 0, nullptr);
+}
+
+std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_index, float scale) {
+    RasterDocument::Impl impl;
+    impl.bytes = pdf;
+    if (!impl.open()) return std::nullopt;
+    PageRaster raster;
+    if (!impl.draw(page_index, ScaleRule::Requested, scale, &raster)) return std::nullopt;
+    return raster;
+}
+
+RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads, RasterLimits limits) {
+    RenderCheck check;
+    auto first = RasterDocument::open(pdf, limits);
+    if (!first) return check;
+    check.opened = true;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(pages, 1)));
+
+    // Each thread draws with a document of its own; the limit is shared out between them.
+    RasterLimits each = limits;
+    each.memory_limit =
+        std::max(limits.memory_limit / threads, std::min(limits.memory_limit, std::size_t{512} << 20));
+    std::atomic<std::size_t> next{0};
+    std::vector<std::vector<std::size_t>> failed(threads);
+    const auto work = [&](RasterDocument& doc, std::vector<std::size_t>& failures) {
+        for (std::size_t page; (page = next.fetch_add(1)) < pages;)
+            if (!doc.page_renders(page)) failures.push_back(page);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                auto doc = RasterDocument::open(pdf, each);
+                if (doc) work(*doc, failed[t]);
+            });
+        work(*first, failed[0]);
+    }
+    for (const auto& part : failed) check.failed.insert(check.failed.end(), part.begin(), part.end());
+    std::sort(check.failed.begin(), check.failed.end());
+    return check;
+}
+
+}  // namespace qv

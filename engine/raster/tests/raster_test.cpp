@@ -1,0 +1,185 @@
+#include "raster/raster_document.hpp"
+
+#include <random>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf/tests/fixtures.hpp"
+
+namespace qv {
+namespace {
+
+using testing::pdf_file;
+using testing::stream_body;
+
+// Pages of the given boxes and content, in one file.
+struct TestPage {
+    std::string box_entries;  // "/MediaBox [...]" and perhaps /CropBox, /Rotate
+    std::string content;
+};
+
+Bytes pages_file(const std::vector<TestPage>& pages, long long claimed_count = -1) {
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (const TestPage& page : pages) {
+        const int page_id = int(bodies.size()) + 1;
+        kids += std::to_string(page_id) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R " + page.box_entries + " /Contents " +
+                         std::to_string(page_id + 1) + " 0 R >>");
+        bodies.push_back(stream_body("", page.content));
+    }
+    const long long count = claimed_count < 0 ? (long long)pages.size() : claimed_count;
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+    return pdf_file(bodies);
+}
+
+std::array<std::uint8_t, 4> pixel(const PageRaster& raster, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t(y) * raster.width + x) * 4;
+    return {raster.rgba[at], raster.rgba[at + 1], raster.rgba[at + 2], raster.rgba[at + 3]};
+}
+
+constexpr std::array<std::uint8_t, 4> kRed{255, 0, 0, 255};
+constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
+
+TEST(RenderPageRaster, DrawsThePageOnWhiteWithRowsFromTheTop) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100]", "1 0 0 rg 0 0 100 50 re f"}});
+    const auto raster = render_page_raster(pdf, 0, 1);
+    ASSERT_TRUE(raster.has_value());
+    EXPECT_EQ(raster->width, 200u);
+    EXPECT_EQ(raster->height, 100u);
+    EXPECT_EQ(raster->rgba.size(), 200u * 100u * 4u);
+    EXPECT_EQ(pixel(*raster, 50, 75), kRed);  // the lower half of the page is the bottom of the raster
+    EXPECT_EQ(pixel(*raster, 50, 25), kWhite);
+    EXPECT_EQ(pixel(*raster, 150, 75), kWhite);
+
+    const auto doubled = render_page_raster(pdf, 0, 2);
+    ASSERT_TRUE(doubled.has_value());
+    EXPECT_EQ(doubled->width, 400u);
+}
+
+TEST(RenderPageRaster, TurnsByRotateCropsAndCapsTheSide) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 0 50 50 re f"},
+                                  {"/MediaBox [0 0 200 100] /CropBox [50 0 300 80]", ""},
+                                  {"/MediaBox [0 0 12000 300]", ""},
+                                  {"/MediaBox [0 0 0 0]", ""},
+                                  {"/MediaBox [0 0 100 100] /CropBox [10 10 10 90] /Rotate -270", ""}});
+    auto doc = RasterDocument::open(share(pdf));
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_EQ(doc->page_count(), 5u);
+    const auto turned = doc->render(0, 1);
+    ASSERT_TRUE(turned.has_value());
+    EXPECT_EQ(turned->width, 100u);
+    EXPECT_EQ(turned->height, 200u);
+    // Turned a quarter clockwise, the lower left corner of the page is at the top left.
+    EXPECT_EQ(pixel(*turned, 25, 25), kRed);
+    EXPECT_EQ(pixel(*turned, 75, 175), kWhite);
+    const auto cropped = doc->render(1, 1);
+    ASSERT_TRUE(cropped.has_value());
+    EXPECT_EQ(cropped->width, 150u);
+    EXPECT_EQ(cropped->height, 80u);
+    const auto wide = doc->render(2, 1);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->width, 6000u);
+    EXPECT_EQ(wide->height, 150u);
+    // Boxes without a size are drawn as A4.
+    for (std::size_t empty : {3, 4}) {
+        const auto a4 = doc->render(empty, 1);
+        ASSERT_TRUE(a4.has_value());
+        EXPECT_EQ(a4->width, 595u);
+        EXPECT_EQ(a4->height, 842u);
+        EXPECT_TRUE(doc->page_renders(empty));
+    }
+}
+
+TEST(RenderPageRaster, FailuresGiveNothing) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", ""}});
+    EXPECT_FALSE(render_page_raster(to_bytes("not a pdf"), 0, 1).has_value());
+    EXPECT_FALSE(render_page_raster(pdf, 1, 1).has_value());
+    for (float scale : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_FALSE(render_page_raster(pdf, 0, scale).has_value());
+    EXPECT_TRUE(render_page_raster(pdf, 0, 1).has_value());
+}
+
+TEST(RasterDocument, APageStillDrawingPastTheLimitIsAborted) {
+    RasterLimits limits;
+    limits.time_limit = std::chrono::milliseconds(0);
+    auto doc =
+        RasterDocument::open(share(pages_file({{"/MediaBox [0 0 100 100]", "0 0 10 10 re f"}})), limits);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_FALSE(doc->render(0, 1).has_value());
+    EXPECT_FALSE(doc->page_renders(0));
+}
+
+TEST(RasterDocument, AMemoryLimitStopsTheRendererWithoutACrash) {
+    RasterLimits limits;
+    limits.memory_limit = 4 << 20;
+    auto doc =
+        RasterDocument::open(share(pages_file({{"/MediaBox [0 0 5000 5000]", "0 0 10 10 re f"}})), limits);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_FALSE(doc->render(0, 1).has_value());  // 5000 × 5000 × 4 bytes do not fit
+    EXPECT_TRUE(doc->page_renders(0));            // a thumbnail does
+}
+
+TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
+    std::vector<TestPage> pages(40, TestPage{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
+    pages[7].box_entries = "/MediaBox [0 0 0 0] /CropBox [0 0 0 0]";
+    // The page tree claims two pages more than it holds: the renderer cannot load those.
+    const auto check = check_pages_render(share(pages_file(pages, 42)), 42, 4);
+    EXPECT_TRUE(check.opened);
+    EXPECT_EQ(check.failed, (std::vector<std::size_t>{40, 41}));
+    // A page tree that claims ten billion pages is checked only as far as asked.
+    const auto claimed = check_pages_render(share(pages_file({pages[0]}, 9'999'999'999)), 1, 2);
+    EXPECT_TRUE(claimed.failed.empty());
+
+    const auto garbage = check_pages_render(share(to_bytes("%PDF-1.7 garbage")), 2, 2);
+    EXPECT_FALSE(garbage.opened);
+}
+
+Bytes encrypted(const Bytes& pdf, const char* user_password) {
+    auto doc = testing::open_test_document(pdf);
+    QPDFWriter writer(*doc);
+    writer.setOutputMemory();
+    writer.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true,
+                                     qpdf_r3p_full, true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+}
+
+TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
+    const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"}});
+    EXPECT_FALSE(RasterDocument::open(share(encrypted(pdf, "secret"))).has_value());
+    // Restrictions alone (an owner password) leave the page drawable.
+    const auto restricted = render_page_raster(encrypted(pdf, ""), 0, 0.1f);
+    ASSERT_TRUE(restricted.has_value());
+    EXPECT_EQ(pixel(*restricted, 5, 5), kRed);
+}
+
+// Damaged bytes reach the renderer too: it must answer, never crash.
+TEST(RenderPageRaster, MutatedFilesNeverCrash) {
+    const Bytes sample = pages_file(
+        {{"/MediaBox [0 0 100 100] /Rotate 90", "q 1 0 0 rg 0 0 50 50 re f Q BT /F1 9 Tf (a) Tj ET"},
+         {"/MediaBox [0 0 100 100]", "0 0 m 100 100 l S"}});
+    std::mt19937 random(31337);
+    int rendered = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes mutated = sample;
+        for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+            const std::size_t at = random() % mutated.size();
+            if (random() % 2)
+                mutated[at] = std::uint8_t(random());
+            else
+                mutated.erase(mutated.begin() + long(at),
+                              mutated.begin() + long(std::min(mutated.size(), at + 8)));
+        }
+        if (auto raster = render_page_raster(mutated, random() % 2, 0.5f)) {
+            EXPECT_EQ(raster->rgba.size(), std::size_t(raster->width) * raster->height * 4);
+            ++rendered;
+        }
+    }
+    EXPECT_GT(rendered, 0);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,187 @@
+#include "writer/import.hpp"
+
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "writer/new_object.hpp"
+
+namespace qv {
+
+namespace {
+
+bool is_name(QPDFObjectHandle object, const char* name) {
+    return object.isName() && object.getName() == name;
+}
+
+// A dictionary is treated as an annotation when it says so, or looks like one (ISO 32000-1, 12.5.2:
+// /Type is optional in an annotation dictionary).
+bool is_annotation(QPDFObjectHandle dict) {
+    return is_name(dict.getKey("/Type"), "/Annot") || (dict.hasKey("/Subtype") && dict.hasKey("/Rect"));
+}
+
+// One import: copies the object it is given at once and every indirect object it reaches through a
+// work list, so that long reference chains cost no stack.
+class Importer {
+  public:
+    Importer(OutputDocument& output, HeldSource& source)
+        : output_(output), source_(source), out_(*output.document), map_(output.id_maps[source.id]) {}
+
+    QPDFObjectHandle run(QPDFObjectHandle object) {
+        QPDFObjectHandle result = copy(object);
+        while (!pending_.empty()) {
+            auto [from, to] = pending_.front();
+            pending_.pop_front();
+            fill(from, to);
+        }
+        return result;
+    }
+
+  private:
+    QPDFObjectHandle copy(QPDFObjectHandle& object) {
+        if (object.isIndirect()) return reference(object.getObjGen());
+        return copy_value(object);
+    }
+
+    // The value of `object` (direct, or the value under an indirect object), rebuilt in the output.
+    QPDFObjectHandle copy_value(QPDFObjectHandle& object) {
+        switch (object.getTypeCode()) {
+        case ::ot_boolean: return QPDFObjectHandle::newBool(object.getBoolValue());
+        case ::ot_integer: return QPDFObjectHandle::newInteger(object.getIntValue());
+        case ::ot_real: return QPDFObjectHandle::newReal(object.getRealValue());
+        case ::ot_name: return QPDFObjectHandle::newName(object.getName());
+        case ::ot_string: return QPDFObjectHandle::newString(object.getStringValue());
+        case ::ot_array: {
+            QPDFObjectHandle array = QPDFObjectHandle::newArray();
+            for (QPDFObjectHandle& item : object.aitems()) array.appendItem(copy(item));
+            return array;
+        }
+        case ::ot_dictionary: return copy_dictionary(object, false);
+        default: return QPDFObjectHandle::newNull();
+        }
+    }
+
+    QPDFObjectHandle reference(QPDFObjGen from) {
+        if (auto known = map_.find(from); known != map_.end()) return out_.getObject(known->second);
+
+        QPDFObjectHandle target = source_.pdf->getObject(from);
+        if (target.isDictionary()) {
+            QPDFObjectHandle type = target.getKey("/Type");
+            if (is_name(type, "/Page")) return out_.getObject(reserve_page_id(output_, source_.id, from));
+            if (is_name(type, "/Pages")) return new_null(from);
+        }
+        if (target.isNull()) return new_null(from);
+
+        // Entered in the map before the copy is made, so a cycle ends at this object.
+        QPDFObjectHandle copy = target.isStream() ? out_.newStream() : new_placeholder(out_);
+        map_.emplace(from, copy.getObjGen());
+        pending_.emplace_back(from, copy.getObjGen());
+        return copy;
+    }
+
+    QPDFObjectHandle new_null(QPDFObjGen from) {
+        QPDFObjectHandle null = out_.makeIndirectObject(QPDFObjectHandle::newNull());
+        map_.emplace(from, null.getObjGen());
+        return null;
+    }
+
+    void fill(QPDFObjGen from, QPDFObjGen to) {
+        QPDFObjectHandle original = source_.pdf->getObject(from);
+        if (!original.isStream()) {
+            out_.replaceObject(to, copy_value(original));
+            return;
+        }
+        // The data stays encoded, so /Filter and /DecodeParms keep their meaning; it is read from the
+        // source only when the output is written.
+        QPDFObjectHandle stream = out_.getObject(to);
+        stream.replaceDict(copy_dictionary(original.getDict(), true));
+        stream.replaceStreamData(
+            [original](Pipeline* pipeline) mutable { original.pipeStreamData(pipeline, 0, qpdf_dl_none); },
+            QPDFObjectHandle(), QPDFObjectHandle());
+    }
+
+    QPDFObjectHandle copy_dictionary(QPDFObjectHandle dict, bool stream_dict) {
+        const bool strip_scripts = output_.export_options.sanitize.javascript;
+        const bool annotation = !stream_dict && is_annotation(dict);
+        QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
+        for (auto& [key, value] : dict.ditems()) {
+            if (key == "/StructParent" || key == "/StructParents") continue;
+            if (strip_scripts && (key == "/AA" || key == "/JS")) continue;
+            if (stream_dict && key == "/Length") continue;  // the writer sets it
+            if (annotation && key == "/P") continue;
+            if (annotation && key == "/A" && value.isDictionary()) {
+                QPDFObjectHandle kind = value.getKey("/S");
+                if (is_name(kind, "/GoTo")) {
+                    if (auto dest = destination(value.getKey("/D"))) result.replaceKey("/Dest", *dest);
+                    continue;
+                }
+                if (strip_scripts && is_name(kind, "/JavaScript")) continue;
+            }
+            if (annotation && key == "/Dest") {
+                if (auto dest = destination(value)) result.replaceKey("/Dest", *dest);
+                continue;
+            }
+            result.replaceKey(key, copy(value));
+        }
+        return result;
+    }
+
+    // An explicit destination array in the output's numbering, its page reference pointing at the
+    // page's reserved id; none when the destination cannot be found.
+    std::optional<QPDFObjectHandle> destination(QPDFObjectHandle dest) {
+        if (dest.isName() || dest.isString()) dest = named_destination(dest);
+        // ISO 32000-1, 12.3.2.3: a named destination may be a dictionary whose /D is the array.
+        if (dest.isDictionary()) dest = dest.getKey("/D");
+        if (!dest.isArray()) return std::nullopt;
+        return copy_value(dest);
+    }
+
+    // Names are looked up in the catalog's /Dests (PDF 1.1), strings in the /Dests name tree.
+    QPDFObjectHandle named_destination(QPDFObjectHandle name) {
+        QPDFObjectHandle root = source_.pdf->getRoot();
+        if (name.isName()) {
+            QPDFObjectHandle dests = root.getKey("/Dests");
+            if (dests.isDictionary()) return dests.getKey(name.getName());
+            return QPDFObjectHandle::newNull();
+        }
+        if (!source_.destination_names) {
+            source_.destination_names.emplace();
+            QPDFObjectHandle tree = root.getKey("/Names");
+            tree = tree.isDictionary() ? tree.getKey("/Dests") : QPDFObjectHandle::newNull();
+            if (tree.isDictionary())
+                *source_.destination_names = QPDFNameTreeObjectHelper(tree, *source_.pdf).getAsMap();
+        }
+        auto found = source_.destination_names->find(name.getUTF8Value());
+        return found == source_.destination_names->end() ? QPDFObjectHandle::newNull() : found->second;
+    }
+
+    OutputDocument& output_;
+    HeldSource& source_;
+    QPDF& out_;
+    ObjectIdMap& map_;
+    std::deque<std::pair<QPDFObjGen, QPDFObjGen>> pending_;
+};
+
+}  // namespace
+
+ObjectId reserve_page_id(OutputDocument& output, std::string_view source_id, ObjectId source_page) {
+    auto& ids = output.source_page_ids;
+    if (auto known = ids.find(std::pair{source_id, source_page}); known != ids.end()) return known->second;
+    const ObjectId id = new_placeholder(*output.document).getObjGen();
+    ids.emplace(std::pair{std::string(source_id), source_page}, id);
+    return id;
+}
+
+QPDFObjectHandle import_object(OutputDocument& output, HeldSource& source, const QPDFObjectHandle& object) {
+    return Importer(output, source).run(object);
+}
+
+const ObjectIdMap* lookup_source_id_map(const OutputDocument& output, std::string_view source_id) {
+    auto found = output.id_maps.find(std::string(source_id));
+    return found == output.id_maps.end() ? nullptr : &found->second;
+}
+
+}  // namespace qv

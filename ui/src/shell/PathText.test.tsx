@@ -1,0 +1,19 @@
+import { render } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { PathText } from "./PathText";
+
+describe("PathText", () => {
+  it("isolates every folder name and keeps the whole path left to right", () => {
+    const { container } = render(<PathText path="/home/dana/תיקים/כתב תביעה.pdf" />);
+    const span = container.firstElementChild as HTMLElement;
+    expect(span.dir).toBe("ltr");
+    expect([...span.querySelectorAll("bdi")].map((b) => b.textContent)).toEqual([
+      "",
+      "home",
+      "dana",
+      "תיקים",
+      "כתב תביעה.pdf",
+    ]);
+    expect(span.textContent).toBe("/home/dana/תיקים/כתב תביעה.pdf");
+  });
+});
