@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <qpdf/QPDF.hh>
@@ -258,6 +259,75 @@ TEST_F(Driver, AddsAnAssetFromABodyFile) {
     const json::Value broken = driver.call(json::to_json(
         json::Value{{"id", 3}, {"command", "add_asset"}, {"bodyFile", (scratch / "a.png").string() + "x"}}));
     EXPECT_EQ(broken["error"], "No such file or directory (os error 2)");
+    EXPECT_EQ(driver.finish(), 0);
+}
+
+// A PDF of `pages` pages of that width, each with a little text, written by qpdf.
+fs::path write_pages_pdf(const fs::path& path, int pages, int width) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (int i = 0; i < pages; ++i) {
+        QPDFObjectHandle page = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(width) +
+                                    " 300] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                                    "/BaseFont /Helvetica >> >> >> >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 20 200 Td (page " +
+                                                                           std::to_string(i) + ") Tj ET"));
+        QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    }
+    QPDFWriter writer(pdf, path.c_str());
+    writer.write();
+    return path;
+}
+
+// One source, opened once, then long and short calls on its id all at once while reloads swap its
+// file between two versions: every answer must be whole and belong to one version or the other.
+TEST_F(Driver, CallsSideBySideOnOneSourceEachAnswerOneWholeVersion) {
+    DriverProcess driver(scratch);
+    const fs::path first = write_pages_pdf(scratch / "first.pdf", 40, 200);
+    const fs::path second = write_pages_pdf(scratch / "second.pdf", 7, 500);
+    const json::Value opened = driver.call(json::to_json(
+        json::Value{{"id", 0}, {"command", "open_paths"}, {"args", {{"paths", {first.string()}}}}}));
+    ASSERT_TRUE(opened.contains("ok")) << opened.dump();
+    const std::string source = opened["ok"][0]["source"]["id"];
+
+    // Page count and width of each version, and its bytes.
+    const std::map<int, int> widths = {{40, 200}, {7, 500}};
+    const std::set<Bytes> versions = {read_whole_file(first).value(), read_whole_file(second).value()};
+    std::map<int, std::string> sent;
+    for (int id = 1; id <= 36; ++id) {
+        json::Value args = {{"id", source}};
+        switch (id % 3) {
+        case 0:
+            sent[id] = "reload_source";
+            args["path"] = (id % 2 == 0 ? first : second).string();
+            break;
+        case 1: sent[id] = "source_info"; break;
+        default: sent[id] = "source_bytes"; break;
+        }
+        driver.send(json::to_json(json::Value{{"id", id}, {"command", sent[id]}, {"args", args}}));
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const json::Value answer = driver.next_answer();
+        ASSERT_TRUE(answer.is_object() && answer.contains("id")) << answer.dump();
+        const int id = answer["id"];
+        SCOPED_TRACE(sent[id] + " " + std::to_string(id));
+        if (sent[id] == "source_bytes") {
+            ASSERT_TRUE(answer.contains("bytesFile")) << answer.dump();
+            EXPECT_TRUE(versions.contains(read_whole_file(answer["bytesFile"].get<std::string>()).value()));
+            continue;
+        }
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        const json::Value& info = answer["ok"];
+        EXPECT_EQ(info["id"], source);
+        const int pages = info["pageCount"];
+        ASSERT_TRUE(widths.contains(pages)) << pages;
+        if (sent[id] == "reload_source") {
+            EXPECT_EQ(pages, id % 2 == 0 ? 40 : 7);
+        }
+        ASSERT_EQ(info["pages"].size(), static_cast<std::size_t>(pages));
+        for (const json::Value& page : info["pages"]) EXPECT_EQ(page["width"], widths.at(pages));
+    }
     EXPECT_EQ(driver.finish(), 0);
 }
 

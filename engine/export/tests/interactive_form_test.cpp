@@ -81,7 +81,10 @@ const nlohmann::json& acroform(const nlohmann::json& file) {
     const nlohmann::json& objects = file["qpdf"][1];
     const nlohmann::json& catalog =
         objects["obj:" + objects["trailer"]["value"]["/Root"].get<std::string>()]["value"];
-    return catalog["/AcroForm"];
+    // A const json's operator[] on a missing key reads past the end of its map: look it up.
+    static const nlohmann::json none;
+    const auto form = catalog.find("/AcroForm");
+    return form == catalog.end() ? none : *form;
 }
 
 TEST_F(InteractiveFormTest, FieldOfDroppedPageIsNotInTheFile) {
