@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "commands/command.hpp"
+#include "commands/document_commands.hpp"
 #include "commands/host_commands.hpp"
 #include "commands/source_commands.hpp"
 
@@ -34,6 +35,9 @@ const Command commands[] = {
     worker<reload_source>("reload_source", "id", "path"),
     worker<images_to_source>("images_to_source", "paths", "options", "name"),
     worker<add_asset_from_path>("add_asset_from_path", "path", "removeBg"),
+    worker<blank_source>("blank_source", "width", "height", "pages"),
+    worker<export_document>("export_document", "doc", "options", "path"),
+    worker<render_document>("render_document", "doc", "options"),
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace qv::shell {
 class Shell {
   public:
     Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets);
+    ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 

@@ -61,6 +61,11 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
     gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
+// The window and its view are gone with the application by now; the web context outlives them.
+Shell::~Shell() {
+    g_object_unref(web_context_);
+}
+
 void Shell::emit(std::string_view name, const nlohmann::json& payload) {
     // The interface may not have set its receiver yet when the page has loaded: it then finds the
     // events in __quirevalePending.

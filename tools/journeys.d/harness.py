@@ -11,6 +11,7 @@ import os
 import shutil
 import signal
 import socket
+import sys
 import subprocess
 import tempfile
 import time
@@ -50,8 +51,25 @@ def free_port():
         return s.getsockname()[1]
 
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 class Desktop:
     def __init__(self):
+        # Stopped from outside, the run still takes its X server, bus and programs down with it.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         self.tmp = Path(tempfile.mkdtemp(prefix="quirevale-journeys-"))
         self.processes = []
         read, write = os.pipe()
@@ -63,7 +81,10 @@ class Desktop:
             display = f.readline().strip()
         self.processes.append(xvfb)
         check(display, "Xvfb did not start")
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        # A bus that starts no services: nothing it would start (portals, file managers) outlives it.
+        (self.tmp / "bus.conf").write_text(BUS_CONFIG)
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={self.tmp / 'bus.conf'}", "--nofork",
+                                "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.processes.append(bus)
         address = bus.stdout.readline().strip()
@@ -166,6 +187,9 @@ class Program:
     def record_events(self, pass_on=True):
         """Keeps a copy of every event the shell sends from now on; the interface gets them too unless
         pass_on is false."""
+        # The interface installs its own receiver as it starts; ours must come after it.
+        wait_for("the interface to start", lambda: self.js(
+            "return typeof window.__quirevaleEvent === 'function' || !document.getElementById('root')"))
         self.js("""window.__journeyEvents = [];
             const before = arguments[0] ? window.__quirevaleEvent : null;
             window.__quirevaleEvent = (name, payload) => {

@@ -14,13 +14,17 @@
 #include <vector>
 
 #include "export/tests/fixture_pdf.hpp"
+#include "model/document.hpp"
 #include "source/registry.hpp"
 #include "source/source.hpp"
 
 namespace qv::testing {
 
+// A file in a folder of the running test's own, since CTest runs tests side by side.
 inline std::filesystem::path scratch(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(QV_TEST_TMP) / "export";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_TMP) / "export" /
+                                      (std::string(test->test_suite_name()) + "." + test->name());
     std::filesystem::create_directories(dir);
     return dir / name;
 }

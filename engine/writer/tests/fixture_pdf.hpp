@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/test_tmp.hpp"
+#include "pdf/objects.hpp"
 #include "source/source.hpp"
 #include "writer/import.hpp"
 #include "writer/output_document.hpp"
@@ -99,13 +100,24 @@ inline void place_page(OutputDocument& output, const SourceHandle& source, std::
     HeldSource& held = *hold_source(output, source).value();
     const ObjectId id = claim_page_id(output, held, index);
     QPDFObjectHandle original = held.pdf->getObject(source->pages.at(index).object);
-    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>");
-    page.replaceKey("/Resources", import_object(output, held, original.getKey("/Resources")));
-    page.replaceKey("/Contents", import_object(output, held, original.getKey("/Contents")));
+    const PageBox& box = source->pages.at(index).media_box;
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page >>");
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newArray(std::vector{
+                        QPDFObjectHandle::newReal(box.x0, 3), QPDFObjectHandle::newReal(box.y0, 3),
+                        QPDFObjectHandle::newReal(box.x1, 3), QPDFObjectHandle::newReal(box.y1, 3)}));
+    std::optional<QPDFObjectHandle> resources =
+        inherited_attribute(*held.pdf, original.getObjGen(), "/Resources");
+    page.replaceKey("/Resources",
+                    resources ? import_object(output, held, *resources) : QPDFObjectHandle::newDictionary());
+    if (original.hasKey("/Rotate"))
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(source->pages.at(index).rotate));
+    if (original.hasKey("/Contents"))
+        page.replaceKey("/Contents", import_object(output, held, original.getKey("/Contents")));
     if (original.hasKey("/Annots"))
         page.replaceKey("/Annots", import_object(output, held, original.getKey("/Annots")));
     output.document->replaceObject(id, page);
-    output.output_pages.push_back({id, {}, 612, 792});
+    output.output_pages.push_back({id, {}, box.width(), box.height()});
 }
 
 inline std::filesystem::path temp_file(const std::string& name) {

@@ -34,6 +34,7 @@ describe("modal stack", () => {
     const second = open("second", 2);
     const dialogs = screen.getAllByRole("dialog");
     expect(dialogs).toHaveLength(2);
+    expect(screen.getByRole("dialog", { name: "second" })).toBe(dialogs[1]);
     expect(dialogs[1]?.textContent).toContain("second");
     act(() => screen.getByText("choose second").click());
     await expect(second).resolves.toBe(2);

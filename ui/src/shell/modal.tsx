@@ -2,7 +2,7 @@
 // awaits the value it closes with; every dialog of the interface goes through here.
 
 import { X } from "lucide-react";
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 import { create } from "zustand";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { translate, useTranslate } from "./i18n/translate";
@@ -71,6 +71,7 @@ export interface ModalProps {
 export function Modal({ title, icon, children, footer, size, closeOnBackdrop, onClose }: ModalProps) {
   const t = useTranslate();
   const box = useRef<HTMLDivElement>(null);
+  const titleId = useId();
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
@@ -119,12 +120,15 @@ export function Modal({ title, icon, children, footer, size, closeOnBackdrop, on
         className={`modal${size ? ` ${size}` : ""}`}
         role="dialog"
         aria-modal="true"
+        aria-labelledby={titleId}
         tabIndex={-1}
         onKeyDown={trapTab}
       >
         <div className="modal-head">
           {icon}
-          <div className="grow">{title}</div>
+          <div className="grow" id={titleId}>
+            {title}
+          </div>
           <button
             type="button"
             className="icon-btn sm"

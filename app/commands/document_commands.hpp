@@ -1,0 +1,34 @@
+#pragma once
+// The document commands: a whole document model composed into a PDF for a preview, a checked file,
+// or a new source of blank pages. Their work is the export module's; here they meet the state.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "commands/call.hpp"
+#include "commands/document_replies.hpp"
+#include "commands/state.hpp"
+#include "model/document.hpp"
+#include "model/export_options.hpp"
+#include "model/model_json.hpp"
+
+namespace qv {
+
+// The composed PDF's bytes as a raw reply; nothing is checked or written.
+std::expected<Bytes, std::string> render_document(const std::shared_ptr<SharedState>& state,
+                                                  const DocumentModel& doc, ExportOptions options);
+
+// Composes, checks and writes the file; the reply is the report, the redaction findings, the path as
+// given and `validated`.
+std::expected<ExportResult, std::string> export_document(const std::shared_ptr<SharedState>& state,
+                                                         const DocumentModel& doc, ExportOptions options,
+                                                         std::string path);
+
+// max(pages, 1) empty pages opened as a new registered source; the reply is its SourceInfo.
+std::expected<JsonText, std::string> blank_source(const std::shared_ptr<SharedState>& state, float width,
+                                                  float height, std::uint64_t pages);
+
+}  // namespace qv

@@ -1,0 +1,294 @@
+#include "export/page_export.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "export/content_writer.hpp"
+#include "export/flatten.hpp"
+#include "export/page_wrap.hpp"
+#include "export/pdf_values.hpp"
+#include "pdf/content_build.hpp"
+#include "pdf/layers.hpp"
+#include "pdf/objects.hpp"
+#include "pdf/qpdf_guard.hpp"
+#include "writer/hidden_layers.hpp"
+#include "writer/import.hpp"
+#include "writer/new_object.hpp"
+#include "writer/output_document.hpp"
+#include "writer/page_access.hpp"
+
+namespace qv {
+namespace {
+
+// The page being built and the geometry that all stages of its export share.
+struct PageDraft {
+    ObjectId id;
+    std::size_t position = 0;     // in the output, from 0
+    RectCorners page_box;         // the media box
+    RectCorners initial_visible;  // the crop box before the model's crop
+    RectCorners visible;          // after the model's crop, never beyond the page box
+    int rotation = 0;             // 0 to 359
+    Matrix base;                  // base space → source space
+};
+
+// Where the page ended up: the maps into its output space and its final size.
+struct Placement {
+    Matrix placement;     // source space → output space
+    Matrix final_matrix;  // final space → output space
+    float width = 0, height = 0;
+};
+
+RectCorners corners(const PageBox& b) {
+    return {b.x0, b.y0, b.x1, b.y1};
+}
+
+int normalised_rotation(long long degrees) {
+    const long long r = degrees % 360;
+    return static_cast<int>(r < 0 ? r + 360 : r);
+}
+
+Result<QPDFObjectHandle> page_dictionary(QPDF& pdf, ObjectId page) {
+    QPDFObjectHandle dict = pdf.getObject(page);
+    if (!dict.isDictionary())
+        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
+    return dict;
+}
+
+Result<PageDraft> start_blank_page(OutputDocument& output, const BlankPage& blank) {
+    QPDF& pdf = *output.document;
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    dict.replaceKey("/Contents", new_plain_stream(pdf, {}));
+    const RectCorners box{0, 0, blank.width, blank.height};
+    dict.replaceKey("/MediaBox", rect_array(box));
+    PageDraft page;
+    page.id = pdf.makeIndirectObject(dict).getObjGen();
+    page.page_box = page.initial_visible = box;
+    return page;
+}
+
+// The source page rebuilt in the output from what it draws and what it needs: its resources (always
+// a direct dictionary), content, annotations and a few page keys, each imported with everything it
+// references. Nothing else of the source page comes along, its /Parent and structure keys least.
+Status build_page_dictionary(OutputDocument& output, HeldSource& held, const SourcePage& recorded,
+                             ObjectId id) {
+    QPDF& src = *held.pdf;
+    return guarded([&]() -> Status {
+        QPDFObjectHandle in = src.getObject(recorded.object);
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", rect_array(corners(recorded.media_box)));
+
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        if (const auto inherited = inherited_attribute(src, recorded.object, "/Resources")) {
+            QPDFObjectHandle imported = import_object(output, held, *inherited);
+            if (imported.isIndirect()) imported = output.document->getObject(imported.getObjGen());
+            if (imported.isDictionary())
+                resources = imported.isIndirect() ? imported.shallowCopy() : imported;
+        }
+        page.replaceKey("/Resources", resources);
+        if (in.hasKey("/Contents"))
+            page.replaceKey("/Contents", import_object(output, held, in.getKey("/Contents")));
+        for (const char* key : {"/Group", "/Tabs", "/UserUnit", "/Trans", "/Dur"})
+            if (in.hasKey(key)) page.replaceKey(key, import_object(output, held, in.getKey(key)));
+        if (!output.export_options.sanitize.javascript && in.hasKey("/AA"))
+            page.replaceKey("/AA", import_object(output, held, in.getKey("/AA")));
+        if (in.hasKey("/Annots"))
+            page.replaceKey("/Annots",
+                            import_object(output, held, resolve_object(src, in.getKey("/Annots"))));
+        output.document->replaceObject(id, page);
+
+        const HiddenGroups& hidden = source_hidden_groups(output, held);
+        if (!hidden.empty())
+            apply_hidden_layers(output, id, map_hidden_groups(hidden, lookup_source_id_map(output, held.id)));
+        return {};
+    });
+}
+
+Result<PageDraft> start_source_page(OutputDocument& output, const PdfPageRef& ref) {
+    const SourceHandle source = QV_TRY(source_registry_get(output.registry, ref.source_id));
+    if (ref.page_index >= source->page_count())
+        return fail(EngineError::invalid_input("source page out of range"));
+    HeldSource& held = *QV_TRY(hold_source(output, source));
+    const SourcePage& recorded = source->pages[ref.page_index];
+    PageDraft page;
+    page.id = claim_page_id(output, held, ref.page_index);
+    QV_TRY(build_page_dictionary(output, held, recorded, page.id));
+    page.page_box = corners(recorded.media_box);
+    page.initial_visible = corners(recorded.crop_box);
+    page.rotation = recorded.rotate;
+    return page;
+}
+
+// The crop narrows the visible box, never past the page box.
+void apply_crop(PageDraft& page, const std::optional<CropSpec>& crop) {
+    page.visible = page.initial_visible;
+    if (!crop) return;
+    Rect r = crop->rect;
+    if (r.w < 0) r.x += r.w, r.w = -r.w;
+    if (r.h < 0) r.y += r.h, r.h = -r.h;
+    const float left = page.initial_visible.x0 + r.x, top = page.initial_visible.y1 - r.y;
+    const RectCorners& p = page.page_box;
+    page.visible = {std::max(left, p.x0), std::max(top - r.h, p.y0), std::min(left + r.w, p.x1),
+                    std::min(top, p.y1)};
+}
+
+Result<PageDraft> start_page(OutputDocument& output, const PageModel& model) {
+    const std::size_t position = output.output_pages.size();
+    PageDraft page = QV_TRY(std::visit(
+        [&](const auto& origin) -> Result<PageDraft> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(origin)>, BlankPage>)
+                return start_blank_page(output, origin);
+            else
+                return start_source_page(output, origin);
+        },
+        model.source));
+    page.position = position;
+    page.rotation = normalised_rotation(static_cast<long long>(page.rotation) + model.rotation);
+    const RectCorners& v = page.initial_visible;
+    page.base = {1, 0, 0, -1, v.x0, v.y1};
+    apply_crop(page, model.crop);
+    return page;
+}
+
+// Final space → source space for the page turned by its rotation; a rotation that is not a multiple
+// of 90 is placed upright but still written to /Rotate.
+Matrix rotation_matrix(int rotation, const RectCorners& v) {
+    switch (rotation) {
+    case 90: return {0, 1, 1, 0, v.x0, v.y0};
+    case 180: return {-1, 0, 0, 1, v.x1, v.y0};
+    case 270: return {0, -1, -1, 0, v.x1, v.y1};
+    default: return {1, 0, 0, -1, v.x0, v.y1};
+    }
+}
+
+Result<Placement> place_page(OutputDocument& output, PageDraft& page, const PageModel& model,
+                             const PageExtras& extras) {
+    QPDF& pdf = *output.document;
+    std::vector<FitStep> steps;
+    if (model.resize) steps.push_back(FitStep::fit(model.resize->width, model.resize->height));
+    steps.insert(steps.end(), extras.fit_steps.begin(), extras.fit_steps.end());
+
+    const RectCorners& v = page.visible;
+    const Matrix rotation = rotation_matrix(page.rotation, v);
+    const bool turned = page.rotation == 90 || page.rotation == 270;
+    const float w0 = turned ? v.height() : v.width(), h0 = turned ? v.width() : v.height();
+    QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
+
+    Placement placed;
+    if (!steps.empty()) {
+        const FitResult fit = compose_fit_matrix(w0, h0, steps);
+        placed.width = fit.width;
+        placed.height = fit.height;
+        placed.final_matrix = {1, 0, 0, -1, 0, fit.height};
+        const Matrix undo_rotation = invert_matrix(rotation).value_or(Matrix::identity());
+        placed.placement = concat_matrix(concat_matrix(undo_rotation, fit.matrix), placed.final_matrix);
+        write_page_placement_prologue(output, page.id, placed.placement, v);
+        QV_TRY(fit_annotations_to_page(output, page.id, placed.placement, page.rotation != 0));
+        dict.replaceKey("/MediaBox", rect_array({0, 0, fit.width, fit.height}));
+        dict.removeKey("/CropBox");
+        page.rotation = 0;
+    } else {
+        placed.width = w0;
+        placed.height = h0;
+        placed.final_matrix = rotation;
+        dict.replaceKey("/MediaBox", rect_array(page.page_box));
+        if (v != page.page_box) dict.replaceKey("/CropBox", rect_array(v));
+    }
+    if (page.rotation != 0)
+        dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotation));
+    else
+        dict.removeKey("/Rotate");
+    if (steps.empty()) write_page_placement_prologue(output, page.id, Matrix::identity(), std::nullopt);
+    return placed;
+}
+
+// The invisible text layer of the page's recognised words. Only an empty list can be written until
+// text layout is part of the export; unavailable_in_page refuses the others before anything starts.
+void write_text_layer(Bytes& content, const PageModel& model) {
+    if (!model.ocr) return;
+    push_save(content);
+    push_line(content, "3 Tr");
+    push_restore(content);
+}
+
+Status finish_page(OutputDocument& output, const PageDraft& page, const Placement& placed,
+                   const Bytes& content, const ContentResources& resources) {
+    QPDF& pdf = *output.document;
+    if (!content.empty()) {
+        std::vector<ObjectId> contents = page_content_ids(pdf, page.id);
+        contents.push_back(new_plain_stream(pdf, content).getObjGen());
+        set_page_content_ids(pdf, page.id, contents);
+        QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
+        QPDFObjectHandle merged = take_dictionary(resolve_object_copy(pdf, dict.getKey("/Resources")))
+                                      .value_or(QPDFObjectHandle::newDictionary());
+        QV_TRY(merge_resource_dicts(resources, pdf, merged));
+        dict.replaceKey("/Resources", merged);
+    }
+    const Matrix& m = placed.final_matrix;
+    output.output_pages.push_back({page.id, {m.a, m.b, m.c, m.d, m.e, m.f}, placed.width, placed.height});
+    return {};
+}
+
+const char* object_kind_name(ObjectType type) {
+    switch (type) {
+    case ObjectType::Text: return "text objects";
+    case ObjectType::Shape: return "shapes";
+    case ObjectType::Ink: return "ink";
+    case ObjectType::Image: return "images";
+    case ObjectType::Highlight: return "highlights";
+    case ObjectType::Redaction: return "redaction";
+    case ObjectType::Note: return "notes";
+    }
+    return "page objects";
+}
+
+}  // namespace
+
+std::optional<std::string> unavailable_in_options(const ExportOptions& options) {
+    if (options.pdfa) return "PDF/A export is not available";
+    if (options.grayscale) return "grayscale export is not available";
+    if (options.compression.level == CompressionLevel::Strong)
+        return "compression level strong is not available";
+    return std::nullopt;
+}
+
+std::optional<std::string> unavailable_in_page(const PageModel& page) {
+    for (const Obj& object : page.objects)
+        return std::string("export of ") + object_kind_name(object.type()) + " is not available";
+    if (page.crop && page.crop->remove_outside) return "removing the content outside a crop is not available";
+    if (page.ocr && !page.ocr->empty()) return "a searchable text layer is not available";
+    return std::nullopt;
+}
+
+std::optional<std::string> unavailable_in_document(const DocumentModel& document) {
+    if (!document.decorations.empty()) return "export of decorations is not available";
+    return std::nullopt;
+}
+
+Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
+                                std::size_t /*position*/, std::size_t /*total*/, const PageExtras& extras) {
+    if (page_index >= document.pages.size())
+        return fail(EngineError::invalid_input("page " + std::to_string(page_index) + " out of range"));
+    const PageModel& model = document.pages[page_index];
+    if (auto missing = unavailable_in_page(model)) return fail(EngineError::invalid_input(*missing));
+    if (!extras.no_decorations)
+        if (auto missing = unavailable_in_document(document))
+            return fail(EngineError::invalid_input(*missing));
+
+    PageDraft page = QV_TRY(start_page(output, model));
+    QV_TRY(flatten_page_annotations(output, page.id));
+    QV_TRY(sanitize_page_annotations(output, page.id));
+    const Placement placed = QV_TRY(place_page(output, page, model, extras));
+
+    ContentResources resources;
+    resources.prefix = choose_resource_prefix(*output.document, page.id);
+    Bytes content;
+    write_text_layer(content, model);
+    QV_TRY(finish_page(output, page, placed, content, resources));
+    return page.position;
+}
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+#pragma once
+// The export of one page of a document model into an output document: a blank page or a copy of a
+// source page, cleaned of hidden layers and of the annotations the options flatten or remove, then
+// placed with its rotation, crop, resize and the caller's fitting, with what the export adds drawn
+// over it. Called once per page in output order, between begin_output and assemble_export.
+//
+// Coordinate spaces: page objects, crops and OCR words are in base space (points from the top-left
+// corner of the page's visible box before crop, rotation and resize, y down); the caller's fitting
+// and items are in final space (the finished page, top-left origin, y down); the page's own content
+// stays in its source space (PDF user space, y up).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "export/geometry.hpp"
+#include "model/document.hpp"
+#include "model/export_options.hpp"
+
+namespace qv {
+
+struct OutputDocument;
+
+// What a caller adds to one page; a document export passes none.
+struct PageExtras {
+    std::vector<FitStep> fit_steps;  // applied after the page's own resize
+    bool no_decorations = false;     // leave the document's decorations off this page
+};
+
+// Appends document.pages[page_index] to the output at the next output position, which it answers.
+// `position` and `total` number the page among the exported ones for the decorations. On failure
+// objects already added stay in the output, unreferenced; the page is not counted.
+// Errors: InvalidInput "page {} out of range", InvalidInput "source page out of range", the
+// registry's UnknownSource, and the PDF errors of reading the source page.
+Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
+                                std::size_t position, std::size_t total, const PageExtras& extras = {});
+
+// What of this page or these options the export cannot do yet, as the text of an InvalidInput error;
+// none when everything asked for is available. An export checks every page before it writes anything.
+std::optional<std::string> unavailable_in_options(const ExportOptions& options);
+std::optional<std::string> unavailable_in_page(const PageModel& page);
+std::optional<std::string> unavailable_in_document(const DocumentModel& document);
+
+}  // namespace qv
