@@ -160,7 +160,9 @@ class Program:
 
     def js_async(self, script, *args, timeout=60):
         """Runs script with a callback `done` as its last argument."""
-        self.command("POST", "/timeouts", {"script": int(timeout * 1000)})
+        if getattr(self, "_script_timeout", None) != timeout:
+            self.command("POST", "/timeouts", {"script": int(timeout * 1000)})
+            self._script_timeout = timeout
         body = f"const done = arguments[arguments.length - 1];\n{script}"
         return self.command("POST", "/execute/async", {"script": body, "args": list(args)}, timeout + 5)
 
