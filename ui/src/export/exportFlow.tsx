@@ -26,7 +26,11 @@ export async function openExportDialog(docId: string, preset?: ExportPreset): Pr
   const defaultPath = folder ? `${folder.replace(/\/$/, "")}/${fileName}` : fileName;
   let path: string | null;
   try {
-    path = await native.saveDialog({ defaultPath, filters: [{ name: "PDF", extensions: ["pdf"] }] });
+    path = await native.saveDialog({
+      title: translate("export.title"),
+      defaultPath,
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+    });
   } catch (error) {
     appStore.getState().toast("error", errorText(error));
     return;
