@@ -110,7 +110,9 @@ describe("openAny", () => {
     });
     await openAny(["/p/notes.txt", "/p/b.pdf"]);
     expect(docs()).toHaveLength(1);
-    expect(s().toasts.map((t) => t.text)).toEqual(['לא ניתן לפתוח את "notes.txt": not a PDF']);
+    expect(s().toasts.map((t) => t.text)).toEqual([
+      'לא ניתן לפתוח את "\u2068notes.txt\u2069": \u2068not a PDF\u2069',
+    ]);
   });
 
   it("asks for a password until it opens, showing the banner only after a wrong one", async () => {

@@ -4,7 +4,7 @@
 import { type DialogFilter, native } from "../bridge";
 import { forgetSourcePdf } from "../editor/pdf";
 import { api, errorText } from "./api";
-import { translate } from "./i18n/translate";
+import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
 import type { AnnexProject, DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
 import { promptPassword } from "./PasswordDialog";
@@ -82,7 +82,7 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
     } else if (!result.needsPassword) {
       store().toast(
         "error",
-        translate("err.open", { name: baseName(result.path), error: result.error ?? "" }),
+        translate("err.open", { name: isolate(baseName(result.path)), error: isolate(result.error ?? "") }),
       );
     }
   }

@@ -20,6 +20,14 @@ export function translateIn(language: string, key: TextKey | (string & {}), valu
   return text;
 }
 
+/**
+ * A value set apart from the sentence around it (first-strong isolate), so that an English error
+ * or a file name keeps its own order and its punctuation inside a Hebrew sentence, and the reverse.
+ */
+export function isolate(value: string): string {
+  return `\u2068${value}\u2069`;
+}
+
 /** For code outside views: reads the language at the moment of the call. */
 export function translate(key: TextKey | (string & {}), values?: TextValues): string {
   return translateIn(appStore.getState().settings.language, key, values);
