@@ -16,6 +16,7 @@
 #include "commands/command.hpp"
 #include "commands/document_commands.hpp"
 #include "commands/host_commands.hpp"
+#include "commands/settings_commands.hpp"
 #include "commands/source_commands.hpp"
 
 namespace qv {
@@ -29,6 +30,8 @@ const Command commands[] = {
     sync<write_text>("write_text", "path", "text"),
     sync<add_asset>("add_asset"),
     sync<release_sources>("release_sources", "ids"),
+    sync<load_settings>("load_settings"),
+    sync<save_settings>("save_settings", "settings"),
     sync<write_bytes>("write_bytes"),
 
     worker<open_paths>("open_paths", "paths", "password"),

@@ -268,6 +268,11 @@ Read<ParsedText> parse_text(std::string_view text) {
         return std::unexpected(error_at(syntax_message(ex.what()), text, builder.taken));
     }
     if (builder.error) return std::unexpected(std::move(*builder.error));
+    // nlohmann's lexer takes a NUL byte for the end of the input, so a text with anything after a
+    // NUL would pass. Inside a string it refuses one itself; elsewhere no JSON text holds one.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected(error_at(
+            "syntax error while parsing value - unexpected NUL; expected end of input", text, nul + 1));
     if (repeated->by_object.empty()) repeated.reset();
     return ParsedText{std::move(builder.root), std::move(repeated)};
 }

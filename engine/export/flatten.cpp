@@ -1,6 +1,7 @@
 #include "export/flatten.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,6 +204,32 @@ void move_annotation(QPDF& pdf, QPDFObjectHandle annotation, const Matrix& m) {
             annotation.replaceKey("/QuadPoints", *quads);
 }
 
+// The page's own copies of its annotation objects. A source page placed more than once shares the
+// objects imported for it, and moving them for one placement would misplace them on the others; the
+// copies keep the links among the page's annotations (/Popup, /Parent, /IRT) pointing at each other.
+std::vector<QPDFObjectHandle> own_annotation_copies(QPDF& pdf, const std::vector<QPDFObjectHandle>& entries) {
+    std::map<ObjectId, QPDFObjectHandle> copies;
+    std::vector<QPDFObjectHandle> owned;
+    for (const QPDFObjectHandle& entry : entries) {
+        QPDFObjectHandle annotation = resolve_object(pdf, entry);
+        if (!entry.isIndirect() || !annotation.isDictionary()) {
+            owned.push_back(entry);
+            continue;
+        }
+        auto [at, added] = copies.try_emplace(entry.getObjGen());
+        if (added) at->second = pdf.makeIndirectObject(annotation.shallowCopy());
+        owned.push_back(at->second);
+    }
+    for (auto& [original, copy] : copies)
+        for (const char* key : {"/Popup", "/Parent", "/IRT"}) {
+            QPDFObjectHandle target = copy.getKey(key);
+            if (!target.isIndirect()) continue;
+            if (const auto found = copies.find(target.getObjGen()); found != copies.end())
+                copy.replaceKey(key, found->second);
+        }
+    return owned;
+}
+
 }  // namespace
 
 Status fit_annotations_to_page(OutputDocument& output, ObjectId page, const Matrix& placement, bool rotated) {
@@ -213,7 +240,7 @@ Status fit_annotations_to_page(OutputDocument& output, ObjectId page, const Matr
     // Every kept annotation moves, whether /Annots holds it by reference or written in place, and
     // whether its /Rect is written in place or by reference.
     QPDF& pdf = *output.document;
-    std::vector<QPDFObjectHandle> entries = page_annotation_refs(pdf, page);
+    std::vector<QPDFObjectHandle> entries = own_annotation_copies(pdf, page_annotation_refs(pdf, page));
     if (entries.empty()) return {};
     for (QPDFObjectHandle& entry : entries) {
         QPDFObjectHandle annotation = resolve_object(pdf, entry);

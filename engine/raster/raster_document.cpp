@@ -23,6 +23,8 @@ constexpr float kA4Width = 595.276f;
 constexpr float kA4Height = 841.89f;
 constexpr float kThinnestBox = 1.0f / 4096;
 constexpr float kThumbnailSide = 60;
+// The least memory a thread of the page check draws with, unless the whole limit is smaller.
+constexpr std::size_t kLeastShare = std::size_t{512} << 20;
 
 // MuPDF's allocations, counted against the document's memory limit. Each block carries its size in
 // front of it, aligned as malloc aligns.
@@ -262,16 +264,17 @@ std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_inde
 
 RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads, RasterLimits limits) {
     RenderCheck check;
-    auto first = RasterDocument::open(pdf, limits);
-    if (!first) return check;
-    check.opened = true;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(pages, 1)));
-
-    // Each thread draws with a document of its own; the limit is shared out between them.
+    // Each thread draws with a document of its own, and the limit is shared out between them, the
+    // first included: fewer threads rather than shares too small to draw a heavy page in.
+    threads = unsigned(std::clamp<std::size_t>(limits.memory_limit / kLeastShare, 1, threads));
     RasterLimits each = limits;
-    each.memory_limit =
-        std::max(limits.memory_limit / threads, std::min(limits.memory_limit, std::size_t{512} << 20));
+    each.memory_limit = limits.memory_limit / threads;
+
+    auto first = RasterDocument::open(pdf, each);
+    if (!first) return check;
+    check.opened = true;
     std::atomic<std::size_t> next{0};
     std::vector<std::vector<std::size_t>> failed(threads);
     const auto work = [&](RasterDocument& doc, std::vector<std::size_t>& failures) {

@@ -56,8 +56,9 @@ struct RenderCheck {
 };
 
 // page_renders for pages 0 to pages - 1 (the count qpdf found), spread over threads (0: one per
-// core), each thread with a RasterDocument of its own. A page at or past the renderer's own count
-// fails.
+// core), each thread with a RasterDocument of its own. The memory limit holds for all of them
+// together, so a large limit is what lets many threads run. A page at or past the renderer's own
+// count fails.
 RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads = 0,
                                RasterLimits limits = {});
 

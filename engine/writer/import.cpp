@@ -3,6 +3,7 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,12 +31,22 @@ class Importer {
     Importer(OutputDocument& output, HeldSource& source)
         : output_(output), source_(source), out_(*output.document), map_(output.id_maps[source.id]) {}
 
+    // qpdf throws on a damaged source; the object that cannot be read becomes null and the rest
+    // of the copy goes on, so nothing is thrown past this module.
     QPDFObjectHandle run(QPDFObjectHandle object) {
-        QPDFObjectHandle result = copy(object);
+        QPDFObjectHandle result = QPDFObjectHandle::newNull();
+        try {
+            result = copy(object);
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): unreadable reads as null
+        }
         while (!pending_.empty()) {
             auto [from, to] = pending_.front();
             pending_.pop_front();
-            fill(from, to);
+            try {
+                fill(from, to);
+            } catch (const std::exception&) {
+                out_.replaceObject(to, QPDFObjectHandle::newNull());
+            }
         }
         return result;
     }
@@ -67,16 +78,24 @@ class Importer {
     QPDFObjectHandle reference(QPDFObjGen from) {
         if (auto known = map_.find(from); known != map_.end()) return out_.getObject(known->second);
 
-        QPDFObjectHandle target = source_.pdf->getObject(from);
-        if (target.isDictionary()) {
-            QPDFObjectHandle type = target.getKey("/Type");
-            if (is_name(type, "/Page")) return out_.getObject(reserve_page_id(output_, source_.id, from));
-            if (is_name(type, "/Pages")) return new_null(from);
+        enum class Kind { Missing, Page, PageTree, Stream, Other };
+        Kind kind = Kind::Missing;
+        try {
+            QPDFObjectHandle target = source_.pdf->getObject(from);
+            QPDFObjectHandle type =
+                target.isDictionary() ? target.getKey("/Type") : QPDFObjectHandle::newNull();
+            kind = is_name(type, "/Page")    ? Kind::Page
+                   : is_name(type, "/Pages") ? Kind::PageTree
+                   : target.isNull()         ? Kind::Missing
+                   : target.isStream()       ? Kind::Stream
+                                             : Kind::Other;
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): an unreadable object is missing
         }
-        if (target.isNull()) return new_null(from);
+        if (kind == Kind::Page) return out_.getObject(reserve_page_id(output_, source_.id, from));
+        if (kind == Kind::Missing || kind == Kind::PageTree) return new_null(from);
 
         // Entered in the map before the copy is made, so a cycle ends at this object.
-        QPDFObjectHandle copy = target.isStream() ? out_.newStream() : new_placeholder(out_);
+        QPDFObjectHandle copy = kind == Kind::Stream ? out_.newStream() : new_placeholder(out_);
         map_.emplace(from, copy.getObjGen());
         pending_.emplace_back(from, copy.getObjGen());
         return copy;

@@ -9,8 +9,7 @@
 // here: a copied stream pipes its still-encoded data from the source when it is written, so the source's QPDF
 // must live until the output is saved (the output's held sources see to that).
 //
-// None of this fails: what cannot be read in the source becomes null in the output. qpdf may still
-// throw on a damaged file; callers catch at their own boundary.
+// None of this fails or throws: what cannot be read in the source becomes null in the output.
 
 #include <qpdf/QPDFObjectHandle.hh>
 

@@ -165,7 +165,7 @@ Result<HeldSource*> hold_source(OutputDocument& output, const SourceHandle& sour
 
 // The output id for a source page about to be placed: the id reserved for it (so links that point at
 // it land here) or, when that page was placed before, a fresh one. Records the placement, so bookmark
-// targets can find the first copy.
+// targets can find the first copy. The index must be a page of the source: the caller checks it.
 ObjectId claim_page_id(OutputDocument& output, const HeldSource& source, std::size_t page_index);
 
 }  // namespace qv

@@ -80,11 +80,11 @@ class DriverProcess {
         ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
-    // The next answer line, parsed; null when none comes within ten seconds.
-    json::Value next_answer() {
+    // The next answer line, parsed; null when none comes within that many seconds.
+    json::Value next_answer(int patience = 10) {
         while (pending_.find('\n') == std::string::npos) {
             pollfd wait{output_, POLLIN, 0};
-            if (::poll(&wait, 1, 10000) <= 0) return nullptr;
+            if (::poll(&wait, 1, patience * 1000) <= 0) return nullptr;
             char chunk[4096];
             const ssize_t n = ::read(output_, chunk, sizeof chunk);
             if (n <= 0) return nullptr;
@@ -280,8 +280,20 @@ fs::path write_pages_pdf(const fs::path& path, int pages, int width) {
     return path;
 }
 
-// One source, opened once, then long and short calls on its id all at once while reloads swap its
-// file between two versions: every answer must be whole and belong to one version or the other.
+// The page count of a PDF as qpdf reads it; -1 when it does not open.
+int qpdf_page_count(const fs::path& path) {
+    try {
+        QPDF pdf;
+        pdf.processFile(path.c_str());
+        return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// One source, opened once, then exports, renders and short calls on its id all at once while reloads
+// swap its file between two versions: every answer must be whole and belong to one version or the
+// other, and every written file must be a complete PDF.
 TEST_F(Driver, CallsSideBySideOnOneSourceEachAnswerOneWholeVersion) {
     DriverProcess driver(scratch);
     const fs::path first = write_pages_pdf(scratch / "first.pdf", 40, 200);
@@ -294,39 +306,53 @@ TEST_F(Driver, CallsSideBySideOnOneSourceEachAnswerOneWholeVersion) {
     // Page count and width of each version, and its bytes.
     const std::map<int, int> widths = {{40, 200}, {7, 500}};
     const std::set<Bytes> versions = {read_whole_file(first).value(), read_whole_file(second).value()};
+    json::Value pages = json::Value::array();
+    for (int i : {0, 3, 6})
+        pages.push_back({{"id", "p" + std::to_string(i)},
+                         {"source", {{"kind", "pdf"}, {"sourceId", source}, {"pageIndex", i}}}});
+    const json::Value doc = {{"id", "d"}, {"name", "d"}, {"pages", pages}};
+    const std::vector<std::string> commands = {"reload_source", "export_document", "source_info",
+                                               "render_document", "source_bytes"};
     std::map<int, std::string> sent;
-    for (int id = 1; id <= 36; ++id) {
+    for (int id = 1; id <= 30; ++id) {
+        const std::string& command = sent[id] = commands[std::size_t(id) % commands.size()];
         json::Value args = {{"id", source}};
-        switch (id % 3) {
-        case 0:
-            sent[id] = "reload_source";
-            args["path"] = (id % 2 == 0 ? first : second).string();
-            break;
-        case 1: sent[id] = "source_info"; break;
-        default: sent[id] = "source_bytes"; break;
-        }
-        driver.send(json::to_json(json::Value{{"id", id}, {"command", sent[id]}, {"args", args}}));
+        if (command == "reload_source") args["path"] = (id % 2 == 0 ? first : second).string();
+        if (command == "export_document" || command == "render_document")
+            args = {{"doc", doc}, {"options", json::Value::object()}};
+        if (command == "export_document")
+            args["path"] = (scratch / ("out" + std::to_string(id) + ".pdf")).string();
+        driver.send(json::to_json(json::Value{{"id", id}, {"command", command}, {"args", args}}));
     }
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        const json::Value answer = driver.next_answer();
+        const json::Value answer = driver.next_answer(120);
         ASSERT_TRUE(answer.is_object() && answer.contains("id")) << answer.dump();
         const int id = answer["id"];
         SCOPED_TRACE(sent[id] + " " + std::to_string(id));
-        if (sent[id] == "source_bytes") {
+        if (sent[id] == "source_bytes" || sent[id] == "render_document") {
             ASSERT_TRUE(answer.contains("bytesFile")) << answer.dump();
-            EXPECT_TRUE(versions.contains(read_whole_file(answer["bytesFile"].get<std::string>()).value()));
+            const fs::path file = answer["bytesFile"].get<std::string>();
+            if (sent[id] == "source_bytes")
+                EXPECT_TRUE(versions.contains(read_whole_file(file).value()));
+            else
+                EXPECT_EQ(qpdf_page_count(file), 3);
             continue;
         }
         ASSERT_TRUE(answer.contains("ok")) << answer.dump();
-        const json::Value& info = answer["ok"];
-        EXPECT_EQ(info["id"], source);
-        const int pages = info["pageCount"];
-        ASSERT_TRUE(widths.contains(pages)) << pages;
-        if (sent[id] == "reload_source") {
-            EXPECT_EQ(pages, id % 2 == 0 ? 40 : 7);
+        const json::Value& reply = answer["ok"];
+        if (sent[id] == "export_document") {
+            EXPECT_EQ(reply["report"]["pageCount"], 3);
+            EXPECT_EQ(qpdf_page_count(reply["path"].get<std::string>()), 3);
+            continue;
         }
-        ASSERT_EQ(info["pages"].size(), static_cast<std::size_t>(pages));
-        for (const json::Value& page : info["pages"]) EXPECT_EQ(page["width"], widths.at(pages));
+        EXPECT_EQ(reply["id"], source);
+        const int count = reply["pageCount"];
+        ASSERT_TRUE(widths.contains(count)) << count;
+        if (sent[id] == "reload_source") {
+            EXPECT_EQ(count, id % 2 == 0 ? 40 : 7);
+        }
+        ASSERT_EQ(reply["pages"].size(), static_cast<std::size_t>(count));
+        for (const json::Value& page : reply["pages"]) EXPECT_EQ(page["width"], widths.at(count));
     }
     EXPECT_EQ(driver.finish(), 0);
 }

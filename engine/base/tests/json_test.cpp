@@ -166,6 +166,19 @@ TEST(JsonText, PlacesErrorsAndFindsRepeatedFields) {
     EXPECT_EQ(json::json_error_text(json::JsonError{"failed"}), "failed");
 }
 
+TEST(JsonText, RefusesANulByteAfterTheValue) {
+    for (const std::string_view text :
+         {std::string_view("{}\0", 3), std::string_view("{}\0x", 4), std::string_view("[1]\n\0 ", 6)}) {
+        auto parsed = json::parse_json_value(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_TRUE(parsed.error().message.starts_with("syntax error")) << parsed.error().message;
+    }
+    auto placed = json::parse_json_value(std::string_view("{\"a\":1}\n \0", 10));
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(json::json_error_text(placed.error()),
+              "syntax error while parsing value - unexpected NUL; expected end of input at line 2 column 2");
+}
+
 TEST(JsonText, EveryCutOrScrambledTextGetsAnAnswer) {
     const std::string text =
         "{\"title\": \"\u05d0\", \"shape\": {\"circle\": null}, \"tags\": [\"a\", \"b\"],\n \"inner\": "

@@ -158,6 +158,30 @@ TEST_F(Annotations, OnAFittedPageEveryAnnotationMovesWithTheContent) {
               nlohmann::json::parse("[0, 40, 40, 40, 0, 0, 40, 0]"));
 }
 
+TEST_F(Annotations, ADuplicatedPageFittedOnceKeepsItsAnnotationsInPlaceOnTheOtherCopy) {
+    const std::string src =
+        add_source(registry, fixture::pdf_file(annotated(
+                                 "", "5 0 R 6 0 R",
+                                 {"<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Popup 6 0 R >>",
+                                  "<< /Type /Annot /Subtype /Popup /Rect [20 20 60 60] /Parent 5 0 R >>"})));
+    PageModel plain = source_page(src, 0), fitted = source_page(src, 0), again = source_page(src, 0);
+    fitted.resize = PageResize{400, 400};
+    again.resize = PageResize{400, 400};
+    const std::filesystem::path path = scratch("duplicated.pdf");
+    ASSERT_TRUE(export_document_body(document_of({plain, fitted, again}), {}, path, registry, assets));
+    const QpdfView view = qpdf_view(path);
+    const auto rect_of = [&](std::size_t page, std::size_t entry) {
+        return view.follow(view.follow(view.follow(view.page(page).at("/Annots"))[entry]).at("/Rect"));
+    };
+    EXPECT_EQ(rect_of(0, 0), nlohmann::json::parse("[0, 0, 20, 20]"));
+    EXPECT_EQ(rect_of(1, 0), nlohmann::json::parse("[0, 0, 40, 40]"));
+    EXPECT_EQ(rect_of(2, 0), nlohmann::json::parse("[0, 0, 40, 40]"));  // moved once, not twice
+    // On each fitted copy the note and its pop-up still point at each other.
+    const auto& annots = view.follow(view.page(1).at("/Annots"));
+    EXPECT_EQ(view.follow(annots[0]).at("/Popup"), annots[1]);
+    EXPECT_EQ(view.follow(annots[1]).at("/Parent"), annots[0]);
+}
+
 TEST_F(Annotations, OnARotatedFittedPageOnlyLinksStay) {
     const auto out = exported(
         annotated("", "5 0 R 6 0 R",

@@ -35,10 +35,10 @@ struct AssembleTest : testing::Test {
 };
 
 std::string info_entry(const nlohmann::json& file, const std::string& key) {
-    const nlohmann::json& objects = file["qpdf"][1];
-    const std::string info = objects["trailer"]["value"]["/Info"];
-    const nlohmann::json& dict = objects["obj:" + info]["value"];
-    return dict.contains(key) ? dict[key].get<std::string>() : std::string("<absent>");
+    const nlohmann::json& objects = file.at("qpdf").at(1);
+    const std::string info = objects.at("trailer").at("value").at("/Info");
+    const nlohmann::json& dict = objects.at("obj:" + info).at("value");
+    return dict.contains(key) ? dict.at(key).get<std::string>() : std::string("<absent>");
 }
 
 TEST_F(AssembleTest, OutputWithoutPagesIsRefused) {
@@ -164,9 +164,9 @@ TEST_F(AssembleTest, BlankOnlyOutputCopiesNoInformation) {
         QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
     out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
-    const nlohmann::json& objects = file["qpdf"][1];
+    const nlohmann::json& objects = file.at("qpdf").at(1);
     const nlohmann::json& dict =
-        objects["obj:" + objects["trailer"]["value"]["/Info"].get<std::string>()]["value"];
+        objects.at("obj:" + objects.at("trailer").at("value").at("/Info").get<std::string>()).at("value");
     EXPECT_EQ(dict.size(), 3u);  // Producer, ModDate, CreationDate
 }
 

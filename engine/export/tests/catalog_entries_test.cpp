@@ -64,7 +64,7 @@ void add_outline(PdfBuilder& pdf, const std::vector<std::pair<std::string, int>>
 
 std::vector<std::string> titles(const nlohmann::json& outlines) {
     std::vector<std::string> result;
-    for (const nlohmann::json& item : outlines) result.push_back(item["title"]);
+    for (const nlohmann::json& item : outlines) result.push_back(item.at("title"));
     return result;
 }
 
@@ -80,12 +80,12 @@ TEST_F(CatalogEntriesTest, SourceBookmarksComeInSourceOrderAndThoseOfLeftOutPage
     test::place_page(out, sb, 0);
     Bytes bytes;
     const nlohmann::json file = written(std::move(out), &bytes);
-    EXPECT_EQ(titles(file["outlines"]), (std::vector<std::string>{"A first", "B first"}));
-    EXPECT_EQ(file["outlines"][1]["destpageposfrom1"], 2);
+    EXPECT_EQ(titles(file.at("outlines")), (std::vector<std::string>{"A first", "B first"}));
+    EXPECT_EQ(file.at("outlines").at(1).at("destpageposfrom1"), 2);
     EXPECT_EQ(test::uncompressed_text(bytes).find("SECRETCHAPTER"), std::string::npos);
-    const nlohmann::json& root =
-        file["qpdf"][1]["obj:" + file["qpdf"][1]["trailer"]["value"]["/Root"].get<std::string>()];
-    EXPECT_EQ(root["value"]["/PageMode"], "/UseOutlines");
+    const nlohmann::json& root = file.at("qpdf").at(1).at(
+        "obj:" + file.at("qpdf").at(1).at("trailer").at("value").at("/Root").get<std::string>());
+    EXPECT_EQ(root.at("value").at("/PageMode"), "/UseOutlines");
 }
 
 TEST_F(CatalogEntriesTest, BuilderBookmarksReplaceTheSourcesAndCountTheirOpenItems) {
@@ -100,23 +100,24 @@ TEST_F(CatalogEntriesTest, BuilderBookmarksReplaceTheSourcesAndCountTheirOpenIte
         out.outline = {OutlineNode{"Exhibit 1", {{"one", {}, 0, false}, {"two", {}, 1, false}}, 0, expanded},
                        OutlineNode{"Past the end", {}, 99, false}};
         const nlohmann::json file = written(std::move(out));
-        EXPECT_EQ(titles(file["outlines"]), (std::vector<std::string>{"Exhibit 1", "Past the end"}));
-        EXPECT_EQ(file["outlines"][1]["destpageposfrom1"], 2);
-        EXPECT_EQ(titles(file["outlines"][0]["kids"]), (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(titles(file.at("outlines")), (std::vector<std::string>{"Exhibit 1", "Past the end"}));
+        EXPECT_EQ(file.at("outlines").at(1).at("destpageposfrom1"), 2);
+        EXPECT_EQ(titles(file.at("outlines").at(0).at("kids")), (std::vector<std::string>{"one", "two"}));
 
-        const nlohmann::json& objects = file["qpdf"][1];
+        const nlohmann::json& objects = file.at("qpdf").at(1);
         const nlohmann::json& catalog =
-            objects["obj:" + objects["trailer"]["value"]["/Root"].get<std::string>()]["value"];
-        const nlohmann::json& root = objects["obj:" + catalog["/Outlines"].get<std::string>()]["value"];
+            objects.at("obj:" + objects.at("trailer").at("value").at("/Root").get<std::string>()).at("value");
+        const nlohmann::json& root =
+            objects.at("obj:" + catalog.at("/Outlines").get<std::string>()).at("value");
         const nlohmann::json& first =
-            objects["obj:" + file["outlines"][0]["object"].get<std::string>()]["value"];
-        EXPECT_EQ(first["/Count"], expanded ? 2 : -2);
-        EXPECT_EQ(root["/Count"], expanded ? 4 : 2);
+            objects.at("obj:" + file.at("outlines").at(0).at("object").get<std::string>()).at("value");
+        EXPECT_EQ(first.at("/Count"), expanded ? 2 : -2);
+        EXPECT_EQ(root.at("/Count"), expanded ? 4 : 2);
         EXPECT_FALSE(first.contains("/Prev"));
         const nlohmann::json& last =
-            objects["obj:" + file["outlines"][1]["object"].get<std::string>()]["value"];
+            objects.at("obj:" + file.at("outlines").at(1).at("object").get<std::string>()).at("value");
         EXPECT_FALSE(last.contains("/Next"));
-        EXPECT_EQ(last["/Dest"][1], "/XYZ");
+        EXPECT_EQ(last.at("/Dest").at(1), "/XYZ");
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(CatalogEntriesTest, NoBookmarksWhenTheExportDropsThem) {
     OutputDocument out = output(options);
     test::place_page(out, sa, 0);
     const nlohmann::json file = written(std::move(out));
-    EXPECT_TRUE(file["outlines"].empty());
+    EXPECT_TRUE(file.at("outlines").empty());
 }
 
 TEST_F(CatalogEntriesTest, PageLabelsAreSortedAndRangesPastTheLastPageLeftOut) {
@@ -138,10 +139,10 @@ TEST_F(CatalogEntriesTest, PageLabelsAreSortedAndRangesPastTheLastPageLeftOut) {
     out.page_labels = {{"", 4, 1, 'D'},           {"", 0, 1, 'r'}, {"", 2, 5, 'A'},
                        {"א", 3, 1, std::nullopt}, {"", 6, 1, 'D'}, {"", 1, 0, 'R'}};
     const nlohmann::json file = written(std::move(out));
-    EXPECT_EQ(file["pagelabels"].size(), 5u);
-    const nlohmann::json& objects = file["qpdf"][1];
+    EXPECT_EQ(file.at("pagelabels").size(), 5u);
+    const nlohmann::json& objects = file.at("qpdf").at(1);
     const nlohmann::json& catalog =
-        objects["obj:" + objects["trailer"]["value"]["/Root"].get<std::string>()]["value"];
+        objects.at("obj:" + objects.at("trailer").at("value").at("/Root").get<std::string>()).at("value");
     EXPECT_EQ(catalog["/PageLabels"]["/Nums"], nlohmann::json::parse(R"([
         0, {"/S": "/r", "/Type": "/PageLabel"},
         1, {"/S": "/R", "/St": 1, "/Type": "/PageLabel"},

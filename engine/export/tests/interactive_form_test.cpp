@@ -72,15 +72,16 @@ struct InteractiveFormTest : testing::Test {
 
 std::vector<std::string> field_names(const nlohmann::json& file) {
     std::vector<std::string> names;
-    for (const nlohmann::json& field : file["acroform"]["fields"]) names.push_back(field["fullname"]);
+    for (const nlohmann::json& field : file.at("acroform").at("fields"))
+        names.push_back(field.at("fullname"));
     std::ranges::sort(names);
     return names;
 }
 
 const nlohmann::json& acroform(const nlohmann::json& file) {
-    const nlohmann::json& objects = file["qpdf"][1];
+    const nlohmann::json& objects = file.at("qpdf").at(1);
     const nlohmann::json& catalog =
-        objects["obj:" + objects["trailer"]["value"]["/Root"].get<std::string>()]["value"];
+        objects.at("obj:" + objects.at("trailer").at("value").at("/Root").get<std::string>()).at("value");
     // A const json's operator[] on a missing key reads past the end of its map: look it up.
     static const nlohmann::json none;
     const auto form = catalog.find("/AcroForm");
@@ -112,9 +113,9 @@ TEST_F(InteractiveFormTest, FormsOfTwoSourcesMergeUnderTheFirstOnesEntries) {
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     EXPECT_EQ(field_names(file), (std::vector<std::string>{"a0", "achoice", "b0", "bchoice"}));
     const nlohmann::json& form = acroform(file);
-    EXPECT_EQ(form["/DA"], "u:/aHelv 0 Tf 0 g");
+    EXPECT_EQ(form.at("/DA"), "u:/aHelv 0 Tf 0 g");
     EXPECT_TRUE(form.contains("/XFA"));  // every page of the first form is here and nothing was redacted
-    EXPECT_EQ(form["/CO"].size(), 1u);
+    EXPECT_EQ(form.at("/CO").size(), 1u);
 }
 
 TEST_F(InteractiveFormTest, NoFormWhenFormsAreRemovedOrFlattened) {

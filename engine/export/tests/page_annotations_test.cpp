@@ -27,14 +27,14 @@ struct PageAnnotationsTest : testing::Test {
 
 // The annotations of each page of a written file, as qpdf reads them: page → list of objects.
 std::vector<std::vector<nlohmann::json>> page_annotations(const nlohmann::json& file) {
-    const nlohmann::json& objects = file["qpdf"][1];
+    const nlohmann::json& objects = file.at("qpdf").at(1);
     std::vector<std::vector<nlohmann::json>> pages;
-    for (const nlohmann::json& page : file["pages"]) {
-        const nlohmann::json& dict = objects["obj:" + page["object"].get<std::string>()]["value"];
+    for (const nlohmann::json& page : file.at("pages")) {
+        const nlohmann::json& dict = objects.at("obj:" + page.at("object").get<std::string>()).at("value");
         std::vector<nlohmann::json> annots;
         if (dict.contains("/Annots"))
-            for (const nlohmann::json& ref : dict["/Annots"]) {
-                nlohmann::json annotation = objects["obj:" + ref.get<std::string>()]["value"];
+            for (const nlohmann::json& ref : dict.at("/Annots")) {
+                nlohmann::json annotation = objects.at("obj:" + ref.get<std::string>()).at("value");
                 annotation["ref"] = ref;
                 annots.push_back(annotation);
             }
@@ -44,7 +44,7 @@ std::vector<std::vector<nlohmann::json>> page_annotations(const nlohmann::json& 
 }
 
 std::string page_ref(const nlohmann::json& file, int index) {
-    return file["pages"][index]["object"];
+    return file.at("pages").at(index).at("object");
 }
 
 TEST_F(PageAnnotationsTest, LinkToAPageLeftOutIsGoneAndNothingOfThatPageIsInTheFile) {
@@ -67,9 +67,9 @@ TEST_F(PageAnnotationsTest, LinkToAPageLeftOutIsGoneAndNothingOfThatPageIsInTheF
     const Bytes bytes = assembled(std::move(out));
     const nlohmann::json file = test::qpdf_json(bytes);
     const auto annots = page_annotations(file);
-    ASSERT_EQ(annots[0].size(), 1u);
-    EXPECT_EQ(annots[0][0]["/Dest"][0], page_ref(file, 1));
-    EXPECT_EQ(annots[0][0]["/P"], page_ref(file, 0));
+    ASSERT_EQ(annots.at(0).size(), 1u);
+    EXPECT_EQ(annots.at(0).at(0).at("/Dest").at(0), page_ref(file, 1));
+    EXPECT_EQ(annots.at(0).at(0).at("/P"), page_ref(file, 0));
     EXPECT_EQ(test::uncompressed_text(bytes).find("SECRETPAGETHREE"), std::string::npos);
 }
 
@@ -82,19 +82,19 @@ TEST_F(PageAnnotationsTest, PendingLinksBecomeLinksUnlessTheTargetIsPastTheLastP
     OutputDocument out = output();
     test::place_page(out, source, 0);
     test::place_page(out, source, 1);
-    out.pending_links.push_back({10, 20, 110, 40, out.output_pages[0].page_id, 1});
-    out.pending_links.push_back({0, 0, 5, 5, out.output_pages[1].page_id, 2});
+    out.pending_links.push_back({10, 20, 110, 40, out.output_pages.at(0).page_id, 1});
+    out.pending_links.push_back({0, 0, 5, 5, out.output_pages.at(1).page_id, 2});
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     const auto annots = page_annotations(file);
-    ASSERT_EQ(annots[0].size(), 1u);
-    const nlohmann::json& link = annots[0][0];
-    EXPECT_EQ(link["/Subtype"], "/Link");
-    EXPECT_EQ(link["/Rect"], nlohmann::json::parse("[10, 20, 110, 40]"));
-    EXPECT_EQ(link["/Border"], nlohmann::json::parse("[0, 0, 0]"));
-    EXPECT_EQ(link["/Dest"], nlohmann::json::parse("[\"" + page_ref(file, 1) + "\", \"/Fit\"]"));
-    EXPECT_EQ(link["/P"], page_ref(file, 0));
-    ASSERT_EQ(annots[1].size(), 1u);
-    EXPECT_EQ(annots[1][0]["/Subtype"], "/Text");
+    ASSERT_EQ(annots.at(0).size(), 1u);
+    const nlohmann::json& link = annots.at(0).at(0);
+    EXPECT_EQ(link.at("/Subtype"), "/Link");
+    EXPECT_EQ(link.at("/Rect"), nlohmann::json::parse("[10, 20, 110, 40]"));
+    EXPECT_EQ(link.at("/Border"), nlohmann::json::parse("[0, 0, 0]"));
+    EXPECT_EQ(link.at("/Dest"), nlohmann::json::parse("[\"" + page_ref(file, 1) + "\", \"/Fit\"]"));
+    EXPECT_EQ(link.at("/P"), page_ref(file, 0));
+    ASSERT_EQ(annots.at(1).size(), 1u);
+    EXPECT_EQ(annots.at(1).at(0).at("/Subtype"), "/Text");
 }
 
 TEST_F(PageAnnotationsTest, SamePagePlacedTwiceOwnsItsAnnotationCopies) {
@@ -112,16 +112,16 @@ TEST_F(PageAnnotationsTest, SamePagePlacedTwiceOwnsItsAnnotationCopies) {
     test::place_page(out, source, 0);
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     const auto annots = page_annotations(file);
-    ASSERT_EQ(annots[0].size(), 2u);
-    ASSERT_EQ(annots[1].size(), 2u);
-    EXPECT_TRUE(annots[0][0].contains("/Popup"));
-    EXPECT_TRUE(annots[0][1].contains("/Parent"));
+    ASSERT_EQ(annots.at(0).size(), 2u);
+    ASSERT_EQ(annots.at(1).size(), 2u);
+    EXPECT_TRUE(annots.at(0).at(0).contains("/Popup"));
+    EXPECT_TRUE(annots.at(0).at(1).contains("/Parent"));
     for (int page = 0; page < 2; ++page)
-        for (const nlohmann::json& annotation : annots[page])
-            EXPECT_EQ(annotation["/P"], page_ref(file, page));
-    EXPECT_NE(annots[0][0]["ref"], annots[1][0]["ref"]);
-    EXPECT_FALSE(annots[1][0].contains("/Popup"));
-    EXPECT_FALSE(annots[1][1].contains("/Parent"));
+        for (const nlohmann::json& annotation : annots.at(page))
+            EXPECT_EQ(annotation.at("/P"), page_ref(file, page));
+    EXPECT_NE(annots.at(0).at(0).at("ref"), annots.at(1).at(0).at("ref"));
+    EXPECT_FALSE(annots.at(1).at(0).contains("/Popup"));
+    EXPECT_FALSE(annots.at(1).at(1).contains("/Parent"));
 }
 
 TEST_F(PageAnnotationsTest, InlineAnnotationBecomesAnObjectAndJunkEntriesGo) {
@@ -136,10 +136,10 @@ TEST_F(PageAnnotationsTest, InlineAnnotationBecomesAnObjectAndJunkEntriesGo) {
     out.output_pages.push_back({bare.getObjGen(), {}, 100, 100});
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     const auto annots = page_annotations(file);
-    ASSERT_EQ(annots[0].size(), 1u);
-    EXPECT_EQ(annots[0][0]["/Subtype"], "/Square");
-    EXPECT_EQ(annots[0][0]["/P"], page_ref(file, 0));
-    const nlohmann::json& bare_page = file["qpdf"][1]["obj:" + page_ref(file, 1)]["value"];
+    ASSERT_EQ(annots.at(0).size(), 1u);
+    EXPECT_EQ(annots.at(0).at(0).at("/Subtype"), "/Square");
+    EXPECT_EQ(annots.at(0).at(0).at("/P"), page_ref(file, 0));
+    const nlohmann::json& bare_page = file.at("qpdf").at(1).at("obj:" + page_ref(file, 1)).at("value");
     EXPECT_FALSE(bare_page.contains("/Annots"));
     EXPECT_TRUE(bare_page.contains("/Parent"));
 }

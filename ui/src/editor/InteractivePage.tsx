@@ -97,7 +97,9 @@ export const InteractivePage = memo(function InteractivePage({
             visible={visible}
           />
         </div>
-        {visible && (
+        {/* The text layer only serves the tools that select text: for every other tool it takes
+            no pointer, and in WebKit each one costs more memory than the page's canvas. */}
+        {visible && textTool && (
           <div className="page-content" style={layerStyle}>
             <PageTextLayer page={page} baseW={box.baseW} baseH={box.baseH} active={textTool} />
           </div>

@@ -34,6 +34,9 @@ export function PageTextLayer({ page, baseW, baseH, active }: PageTextLayerProps
     return () => {
       stale = true;
       layer?.cancel();
+      // The spans are pdf.js's, not React's: dropped here, they go even while the view holds on
+      // to the container it no longer shows.
+      container.replaceChildren();
     };
   }, [sourceId, pageIndex]);
 

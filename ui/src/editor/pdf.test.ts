@@ -11,14 +11,20 @@ vi.mock("pdfjs-dist", () => ({
   TextLayer: class {},
 }));
 
-const { forgetSourcePdf, getSourcePage, getTextContent, loadBytesPdf, loadSourcePdf, textBoxesOf } =
-  await import("./pdf");
+const {
+  forgetSourcePdf,
+  getSourcePage,
+  getTextContent,
+  loadBytesPdf,
+  loadSourcePdf,
+  releasePage,
+  textBoxesOf,
+} = await import("./pdf");
 
 function fakeTask() {
-  const doc = {
-    getPage: vi.fn(async (n: number) => ({ n, getTextContent: vi.fn(async () => ({ items: [] })) })),
-  };
-  return { promise: Promise.resolve(doc), destroy: vi.fn(async () => {}), doc };
+  const page = { getTextContent: vi.fn(async () => ({ items: [] })), cleanup: vi.fn() };
+  const doc = { getPage: vi.fn(async () => page), cleanup: vi.fn(async () => {}) };
+  return { promise: Promise.resolve(doc), destroy: vi.fn(async () => {}), doc, page };
 }
 
 beforeEach(() => {
@@ -106,5 +112,31 @@ describe("textBoxesOf", () => {
     expect(boxes[0]?.y).toBeCloseTo(100 - 0.85 * 12);
     expect(boxes[0]?.h).toBeCloseTo(13.2);
     expect(boxes[1]?.h).toBeCloseTo(11);
+  });
+});
+
+describe("releasePage", () => {
+  it("empties the renderer's caches once enough pages have left the view", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    const task = fakeTask();
+    getDocument.mockReturnValue(task);
+    await getTextContent("a", 0);
+    vi.useFakeTimers();
+    try {
+      for (let i = 0; i < 31; i++) releasePage("a", 0);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(task.doc.cleanup).not.toHaveBeenCalled();
+      releasePage("a", 0);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(task.doc.cleanup).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+    // The page's text is read again after it was released.
+    await getTextContent("a", 0);
+    const page = await getSourcePage("a", 0);
+    expect(
+      (page as unknown as { getTextContent: ReturnType<typeof vi.fn> }).getTextContent,
+    ).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,7 +1,8 @@
 // The interface's PDF renderer: the only module that talks to pdf.js. It brings a source's bytes
 // from the back-end, keeps opened documents, pages and text content per source, and renders
-// pages into canvases. Entries leave the caches only through `forgetSourcePdf`, except that a
-// page's render resources are freed when no view shows it any more (`releasePage`).
+// pages into canvases. Documents leave the caches through `forgetSourcePdf`; what a page needed
+// for drawing goes when no view shows it any more (`releasePage`), so that scrolling through a
+// long document does not keep every page's data.
 
 import type { PDFDocumentLoadingTask, PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import * as pdfjs from "pdfjs-dist";
@@ -97,7 +98,7 @@ export function getTextContent(sourceId: string, pageIndex: number): Promise<Tex
   const key = pageKey(sourceId, pageIndex);
   const cached = textContents.get(key);
   if (cached) return cached;
-  const content = getSourcePage(sourceId, pageIndex).then((page) => page.getTextContent());
+  const content = tracked(getSourcePage(sourceId, pageIndex).then((page) => page.getTextContent()));
   content.catch(() => {});
   textContents.set(key, content);
   return content;
@@ -117,16 +118,52 @@ export function forgetSourcePdf(sourceId: string): void {
   for (const key of [...textContents.keys()]) if (key.startsWith(prefix)) textContents.delete(key);
 }
 
+/** Renders and text reads in flight; pdf.js must not clean up under them. */
+let working = 0;
+let releasedSinceCleanup = 0;
+let cleanupTimer: ReturnType<typeof setTimeout> | null = null;
+/** After this many pages have left the view, the renderer's document caches are emptied. */
+const RELEASES_BEFORE_CLEANUP = 32;
+
+function tracked<T>(work: Promise<T>): Promise<T> {
+  working++;
+  const settle = () => {
+    working--;
+    scheduleCleanup();
+  };
+  work.then(settle, settle);
+  return work;
+}
+
 /**
- * Frees what rendering a page left behind (its operator lists and decoded images) once no view
- * shows it; the page object itself stays cached. Without this a long document that is scrolled
- * through keeps every page's drawing data.
+ * pdf.js keeps fonts, images and parsed pages of a document in its worker until told to let go;
+ * it is told once enough pages have left the view and nothing is being drawn.
+ */
+function scheduleCleanup(): void {
+  if (releasedSinceCleanup < RELEASES_BEFORE_CLEANUP || working > 0 || cleanupTimer) return;
+  cleanupTimer = setTimeout(() => {
+    cleanupTimer = null;
+    if (working > 0) return;
+    releasedSinceCleanup = 0;
+    for (const entry of documents.values()) {
+      entry.doc.then((doc) => doc.cleanup()).catch(() => {});
+    }
+  }, 250);
+}
+
+/**
+ * Frees what a page left behind once no view shows it: its operator lists and decoded images,
+ * and its text (read again when it is next shown). The page object itself stays cached.
  */
 export function releasePage(sourceId: string, pageIndex: number): void {
-  pages.get(pageKey(sourceId, pageIndex))?.then(
+  const key = pageKey(sourceId, pageIndex);
+  pages.get(key)?.then(
     (page) => page.cleanup(),
     () => {},
   );
+  textContents.delete(key);
+  releasedSinceCleanup++;
+  scheduleCleanup();
 }
 
 export interface TextBox {
@@ -226,7 +263,7 @@ export async function renderPageToCanvas(
     const task = page.render({ canvas: scratch, canvasContext: context, viewport, background: "#ffffff" });
     if (flag) flag.abort = () => task.cancel();
     try {
-      await task.promise;
+      await tracked(task.promise);
     } catch (error) {
       if (isCancellation(error)) return;
       throw error;

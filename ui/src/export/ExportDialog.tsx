@@ -168,9 +168,10 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
               />
             </Field>
           )}
-          <Field label="" hint={opts.pdfa ? t("export.pdfaHint") : undefined}>
+          <div>
             <Checkbox checked={opts.pdfa} onChange={(v) => set({ pdfa: v })} label={t("export.pdfa")} />
-          </Field>
+            {opts.pdfa && <div className="hint">{t("export.pdfaHint")}</div>}
+          </div>
         </div>
         <div className="export-column">
           <Field label={t("export.compression")}>
