@@ -92,7 +92,10 @@ class Desktop:
         (self.tmp / "home").mkdir()
         self.env = dict(os.environ, DISPLAY=f":{display}", DBUS_SESSION_BUS_ADDRESS=address,
                         XDG_DATA_HOME=str(self.tmp / "data"), GTK_USE_PORTAL="0", NO_AT_BRIDGE="1",
-                        GDK_BACKEND="x11")
+                        GDK_BACKEND="x11",
+                        # Xvfb has only Mesa's software GL, whose rasteriser crashed WebKit's GPU
+                        # painting thread during long scrolls; WebKit's own CPU painting is steady.
+                        WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def run(self, args, **kwargs):
