@@ -57,7 +57,8 @@ std::vector<char> unreadable_pages(QPDF& pdf, const std::vector<ObjectId>& pages
         std::atomic<std::size_t> next{0};
         const auto parse = [&] {
             for (std::size_t k = next++; k < count; k = next++)
-                unreadable[start + k] = !contents[k] || !parse_content(*contents[k]).has_value();
+                unreadable[start + k] =
+                    !contents[k] || !guarded([&] { return parse_content(*contents[k]); }).has_value();
         };
         std::vector<std::jthread> workers;
         for (unsigned t = 1; t < worker_threads(); ++t) workers.emplace_back(parse);
@@ -104,23 +105,28 @@ void append_render_issues(const RenderCheck& rendered, std::vector<ExportIssue>&
 }  // namespace
 
 Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const OutputCheck& check) {
-    {
-        // Opened the way a user's file is, then let go at once: it is never registered.
-        const Source reopened =
-            QV_TRY(load_source({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
-        QV_TRY(compare_count(check, reopened.page_count()));
-    }
-
-    const std::unique_ptr<QPDF> pdf = QV_TRY(open_document(*bytes, "check.pdf"));
-    const std::vector<ObjectId> pages = QV_TRY(page_ids(*pdf));
+    // The pages are drawn while the bytes are reopened, counted and examined, so the drawing, the
+    // longest part, starts at once. A count to check is the count the drawing goes to; should the
+    // bytes hold another, the check fails anyway and the drawing's findings are never read.
+    std::optional<std::future<RenderCheck>> rendering;
+    const auto start_rendering = [&](std::size_t count) {
+        rendering = std::async(std::launch::async, [&bytes, count] {
+            return check_pages_render(bytes, count, worker_threads());
+        });
+    };
+    if (check.check_page_count) start_rendering(check.expected_pages);
+    // Opened the way a user's file is, and never registered; the document it was read with is the
+    // one examined.
+    const LoadedSource reopened =
+        QV_TRY(load_source_with_document({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
+    QV_TRY(compare_count(check, reopened.source.page_count()));
+    QPDF& pdf = *reopened.document;
+    const std::vector<ObjectId> pages = QV_TRY(page_ids(pdf));
     QV_TRY(compare_count(check, pages.size()));
+    if (!rendering) start_rendering(pages.size());
 
-    // The pages are drawn while their content and fonts are examined; the render findings come last.
-    std::future<RenderCheck> rendering = std::async(std::launch::async, [&bytes, count = pages.size()] {
-        return check_pages_render(bytes, count, worker_threads());
-    });
-    std::vector<ExportIssue> issues = examine_pages(*pdf, pages, check.strict_fonts);
-    append_render_issues(rendering.get(), issues);
+    std::vector<ExportIssue> issues = examine_pages(pdf, pages, check.strict_fonts);
+    append_render_issues(rendering->get(), issues);
     return issues;
 }
 

@@ -90,6 +90,11 @@ Result<std::unique_ptr<QPDF>> Source::open_document() const {
 }
 
 Result<Source> load_source(SourceRequest request) {
+    LoadedSource loaded = QV_TRY(load_source_with_document(std::move(request)));
+    return std::move(loaded.source);
+}
+
+Result<LoadedSource> load_source_with_document(SourceRequest request) {
     Source source;
     source.info.id = std::move(request.id);
     source.info.name = std::move(request.name);
@@ -113,7 +118,7 @@ Result<Source> load_source(SourceRequest request) {
     source.info.title = guard_pdf([&] { return detail::document_title(pdf); }).value_or(std::string());
     source.pdf_version = guard_pdf([&] { return pdf.getPDFVersion(); }).value_or(std::string());
     source.bytes = std::move(opened.bytes);
-    return source;
+    return LoadedSource{std::move(source), std::move(opened.pdf)};
 }
 
 std::string source_file_name(std::string_view path) {

@@ -96,6 +96,14 @@ struct SourceRequest {
 // open it; InvalidInput "the PDF has no pages"; Image for image bytes that do not decode.
 Result<Source> load_source(SourceRequest request);
 
+// load_source, with the document it read the source with: open on the source's bytes, for a caller
+// that reads on in the file at once instead of parsing it again.
+struct LoadedSource {
+    Source source;
+    std::unique_ptr<QPDF> document;
+};
+Result<LoadedSource> load_source_with_document(SourceRequest request);
+
 // The writer of SourceInfo: compact JSON appended to `out`, members in their fixed order.
 void serialize_source_info(const SourceInfo& info, std::string& out);
 

@@ -136,6 +136,44 @@ TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
     EXPECT_FALSE(garbage.opened);
 }
 
+// Text in the standard fonts and images on every page, so that each thread's renderer loads fonts,
+// caches glyphs and decodes images while the others do the same.
+Bytes busy_pages_file(std::size_t count) {
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+                                    stream_body("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                                                "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                                std::string(12, '\x7f'))};
+    std::string kids;
+    for (std::size_t k = 0; k < count; ++k) {
+        const int page_id = int(bodies.size()) + 1;
+        kids += std::to_string(page_id) + " 0 R ";
+        bodies.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+            "/F1 3 0 R /F2 4 0 R >> /XObject << /I 5 0 R >> >> /Contents " +
+            std::to_string(page_id + 1) + " 0 R >>");
+        const std::string size = std::to_string(8 + k % 40);
+        bodies.push_back(stream_body("", "BT /F1 " + size + " Tf 20 700 Td (Page " + std::to_string(k) +
+                                             " of many, drawn at once) Tj /F2 " + size +
+                                             " Tf 0 -40 Td (AVWAY fi fl) Tj ET q 100 0 0 100 50 50 cm "
+                                             "/I Do Q"));
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+    return pdf_file(bodies);
+}
+
+TEST(CheckPagesRender, ManyThreadsDrawOneFileAgainAndAgain) {
+    const SharedBytes pdf = share(busy_pages_file(300));
+    RasterLimits limits;
+    limits.memory_limit = std::size_t{16} << 30;  // lets every thread asked for run
+    for (int round = 0; round < 6; ++round) {
+        const auto check = check_pages_render(pdf, 300, 16, limits);
+        EXPECT_TRUE(check.opened);
+        EXPECT_TRUE(check.failed.empty());
+    }
+}
+
 Bytes encrypted(const Bytes& pdf, const char* user_password) {
     auto doc = testing::open_test_document(pdf);
     QPDFWriter writer(*doc);
