@@ -1,6 +1,7 @@
 #include "commands/state.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -30,7 +31,13 @@ std::filesystem::path default_data_dir() {
 void create_data_dir(const std::filesystem::path& data_dir) {
     std::error_code ignored;
     std::filesystem::create_directories(data_dir.parent_path(), ignored);
-    ::mkdir(data_dir.c_str(), 0700);
+    if (::mkdir(data_dir.c_str(), 0700) != 0) {
+        // It was there already, perhaps made with the default mode: keep it private when it is ours.
+        struct stat info {};
+        if (::lstat(data_dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+            (info.st_mode & 0077) != 0)
+            ::chmod(data_dir.c_str(), 0700);
+    }
 }
 
 }  // namespace qv

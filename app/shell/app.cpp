@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "commands/state.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
 
@@ -36,8 +37,8 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
 }
 
 void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
-    Startup startup{resolve_data_directory(), std::move(files)};
-    create_data_directory(startup.data_dir);
+    Startup startup{default_data_dir(), std::move(files)};
+    create_data_dir(startup.data_dir);
     CommandHandler commands =
         program.make_commands != nullptr ? program.make_commands(std::move(startup)) : nullptr;
     program.shell = std::make_unique<Shell>(app, program.context, std::move(commands), embedded_assets());

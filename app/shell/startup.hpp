@@ -16,12 +16,4 @@ namespace qv::shell {
 std::vector<std::string> startup_file_args(std::span<const std::string> argv,
                                            const std::filesystem::path& cwd);
 
-// $XDG_DATA_HOME/com.family.quirevale (or ~/.local/share/...), or "quirevale" in the temporary folder
-// when neither can be resolved.
-std::filesystem::path resolve_data_directory();
-
-// Creates the folder and its missing parents, and keeps it private to the user (mode 0700). Failures
-// are ignored: later reads and writes under it answer their own errors.
-void create_data_directory(const std::filesystem::path& dir);
-
 }  // namespace qv::shell

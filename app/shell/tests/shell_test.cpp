@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "commands/state.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/config.hpp"
@@ -42,22 +43,21 @@ TEST(DataDirectory, FollowsXdgDataHomeAndIsPrivate) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
-    const fs::path dir = resolve_data_directory();
+    const fs::path dir = default_data_dir();
     EXPECT_EQ(dir, root / "share" / "com.family.quirevale");
-    create_data_directory(dir);
+    create_data_dir(dir);
     struct stat info {};
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // One made earlier with a wider mode is narrowed.
     ::chmod(dir.c_str(), 0755);
-    create_data_directory(dir);
+    create_data_dir(dir);
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     ::setenv("XDG_DATA_HOME", "relative/share", 1);
-    EXPECT_NE(resolve_data_directory().string().find("/.local/share/com.family.quirevale"),
-              std::string::npos);
+    EXPECT_NE(default_data_dir().string().find("/.local/share/com.family.quirevale"), std::string::npos);
     if (old != nullptr)
         ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
