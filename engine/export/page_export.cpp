@@ -39,10 +39,6 @@ struct Placement {
     float width = 0, height = 0;
 };
 
-RectCorners corners(const PageBox& b) {
-    return {b.x0, b.y0, b.x1, b.y1};
-}
-
 int normalised_rotation(long long degrees) {
     const long long r = degrees % 360;
     return static_cast<int>(r < 0 ? r + 360 : r);
@@ -79,7 +75,7 @@ Status build_page_dictionary(OutputDocument& output, HeldSource& held, const Sou
         QPDFObjectHandle in = src.getObject(recorded.object);
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", rect_array(corners(recorded.media_box)));
+        page.replaceKey("/MediaBox", rect_array(recorded.media_box));
 
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         if (const auto inherited = inherited_attribute(src, recorded.object, "/Resources")) {
@@ -116,8 +112,8 @@ Result<PageDraft> start_source_page(OutputDocument& output, const PdfPageRef& re
     PageDraft page;
     page.id = claim_page_id(output, held, ref.page_index);
     QV_TRY(build_page_dictionary(output, held, recorded, page.id));
-    page.page_box = corners(recorded.media_box);
-    page.initial_visible = corners(recorded.crop_box);
+    page.page_box = recorded.media_box;
+    page.initial_visible = recorded.crop_box;
     page.rotation = recorded.rotate;
     return page;
 }

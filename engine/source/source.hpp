@@ -15,20 +15,12 @@
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
+#include "pdf/geometry.hpp"
 
 namespace qv {
 
-// A rectangle in PDF user space, normalised so that x0 <= x1 and y0 <= y1.
-struct PageBox {
-    float x0 = 0;
-    float y0 = 0;
-    float x1 = 0;
-    float y1 = 0;
-
-    float width() const { return x1 - x0; }
-    float height() const { return y1 - y0; }
-    bool operator==(const PageBox&) const = default;
-};
+// A page box in PDF user space, normalised so that x0 <= x1 and y0 <= y1.
+using PageBox = RectCorners;
 
 // A page's geometry as recorded when the source was opened, inherited attributes resolved.
 struct SourcePage {
