@@ -12,14 +12,7 @@ namespace {
 
 using test::PdfBuilder;
 
-struct AssembleTest : testing::Test {
-    SourceRegistry registry;
-    AssetStore assets;
-
-    OutputDocument output(ExportOptions options = {}) {
-        return begin_output(registry, assets, std::move(options));
-    }
-
+struct AssembleTest : test::OutputTest {
     static SourceHandle pages(const std::string& id, int count, PdfBuilder* builder = nullptr) {
         PdfBuilder local;
         PdfBuilder& pdf = builder ? *builder : local;

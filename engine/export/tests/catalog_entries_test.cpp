@@ -12,14 +12,7 @@ namespace {
 
 using test::PdfBuilder;
 
-struct CatalogEntriesTest : testing::Test {
-    SourceRegistry registry;
-    AssetStore assets;
-
-    OutputDocument output(ExportOptions options = {}) {
-        return begin_output(registry, assets, std::move(options));
-    }
-
+struct CatalogEntriesTest : test::OutputTest {
     static nlohmann::json written(OutputDocument out, Bytes* bytes = nullptr) {
         Result<AssembledExport> result = assemble_export(std::move(out));
         EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));

@@ -3,6 +3,7 @@
 // that places a source page as it is, and a reader of written files that is not ours (qpdf's own
 // command line).
 
+#include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -167,5 +168,15 @@ inline std::string uncompressed_text(const Bytes& bytes) {
     const std::filesystem::path path = write_temp("written.pdf", bytes);
     return run("qpdf --qdf --object-streams=disable --decode-level=all '" + path.string() + "' -").out;
 }
+
+// A test that builds output documents over its own registry and asset store.
+struct OutputTest : testing::Test {
+    SourceRegistry registry;
+    AssetStore assets;
+
+    OutputDocument output(ExportOptions options = {}) {
+        return begin_output(registry, assets, std::move(options));
+    }
+};
 
 }  // namespace qv::test

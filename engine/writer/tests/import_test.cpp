@@ -14,14 +14,7 @@ namespace {
 
 using test::PdfBuilder;
 
-struct ImportTest : testing::Test {
-    SourceRegistry registry;
-    AssetStore assets;
-
-    OutputDocument output(ExportOptions options = {}) {
-        return begin_output(registry, assets, std::move(options));
-    }
-
+struct ImportTest : test::OutputTest {
     static QPDFObjectHandle page_of(HeldSource& source, int index) {
         return source.pdf->getAllPages().at(index);
     }
