@@ -4,6 +4,16 @@
 import { type Draft, produce } from "immer";
 import { create } from "zustand";
 import { immer } from "zustand/middleware/immer";
+import {
+  committed,
+  type History,
+  historyOf,
+  type Recipe,
+  recordedFrom,
+  steppedBack,
+  steppedForward,
+  type Tracked,
+} from "./history";
 import { newId } from "./ids";
 import type { AnnexProject, DocumentModel, FontInfo, SourceInfo } from "./model";
 
@@ -44,14 +54,9 @@ export const SETTINGS_DEFAULTS: UserSettings = {
   autoUpdate: true,
 };
 
-export interface DocEntry {
+export interface DocEntry extends History<DocumentModel> {
   id: string;
   model: DocumentModel;
-  /** Undo snapshots, oldest first. */
-  past: DocumentModel[];
-  /** Redo snapshots, next first. */
-  future: DocumentModel[];
-  dirty: boolean;
   autosaveKey: string;
   originPath?: string;
   projectPath?: string;
@@ -59,20 +64,13 @@ export interface DocEntry {
   /** Set for the row documents and cover template of an annex bundle. */
   annexId?: string;
   gestureBase: DocumentModel | null;
-  lastMergeKey?: string;
-  lastMergeAt: number;
 }
 
-export interface AnnexEntry {
+export interface AnnexEntry extends History<AnnexProject> {
   id: string;
   project: AnnexProject;
-  past: AnnexProject[];
-  future: AnnexProject[];
-  dirty: boolean;
   autosaveKey: string;
   projectPath?: string;
-  lastMergeKey?: string;
-  lastMergeAt: number;
 }
 
 export type TabKind = "home" | "settings" | "editor" | "annex";
@@ -95,7 +93,7 @@ export interface Toast {
   action?: { label: string; run: () => void };
 }
 
-export type Recipe<T> = (draft: Draft<T>) => void;
+export type { Recipe };
 
 export type DocExtra = Partial<Omit<DocEntry, "id" | "model">>;
 export type AnnexExtra = Partial<Omit<AnnexEntry, "id" | "project">>;
@@ -141,8 +139,7 @@ export interface AppState {
   setBusy(text: string | null): void;
 }
 
-export const HISTORY_LIMIT = 150;
-export const MERGE_WINDOW_MS = 1200;
+export { HISTORY_LIMIT, MERGE_WINDOW_MS } from "./history";
 const MAX_TOASTS = 5;
 
 export function toastLifetime(toast: Pick<Toast, "kind" | "action">): number {
@@ -153,61 +150,35 @@ export function toastLifetime(toast: Pick<Toast, "kind" | "action">): number {
 
 const HOME_TAB: Tab = { id: "home", kind: "home" };
 
-/** The history fields that documents and annex bundles share. */
-interface History<T> {
-  past: T[];
-  future: T[];
-  dirty: boolean;
-  lastMergeKey?: string;
-  lastMergeAt: number;
+/** How the store reads and replaces the tracked value of a document or annex bundle entry. */
+interface Lens<E, T> {
+  value(entry: E): T;
+  with(entry: E, tracked: Tracked<T>): E;
 }
 
-// These work on plain stored values, never on drafts, so that snapshots keep their identity.
-
-function withPast<T>(past: T[], snapshot: T): T[] {
-  const next = [...past, snapshot];
-  return next.length > HISTORY_LIMIT ? next.slice(next.length - HISTORY_LIMIT) : next;
+function tracked<E extends History<T>, T>(entry: E, lens: Lens<E, T>): Tracked<T> {
+  const { past, future, dirty, lastMergeKey, lastMergeAt } = entry;
+  return { past, future, dirty, lastMergeKey, lastMergeAt, value: lens.value(entry) };
 }
 
-function recorded<T>(entry: History<T>, previous: T, mergeKey: string | undefined): History<T> {
-  const now = Date.now();
-  const merges =
-    mergeKey !== undefined &&
-    mergeKey === entry.lastMergeKey &&
-    now - (entry.lastMergeAt || 0) < MERGE_WINDOW_MS;
-  return {
-    past: merges ? entry.past : withPast(entry.past, previous),
-    future: [],
-    dirty: true,
-    lastMergeKey: mergeKey,
-    lastMergeAt: now,
-  };
-}
+const docLens: Lens<DocEntry, DocumentModel> = {
+  value: (entry) => entry.model,
+  with: (entry, next) => ({ ...entry, ...historyOf(next), model: next.value }),
+};
 
-function steppedBack<T>(entry: History<T>, current: T): (History<T> & { value: T }) | null {
-  const previous = entry.past.at(-1);
-  if (previous === undefined) return null;
-  return {
-    past: entry.past.slice(0, -1),
-    future: [current, ...entry.future],
-    dirty: true,
-    lastMergeKey: undefined,
-    lastMergeAt: entry.lastMergeAt,
-    value: previous,
-  };
-}
+const annexLens: Lens<AnnexEntry, AnnexProject> = {
+  value: (entry) => entry.project,
+  with: (entry, next) => ({ ...entry, ...historyOf(next), project: next.value }),
+};
 
-function steppedForward<T>(entry: History<T>, current: T): (History<T> & { value: T }) | null {
-  const next = entry.future[0];
-  if (next === undefined) return null;
-  return {
-    past: withPast(entry.past, current),
-    future: entry.future.slice(1),
-    dirty: true,
-    lastMergeKey: undefined,
-    lastMergeAt: entry.lastMergeAt,
-    value: next,
-  };
+/** The entry after a history step, or null when the step had nothing to do. */
+function stepped<E extends History<T>, T>(
+  entry: E,
+  lens: Lens<E, T>,
+  step: (value: Tracked<T>) => Tracked<T> | null,
+): E | null {
+  const next = step(tracked(entry, lens));
+  return next ? lens.with(entry, next) : null;
 }
 
 /** The entry with its running gesture recorded as one step (or dropped when nothing changed). */
@@ -215,14 +186,7 @@ function gestureClosed(entry: DocEntry): DocEntry {
   const base = entry.gestureBase;
   if (!base) return entry;
   if (base === entry.model) return { ...entry, gestureBase: null };
-  return {
-    ...entry,
-    gestureBase: null,
-    past: withPast(entry.past, base),
-    future: [],
-    dirty: true,
-    lastMergeKey: undefined,
-  };
+  return { ...docLens.with(entry, recordedFrom(tracked(entry, docLens), base)), gestureBase: null };
 }
 
 function sameTab(tab: Tab, description: TabDescription): boolean {
@@ -302,10 +266,8 @@ export const appStore = create<AppState>()(
 
       commit: (id, recipe, mergeKey) => {
         const entry = get().docs[id];
-        if (!entry) return;
-        const next = produce(entry.model, recipe);
-        if (next === entry.model) return;
-        putDoc({ ...entry, ...recorded(entry, entry.model, mergeKey), model: next });
+        const next = entry && stepped(entry, docLens, (t) => committed(t, recipe, mergeKey));
+        if (next) putDoc(next);
       },
 
       live: (id, recipe) => {
@@ -331,22 +293,16 @@ export const appStore = create<AppState>()(
         const found = get().docs[id];
         if (!found) return;
         const entry = gestureClosed(found);
-        const step = steppedBack(entry, entry.model);
-        if (step) {
-          const { value, ...history } = step;
-          putDoc({ ...entry, ...history, model: value });
-        } else if (entry !== found) putDoc(entry);
+        const next = stepped(entry, docLens, steppedBack) ?? entry;
+        if (next !== found) putDoc(next);
       },
 
       redo: (id) => {
         const found = get().docs[id];
         if (!found) return;
         const entry = gestureClosed(found);
-        const step = steppedForward(entry, entry.model);
-        if (step) {
-          const { value, ...history } = step;
-          putDoc({ ...entry, ...history, model: value });
-        } else if (entry !== found) putDoc(entry);
+        const next = stepped(entry, docLens, steppedForward) ?? entry;
+        if (next !== found) putDoc(next);
       },
 
       // A patch always gives the entry a new identity, so views that read it look again.
@@ -374,26 +330,21 @@ export const appStore = create<AppState>()(
 
       commitAnnex: (id, recipe, mergeKey) => {
         const entry = get().annexes[id];
-        if (!entry) return;
-        const next = produce(entry.project, recipe);
-        if (next === entry.project) return;
-        putAnnex({ ...entry, ...recorded(entry, entry.project, mergeKey), project: next });
+        const next =
+          entry && stepped(entry, annexLens, (t) => committed(t, recipe, mergeKey));
+        if (next) putAnnex(next);
       },
 
       undoAnnex: (id) => {
         const entry = get().annexes[id];
-        const step = entry && steppedBack(entry, entry.project);
-        if (!entry || !step) return;
-        const { value, ...history } = step;
-        putAnnex({ ...entry, ...history, project: value });
+        const next = entry && stepped(entry, annexLens, steppedBack);
+        if (next) putAnnex(next);
       },
 
       redoAnnex: (id) => {
         const entry = get().annexes[id];
-        const step = entry && steppedForward(entry, entry.project);
-        if (!entry || !step) return;
-        const { value, ...history } = step;
-        putAnnex({ ...entry, ...history, project: value });
+        const next = entry && stepped(entry, annexLens, steppedForward);
+        if (next) putAnnex(next);
       },
 
       patchAnnexState: (id, patch) => {
