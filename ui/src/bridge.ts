@@ -103,6 +103,8 @@ export interface ShellEvents {
   "file-drag-leave": null;
   "file-drop": FileDrop;
   "close-requested": null;
+  /** Pages of a running export written so far, of the pages it writes. */
+  "export-progress": { done: number; total: number };
 }
 
 type Listener = (payload: never) => void;

@@ -1,6 +1,6 @@
 import { createRoot } from "react-dom/client";
-import { installEventSink } from "./bridge";
 import { AppRoot } from "./shell/AppRoot";
+import { installEventSink } from "./shell/native";
 import { applyTheme, watchSystemTheme } from "./shell/settings";
 import { bindTextUndo } from "./shell/textUndo";
 import { resetAutosaveClock } from "./shell/windowDuties";

@@ -1,10 +1,22 @@
-// What the shell takes from the editor.
-import { openAny } from "../shell/files";
+// What the rest of the interface takes from the editor.
 
 export { EditorView } from "./EditorView";
-export { forgetSourcePdf } from "./pdf";
+export {
+  type Matrix,
+  matApply,
+  matMul,
+  objectMatrix,
+  pageBox,
+  type Rect,
+  transformRectBounds,
+} from "./geometry";
+export { parsePageRanges } from "./pageRanges";
+export { displayTextRuns, forgetSourcePdf, type TextRun } from "./pdf";
 
-/** Files dropped on an open document open as documents of their own, in new tabs. */
-export async function dropIntoDoc(_docId: string, paths: string[]): Promise<void> {
-  await openAny(paths);
+/**
+ * Files dropped on an open document. The document takes none of them yet; it answers the paths it
+ * did not take, which the shell opens as documents of their own.
+ */
+export async function dropIntoDoc(_docId: string, paths: string[]): Promise<string[]> {
+  return paths;
 }

@@ -1,12 +1,13 @@
 import { FileDown, ShieldAlert } from "lucide-react";
 import { useMemo, useState } from "react";
-import { parsePageRanges } from "../editor/pageRanges";
+import { parsePageRanges } from "../editor";
 import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal } from "../shell/modal";
 import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
 import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
+import { exportLimits } from "./exportLimits";
 import { documentFacts, type ExportPreset, initialExportOptions, rememberedOf } from "./exportOptions";
 
 const SANITIZE_ORDER: (keyof SanitizeOptions)[] = [
@@ -35,6 +36,7 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
   const [mode, setMode] = useState<"all" | "range">(preset?.pages ? "range" : "all");
   const [rangeText, setRangeText] = useState(() => (preset?.pages ?? []).map((i) => i + 1).join(","));
   const [remember, setRemember] = useState(false);
+  const [refused, setRefused] = useState(false);
 
   const pageCount = model.pages.length;
   const range = mode === "range" ? parsePageRanges(rangeText, pageCount) : null;
@@ -45,12 +47,19 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
   const setSanitize = (key: keyof SanitizeOptions, value: boolean) =>
     setOpts((o) => ({ ...o, sanitize: { ...o.sanitize, [key]: value } }));
 
+  const final: ExportOptions = {
+    ...opts,
+    pages: mode === "range" && range ? range.map((p) => p - 1) : null,
+  };
+  const limits = exportLimits(model, final);
+
+  // Refused here, before the save dialog asks where: the dialog stays as the user left it.
   const confirm = () => {
     if (!canConfirm) return;
-    const final: ExportOptions = {
-      ...opts,
-      pages: mode === "range" && range ? range.map((p) => p - 1) : null,
-    };
+    if (limits.length > 0) {
+      setRefused(true);
+      return;
+    }
     if (remember) {
       appStore.getState().setSettings({ exportDefaults: rememberedOf(final) });
       persistSettings();
@@ -79,6 +88,17 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
         </>
       }
     >
+      {limits.length > 0 && (
+        <div className={`banner ${refused ? "danger" : "warning"} export-limits`} role="alert">
+          <div className="banner-title">{t("export.notYetTitle")}</div>
+          <ul>
+            {limits.map((limit) => (
+              <li key={limit}>{t(`limit.${limit}`)}</li>
+            ))}
+          </ul>
+          <div>{t("export.notYetHint")}</div>
+        </div>
+      )}
       {facts.hasRedactions && (
         <div className="banner danger with-icon">
           <ShieldAlert size={16} />

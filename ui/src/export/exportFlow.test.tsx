@@ -2,12 +2,15 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport } from "../bridge";
 import type { ExportResult } from "../shell/api";
+import { EXPORT_NOT_YET } from "../shell/features";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel, ExportOptions, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
 const runs = vi.fn();
-vi.mock("../editor/pdf", () => ({
+vi.mock("../editor", async () => ({
+  ...(await vi.importActual("../editor/geometry")),
+  ...(await vi.importActual("../editor/pageRanges")),
   displayTextRuns: (id: string, page: number) => runs(id, page),
   forgetSourcePdf: vi.fn(),
 }));
@@ -156,15 +159,64 @@ describe("the export dialog", () => {
       [0, 1, 2, 3, 4].map((i) => page(i)),
     );
     await openAndConfirm(docId, () => {
-      fireEvent.click(screen.getByText("Convert to grayscale"));
+      fireEvent.click(screen.getByText("Keep bookmarks"));
       fireEvent.click(screen.getByText("Range"));
       fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2" } });
       fireEvent.click(screen.getByText("Remember settings"));
     });
     const remembered = appStore.getState().settings.exportDefaults;
-    expect(remembered.grayscale).toBe(true);
+    expect(remembered.keepBookmarks).toBe(false);
     expect(remembered).not.toHaveProperty("pages");
     expect(remembered).not.toHaveProperty("metadata");
+  });
+
+  it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
+    const docId = addDoc(
+      "Contract",
+      [0, 1, 2].map((i) => page(i)),
+    );
+    render(<ModalHost />);
+    let flow!: Promise<void>;
+    act(() => {
+      flow = openExportDialog(docId);
+    });
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
+    fireEvent.click(screen.getByText("Convert to grayscale"));
+    fireEvent.click(screen.getByText("Choose location & save…"));
+    expect(screen.getByRole("alert").textContent).toContain("grayscale");
+    expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
+
+    fireEvent.click(screen.getByText("Convert to grayscale"));
+    fireEvent.click(screen.getByText("Choose location & save…"));
+    await act(async () => {
+      await flow;
+    });
+    expect(exported().options).toMatchObject({ grayscale: false, pages: [1, 2] });
+  });
+
+  it.each([
+    [
+      "an added object",
+      [page(0, [{ id: "t", type: "text", x: 0, y: 0, w: 9, h: 9 }])],
+      "items added to pages",
+    ],
+    [
+      "edited text",
+      [page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
+      "edited text",
+    ],
+    ["a searchable layer", [page(0, [], { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never })], "OCR"],
+    [
+      "a crop that removes",
+      [page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
+      "outside a crop",
+    ],
+  ])("names %s as not possible yet", (_case, pages, text) => {
+    const docId = addDoc("Contract", pages as PageModel[]);
+    render(<ModalHost />);
+    act(() => void openExportDialog(docId));
+    expect(screen.getByRole("alert").textContent).toContain(text);
   });
 });
 
@@ -198,8 +250,8 @@ describe("openExportDialog", () => {
     };
     const docId = addDoc("Brief", [page(0)]);
     await openAndConfirm(docId);
-    expect(appStore.getState().toasts.map((t) => t.text)).toEqual([
-      "Export failed: cannot write /out/x.pdf: denied",
+    expect(appStore.getState().toasts.map((t) => [t.text, t.detail])).toEqual([
+      ["The export failed: something went wrong", "cannot write /out/x.pdf: denied"],
     ]);
     expect(appStore.getState().docs[docId]?.exportPath).toBeUndefined();
     expect(appStore.getState().busy).toBeNull();
@@ -207,6 +259,13 @@ describe("openExportDialog", () => {
 });
 
 describe("the redaction re-check", () => {
+  // Ready for the day redaction joins the export; until then the dialog refuses it.
+  beforeEach(() => {
+    EXPORT_NOT_YET.redaction = false;
+    return () => {
+      EXPORT_NOT_YET.redaction = true;
+    };
+  });
   const redaction = { id: "r", type: "redaction", x: 100, y: 100, w: 200, h: 20 };
   const secret = { str: "Account 1234", transform: [10, 0, 0, 10, 120, 792 - 115], width: 60 };
 
@@ -241,7 +300,7 @@ describe("the redaction re-check", () => {
     const docId = addDoc("Brief", [page(0, [redaction])]);
     await openAndConfirm(docId);
     await waitFor(() =>
-      screen.getByText(/no text or image content remains in redacted areas \(1 pages checked\)/),
+      screen.getByText(/no text or image content remains in redacted areas \(1 page checked\)/),
     );
   });
 });

@@ -1,12 +1,13 @@
 // Exporting a document: the options dialog, the native save dialog, the back-end's export, our
 // own re-check of the redactions in the written file, and the result dialog.
 
-import { native } from "../bridge";
-import { displayTextRuns, forgetSourcePdf } from "../editor/pdf";
+import { displayTextRuns, forgetSourcePdf } from "../editor";
 import { api, type ExportResult, errorText } from "../shell/api";
+import { toastFailure } from "../shell/failure";
 import { translate } from "../shell/i18n/translate";
 import { openModal } from "../shell/modal";
 import type { DocumentModel, ExportOptions, SourceInfo } from "../shell/model";
+import { native, onEvent } from "../shell/native";
 import { appStore } from "../shell/store";
 import { ExportDialog } from "./ExportDialog";
 import { ExportResultDialog } from "./ExportResultDialog";
@@ -32,7 +33,7 @@ export async function openExportDialog(docId: string, preset?: ExportPreset): Pr
       filters: [{ name: "PDF", extensions: ["pdf"] }],
     });
   } catch (error) {
-    appStore.getState().toast("error", errorText(error));
+    toastFailure("err.action", error);
     return;
   }
   if (!path) return;
@@ -43,15 +44,20 @@ export async function runExport(docId: string, options: ExportOptions, path: str
   const entry = appStore.getState().docs[docId];
   if (!entry) return;
   const model = entry.model;
-  const { setBusy, toast } = appStore.getState();
+  const { setBusy } = appStore.getState();
   setBusy(translate("busy.exporting"));
+  const stopProgress = onEvent("export-progress", ({ done, total }) =>
+    appStore.getState().setBusy(translate("busy.exportingPages", { done, total })),
+  );
   let result: ExportResult;
   try {
     result = await api.exportDocument(model, options, path);
   } catch (error) {
     setBusy(null);
-    toast("error", translate("err.export", { error: errorText(error) }));
+    toastFailure("err.export", error);
     return;
+  } finally {
+    stopProgress();
   }
   let check: RedactionCheck = { messages: [], checkedPages: [] };
   if (result.report.redactedPages.length > 0) {

@@ -8,9 +8,9 @@ import {
   objectMatrix,
   pageBox,
   type Rect,
+  type TextRun,
   transformRectBounds,
-} from "../editor/geometry";
-import type { TextRun } from "../editor/pdf";
+} from "../editor";
 import type { PageModel, SourceInfo } from "../shell/model";
 
 /** The page's redaction areas (not the white covers of edited text), on the page as shown. */

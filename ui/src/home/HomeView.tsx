@@ -1,6 +1,7 @@
 import { FilePlus2, FileText, FolderOpen, History, Images, Layers, Package, Trash2 } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
-import { type AutosaveEntry, api, errorText } from "../shell/api";
+import { type AutosaveEntry, api } from "../shell/api";
+import { toastFailure } from "../shell/failure";
 import { annexModule } from "../shell/features";
 import {
   baseName,
@@ -45,7 +46,7 @@ async function imagesToPdf(): Promise<void> {
     // Dirty from the start: the new document exists nowhere else until it is saved.
     store().addDoc(newDocFromSource(source, stripExt(baseName(first))), { dirty: true });
   } catch (error) {
-    store().toast("error", errorText(error));
+    toastFailure("err.convert", error);
   } finally {
     store().setBusy(null);
   }
@@ -87,7 +88,7 @@ export function HomeView() {
   const run = (action: () => Promise<unknown> | unknown) => () => {
     Promise.resolve()
       .then(action)
-      .catch((error) => store().toast("error", errorText(error)));
+      .catch((error) => toastFailure("err.action", error));
   };
 
   return (

@@ -8,7 +8,8 @@ import { appStore } from "./store";
 
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
 vi.mock("../editor", () => ({
-  dropIntoDoc: vi.fn(),
+  dropIntoDoc: vi.fn(async () => []),
+  forgetSourcePdf: vi.fn(),
   EditorView: ({ docId, active }: { docId: string; active: boolean }) => (
     <div data-testid="editor" hidden={!active}>
       {docId}

@@ -1,6 +1,5 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { onEvent } from "../bridge";
 import { EditorView } from "../editor";
 import { HomeView } from "../home/HomeView";
 import { SettingsView } from "../settings/SettingsView";
@@ -11,6 +10,7 @@ import { annexModule } from "./features";
 import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
+import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
 import {
   keepWindowTitle,
@@ -305,7 +305,14 @@ function Toasts() {
           className={`toast ${toast.kind}`}
           role={toast.kind === "error" ? "alert" : "status"}
         >
-          <span className="toast-text">{toast.text}</span>
+          <span className="toast-text">
+            {toast.text}
+            {toast.detail && (
+              <span className="toast-detail" dir="auto">
+                {toast.detail}
+              </span>
+            )}
+          </span>
           {toast.action && (
             <button
               type="button"

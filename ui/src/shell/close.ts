@@ -1,7 +1,7 @@
 // Closing tabs: unsaved work is guarded here, and sources no open document can reach any more, also
 // through its undo history, are given back to the back-end.
 
-import { forgetSourcePdf } from "../editor/pdf";
+import { forgetSourcePdf } from "../editor";
 import { api } from "./api";
 import { confirmDiscard } from "./modal";
 import { appStore } from "./store";

@@ -13,3 +13,30 @@ export interface AnnexModule {
 const first = <T>(modules: Record<string, T>): T | undefined => Object.values(modules)[0];
 
 export const annexModule = first(import.meta.glob<AnnexModule>("../annex/index.ts", { eager: true }));
+
+export type ExportLimit =
+  | "grayscale"
+  | "strongCompression"
+  | "pdfa"
+  | "searchableText"
+  | "removeOutsideCrop"
+  | "redaction"
+  | "editedText"
+  | "pageObjects"
+  | "decorations";
+
+/**
+ * What an export cannot do yet. The back-end refuses each of these after the user has chosen where
+ * to write; the export dialog refuses them first. A feature that joins leaves this list.
+ */
+export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
+  grayscale: true,
+  strongCompression: true,
+  pdfa: true,
+  searchableText: true,
+  removeOutsideCrop: true,
+  redaction: true,
+  editedText: true,
+  pageObjects: true,
+  decorations: true,
+};

@@ -104,14 +104,17 @@ describe("openAny", () => {
   it("names the file that failed and still opens the others", async () => {
     installFakeShell({
       open_paths: () => [
-        { path: "/p/notes.txt", source: null, error: "not a PDF", needsPassword: false },
+        { path: "/p/notes.txt", source: null, error: "PDF error: no trailer", needsPassword: false },
         opened("/p/b.pdf", "s2"),
       ],
     });
     await openAny(["/p/notes.txt", "/p/b.pdf"]);
     expect(docs()).toHaveLength(1);
-    expect(s().toasts.map((t) => t.text)).toEqual([
-      'לא ניתן לפתוח את "\u2068notes.txt\u2069": \u2068not a PDF\u2069',
+    expect(s().toasts.map((t) => [t.text, t.detail])).toEqual([
+      [
+        'לא ניתן לפתוח את "\u2068notes.txt\u2069": זה אינו קובץ נתמך (לא PDF ולא תמונה)',
+        "PDF error: no trailer",
+      ],
     ]);
   });
 
@@ -221,11 +224,12 @@ describe("projects", () => {
   it("reports a project that cannot be loaded", async () => {
     installFakeShell({
       load_project: () => {
-        throw new Error("not a zip archive");
+        throw new Error("project file error: not a zip archive");
       },
     });
     expect(await openProjectFile("/p/x.qvale")).toBe(false);
-    expect(s().toasts[0]?.text).toBe("לא ניתן לפתוח את הפרויקט: not a zip archive");
+    expect(s().toasts[0]?.text).toBe("לא ניתן לפתוח את הפרויקט: קובץ הפרויקט פגום או אינו נתמך");
+    expect(s().toasts[0]?.detail).toBe("project file error: not a zip archive");
     expect(s().busy).toBeNull();
   });
 

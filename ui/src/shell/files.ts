@@ -1,41 +1,27 @@
 // Every way a file enters the program: PDF files, images and project files; the recent list; the
 // project manifest; the check that a loaded project's files have not changed since it was saved.
 
-import { type DialogFilter, native } from "../bridge";
-import { forgetSourcePdf } from "../editor/pdf";
-import { api, errorText } from "./api";
+import { forgetSourcePdf } from "../editor";
+import { api } from "./api";
+import { toastFailure } from "./failure";
 import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
 import type { AnnexProject, DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
+import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
+import { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
 import { persistSettings } from "./settings";
 import { type AnnexEntry, appStore, type DocEntry } from "./store";
 
-export { stripExt };
+export { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT, stripExt };
 
-export const IMAGE_EXT = ["png", "jpg", "jpeg", "bmp", "gif", "tif", "tiff", "webp"];
 export const PDF_FILTER: DialogFilter = { name: "PDF", extensions: ["pdf"] };
-export const PROJECT_EXT = "qvale";
 export const PROJECT_HISTORY = 20;
 export const RECENT_LIMIT = 12;
 export const A4 = { width: 595.276, height: 841.89 };
 export const IMAGE_MARGIN = 28.35;
 
 const store = () => appStore.getState();
-
-export function isImagePath(path: string): boolean {
-  const dot = path.lastIndexOf(".");
-  return dot >= 0 && IMAGE_EXT.includes(path.slice(dot + 1).toLowerCase());
-}
-
-export function isProjectPath(path: string): boolean {
-  return path.toLowerCase().endsWith(`.${PROJECT_EXT}`);
-}
-
-/** The file name of a path. Paths here are POSIX paths: a backslash belongs to the name. */
-export function baseName(path: string): string {
-  return path.slice(path.lastIndexOf("/") + 1);
-}
 
 /** Puts a path at the top of the recent list. Paths are compared exactly, as the file system does. */
 export function addRecent(path: string): void {
@@ -80,10 +66,7 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
       opened.push(result.source);
       warnAboutSource(result.source);
     } else if (!result.needsPassword) {
-      store().toast(
-        "error",
-        translate("err.open", { name: isolate(baseName(result.path)), error: isolate(result.error ?? "") }),
-      );
+      toastFailure("err.open", result.error ?? "", { name: isolate(baseName(result.path)) }, result.path);
     }
   }
   store().addSources(opened);
@@ -120,7 +103,7 @@ export async function openAny(paths: string[]): Promise<void> {
       store().addSources([source]);
       store().addDoc(newDocFromSource(source, name));
     } catch (error) {
-      store().toast("error", errorText(error));
+      toastFailure("err.convert", error);
     }
   });
 }
@@ -276,7 +259,7 @@ export async function openProjectFile(
       void checkSourcesChanged(reply.sources);
       return true;
     } catch (error) {
-      store().toast("error", translate("err.openProject", { error: errorText(error) }));
+      toastFailure("err.openProject", error, {}, path);
       return false;
     }
   });
@@ -308,7 +291,7 @@ async function reloadSource(id: string, path: string, name: string): Promise<voi
     store().addSources([source]);
     store().toast("success", translate("toast.reloaded", { name }));
   } catch (error) {
-    store().toast("error", errorText(error));
+    toastFailure("err.reload", error, { name: isolate(name) }, path);
   }
 }
 
@@ -317,6 +300,6 @@ export async function revealOrOpen(path: string): Promise<void> {
   try {
     await native.openPath(path);
   } catch (error) {
-    store().toast("error", errorText(error));
+    toastFailure("err.openWith", error);
   }
 }

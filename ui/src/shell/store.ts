@@ -91,6 +91,8 @@ export interface Toast {
   kind: ToastKind;
   text: string;
   action?: { label: string; run: () => void };
+  /** A second line under the text: the back-end's own words about a failure. */
+  detail?: string;
 }
 
 export type { Recipe };
@@ -134,12 +136,13 @@ export interface AppState {
   openTab(description: TabDescription): string;
   closeTab(id: string): void;
   setActiveTab(id: string): void;
-  toast(kind: ToastKind, text: string, action?: Toast["action"]): void;
+  toast(kind: ToastKind, text: string, action?: Toast["action"], detail?: string): void;
   dismissToast(id: string): void;
   setBusy(text: string | null): void;
 }
 
 export { HISTORY_LIMIT, MERGE_WINDOW_MS } from "./history";
+
 const MAX_TOASTS = 5;
 
 export function toastLifetime(toast: Pick<Toast, "kind" | "action">): number {
@@ -330,8 +333,7 @@ export const appStore = create<AppState>()(
 
       commitAnnex: (id, recipe, mergeKey) => {
         const entry = get().annexes[id];
-        const next =
-          entry && stepped(entry, annexLens, (t) => committed(t, recipe, mergeKey));
+        const next = entry && stepped(entry, annexLens, (t) => committed(t, recipe, mergeKey));
         if (next) putAnnex(next);
       },
 
@@ -395,8 +397,8 @@ export const appStore = create<AppState>()(
           s.activeTab = id;
         }),
 
-      toast: (kind, text, action) => {
-        const toast: Toast = { id: newId(), kind, text, action };
+      toast: (kind, text, action, detail) => {
+        const toast: Toast = { id: newId(), kind, text, action, ...(detail ? { detail } : {}) };
         set((s) => {
           s.toasts = [...get().toasts.slice(-(MAX_TOASTS - 1)), toast] as Draft<Toast>[];
         });

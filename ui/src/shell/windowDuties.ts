@@ -1,7 +1,6 @@
 // What the application root does for the whole window: start-up, autosave, the close guard and the
 // title. Kept apart from the views so that each can be driven by a test.
 
-import { native, onEvent } from "../bridge";
 import { dropIntoDoc } from "../editor";
 import { api } from "./api";
 import { annexModule } from "./features";
@@ -9,6 +8,7 @@ import { annexManifest, editorManifest, editorModels, isProjectPath, openAny } f
 import { translate } from "./i18n/translate";
 import { collectReferencedIds } from "./ids";
 import { confirmAction } from "./modal";
+import { native, onEvent } from "./native";
 import { loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
 
@@ -147,7 +147,8 @@ export async function routeDroppedFiles(paths: string[]): Promise<void> {
   if (tab?.kind === "annex" && tab.annexId && annexModule) {
     await annexModule.addFilesToAnnex(tab.annexId, paths);
   } else if (tab?.kind === "editor" && tab.docId && !paths.some(isProjectPath)) {
-    await dropIntoDoc(tab.docId, paths);
+    const untaken = await dropIntoDoc(tab.docId, paths);
+    if (untaken.length > 0) await openAny(untaken);
   } else {
     await openAny(paths);
   }

@@ -17,10 +17,10 @@ describe("translations", () => {
   });
 
   it("fills placeholders in the chosen language and falls back to English, then to the key", () => {
-    expect(translateIn("en", "err.open", { name: "a.pdf", error: "no such file" })).toBe(
+    expect(translateIn("en", "err.open", { name: "a.pdf", reason: "no such file" })).toBe(
       'Cannot open "a.pdf": no such file',
     );
-    expect(translateIn("he", "err.open", { name: "a.pdf", error: "no such file" })).toBe(
+    expect(translateIn("he", "err.open", { name: "a.pdf", reason: "no such file" })).toBe(
       'לא ניתן לפתוח את "a.pdf": no such file',
     );
     expect(translateIn("fr", "common.ok")).toBe("OK");
@@ -33,6 +33,23 @@ describe("translations", () => {
     );
     expect(translateIn("en", "settings.fontsFound", { n: 2.5 })).toBe(
       "2.5 fonts found, {he} with Hebrew support",
+    );
+  });
+
+  it.each([
+    ["en", 1, "1 page"],
+    ["en", 2415, "2,415 pages"],
+    ["en", 0, "0 pages"],
+    ["he", 1, "עמוד אחד"],
+    ["he", 2, "2 עמודים"],
+    ["he", 12000, "12,000 עמודים"],
+  ])("counts grammatically and groups digits: %s %d", (language, n, text) => {
+    expect(translateIn(language, "export.rangeCount", { n })).toBe(text);
+  });
+
+  it("groups the digits of every number, not only counts", () => {
+    expect(translateIn("en", "busy.exportingPages", { done: 1200, total: 2415 })).toBe(
+      "Exporting… page 1,200 of 2,415",
     );
   });
 
