@@ -96,6 +96,7 @@ class Desktop:
                         # Xvfb has only Mesa's software GL, whose rasteriser crashed WebKit's GPU
                         # painting thread during long scrolls; WebKit's own CPU painting is steady.
                         WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
+        if os.environ.get("JOURNEY_GPU"): self.env.pop("WEBKIT_SKIA_ENABLE_CPU_RENDERING")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def run(self, args, **kwargs):
@@ -213,6 +214,12 @@ class Program:
         import base64
         (OUT / f"{name}.png").write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
 
+    def screen_pixels(self):
+        """The window as the user sees it: (width, height, rows of RGB(A) bytes), for checks that the
+        page's own canvas could not make, such as whether a picture really reached the screen."""
+        import base64
+        return decode_png(base64.b64decode(self.command("GET", "/screenshot")))
+
     def find(self, css):
         return self.command("POST", "/element", {"using": "css selector", "value": css})
 
@@ -239,13 +246,56 @@ class Program:
             self.driver.kill()
 
 
-def write_pdf(path, pages, text="Page {n}"):
-    """A plain PDF of `pages` pages, each with one line of text, written without our engine."""
+def decode_png(data):
+    """A non-interlaced 8-bit RGB or RGBA PNG, as WebDriver's screenshots are."""
+    import struct
+    import zlib
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour in (2, 6) and not interlace, f"an unexpected PNG: {header}")
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def write_pdf(path, pages, text="Page {n}", shade=None):
+    """A plain PDF of `pages` pages, each with one line of text, written without our engine. With a
+    grey level as `shade`, each page is first filled with that grey, so that its picture shows
+    wherever the page is."""
     objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
     kids = []
     for n in range(1, pages + 1):
-        content = f"BT /F1 36 Tf 72 700 Td ({text.format(n=n)}) Tj ET".encode()
+        ground = f"{shade} g 0 0 595 842 re f 0 g " if shade is not None else ""
+        content = f"{ground}BT /F1 36 Tf 72 700 Td ({text.format(n=n)}) Tj ET".encode()
         objects.append(f"<< /Length {len(content)} >>\nstream\n{content.decode()}\nendstream")
         objects.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
                        f"/Resources << /Font << /F1 3 0 R >> >> /Contents {len(objects)} 0 R >>")

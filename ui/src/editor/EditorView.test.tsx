@@ -72,10 +72,33 @@ describe("EditorView", () => {
 
   it("shows the page count and the zoom, and steps the zoom", () => {
     const { container, getByTitle } = render(<EditorView docId={docId} active />);
-    expect(container.querySelector(".statusbar")?.textContent).toContain(`Page 1 of ${COUNT}`);
+    expect(container.querySelector(".statusbar")?.textContent).toContain("Page 1 of 2,415");
     expect(container.querySelector(".zoom-value")?.textContent).toBe("100%");
     act(() => fireEvent.click(getByTitle("Zoom in")));
     expect(viewStore.get(docId).zoom).toBe(1.1);
+  });
+
+  it("comes back where it was, with those pages mounted, after its tab was hidden", () => {
+    const { container, rerender } = render(<EditorView docId={docId} active />);
+    const area = container.querySelector(".page-area") as HTMLElement;
+    area.scrollTop = 1_000_000;
+    fireEvent.scroll(area);
+    rerender(<EditorView docId={docId} active={false} />);
+    // A hidden element loses its scroll offset in WebKit, and reports the loss as a scroll.
+    area.scrollTop = 0;
+    fireEvent.scroll(area);
+    rerender(<EditorView docId={docId} active />);
+    expect(area.scrollTop).toBe(1_000_000);
+    expect(viewStore.get(docId).currentPage).toBe(876);
+    const shown = [...container.querySelectorAll(".page-wrap")].map((el) =>
+      Number(el.getAttribute("data-page-index")),
+    );
+    expect(shown).toContain(876);
+  });
+
+  it("gives the page area the keyboard when the document is shown", () => {
+    const { container } = render(<EditorView docId={docId} active />);
+    expect(document.activeElement).toBe(container.querySelector(".page-area"));
   });
 
   it("is hidden, not removed, while its tab is in the background", () => {

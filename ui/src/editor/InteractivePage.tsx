@@ -37,6 +37,8 @@ interface InteractivePageProps {
   pageCount: number;
   /** Whether the page is near enough to the viewport to draw its picture and text. */
   visible: boolean;
+  /** Changes each time the tab is shown again; the picture is then drawn again. */
+  shownSince?: number;
 }
 
 /** One page of the editor's column, in a frame of its shown size. */
@@ -44,6 +46,7 @@ export const InteractivePage = memo(function InteractivePage({
   docId,
   index,
   visible,
+  shownSince = 0,
 }: InteractivePageProps) {
   const page = appStore((s) => s.docs[docId]?.model.pages[index]);
   const sources = appStore((s) => s.sources);
@@ -95,6 +98,7 @@ export const InteractivePage = memo(function InteractivePage({
             baseH={box.baseH}
             pixelScale={pixelScale}
             visible={visible}
+            shownSince={shownSince}
           />
         </div>
         {/* The text layer only serves the tools that select text: for every other tool it takes

@@ -19,6 +19,8 @@ interface PageCanvasProps {
   baseH: number;
   pixelScale: number;
   visible: boolean;
+  /** A new value draws the picture again, whatever was drawn before. */
+  shownSince?: number;
 }
 
 /**
@@ -26,9 +28,9 @@ interface PageCanvasProps {
  * scales the element around it. Blank pages have none. When the component goes, its pixels go
  * with it, so a long document holds only the canvases of the pages near the view.
  */
-export function PageCanvas({ page, baseW, baseH, pixelScale, visible }: PageCanvasProps) {
+export function PageCanvas({ page, baseW, baseH, pixelScale, visible, shownSince = 0 }: PageCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const shown = useRef<{ key: string; scale: number } | null>(null);
+  const shown = useRef<{ key: string; scale: number; showing: number } | null>(null);
   const drewBefore = useRef(false);
   const running = useRef<CancelFlag | null>(null);
   const source = page.source.kind === "pdf" ? page.source : null;
@@ -41,7 +43,7 @@ export function PageCanvas({ page, baseW, baseH, pixelScale, visible }: PageCanv
     if (!visible || !key || !canvas) return;
     const scale = canvasScale(pixelScale, baseW, baseH);
     const last = shown.current;
-    if (last && last.key === key && isCloseEnough(last.scale, scale)) return;
+    if (last && last.key === key && last.showing === shownSince && isCloseEnough(last.scale, scale)) return;
     const flag: CancelFlag = { cancelled: false };
     running.current = flag;
     const timer = setTimeout(
@@ -51,7 +53,7 @@ export function PageCanvas({ page, baseW, baseH, pixelScale, visible }: PageCanv
           if (flag.cancelled) return;
           await renderPageToCanvas(pdfPage, canvas, scale, flag);
           if (!flag.cancelled) {
-            shown.current = { key, scale };
+            shown.current = { key, scale, showing: shownSince };
             drewBefore.current = true;
           }
         } catch (error) {
@@ -64,7 +66,7 @@ export function PageCanvas({ page, baseW, baseH, pixelScale, visible }: PageCanv
       flag.cancelled = true;
       clearTimeout(timer);
     };
-  }, [visible, key, sourceId, pageIndex, pixelScale, baseW, baseH]);
+  }, [visible, key, sourceId, pageIndex, pixelScale, baseW, baseH, shownSince]);
 
   useEffect(() => {
     if (!key) return;

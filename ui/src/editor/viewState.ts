@@ -95,8 +95,12 @@ export type PendingPlacement =
   | { kind: "image"; assetId: string; width: number; height: number }
   | { kind: "signature"; signature: PendingSignature };
 
+/** A zoom that follows the area's size: fitted to the width or to the whole page, or neither. */
+export type FitMode = "width" | "page" | null;
+
 export interface DocView {
   zoom: number;
+  fit: FitMode;
   tool: ToolId;
   selection: readonly string[];
   selectedPages: readonly string[];
@@ -112,6 +116,7 @@ export interface DocView {
 export function defaultDocView(): DocView {
   return {
     zoom: 1,
+    fit: null,
     tool: "select",
     selection: [],
     selectedPages: [],
