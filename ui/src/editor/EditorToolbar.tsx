@@ -1,7 +1,7 @@
 import { Copy, Download, MoreHorizontal, Redo2, Undo2, X } from "lucide-react";
 import { openExportDialog } from "../export/exportFlow";
 import { requestCloseDocument } from "../shell/close";
-import { type MenuItem, openContextMenu } from "../shell/contextMenu";
+import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
 import { appStore } from "../shell/store";
@@ -47,13 +47,15 @@ export function EditorToolbar({ docId }: { docId: string }) {
           className="icon-btn"
           title={t("action.more")}
           aria-label={t("action.more")}
-          onClick={(e) => openContextMenu(e, toolbarMenuItems(docId, t))}
+          onClick={(e) => openMenuFrom(e.currentTarget, toolbarMenuItems(docId, t))}
         >
           <MoreHorizontal size={16} />
         </button>
       </div>
       <div className="sep" />
-      <div className="group">
+      {/* Undo and redo keep their order and their arrows in Hebrew too: they run along time, as
+          playback controls do, not along the line of text. */}
+      <div className="group" dir="ltr">
         <button
           type="button"
           className="icon-btn"

@@ -1,9 +1,10 @@
 import { AlertTriangle, CheckCircle2, ShieldAlert, ShieldCheck } from "lucide-react";
 import type { ExportIssue, ExportResult } from "../shell/api";
 import { baseName, revealOrOpen } from "../shell/files";
-import { useTranslate } from "../shell/i18n/translate";
+import { formatNumber, useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
+import { appStore } from "../shell/store";
 import type { RedactionCheck } from "./exportFlow";
 import { formatByteSize, issueMessages } from "./exportOptions";
 
@@ -47,6 +48,7 @@ export function ExportResultDialog({
   close: Close<void>;
 }) {
   const t = useTranslate();
+  const language = appStore((s) => s.settings.language);
   const { report } = result;
   const messages = [
     ...result.verify.map((f) => t("verify.engineIssue", { page: f.page + 1, detail: f.detail })),
@@ -80,14 +82,15 @@ export function ExportResultDialog({
     >
       <div className="kv">
         <div className="k">{t("export.file")}</div>
-        <div className="v" dir="ltr">
-          {name}
+        {/* Latin values are set apart in their own direction and still aligned like the others. */}
+        <div className="v">
+          <bdi dir="ltr">{name}</bdi>
         </div>
         <div className="k">{t("export.pageCount")}</div>
-        <div className="v">{report.pageCount}</div>
+        <div className="v">{formatNumber(language, report.pageCount)}</div>
         <div className="k">{t("export.size")}</div>
-        <div className="v" dir="ltr">
-          {formatByteSize(report.byteSize)}
+        <div className="v">
+          <bdi dir="ltr">{formatByteSize(report.byteSize)}</bdi>
         </div>
         <div className="k">{t("export.validation")}</div>
         <div className="v">
@@ -120,8 +123,8 @@ export function ExportResultDialog({
           </div>
         ))}
       {stripExt(name) !== "" && (
-        <div className="hint" dir="ltr">
-          {path}
+        <div className="hint">
+          <bdi dir="ltr">{path}</bdi>
         </div>
       )}
     </Modal>

@@ -1,5 +1,5 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { EditorView } from "../editor";
 import { HomeView } from "../home/HomeView";
 import { SettingsView } from "../settings/SettingsView";
@@ -180,8 +180,15 @@ const TAB_ICONS = { home: House, settings: Settings, editor: FileText, annex: La
 function TabStrip() {
   const t = useTranslate();
   const state = appStore();
+  const strip = useRef<HTMLDivElement>(null);
+  // With many tabs the active one may lie outside the strip's scrolled part.
+  useEffect(() => {
+    const tabs = [...(strip.current?.children ?? [])] as HTMLElement[];
+    const shown = tabs.find((tab) => tab.dataset.tabId === state.activeTab);
+    shown?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [state.activeTab]);
   return (
-    <div className="tabs" role="tablist">
+    <div className="tabs" role="tablist" ref={strip}>
       {state.tabs.map((tab) => {
         const { title, dirty } = tabLook(tab, state, t);
         const Icon = TAB_ICONS[tab.kind];
@@ -189,6 +196,7 @@ function TabStrip() {
         return (
           <div
             key={tab.id}
+            data-tab-id={tab.id}
             role="tab"
             tabIndex={0}
             aria-selected={active}

@@ -233,19 +233,22 @@ export function Segmented<T extends string>(props: {
   "aria-label"?: string;
 }) {
   return (
+    // A fieldset is no flex container in WebKit: the segments sit in a track of their own.
     <fieldset className="segmented" aria-label={props["aria-label"]}>
-      {props.options.map((option) => (
-        <button
-          key={option.value}
-          type="button"
-          aria-pressed={option.value === props.value}
-          className={option.value === props.value ? "on" : undefined}
-          title={option.title}
-          onClick={() => props.onChange(option.value)}
-        >
-          {option.label}
-        </button>
-      ))}
+      <div className="segmented-track">
+        {props.options.map((option) => (
+          <button
+            key={option.value}
+            type="button"
+            aria-pressed={option.value === props.value}
+            className={option.value === props.value ? "on" : undefined}
+            title={option.title}
+            onClick={() => props.onChange(option.value)}
+          >
+            {option.label}
+          </button>
+        ))}
+      </div>
     </fieldset>
   );
 }

@@ -16,6 +16,8 @@ export interface MenuItem {
 interface MenuState {
   x: number;
   y: number;
+  /** The menu's end edge goes at x, not its start edge (a menu dropping from a button in Hebrew). */
+  fromEnd?: boolean;
   items: MenuItem[] | null;
 }
 
@@ -28,7 +30,14 @@ export function openContextMenu(
   items: MenuItem[],
 ) {
   event.preventDefault?.();
-  menuStore.setState({ x: event.clientX, y: event.clientY, items });
+  menuStore.setState({ x: event.clientX, y: event.clientY, fromEnd: false, items });
+}
+
+/** A menu that drops from a button: under it, aligned with its start edge. */
+export function openMenuFrom(button: HTMLElement, items: MenuItem[]) {
+  const rect = button.getBoundingClientRect();
+  const rtl = getComputedStyle(button).direction === "rtl";
+  menuStore.setState({ x: rtl ? rect.right : rect.left, y: rect.bottom + 4, fromEnd: rtl, items });
 }
 
 export function closeContextMenu() {
@@ -48,7 +57,7 @@ export function placeMenu(
 }
 
 export function ContextMenuHost() {
-  const { x, y, items } = menuStore();
+  const { x, y, fromEnd, items } = menuStore();
   const menu = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
 
@@ -58,8 +67,11 @@ export function ContextMenuHost() {
       setPosition(null);
       return;
     }
-    setPosition(placeMenu(x, y, node.offsetWidth, node.offsetHeight, window.innerWidth, window.innerHeight));
-  }, [x, y, items]);
+    const left = fromEnd ? Math.max(EDGE, x - node.offsetWidth) : x;
+    setPosition(
+      placeMenu(left, y, node.offsetWidth, node.offsetHeight, window.innerWidth, window.innerHeight),
+    );
+  }, [x, y, fromEnd, items]);
 
   useEffect(() => {
     if (!items) return;

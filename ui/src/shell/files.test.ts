@@ -118,6 +118,17 @@ describe("openAny", () => {
     ]);
   });
 
+  it("shows the tab of a file that is open already instead of opening it again", async () => {
+    const shell = installFakeShell({ open_paths: () => [opened("/p/a.pdf", "s1")] });
+    await openAny(["/p/a.pdf"]);
+    const first = s().activeTab;
+    s().openTab({ kind: "home" });
+    await openAny(["/p/a.pdf"]);
+    expect(shell.called("open_paths")).toHaveLength(1);
+    expect(docs()).toHaveLength(1);
+    expect(s().activeTab).toBe(first);
+  });
+
   it("asks for a password until it opens, showing the banner only after a wrong one", async () => {
     const signed = { ...fakeSource("s1", "secret.pdf"), hasSignatures: true };
     const shell = installFakeShell({

@@ -11,7 +11,7 @@ import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
 import { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
 import { persistSettings } from "./settings";
-import { type AnnexEntry, appStore, type DocEntry } from "./store";
+import { type AnnexEntry, appStore, type DocEntry, type TabDescription } from "./store";
 
 export { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT, stripExt };
 
@@ -73,8 +73,38 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
   return opened;
 }
 
-/** Opens a mixed list: projects first, then documents, then all images together as one document. */
-export async function openAny(paths: string[]): Promise<void> {
+/**
+ * The open document or bundle that a path opens again: a document made from that file, or the
+ * project loaded from it. A document of a bundle does not count: it belongs to its bundle's tab.
+ */
+function openTabOf(path: string): TabDescription | null {
+  const { docs, annexes } = store();
+  for (const entry of Object.values(docs)) {
+    if (entry.annexId !== undefined) continue;
+    if (entry.originPath === path || entry.projectPath === path) return { kind: "editor", docId: entry.id };
+  }
+  for (const entry of Object.values(annexes))
+    if (entry.projectPath === path) return { kind: "annex", annexId: entry.id };
+  return null;
+}
+
+/** Paths that are open already show their tab; the others are left to open. */
+function showOpenOnes(paths: string[]): string[] {
+  const rest: string[] = [];
+  for (const path of paths) {
+    const tab = openTabOf(path);
+    if (tab) store().openTab(tab);
+    else rest.push(path);
+  }
+  return rest;
+}
+
+/**
+ * Opens a mixed list: projects first, then documents, then all images together as one document.
+ * A file that is open already is not opened twice: its tab is shown.
+ */
+export async function openAny(requested: string[]): Promise<void> {
+  const paths = showOpenOnes(requested);
   const projects = paths.filter(isProjectPath);
   const images = paths.filter((path) => !isProjectPath(path) && isImagePath(path));
   const others = paths.filter((path) => !isProjectPath(path) && !isImagePath(path));
