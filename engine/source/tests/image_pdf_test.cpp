@@ -158,7 +158,7 @@ TEST(ImagesToPdf, TransparencyBecomesASoftMask) {
 
 TEST(ImagesToPdf, Failures) {
     const Result<Bytes> broken = images_to_pdf(std::vector<Bytes>{to_bytes("not an image")}, {});
-    EXPECT_EQ(error_text(broken.error()), "image error: unrecognised image format");
+    EXPECT_EQ(broken.error(), EngineError::image("unrecognised image format"));
     ImagePdfOptions zero;
     zero.page_width = 0;
     const Bytes png = encode_png(solid(2, 2, PixelFormat::Gray, {0, 0, 0, 0})).value();
