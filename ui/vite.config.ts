@@ -30,6 +30,14 @@ export default defineConfig({
     outDir: "dist",
     target: "safari16",
     chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      // lucide-react marks its modules "use client", a directive for server rendering that a bundle
+      // for one page drops as it should; the warning would say so on every build.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE" && warning.message.includes('"use client"')) return;
+        warn(warning);
+      },
+    },
   },
   test: {
     environment: "jsdom",

@@ -28,20 +28,21 @@ struct Program {
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
     int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(line, &argc);
+    g_auto(GStrv) argv = g_application_command_line_get_arguments(line, &argc);
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-    g_strfreev(argv);
     return args;
 }
 
 void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
     Startup startup{default_data_dir(), std::move(files)};
     create_data_dir(startup.data_dir);
-    CommandHandler commands =
-        program.make_commands != nullptr ? program.make_commands(std::move(startup)) : nullptr;
-    program.shell = std::make_unique<Shell>(app, program.context, std::move(commands), embedded_assets());
+    const std::filesystem::path window_state = startup.data_dir / "window.json";
+    Commands commands = program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
+    program.shell = std::make_unique<Shell>(app, program.context, std::move(commands.handler), embedded_assets(),
+                                            window_state);
+    if (commands.connect_events) commands.connect_events(program.shell->event_sink());
 }
 
 // A later start's files arrive as "open-files", relative to the folder it was started from; the
@@ -111,12 +112,12 @@ int run(int argc, char** argv, CommandsFactory make_commands) {
     }
     Program program{generated_context(started_for_automation(args)), make_commands, nullptr};
 
-    GtkApplication* app = gtk_application_new(kAppIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_autoptr(GtkApplication) app = gtk_application_new(kAppIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
     g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &program);
     const int status = g_application_run(G_APPLICATION(app), argc, argv);
     const bool restart = program.shell && program.shell->restart_requested();
     program.shell.reset();
-    g_object_unref(app);
+    g_clear_object(&app);
     if (restart) start_again_after_exit(argv);
     return status;
 }

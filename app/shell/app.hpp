@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/state.hpp"
 #include "shell/bridge.hpp"
 
 namespace qv::shell {
@@ -16,9 +17,16 @@ struct Startup {
     std::vector<std::string> files;  // absolute, or as given when empty
 };
 
-// Builds the application's command handler; called once, on the main thread, after the data
-// directory exists and before the page loads.
-using CommandsFactory = CommandHandler (*)(Startup startup);
+// The application's command handler, and the way its events reach the window.
+struct Commands {
+    CommandHandler handler;
+    // Takes the sink that carries events to the page; the sink may be called from any thread.
+    std::function<void(EventSink)> connect_events;
+};
+
+// Builds the application's commands; called once, on the main thread, after the data directory
+// exists and before the page loads.
+using CommandsFactory = Commands (*)(Startup startup);
 
 int run(int argc, char** argv, CommandsFactory make_commands);
 

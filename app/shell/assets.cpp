@@ -7,33 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include "commands/host_commands.hpp"
+
 namespace qv::shell {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 bool has_dot_segment(std::string_view key) {
     std::size_t start = 0;
@@ -50,7 +28,7 @@ bool has_dot_segment(std::string_view key) {
 }  // namespace
 
 std::vector<std::string> asset_candidates(std::string_view request_path) {
-    std::string path = percent_decoded(request_path.substr(0, request_path.find_first_of("?#")));
+    std::string path = percent_decode(request_path.substr(0, request_path.find_first_of("?#")));
     std::ranges::replace(path, '\\', '/');
     if (path.ends_with('/')) path.pop_back();
     if (path.starts_with('/')) path.erase(0, 1);
@@ -107,9 +85,8 @@ std::string content_type_for(std::string_view key) {
 AssetLookup embedded_assets() {
     return [](const std::string& key) -> std::optional<Bytes> {
         const std::string path = "/com/family/quirevale/ui" + key;
-        GBytes* data = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        g_autoptr(GBytes) data = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (data == nullptr) return std::nullopt;
-        const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> owned(data, g_bytes_unref);
         gsize size = 0;
         const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data, &size));
         return Bytes(bytes, bytes + size);

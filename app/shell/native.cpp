@@ -20,6 +20,16 @@ struct Filter {
     std::vector<std::string> extensions;
 };
 
+// The question before a file is replaced, in the interface's language when it sent its texts.
+// "{name}" in the heading becomes the file's name.
+struct ReplaceQuestion {
+    std::string title = "Replace the file?";
+    std::string heading = "A file named “{name}” already exists.";
+    std::string body = "Replacing it will overwrite its contents.";
+    std::string replace = "_Replace";
+    std::string cancel = "_Cancel";
+};
+
 // The arguments of an operation; a missing or null key reads as absent, a key of the wrong type is an
 // error naming it.
 class Args {
@@ -55,6 +65,25 @@ class Args {
             out.push_back(std::move(filter));
         }
         return out;
+    }
+    // {title, heading, body, replace, cancel} under "replaceQuestion"; each missing text keeps its default.
+    ReplaceQuestion replace_question() {
+        ReplaceQuestion question;
+        const json* v = find("replaceQuestion");
+        if (v == nullptr) return question;
+        if (!v->is_object()) return wrong("replaceQuestion", "an object"), question;
+        const std::pair<const char*, std::string*> texts[] = {{"title", &question.title},
+                                                              {"heading", &question.heading},
+                                                              {"body", &question.body},
+                                                              {"replace", &question.replace},
+                                                              {"cancel", &question.cancel}};
+        for (const auto& [key, text] : texts) {
+            const auto it = v->find(key);
+            if (it == v->end() || it->is_null()) continue;
+            if (!it->is_string()) return wrong("replaceQuestion", "an object of strings"), question;
+            *text = it->get<std::string>();
+        }
+        return question;
     }
     std::string required_text(const char* key) {
         std::optional<std::string> v = text(key);
@@ -112,13 +141,12 @@ std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const std::vect
 }
 
 std::string take_string(gchar* text) {
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
+    g_autofree gchar* owned = text;
+    return owned != nullptr ? owned : "";
 }
 
 struct OpenDialog {
-    GtkFileChooserNative* dialog;
+    GObjectPtr<GtkFileChooserNative> dialog;
     bool multiple;
     ReplyFn reply;
 };
@@ -127,17 +155,15 @@ void on_open_response(GtkNativeDialog* native, gint response, gpointer raw) {
     std::unique_ptr<OpenDialog> state(static_cast<OpenDialog*>(raw));
     json answer = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
+        g_autoptr(GSList) files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
         json paths = json::array();
         for (GSList* f = files; f != nullptr; f = f->next)
             paths.push_back(take_string(static_cast<gchar*>(f->data)));
-        g_slist_free(files);
         if (state->multiple)
             answer = std::move(paths);
         else if (!paths.empty())
             answer = paths.front();
     }
-    g_object_unref(native);
     state->reply(JsonReply(compact_json(answer)));
 }
 
@@ -161,7 +187,7 @@ void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
         const SuggestedTarget target = split_default_path(*default_path);
         if (!target.folder.empty()) gtk_file_chooser_set_current_folder(chooser, target.folder.c_str());
     }
-    auto* state = new OpenDialog{dialog, multiple, std::move(reply)};
+    auto* state = new OpenDialog{GObjectPtr<GtkFileChooserNative>(dialog), multiple, std::move(reply)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_open_response), state);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -169,7 +195,9 @@ void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
 
 struct SaveDialog {
     Shell* shell;
+    GObjectPtr<GtkFileChooserNative> dialog;
     std::string title;
+    ReplaceQuestion question;
     std::vector<Filter> filters;
     std::vector<GtkFileFilter*> gtk_filters;
     SuggestedTarget target;
@@ -190,17 +218,22 @@ void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
     show_save_dialog(std::move(state));
 }
 
+std::string with_name(std::string text, const std::string& name) {
+    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
+    return text;
+}
+
 void ask_before_replacing(std::unique_ptr<SaveDialog> state) {
     const std::string name = std::filesystem::path(state->chosen).filename().string();
+    const ReplaceQuestion& q = state->question;
     GtkWidget* ask = gtk_dialog_new_with_buttons(
-        "Replace the file?", state->shell->window(),
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
-    gchar* text = g_markup_printf_escaped(
-        "<b>A file named “%s” already exists.</b>\nReplacing it will overwrite its contents.", name.c_str());
+        q.title.c_str(), state->shell->window(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), q.cancel.c_str(),
+        GTK_RESPONSE_CANCEL, q.replace.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+    const std::string heading = with_name(q.heading, name);
+    g_autofree gchar* text = g_markup_printf_escaped("<b>%s</b>\n%s", heading.c_str(), q.body.c_str());
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(label), text);
-    g_free(text);
     g_object_set(label, "margin", 18, nullptr);
     gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(ask))), label);
     gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
@@ -221,7 +254,7 @@ void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
         if (!state->filters.empty())
             path = with_filter_extension(std::move(path), state->filters[state->filter_index].extensions);
     }
-    g_object_unref(native);
+    state->dialog.reset();
     state->gtk_filters.clear();
     if (path.empty()) return state->reply(JsonReply("null"));
     state->chosen = std::move(path);
@@ -231,8 +264,9 @@ void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
 }
 
 void show_save_dialog(std::unique_ptr<SaveDialog> state) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        state->title.c_str(), state->shell->window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    state->dialog.reset(gtk_file_chooser_native_new(state->title.c_str(), state->shell->window(),
+                                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
+    GtkFileChooserNative* dialog = state->dialog.get();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     // Asked after the extension is added, so that the question concerns the file really written.
@@ -253,6 +287,7 @@ void dialog_save(Shell& shell, const json& raw, ReplyFn reply) {
     auto state = std::make_unique<SaveDialog>();
     state->shell = &shell;
     state->title = args.text("title").value_or("Save");
+    state->question = args.replace_question();
     state->filters = args.filters();
     state->target = split_default_path(args.text("defaultPath").value_or(""));
     if (!args.error().empty()) return reply(ErrorReply(args.error()));
@@ -289,12 +324,9 @@ void dialog_message(Shell& shell, const json& raw, ReplyFn reply) {
 
 void on_launched(GObject*, GAsyncResult* result, gpointer raw) {
     std::unique_ptr<ReplyFn> reply(static_cast<ReplyFn*>(raw));
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error) == 0) {
-        const std::string text = error != nullptr ? error->message : "could not open it";
-        g_clear_error(&error);
-        return (*reply)(ErrorReply(text));
-    }
+    g_autoptr(GError) error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error) == 0)
+        return (*reply)(ErrorReply(error != nullptr ? error->message : "could not open it"));
     (*reply)(JsonReply("null"));
 }
 
@@ -336,13 +368,9 @@ struct Reveal {
 
 void on_shown(GObject* bus, GAsyncResult* result, gpointer raw) {
     std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(raw));
-    GError* error = nullptr;
-    GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (answer != nullptr) {
-        g_variant_unref(answer);
-        return reveal->reply(JsonReply("null"));
-    }
-    g_clear_error(&error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (answer != nullptr) return reveal->reply(JsonReply("null"));
     // No file manager offers the interface: show the folder at least.
     launch(reveal->folder_uri, std::move(reveal->reply));
 }
@@ -355,14 +383,13 @@ void reveal_file(const json& raw, ReplyFn reply) {
     const std::optional<std::string> uri = file_uri(path);
     const std::optional<std::string> folder = file_uri(std::filesystem::path(path).parent_path().string());
     if (!uri || !folder) return reply(ErrorReply("not a usable path: " + path));
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return launch(*folder, std::move(reply));
     const char* items[] = {uri->c_str(), nullptr};
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_shown,
                            new Reveal{*folder, std::move(reply)});
-    g_object_unref(bus);
 }
 
 }  // namespace

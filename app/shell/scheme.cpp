@@ -6,6 +6,7 @@
 #include <new>
 
 #include "commands/dispatch.hpp"
+#include "commands/host_commands.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::shell {
@@ -14,7 +15,7 @@ namespace {
 
 Bytes read_body(WebKitURISchemeRequest* request) {
     Bytes body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) return body;
     std::uint8_t chunk[1 << 16];
     for (;;) {
@@ -22,7 +23,6 @@ Bytes read_body(WebKitURISchemeRequest* request) {
         if (n <= 0) break;
         body.insert(body.end(), chunk, chunk + n);
     }
-    g_object_unref(stream);
     return body;
 }
 
@@ -41,12 +41,7 @@ Headers read_headers(WebKitURISchemeRequest* request) {
 }
 
 std::string decoded_name(std::string_view text) {
-    text = text.substr(0, text.find_first_of("?#"));
-    gchar* unescaped = g_uri_unescape_string(std::string(text).c_str(), nullptr);
-    if (unescaped == nullptr) return {};
-    std::string name(unescaped);
-    g_free(unescaped);
-    return name;
+    return percent_decode(text.substr(0, text.find_first_of("?#")));
 }
 
 HttpAnswer error_answer(int status, const std::string& text) {
@@ -54,37 +49,35 @@ HttpAnswer error_answer(int status, const std::string& text) {
 }
 
 struct PendingReply {
-    WebKitURISchemeRequest* request;
+    GObjectPtr<WebKitURISchemeRequest> request;
     HttpAnswer answer;
 };
 
 gboolean finish_on_main(gpointer raw) {
-    std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(raw));
-    finish_request(pending->request, std::move(pending->answer));
-    g_object_unref(pending->request);
+    const std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(raw));
+    finish_request(pending->request.get(), std::move(pending->answer));
     return G_SOURCE_REMOVE;
 }
 
-// A reply that may come from any thread, and counts only once.
+// A reply that may come from any thread, and counts only once: the one answer takes the request.
 ReplyFn reply_for(WebKitURISchemeRequest* request) {
-    g_object_ref(request);
     struct Once {
-        WebKitURISchemeRequest* request;
+        GObjectPtr<WebKitURISchemeRequest> request;
         std::atomic<bool> done{false};
         ~Once() {
             if (!done.load()) {
                 // Dropped without an answer: the page must not wait for ever.
-                auto* pending =
-                    new (std::nothrow) PendingReply{request, error_answer(500, "the call was not answered")};
+                auto* pending = new (std::nothrow)
+                    PendingReply{std::move(request), error_answer(500, "the call was not answered")};
                 if (pending != nullptr) g_main_context_invoke(nullptr, finish_on_main, pending);
             }
         }
     };
     auto once = std::make_shared<Once>();
-    once->request = request;
+    once->request = ref_of(request);
     return [once](Reply reply) {
         if (once->done.exchange(true)) return;
-        auto* pending = new PendingReply{once->request, http_answer(std::move(reply))};
+        auto* pending = new PendingReply{std::move(once->request), http_answer(std::move(reply))};
         g_main_context_invoke(nullptr, finish_on_main, pending);
     };
 }
@@ -94,10 +87,10 @@ ReplyFn reply_for(WebKitURISchemeRequest* request) {
 void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer) {
     auto* body = new Bytes(std::move(answer.body));
     const auto size = static_cast<gint64>(body->size());
-    GBytes* bytes = g_bytes_new_with_free_func(
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer b) { delete static_cast<Bytes*>(b); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -106,9 +99,6 @@ void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer) {
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {

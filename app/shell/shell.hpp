@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,19 +15,29 @@
 
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
+#include "commands/state.hpp"
 #include "shell/config.hpp"
+#include "shell/owned.hpp"
+#include "shell/window_size.hpp"
 
 namespace qv::shell {
 
 class Shell {
   public:
-    Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets);
+    // The window's size is remembered in `window_state` (a file in the data directory).
+    Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets,
+          std::filesystem::path window_state);
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
     // Calls window.__quirevaleEvent(name, payload) once the page has loaded; queued until then.
     void emit(std::string_view name, const nlohmann::json& payload);
+    // The same with a payload that is compact JSON text already.
+    void emit_json(std::string_view name, std::string_view payload_json);
+    // A sink for the commands' events: callable from any thread, it hands each event to the main
+    // loop, which passes it on while this window exists and drops it afterwards.
+    EventSink event_sink() const;
     void present();
     void set_title(const std::string& title);
     // Closes the window without asking the interface again: it has agreed already.
@@ -49,6 +61,9 @@ class Shell {
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
     static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint info,
                              guint time, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    void remember_size_soon();
 
     void serve(WebKitURISchemeRequest* request);
     void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
@@ -59,7 +74,12 @@ class Shell {
     AppContext context_;
     CommandHandler commands_;
     AssetLookup assets_;
-    WebKitWebContext* web_context_ = nullptr;
+    std::filesystem::path window_state_;
+    WindowSize size_;
+    guint size_timer_ = 0;
+    // Read and cleared on the main thread only: events queued there find out whether the window is gone.
+    std::shared_ptr<Shell*> alive_;
+    GObjectPtr<WebKitWebContext> web_context_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool page_ready_ = false;

@@ -8,34 +8,60 @@ std::string compact_json(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets)
-    : context_(std::move(context)), commands_(std::move(commands)), assets_(std::move(assets)) {
-    web_context_ = webkit_web_context_new();
-    webkit_web_context_register_uri_scheme(web_context_, kScheme, &Shell::on_scheme_request, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+namespace {
+
+// The work area of the monitor the window opens on: the primary one, else the first.
+WorkArea opening_work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return {};
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.width, area.height};
+}
+
+}  // namespace
+
+Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets,
+             std::filesystem::path window_state)
+    : context_(std::move(context)),
+      commands_(std::move(commands)),
+      assets_(std::move(assets)),
+      window_state_(std::move(window_state)),
+      alive_(std::make_shared<Shell*>(this)) {
+    web_context_.reset(webkit_web_context_new());
+    WebKitWebContext* web_context = web_context_.get();
+    webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
     if (context_.automation) {
-        webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
     }
 
     const WindowSettings& w = context_.window;
     window_ = GTK_WINDOW(gtk_application_window_new(app));
     gtk_window_set_title(window_, w.title.c_str());
-    gtk_window_set_default_size(window_, w.width, w.height);
+    const WorkArea area = opening_work_area();
+    size_ = opening_size(read_window_size(window_state_), w, area);
+    gtk_window_set_default_size(window_, size_.width, size_.height);
+    const WorkArea least = least_size(w, area);
     GdkGeometry limits{};
-    limits.min_width = w.min_width;
-    limits.min_height = w.min_height;
+    limits.min_width = least.width;
+    limits.min_height = least.height;
     gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
     if (w.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale("/com/family/quirevale/quirevale.svg", 256,
-                                                                256, TRUE, nullptr)) {
-        gtk_window_set_icon(window_, icon);
-        g_object_unref(icon);
-    }
+    if (size_.maximized) gtk_window_maximize(window_);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(&Shell::on_configure), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(&Shell::on_window_state), this);
+    g_autoptr(GdkPixbuf) icon =
+        gdk_pixbuf_new_from_resource_at_scale("/com/family/quirevale/quirevale.svg", 256, 256, TRUE, nullptr);
+    if (icon != nullptr) gtk_window_set_icon(window_, icon);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                          "is-controlled-by-automation", context_.automation ? TRUE : FALSE,
                                          nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -63,10 +89,75 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
 
 // The window and its view are gone with the application by now; the web context outlives them.
 Shell::~Shell() {
-    g_object_unref(web_context_);
+    *alive_ = nullptr;
+    if (size_timer_ != 0) g_source_remove(size_timer_);
+    if (size_.width > 0 && size_.height > 0) write_window_size(window_state_, size_);
+}
+
+// Written once the size has settled, so that a drag does not write the file at every step, and
+// before the program ends in any way its window does not see.
+void Shell::remember_size_soon() {
+    if (size_timer_ != 0) g_source_remove(size_timer_);
+    size_timer_ = g_timeout_add(
+        500,
+        [](gpointer raw) -> gboolean {
+            auto* self = static_cast<Shell*>(raw);
+            self->size_timer_ = 0;
+            write_window_size(self->window_state_, self->size_);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+gboolean Shell::on_configure(GtkWidget*, GdkEventConfigure*, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    // A maximised window keeps the size it will go back to.
+    if (self->size_.maximized) return FALSE;
+    WindowSize now = self->size_;
+    gtk_window_get_size(self->window_, &now.width, &now.height);
+    if (now == self->size_) return FALSE;
+    self->size_ = now;
+    self->remember_size_soon();
+    return FALSE;
+}
+
+gboolean Shell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer raw) {
+    auto* self = static_cast<Shell*>(raw);
+    const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (maximized == self->size_.maximized) return FALSE;
+    self->size_.maximized = maximized;
+    self->remember_size_soon();
+    return FALSE;
+}
+
+namespace {
+
+struct QueuedEvent {
+    std::shared_ptr<Shell*> shell;
+    std::string name;
+    std::string payload_json;
+};
+
+gboolean deliver_queued_event(gpointer raw) {
+    const std::unique_ptr<QueuedEvent> event(static_cast<QueuedEvent*>(raw));
+    if (Shell* shell = *event->shell) shell->emit_json(event->name, event->payload_json);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+EventSink Shell::event_sink() const {
+    return [alive = alive_](std::string_view name, std::string payload_json) {
+        auto* event = new QueuedEvent{alive, std::string(name), std::move(payload_json)};
+        g_main_context_invoke(nullptr, deliver_queued_event, event);
+    };
 }
 
 void Shell::emit(std::string_view name, const nlohmann::json& payload) {
+    emit_json(name, compact_json(payload));
+}
+
+void Shell::emit_json(std::string_view name, std::string_view payload_json) {
     // The interface may not have set its receiver yet when the page has loaded: it then finds the
     // events in __quirevalePending.
     std::string script =
@@ -74,7 +165,7 @@ void Shell::emit(std::string_view name, const nlohmann::json& payload) {
         "else(window.__quirevalePending=window.__quirevalePending||[]).push([n,p]);})(";
     script += compact_json(std::string(name));
     script += ',';
-    script += compact_json(payload);
+    script += payload_json;
     script += ");";
     pending_scripts_.push_back(std::move(script));
     if (page_ready_) flush_events();
@@ -157,11 +248,10 @@ WebKitWebView* view_for_session(WebKitAutomationSession*, gpointer raw) {
 }  // namespace
 
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer raw) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, kDisplayName);
     webkit_application_info_set_version(info, 1, 2, 0);
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(view_for_session), raw);
 }
 
@@ -215,14 +305,10 @@ void Shell::on_drag_data(GtkWidget* widget, GdkDragContext* drag, gint, gint, Gt
     self->file_drag_ = false;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     nlohmann::json paths = nlohmann::json::array();
-    if (gchar** uris = gtk_selection_data_get_uris(data)) {
-        for (gchar** uri = uris; *uri != nullptr; ++uri) {
-            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-                paths.push_back(path);
-                g_free(path);
-            }
-        }
-        g_strfreev(uris);
+    g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+        g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+        if (path != nullptr) paths.push_back(path);
     }
     gtk_drag_finish(drag, !paths.empty(), FALSE, time);
     if (paths.empty()) return;

@@ -67,14 +67,14 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 
 class Desktop:
-    def __init__(self):
+    def __init__(self, screen="1600x1000"):
         # Stopped from outside, the run still takes its X server, bus and programs down with it.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         self.tmp = Path(tempfile.mkdtemp(prefix="quirevale-journeys-"))
         self.processes = []
         read, write = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -96,7 +96,6 @@ class Desktop:
                         # Xvfb has only Mesa's software GL, whose rasteriser crashed WebKit's GPU
                         # painting thread during long scrolls; WebKit's own CPU painting is steady.
                         WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
-        if os.environ.get("JOURNEY_GPU"): self.env.pop("WEBKIT_SKIA_ENABLE_CPU_RENDERING")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def run(self, args, **kwargs):

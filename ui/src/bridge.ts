@@ -70,6 +70,8 @@ export interface SaveDialogOptions {
   title?: string;
   defaultPath?: string;
   filters?: DialogFilter[];
+  /** The question before an existing file is replaced; "{name}" in the heading is the file's name. */
+  replaceQuestion?: { title: string; heading: string; body: string; replace: string; cancel: string };
 }
 
 export interface MessageDialogOptions {

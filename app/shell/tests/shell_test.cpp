@@ -12,6 +12,7 @@
 #include "shell/config.hpp"
 #include "shell/save_target.hpp"
 #include "shell/startup.hpp"
+#include "shell/window_size.hpp"
 
 namespace qv::shell {
 namespace {
@@ -199,6 +200,44 @@ TEST(SaveTarget, TheChosenFiltersExtensionIsAdded) {
           Case{"/d/page.jpeg", &images, "/d/page.jpeg"}, Case{"/d/page", &images, "/d/page.png"},
           Case{"/d/notes", &any, "/d/notes"}})
         EXPECT_EQ(with_filter_extension(c.chosen, *c.exts), c.answer) << c.chosen;
+}
+
+TEST(WindowSize, OpensWithinTheWorkAreaOfASmallScreen) {
+    const WindowSettings settings;  // 1400 × 900, at least 900 × 600
+    struct Case {
+        std::optional<WindowSize> remembered;
+        WorkArea area;
+        WindowSize opened;
+    };
+    const Case cases[] = {
+        {std::nullopt, {1920, 1050}, {1400, 900, false}},
+        {std::nullopt, {1280, 770}, {1280, 770, false}},
+        {std::nullopt, {900, 600}, {900, 600, false}},
+        // A screen smaller than the least size: the window still fits on it.
+        {std::nullopt, {800, 560}, {800, 560, false}},
+        {WindowSize{1000, 700, true}, {1920, 1050}, {1000, 700, true}},
+        {WindowSize{2400, 1500, false}, {1280, 770}, {1280, 770, false}},
+        {WindowSize{300, 200, false}, {1280, 770}, {900, 600, false}},
+        // No monitor known: the remembered or configured size as it is.
+        {std::nullopt, {0, 0}, {1400, 900, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(opening_size(c.remembered, settings, c.area), c.opened)
+            << c.area.width << "x" << c.area.height;
+    }
+    EXPECT_EQ(least_size(settings, {800, 560}).width, 800);
+}
+
+TEST(WindowSize, IsRememberedAcrossStartsAndIgnoredWhenDamaged) {
+    const fs::path dir = fresh_dir("window-size");
+    const fs::path file = dir / "window.json";
+    EXPECT_FALSE(read_window_size(file));
+    write_window_size(file, {1111, 777, true});
+    EXPECT_EQ(read_window_size(file), (WindowSize{1111, 777, true}));
+    for (const char* text : {"", "[]", R"({"width":"1"})", R"({"width":0,"height":5})", "{\"width\":1"}) {
+        std::ofstream(file, std::ios::trunc) << text;
+        EXPECT_FALSE(read_window_size(file)) << text;
+    }
 }
 
 }  // namespace
