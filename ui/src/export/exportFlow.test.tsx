@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { setTransport } from "../bridge";
+import { emitEvent, setTransport } from "../bridge";
 import type { ExportResult } from "../shell/api";
 import { EXPORT_NOT_YET } from "../shell/features";
 import { ModalHost, modalStore } from "../shell/modal";
@@ -242,6 +242,20 @@ describe("openExportDialog", () => {
     const docId = addDoc("Brief", [page(0)]);
     await openAndConfirm(docId);
     expect(calls.some((c) => c.name === "export_document")).toBe(false);
+  });
+
+  it("counts the pages of a long export in the busy overlay, and stops counting after it", async () => {
+    const seen: (string | null)[] = [];
+    answers.export_document = () => {
+      emitEvent("export-progress", { done: 1200, total: 2415 });
+      seen.push(appStore.getState().busy);
+      return result();
+    };
+    const docId = addDoc("Brief", [page(0)]);
+    await openAndConfirm(docId);
+    expect(seen).toEqual(["Exporting… page 1,200 of 2,415"]);
+    emitEvent("export-progress", { done: 1, total: 2 });
+    expect(appStore.getState().busy).toBeNull();
   });
 
   it("shows a failed export as a toast and keeps the last export path", async () => {
