@@ -142,14 +142,14 @@ function useFirstShowing(
       area.focus({ preventScroll: true });
   }, [areaRef, pageCount, active, controls]);
 
-  // The column may be wider than the fitted page (a turned page further down); show its middle,
-  // where the page is, rather than one edge. Right-to-left offsets count negative.
+  // A document opens at its first page's top. The column may be wider than the fitted page (a turned
+  // page further down); show its middle, where the page is, rather than one edge.
   useLayoutEffect(() => {
     const area = areaRef.current;
     if (!area || !centre.current) return;
     centre.current = false;
-    const rtl = getComputedStyle(area).direction === "rtl";
-    area.scrollLeft = ((area.scrollWidth - area.clientWidth) / 2) * (rtl ? -1 : 1);
+    area.scrollTop = 0;
+    area.scrollLeft = (area.scrollWidth - area.clientWidth) / 2;
   });
 }
 
