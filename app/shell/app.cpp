@@ -39,9 +39,10 @@ void start_first_instance(GtkApplication* app, Program& program, std::vector<std
     Startup startup{default_data_dir(), std::move(files)};
     create_data_dir(startup.data_dir);
     const std::filesystem::path window_state = startup.data_dir / "window.json";
-    Commands commands = program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
-    program.shell = std::make_unique<Shell>(app, program.context, std::move(commands.handler), embedded_assets(),
-                                            window_state);
+    Commands commands =
+        program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
+    program.shell = std::make_unique<Shell>(app, program.context, std::move(commands.handler),
+                                            embedded_assets(), window_state);
     if (commands.connect_events) commands.connect_events(program.shell->event_sink());
 }
 

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/state.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
-#include "commands/state.hpp"
 #include "shell/config.hpp"
 #include "shell/owned.hpp"
 #include "shell/window_size.hpp"
@@ -64,6 +64,7 @@ class Shell {
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
     void remember_size_soon();
+    void store_size() const;
 
     void serve(WebKitURISchemeRequest* request);
     void serve_asset(WebKitURISchemeRequest* request, std::string_view path);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "commands/error_text.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::shell {
@@ -91,7 +92,14 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
 Shell::~Shell() {
     *alive_ = nullptr;
     if (size_timer_ != 0) g_source_remove(size_timer_);
-    if (size_.width > 0 && size_.height > 0) write_window_size(window_state_, size_);
+    if (size_.width > 0 && size_.height > 0) store_size();
+}
+
+// Losing the size only costs the next start its size; it is said, not shown.
+void Shell::store_size() const {
+    if (Status stored = write_window_size(window_state_, size_); !stored)
+        std::fprintf(stderr, "quirevale: the window's size is not remembered: %s\n",
+                     error_text(stored.error()).c_str());
 }
 
 // Written once the size has settled, so that a drag does not write the file at every step, and
@@ -103,7 +111,7 @@ void Shell::remember_size_soon() {
         [](gpointer raw) -> gboolean {
             auto* self = static_cast<Shell*>(raw);
             self->size_timer_ = 0;
-            write_window_size(self->window_state_, self->size_);
+            self->store_size();
             return G_SOURCE_REMOVE;
         },
         this);

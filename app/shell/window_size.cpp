@@ -31,9 +31,9 @@ std::optional<WindowSize> read_window_size(const std::filesystem::path& file) {
     return size;
 }
 
-void write_window_size(const std::filesystem::path& file, const WindowSize& size) {
+Status write_window_size(const std::filesystem::path& file, const WindowSize& size) {
     const nlohmann::json value{{"width", size.width}, {"height", size.height}, {"maximized", size.maximized}};
-    (void)write_file_atomically(file, to_bytes(value.dump()));
+    return write_file_atomically(file, to_bytes(value.dump()));
 }
 
 WorkArea least_size(const WindowSettings& settings, WorkArea area) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/result.hpp"
 #include "shell/config.hpp"
 
 namespace qv::shell {
@@ -26,8 +27,8 @@ struct WorkArea {
 // The remembered size, or nothing when the file is missing or does not hold one.
 std::optional<WindowSize> read_window_size(const std::filesystem::path& file);
 
-// Written whole or not at all; a failure only costs the size next time, so it is not reported.
-void write_window_size(const std::filesystem::path& file, const WindowSize& size);
+// Written whole or not at all.
+Status write_window_size(const std::filesystem::path& file, const WindowSize& size);
 
 // The remembered size (else the configured one) made to fit the work area; the least size gives way
 // to a work area smaller than itself.
