@@ -1,8 +1,17 @@
 import { Maximize, MoveHorizontal, ZoomIn, ZoomOut } from "lucide-react";
+import type { ReactNode } from "react";
 import { useTranslate } from "../shell/i18n/translate";
 import type { ZoomControls } from "./useZoom";
 import { watchDocView } from "./viewState";
 import { zoomStep } from "./zoom";
+
+function ZoomButton({ title, run, children }: { title: string; run: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className="icon-btn" title={title} onClick={run}>
+      {children}
+    </button>
+  );
+}
 
 /** The strip under the pages: where the reader is, and the zoom with its steps and fits. */
 export function StatusBar({
@@ -20,40 +29,21 @@ export function StatusBar({
   return (
     <div className="statusbar">
       <span>{t("status.page", { n: currentPage + 1, total: pageCount })}</span>
+      {/* The journeys find these four in this order: out, in, fit width, fit page. */}
       <span className="zoom">
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("tool.zoomOut")}
-          onClick={() => zoom.zoomTo(zoomStep(value, -1))}
-        >
+        <ZoomButton title={t("tool.zoomOut")} run={() => zoom.zoomTo(zoomStep(value, -1))}>
           <ZoomOut size={15} />
-        </button>
+        </ZoomButton>
         <span className="zoom-value">{Math.round(value * 100)}%</span>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("tool.zoomIn")}
-          onClick={() => zoom.zoomTo(zoomStep(value, 1))}
-        >
+        <ZoomButton title={t("tool.zoomIn")} run={() => zoom.zoomTo(zoomStep(value, 1))}>
           <ZoomIn size={15} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("tool.fitWidth")}
-          onClick={() => zoom.fitTo("width")}
-        >
+        </ZoomButton>
+        <ZoomButton title={t("tool.fitWidth")} run={() => zoom.fitTo("width")}>
           <MoveHorizontal size={15} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("tool.fitPage")}
-          onClick={() => zoom.fitTo("page")}
-        >
+        </ZoomButton>
+        <ZoomButton title={t("tool.fitPage")} run={() => zoom.fitTo("page")}>
           <Maximize size={15} />
-        </button>
+        </ZoomButton>
       </span>
     </div>
   );
