@@ -118,7 +118,14 @@ if (query.has("open")) {
 if (query.has("toast")) {
   const { appStore } = await import("../shell/store");
   appStore.getState().toast("success", "נשמר: כתב תביעה.qvale");
-  appStore.getState().toast("error", 'לא ניתן לפתוח את "notes.txt": not a PDF file');
+  appStore
+    .getState()
+    .toast(
+      "error",
+      'לא ניתן לפתוח את "notes.txt": זה אינו קובץ נתמך (לא PDF ולא תמונה)',
+      undefined,
+      "PDF error: notes.txt: unable to find trailer dictionary",
+    );
 }
 if (query.has("dialog")) {
   const { confirmDiscard } = await import("../shell/modal");
