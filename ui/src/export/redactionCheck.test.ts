@@ -1,6 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { PageModel } from "../shell/model";
-import { shownRedactionRects, textUnderRects } from "./redactionCheck";
+
+// The geometry alone, without the editor's views and pdf.js, which need a browser.
+vi.mock("../editor", () => vi.importActual("../editor/geometry"));
+
+const { shownRedactionRects, textUnderRects } = await import("./redactionCheck");
 
 const letter = { s: { pages: [{ width: 612, height: 792, rotation: 0 }] } } as never;
 const page = (extra: Partial<PageModel>, rect = { x: 100, y: 100, w: 50, h: 20 }): PageModel => ({
