@@ -277,7 +277,7 @@ std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_
     const Metrics metrics = metrics_of(*primary, style);
     const std::vector<SharedFont> fonts = working_fonts(registry, std::move(primary));
     const std::optional<float> wrap_width =
-        wrap == Wrap::ToWidth && max_width > 0 ? std::optional(max_width) : std::nullopt;
+        wrap == Wrap::ToWidth && max_width > 0 && std::isfinite(max_width) ? std::optional(max_width) : std::nullopt;
 
     const std::string unified = unify_line_ends(text);
     const std::vector<std::string_view> paragraphs = split_paragraphs(unified);

@@ -61,7 +61,7 @@ inline constexpr std::string_view fallback_font_candidates[] = {
 };
 
 // None when the style's font (or, for an id not installed, the default font) cannot be loaded.
-// Lines wrap when wrap is ToWidth and max_width is above 0. LF, CR and CR LF end paragraphs.
+// Lines wrap when wrap is ToWidth and max_width is above 0 and finite. LF, CR and CR LF end paragraphs.
 std::optional<TextLayout> layout_text(const FontRegistry& fonts, std::string_view text, const TextStyle& style,
                                       Wrap wrap, float max_width);
 

@@ -81,7 +81,7 @@ std::string layout_outlines(const TextLayout& layout, float ox, float oy) {
 }
 
 std::optional<TextPreview> text_preview_layout(const FontRegistry& fonts, const TextProps& props, float width) {
-    const float padding = std::isfinite(props.padding) ? props.padding : 0;
+    const float padding = std::isfinite(props.padding) && props.padding > 0 ? props.padding : 0;
     const float available = width - 2 * padding;
     const float max_width = available >= 1 ? available : 1;  // NaN too
     const std::optional<TextLayout> layout =
