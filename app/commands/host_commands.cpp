@@ -33,7 +33,8 @@ bool is_header_text(std::string_view text) {
 }  // namespace
 
 AppInfo app_info(SharedState& state) {
-    return {std::string(application_version), to_valid_utf8(state.data_dir.string()), system_fonts().default_font_id()};
+    return {std::string(application_version), to_valid_utf8(state.data_dir.string()),
+            system_fonts().default_font_id()};
 }
 
 std::vector<std::string> startup_files(AppState& state) {

@@ -82,12 +82,16 @@ void append_utf8(std::string& out, char32_t c) {
 Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
     const std::size_t n = utf8_sequence_length(text, at);
     if (n == 0) return {0xFFFD, 1};
-    const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + k])); };
+    const auto byte = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[at + k]));
+    };
     switch (n) {
-        case 1: return {byte(0), 1};
-        case 2: return {(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F), 2};
-        case 3: return {(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F), 3};
-        default: return {(byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F), 4};
+    case 1: return {byte(0), 1};
+    case 2: return {(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F), 2};
+    case 3: return {(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F), 3};
+    default:
+        return {(byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F),
+                4};
     }
 }
 

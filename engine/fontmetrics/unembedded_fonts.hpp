@@ -11,7 +11,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-
 namespace qv {
 
 // A font that a page draws with but whose program the file does not hold; the output check reports

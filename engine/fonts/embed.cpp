@@ -31,7 +31,8 @@ std::string hex4(unsigned value) {
 
 Object stream_of(QPDF& doc, const Bytes& data, Object dictionary) {
     Object stream = Object::newStream(&doc, std::string(as_chars(data)));
-    for (const std::string& key : dictionary.getKeys()) stream.getDict().replaceKey(key, dictionary.getKey(key));
+    for (const std::string& key : dictionary.getKeys())
+        stream.getDict().replaceKey(key, dictionary.getKey(key));
     return stream;
 }
 
@@ -44,8 +45,9 @@ Object font_file(QPDF& doc, const LoadedFont& font, const Bytes& subset) {
     return stream_of(doc, subset, dictionary);
 }
 
-Object font_descriptor(QPDF& doc, const LoadedFont& font, const std::string& base_font, Object file) {
-    const int flags = 4 + (font.fixed_pitch ? 1 : 0) + (font.serif ? 2 : 0) + (font.italic_angle != 0 ? 64 : 0);
+Object font_descriptor(QPDF& doc, const LoadedFont& font, const std::string& base_font, const Object& file) {
+    const int flags =
+        4 + (font.fixed_pitch ? 1 : 0) + (font.serif ? 2 : 0) + (font.italic_angle != 0 ? 64 : 0);
     const long long stem = std::min<long long>((font.weight / 65) * (font.weight / 65), 290);
     Object d = Object::newDictionary();
     d.replaceKey("/Type", Object::newName("/FontDescriptor"));
@@ -63,7 +65,7 @@ Object font_descriptor(QPDF& doc, const LoadedFont& font, const std::string& bas
     return doc.makeIndirectObject(d);
 }
 
-Object cid_font(QPDF& doc, const FontUsage& usage, const std::string& base_font, Object descriptor) {
+Object cid_font(QPDF& doc, const FontUsage& usage, const std::string& base_font, const Object& descriptor) {
     const bool cff = usage.font->is_cff;
     Object info = Object::newDictionary();
     info.replaceKey("/Registry", Object::newString("Adobe"));
@@ -94,7 +96,8 @@ Status embed_one(QPDF& doc, const FontUsage& usage) {
     const std::string base_font = subset_tag(font.id, glyphs.size()) + "+" + font.postscript_name;
     const Object descriptor = font_descriptor(doc, font, base_font, font_file(doc, font, subset));
     const Object descendant = cid_font(doc, usage, base_font, descriptor);
-    const Object to_unicode = doc.makeIndirectObject(stream_of(doc, to_bytes(to_unicode_cmap(usage)), Object::newDictionary()));
+    const Object to_unicode =
+        doc.makeIndirectObject(stream_of(doc, to_bytes(to_unicode_cmap(usage)), Object::newDictionary()));
     Object type0 = Object::newDictionary();
     type0.replaceKey("/Type", Object::newName("/Font"));
     type0.replaceKey("/Subtype", Object::newName("/Type0"));
@@ -123,7 +126,8 @@ std::string to_unicode_cmap(const FontUsage& usage) {
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint16_t, std::string>> entries(usage.to_unicode.begin(), usage.to_unicode.end());
+    std::vector<std::pair<std::uint16_t, std::string>> entries(usage.to_unicode.begin(),
+                                                               usage.to_unicode.end());
     for (std::size_t block = 0; block < entries.size(); block += 100) {
         const std::size_t count = std::min<std::size_t>(100, entries.size() - block);
         cmap += std::to_string(count) + " beginbfchar\n";

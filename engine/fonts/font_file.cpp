@@ -12,7 +12,8 @@ Result<SharedFontFile> FontFile::map(const std::filesystem::path& path) {
     if (fd < 0) return fail(EngineError::system(last_os_error(), path.string()));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::error_code code = S_ISREG(info.st_mode) ? last_os_error() : std::make_error_code(std::errc::invalid_argument);
+        const std::error_code code =
+            S_ISREG(info.st_mode) ? last_os_error() : std::make_error_code(std::errc::invalid_argument);
         ::close(fd);
         return fail(EngineError::system(code, path.string()));
     }

@@ -11,7 +11,7 @@
 namespace qv {
 
 class FontFile {
-public:
+  public:
     // Maps a regular file; an empty file maps to no bytes.
     static Result<std::shared_ptr<const FontFile>> map(const std::filesystem::path& path);
     // Bytes held in memory, for fonts that come from elsewhere than a file.
@@ -23,7 +23,7 @@ public:
 
     ByteView bytes() const { return {data_, size_}; }
 
-private:
+  private:
     FontFile() = default;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;

@@ -8,8 +8,8 @@ HbBlob file_blob(const SharedFontFile& file) {
     const ByteView bytes = file->bytes();
     if (bytes.size() > std::numeric_limits<unsigned>::max()) return HbBlob(hb_blob_get_empty());
     auto* holder = new SharedFontFile(file);
-    return HbBlob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                                 HB_MEMORY_MODE_READONLY, holder,
+    return HbBlob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                 static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, holder,
                                  [](void* p) { delete static_cast<SharedFontFile*>(p); }));
 }
 

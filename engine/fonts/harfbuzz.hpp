@@ -44,7 +44,8 @@ struct FaceTable {
     bool present() const { return !bytes.empty(); }
     std::size_t size() const { return bytes.size(); }
     std::uint16_t u16(std::size_t offset) const {
-        return offset + 2 <= bytes.size() ? static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]) : 0;
+        return offset + 2 <= bytes.size() ? static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1])
+                                          : 0;
     }
     std::int16_t i16(std::size_t offset) const { return static_cast<std::int16_t>(u16(offset)); }
     std::uint32_t u32(std::size_t offset) const {

@@ -12,7 +12,8 @@ namespace qv {
 namespace {
 
 std::string ascii_lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -39,15 +40,17 @@ VerticalMetrics vertical_metrics(const FaceTable& os2, const FaceTable& hhea) {
     if (os2.size() >= 76 && win_ascent > 0) return {win_ascent, -win_descent};
     VerticalMetrics m{hhea_ascender, hhea_descender};
     if (m.ascender == 0) m.ascender = typo_ascender != 0 ? typo_ascender : win_ascent;
-    if (m.descender == 0) m.descender = typo_descender != 0 ? typo_descender : -static_cast<float>(os2.u16(76));
+    if (m.descender == 0)
+        m.descender = typo_descender != 0 ? typo_descender : -static_cast<float>(os2.u16(76));
     return m;
 }
 
 bool serif_family(hb_face_t* face) {
-    constexpr std::array<std::string_view, 8> marks = {"times",    "david", "frank", "narkis", "georgia",
-                                                       "garamond", "serif", "miriam fixed"};
+    constexpr std::array<std::string_view, 8> marks = {"times",   "david",    "frank", "narkis",
+                                                       "georgia", "garamond", "serif", "miriam fixed"};
     const std::string family = ascii_lower(face_name(face, NameId::Family).value_or(""));
-    return std::ranges::any_of(marks, [&](std::string_view m) { return family.find(m) != std::string::npos; });
+    return std::ranges::any_of(marks,
+                               [&](std::string_view m) { return family.find(m) != std::string::npos; });
 }
 
 }  // namespace
@@ -63,14 +66,16 @@ SharedFont parse_font_face(std::string id, SharedFontFile data, std::uint32_t fa
     font->postscript_name = postscript_name_of(f);
     font->data = std::move(data);
     font->face_index = face_index;
-    font->bbox = {static_cast<float>(head.i16(36)), static_cast<float>(head.i16(38)), static_cast<float>(head.i16(40)),
-                  static_cast<float>(head.i16(42))};
+    font->bbox = {static_cast<float>(head.i16(36)), static_cast<float>(head.i16(38)),
+                  static_cast<float>(head.i16(40)), static_cast<float>(head.i16(42))};
     font->units_per_em = head.u16(18);
     const VerticalMetrics vertical = vertical_metrics(os2, hhea);
     font->ascender = vertical.ascender;
     font->descender = vertical.descender;
-    font->cap_height = os2.u16(0) >= 2 && os2.size() >= 90 ? static_cast<float>(os2.i16(88)) : 0.7F * font->ascender;
-    font->italic_angle = post.size() >= 8 ? static_cast<float>(static_cast<std::int32_t>(post.u32(4))) / 65536.0F : 0;
+    font->cap_height =
+        os2.u16(0) >= 2 && os2.size() >= 90 ? static_cast<float>(os2.i16(88)) : 0.7F * font->ascender;
+    font->italic_angle =
+        post.size() >= 8 ? static_cast<float>(static_cast<std::int32_t>(post.u32(4))) / 65536.0F : 0;
     font->fixed_pitch = post.size() >= 16 && post.u32(12) != 0;
     font->weight = !os2.present() ? 400 : os2.size() >= 6 ? os2.u16(4) : 0;
     font->is_cff = face_table(f, "CFF ").present();

@@ -51,7 +51,8 @@ void collect_font_files(const fs::path& folder, std::vector<fs::path>& files, in
 
 unsigned face_count(ByteView bytes) {
     if (bytes.size() < 12 || as_chars(bytes.first(4)) != "ttcf") return 1;
-    const std::uint32_t claimed = static_cast<std::uint32_t>(bytes[8]) << 24 | bytes[9] << 16 | bytes[10] << 8 | bytes[11];
+    const std::uint32_t claimed =
+        static_cast<std::uint32_t>(bytes[8]) << 24 | bytes[9] << 16 | bytes[10] << 8 | bytes[11];
     // A damaged header may claim billions of faces; each face needs an offset entry in the file.
     return static_cast<unsigned>(std::min<std::size_t>(claimed, (bytes.size() - 12) / 4));
 }
@@ -111,7 +112,8 @@ std::vector<FontInfo> scan_faces(std::span<const fs::path> folders) {
             for (unsigned index = 0; index < faces; ++index) {
                 std::optional<ScannedFace> face = describe_face(*file, path, index);
                 if (!face) continue;
-                const auto [slot, added] = seen.try_emplace(face->info.id, Slot{fonts.size(), folder, face->revision});
+                const auto [slot, added] =
+                    seen.try_emplace(face->info.id, Slot{fonts.size(), folder, face->revision});
                 if (added) {
                     fonts.push_back(std::move(face->info));
                 } else if (slot->second.folder == folder && face->revision > slot->second.revision) {

@@ -34,18 +34,14 @@ struct FontInfo {
 // Tried in this order for the default font, before the first face that covers Hebrew. The names of
 // the Windows faces come first; the stand-ins that a Linux desktop has in their place follow.
 inline constexpr std::string_view default_font_candidates[] = {
-    "arial.ttf#0",
-    "david.ttf#0",
-    "segoeui.ttf#0",
-    "tahoma.ttf#0",
-    "times.ttf#0",
-    "liberationsans-regular.ttf#0",
-    "davidclm-medium.otf#0",
-    "liberationserif-regular.ttf#0",
+    "arial.ttf#0",           "david.ttf#0",
+    "segoeui.ttf#0",         "tahoma.ttf#0",
+    "times.ttf#0",           "liberationsans-regular.ttf#0",
+    "davidclm-medium.otf#0", "liberationserif-regular.ttf#0",
 };
 
 class FontRegistry {
-public:
+  public:
     // Scans the folders in order (three levels of sub-folders deep) for .ttf, .otf and .ttc files.
     // The first folder that holds a file name keeps its id; within one folder's tree, of two files
     // with one name the later release wins (Liberation 2 over Liberation 1.07, which share names).
@@ -66,7 +62,7 @@ public:
     // default font; null when neither can be loaded (a file deleted since the scan, say).
     SharedFont load_font(std::string_view id) const;
 
-private:
+  private:
     explicit FontRegistry(std::vector<FontInfo> fonts) : fonts_(std::move(fonts)) {}
 
     std::vector<FontInfo> fonts_;  // never changes after the scan, so readers need no lock

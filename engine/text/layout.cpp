@@ -101,10 +101,12 @@ std::string unify_line_ends(std::string_view text) {
 
 // A paragraph without a strong character takes the direction of the one before it; those before
 // the first strong paragraph take its direction; a text without any is right to left.
-std::vector<Direction> paragraph_directions(const std::vector<std::string_view>& paragraphs, TextDirection wanted) {
+std::vector<Direction> paragraph_directions(const std::vector<std::string_view>& paragraphs,
+                                            TextDirection wanted) {
     if (wanted != TextDirection::Auto)
         return std::vector(paragraphs.size(), wanted == TextDirection::Rtl ? Direction::Rtl : Direction::Ltr);
     std::vector<std::optional<Direction>> found;
+    found.reserve(paragraphs.size());
     for (std::string_view p : paragraphs) found.push_back(first_strong_direction(p));
     const auto first = std::ranges::find_if(found, [](const auto& d) { return d.has_value(); });
     Direction current = first == found.end() ? Direction::Rtl : **first;
@@ -120,7 +122,8 @@ std::vector<Direction> paragraph_directions(const std::vector<std::string_view>&
 bool keeps_current_font(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000)
+        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+        c == 0x3000)
         return true;
     if (c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6) return true;
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F) || (c >= 0x200B && c <= 0x200F) ||
@@ -131,7 +134,8 @@ void assign_fonts(Paragraph& p, const std::vector<SharedFont>& fonts) {
     std::uint32_t current = 0;
     for (const CharAt& c : p.chars) {
         if (!keeps_current_font(c.value)) {
-            const auto covering = std::ranges::find_if(fonts, [&](const SharedFont& f) { return font_covers(*f, c.value); });
+            const auto covering =
+                std::ranges::find_if(fonts, [&](const SharedFont& f) { return font_covers(*f, c.value); });
             current = covering == fonts.end() ? 0 : static_cast<std::uint32_t>(covering - fonts.begin());
         }
         p.char_fonts.push_back(current);
@@ -175,7 +179,8 @@ std::size_t cut_word(const Paragraph& p, std::size_t start, std::size_t end, flo
     return end;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> line_ranges(const Paragraph& p, std::optional<float> max_width) {
+std::vector<std::pair<std::size_t, std::size_t>> line_ranges(const Paragraph& p,
+                                                             std::optional<float> max_width) {
     const std::size_t length = p.text.size();
     if (!max_width) return {{0, length}};
     std::vector<std::pair<std::size_t, std::size_t>> lines;
@@ -204,22 +209,29 @@ std::vector<std::pair<std::size_t, std::size_t>> line_ranges(const Paragraph& p,
 }
 
 // Shapes one piece of a line and appends its glyphs at the pen.
-void append_piece(LayoutLine& line, float& pen, const Paragraph& p, const Run& piece, bool rtl, const LoadedFont& font,
-                  float size) {
+void append_piece(LayoutLine& line, float& pen, const Paragraph& p, const Run& piece, bool rtl,
+                  const LoadedFont& font, float size) {
     const std::string_view text = p.text.substr(piece.start, piece.end - piece.start);
     const std::vector<ShapedGlyph> shaped = shape_run(font, text, rtl, size);
     std::vector<std::size_t> clusters;
+    clusters.reserve(shaped.size());
     for (const ShapedGlyph& g : shaped) clusters.push_back(g.cluster);
     std::ranges::sort(clusters);
     clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
     std::set<std::size_t> given;
     for (const ShapedGlyph& g : shaped) {
-        PositionedGlyph glyph{.text = {}, .font = piece.font, .x = pen, .dx = g.dx, .dy = g.dy,
-                              .advance = g.advance, .glyph_id = g.glyph_id};
+        PositionedGlyph glyph{.text = {},
+                              .font = piece.font,
+                              .x = pen,
+                              .dx = g.dx,
+                              .dy = g.dy,
+                              .advance = g.advance,
+                              .glyph_id = g.glyph_id};
         if (given.insert(g.cluster).second) {
             const auto next = std::ranges::upper_bound(clusters, g.cluster);
             const std::size_t end = next == clusters.end() ? text.size() : *next;
-            glyph.text = std::string(text.substr(std::min(g.cluster, text.size()), end - std::min(g.cluster, end)));
+            glyph.text =
+                std::string(text.substr(std::min(g.cluster, text.size()), end - std::min(g.cluster, end)));
         }
         pen += g.advance;
         line.glyphs.push_back(std::move(glyph));
@@ -229,7 +241,11 @@ void append_piece(LayoutLine& line, float& pen, const Paragraph& p, const Run& p
 LayoutLine build_line(const Paragraph& p, std::size_t s, std::size_t e, const std::vector<SharedFont>& fonts,
                       float size, std::vector<bool>& used) {
     const std::size_t v = trim_trailing_space(p.text, s, e);
-    LayoutLine line{.glyphs = {}, .text = std::string(p.text.substr(s, v - s)), .x = 0, .baseline = 0, .width = 0,
+    LayoutLine line{.glyphs = {},
+                    .text = std::string(p.text.substr(s, v - s)),
+                    .x = 0,
+                    .baseline = 0,
+                    .width = 0,
                     .rtl = p.direction == Direction::Rtl};
     float pen = 0;
     for (const VisualRun& visual : p.bidi.visual_runs(s, v)) {
@@ -247,10 +263,10 @@ LayoutLine build_line(const Paragraph& p, std::size_t s, std::size_t e, const st
 
 float aligned_x(const LayoutLine& line, TextAlign align, float box_width) {
     switch (align) {
-        case TextAlign::Left: return 0;
-        case TextAlign::Right: return box_width - line.width;
-        case TextAlign::Center: return (box_width - line.width) * 0.5F;
-        case TextAlign::Auto: return line.rtl ? box_width - line.width : 0;
+    case TextAlign::Left: return 0;
+    case TextAlign::Right: return box_width - line.width;
+    case TextAlign::Center: return (box_width - line.width) * 0.5F;
+    case TextAlign::Auto: return line.rtl ? box_width - line.width : 0;
     }
     return 0;
 }
@@ -270,24 +286,33 @@ void keep_used_fonts(TextLayout& layout, std::vector<SharedFont> fonts, std::vec
 
 }  // namespace
 
-std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_view text, const TextStyle& style,
-                                      Wrap wrap, float max_width) {
+std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_view text,
+                                      const TextStyle& style, Wrap wrap, float max_width) {
     SharedFont primary = registry.load_font(style.font_id);
     if (!primary) return std::nullopt;
     const Metrics metrics = metrics_of(*primary, style);
     const std::vector<SharedFont> fonts = working_fonts(registry, std::move(primary));
-    const std::optional<float> wrap_width =
-        wrap == Wrap::ToWidth && max_width > 0 && std::isfinite(max_width) ? std::optional(max_width) : std::nullopt;
+    const std::optional<float> wrap_width = wrap == Wrap::ToWidth && max_width > 0 && std::isfinite(max_width)
+                                                ? std::optional(max_width)
+                                                : std::nullopt;
 
     const std::string unified = unify_line_ends(text);
     const std::vector<std::string_view> paragraphs = split_paragraphs(unified);
     const std::vector<Direction> directions = paragraph_directions(paragraphs, style.direction);
-    TextLayout layout{.fonts = {}, .lines = {}, .font_size = metrics.font_size, .width = 0, .height = 0,
+    TextLayout layout{.fonts = {},
+                      .lines = {},
+                      .font_size = metrics.font_size,
+                      .width = 0,
+                      .height = 0,
                       .line_height = metrics.line_height};
     std::vector<bool> used(fonts.size(), false);
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (paragraphs[i].empty()) {
-            layout.lines.push_back({.glyphs = {}, .text = {}, .x = 0, .baseline = 0, .width = 0,
+            layout.lines.push_back({.glyphs = {},
+                                    .text = {},
+                                    .x = 0,
+                                    .baseline = 0,
+                                    .width = 0,
                                     .rtl = directions[i] == Direction::Rtl});
             continue;
         }

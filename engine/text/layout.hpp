@@ -18,7 +18,7 @@
 namespace qv {
 
 struct PositionedGlyph {
-    std::string text;  // the cluster's source text on its first glyph in a shaped run, else empty
+    std::string text;        // the cluster's source text on its first glyph in a shaped run, else empty
     std::uint32_t font = 0;  // index into TextLayout::fonts
     float x = 0;             // pen position from the line's left edge
     float dx = 0;            // shaper's offsets; dy is positive upward
@@ -54,15 +54,17 @@ inline constexpr float max_font_size = 20000.0F;
 
 // Faces tried, after the text's own font, for a character it lacks.
 inline constexpr std::string_view fallback_font_candidates[] = {
-    "arial.ttf#0",     "david.ttf#0",     "segoeui.ttf#0",      "tahoma.ttf#0",
-    "times.ttf#0",     "liberationsans-regular.ttf#0",          "davidclm-medium.otf#0",
-    "liberationserif-regular.ttf#0",      "seguisym.ttf#0",     "segoeuisymbol.ttf#0",
+    "arial.ttf#0",           "david.ttf#0",
+    "segoeui.ttf#0",         "tahoma.ttf#0",
+    "times.ttf#0",           "liberationsans-regular.ttf#0",
+    "davidclm-medium.otf#0", "liberationserif-regular.ttf#0",
+    "seguisym.ttf#0",        "segoeuisymbol.ttf#0",
     "dejavusans.ttf#0",
 };
 
 // None when the style's font (or, for an id not installed, the default font) cannot be loaded.
 // Lines wrap when wrap is ToWidth and max_width is above 0 and finite. LF, CR and CR LF end paragraphs.
-std::optional<TextLayout> layout_text(const FontRegistry& fonts, std::string_view text, const TextStyle& style,
-                                      Wrap wrap, float max_width);
+std::optional<TextLayout> layout_text(const FontRegistry& fonts, std::string_view text,
+                                      const TextStyle& style, Wrap wrap, float max_width);
 
 }  // namespace qv

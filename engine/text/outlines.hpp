@@ -28,6 +28,7 @@ struct TextPreview {
 
 // None when no font can be loaded for the text. A box that does not grow with its text wraps at
 // its width less twice the padding, and at no less than one point. A negative padding counts as none.
-std::optional<TextPreview> text_preview_layout(const FontRegistry& fonts, const TextProps& props, float width);
+std::optional<TextPreview> text_preview_layout(const FontRegistry& fonts, const TextProps& props,
+                                               float width);
 
 }  // namespace qv

@@ -9,7 +9,8 @@ namespace qv {
 std::vector<ShapedGlyph> shape_run(const LoadedFont& font, std::string_view text, bool rtl, float size) {
     if (text.empty() || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
     HbBuffer buffer(hb_buffer_create());
-    hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0,
+                       static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer.get(), rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer.get());
     hb_shape(hb_font_of(font), buffer.get(), nullptr, 0);

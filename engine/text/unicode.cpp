@@ -2,8 +2,8 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/ubidi.h>
-#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include "base/utf8.hpp"
@@ -141,7 +141,7 @@ std::vector<VisualRun> BidiParagraph::visual_runs(std::size_t start, std::size_t
     for (std::int32_t r = 0; U_SUCCESS(status) && r < count; ++r) {
         std::int32_t logical = 0, length = 0;
         ubidi_getVisualRun(line.get(), r, &logical, &length);
-        const auto first = static_cast<std::size_t>(from + logical);
+        const auto first = static_cast<std::size_t>(from) + static_cast<std::size_t>(logical);
         runs.push_back({text.byte_of_unit[first], text.byte_of_unit[first + static_cast<std::size_t>(length)],
                         ubidi_getLevelAt(line.get(), logical)});
     }

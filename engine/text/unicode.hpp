@@ -32,7 +32,7 @@ struct VisualRun {
 
 // One paragraph through the bidirectional algorithm at a given paragraph level.
 class BidiParagraph {
-public:
+  public:
     BidiParagraph(std::string_view paragraph, Direction direction);
     ~BidiParagraph();
     BidiParagraph(const BidiParagraph&) = delete;
@@ -43,7 +43,7 @@ public:
     // The runs of the line [start, end) in display order.
     std::vector<VisualRun> visual_runs(std::size_t start, std::size_t end) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<std::uint8_t> byte_levels_;

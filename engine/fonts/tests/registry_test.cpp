@@ -32,7 +32,8 @@ Bytes older_release(const fs::path& installed) {
         if (as_chars(ByteView(bytes).subspan(record, 4)) != "head") continue;
         const std::size_t head = static_cast<std::size_t>(bytes[record + 8]) << 24 | bytes[record + 9] << 16 |
                                  bytes[record + 10] << 8 | bytes[record + 11];
-        bytes[head + 4] = 0x00, bytes[head + 5] = 0x01, bytes[head + 6] = 0x11, bytes[head + 7] = 0xEC;  // 1.07
+        bytes[head + 4] = 0x00, bytes[head + 5] = 0x01, bytes[head + 6] = 0x11,
+                     bytes[head + 7] = 0xEC;  // 1.07
     }
     return bytes;
 }
@@ -55,9 +56,10 @@ TEST(FontRegistry, FindsFontFilesByExtensionThreeLevelsDownWithLowerCaseIds) {
 TEST(FontRegistry, TheNewerReleaseOfAFileNameWinsWhicheverTheListingMeetsFirst) {
     for (const bool newer_first : {true, false}) {
         const fs::path folder = fresh_folder(newer_first ? "release-a" : "release-b");
-        const fs::path newer = place_font(folder, (newer_first ? "a" : "b") / fs::path("LiberationSans-Regular.ttf"),
-                                          liberation_sans);
-        write_file(folder / (newer_first ? "b" : "a") / "LiberationSans-Regular.ttf", older_release(liberation_sans));
+        const fs::path newer = place_font(
+            folder, (newer_first ? "a" : "b") / fs::path("LiberationSans-Regular.ttf"), liberation_sans);
+        write_file(folder / (newer_first ? "b" : "a") / "LiberationSans-Regular.ttf",
+                   older_release(liberation_sans));
         const auto registry = scan_one(folder);
         ASSERT_EQ(registry->fonts().size(), 1u);
         EXPECT_EQ(registry->fonts()[0].path, newer);

@@ -49,7 +49,10 @@ TEST(TextLayout, LineEndsOfEveryKindEndParagraphs) {
         {"one\rtwo", {"one", "two"}},
         {"one\n", {"one", ""}},
         {"\n\n", {"", "", ""}},
-        {"a\xE2\x80\xA8" "b", {"a\xE2\x80\xA8" "b"}},  // a line separator only offers a break
+        {"a\xE2\x80\xA8"
+         "b",
+         {"a\xE2\x80\xA8"
+          "b"}},  // a line separator only offers a break
     };
     for (const auto& c : cases) {
         const TextLayout layout = lay(c.text, style(sans, 12));
@@ -104,7 +107,11 @@ TEST(TextLayout, DirectionFollowsTheFirstStrongCharacterAndAlignmentFollowsDirec
         {"123", {true}},
         {"שלום\n123", {true, true}},
         {"123\nhello", {false, false}},
-        {"\xE2\x81\xA7" "abc" "\xE2\x81\xA9" " שלום", {true}},  // an isolate's content does not decide
+        {"\xE2\x81\xA7"
+         "abc"
+         "\xE2\x81\xA9"
+         " שלום",
+         {true}},  // an isolate's content does not decide
     };
     for (const auto& c : cases) {
         const TextLayout layout = lay(c.text, style(sans, 12), Wrap::ToWidth, 200);

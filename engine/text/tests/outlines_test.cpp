@@ -22,7 +22,8 @@ TextProps props(std::string text, const char* font, float size, float padding = 
 }
 
 TEST(TextPreview, OutlinesAreSvgCommandsWithTwoDecimals) {
-    const std::optional<TextPreview> preview = text_preview_layout(layout_fonts(), props("Ab שָׁ", sans, 20), 200);
+    const std::optional<TextPreview> preview =
+        text_preview_layout(layout_fonts(), props("Ab שָׁ", sans, 20), 200);
     ASSERT_TRUE(preview);
     EXPECT_TRUE(std::regex_match(preview->path, std::regex("(M-?\\d+\\.\\d\\d -?\\d+\\.\\d\\d"
                                                            "([LQC]-?\\d+\\.\\d\\d( -?\\d+\\.\\d\\d)+)*Z)+")))
@@ -33,14 +34,16 @@ TEST(TextPreview, OutlinesAreSvgCommandsWithTwoDecimals) {
 }
 
 TEST(TextPreview, CubicOutlinesOfACffFace) {
-    const std::optional<TextPreview> preview = text_preview_layout(layout_fonts(), props("שלום", david, 20), 200);
+    const std::optional<TextPreview> preview =
+        text_preview_layout(layout_fonts(), props("שלום", david, 20), 200);
     ASSERT_TRUE(preview);
     EXPECT_NE(preview->path.find('C'), std::string::npos);
 }
 
 TEST(TextPreview, EmptyAndBlankTextsHaveNoPathAndOneLine) {
     for (const char* text : {"", "   "}) {
-        const std::optional<TextPreview> preview = text_preview_layout(layout_fonts(), props(text, sans, 10, 4), 100);
+        const std::optional<TextPreview> preview =
+            text_preview_layout(layout_fonts(), props(text, sans, 10, 4), 100);
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview->path, "");
         EXPECT_EQ(preview->line_count, 1u);
@@ -50,7 +53,8 @@ TEST(TextPreview, EmptyAndBlankTextsHaveNoPathAndOneLine) {
 }
 
 TEST(TextPreview, PaddingWiderThanTheBoxWrapsAtOnePoint) {
-    const std::optional<TextPreview> preview = text_preview_layout(layout_fonts(), props("abc", sans, 10, 30), 40);
+    const std::optional<TextPreview> preview =
+        text_preview_layout(layout_fonts(), props("abc", sans, 10, 30), 40);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->line_count, 3u);
     EXPECT_FLOAT_EQ(preview->width, 61);

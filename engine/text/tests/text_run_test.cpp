@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <regex>
+#include <sstream>
 
 #include "base/utf8.hpp"
 #include "fonts/embed.hpp"
@@ -20,7 +20,8 @@ namespace {
 using namespace qv::test;
 
 TextLayout lay(std::string_view text, const char* font, float size, float width = 0) {
-    return *layout_text(layout_fonts(), text, style(font, size), width > 0 ? Wrap::ToWidth : Wrap::Off, width);
+    return *layout_text(layout_fonts(), text, style(font, size), width > 0 ? Wrap::ToWidth : Wrap::Off,
+                        width);
 }
 
 // A one-page document whose content draws each layout at its place, as the page export does: in a
@@ -89,7 +90,8 @@ TEST(TextRun, HebrewAndLatinLinesAreExtractedInReadingOrderFromTrueTypeAndCffSub
             << font;
         const std::string fonts = run("pdffonts '" + file.string() + "'");
         const std::string kind = font == sans ? "CID TrueType" : "CID Type 0C \\(OT\\)";
-        EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+\\S+ +" + kind + " +Identity-H +yes +yes +yes")))
+        EXPECT_TRUE(
+            std::regex_search(fonts, std::regex("[A-Z]{6}\\+\\S+ +" + kind + " +Identity-H +yes +yes +yes")))
             << fonts;
     }
 }
@@ -118,10 +120,12 @@ TEST(TextRun, OperatorsOfALine) {
 
     page.draw(lay("ab\n\ncd", sans, 12), 40, 50);
     const std::string text = page.written();
-    EXPECT_NE(text.find("0 0 0.5 rg\nBT\n/Span <</ActualText <FEFF00610062>>> BDC\n/QvF0 12 Tf\n1 0 0 -1 40 "),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("0 0 0.5 rg\nBT\n/Span <</ActualText <FEFF00610062>>> BDC\n/QvF0 12 Tf\n1 0 0 -1 40 "),
+        std::string::npos)
         << text;
-    EXPECT_EQ(std::regex_search(text, std::regex("<00[0-9A-F]{2}><00[0-9A-F]{2}>\\] TJ\nEMC\n")), true) << text;
+    EXPECT_EQ(std::regex_search(text, std::regex("<00[0-9A-F]{2}><00[0-9A-F]{2}>\\] TJ\nEMC\n")), true)
+        << text;
     EXPECT_NE(text.find("ET\n"), std::string::npos);
     const std::string spans = std::regex_replace(text, std::regex("[^\n]*ActualText[^\n]*\n"), "S");
     EXPECT_EQ(std::count(spans.begin(), spans.end(), 'S'), 2);
