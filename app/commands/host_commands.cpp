@@ -9,6 +9,7 @@
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "commands/error_text.hpp"
+#include "fonts/registry.hpp"
 #include "imgcodec/decode.hpp"
 #include "source/image_pdf.hpp"
 
@@ -32,8 +33,8 @@ bool is_header_text(std::string_view text) {
 }  // namespace
 
 AppInfo app_info(SharedState& state) {
-    // This build has no list of installed fonts, so the default font is empty, as on a system without fonts.
-    return {std::string(application_version), to_valid_utf8(state.data_dir.string()), ""};
+    return {std::string(application_version), to_valid_utf8(state.data_dir.string()),
+            system_fonts().default_font_id()};
 }
 
 std::vector<std::string> startup_files(AppState& state) {

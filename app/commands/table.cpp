@@ -15,6 +15,7 @@
 
 #include "commands/command.hpp"
 #include "commands/document_commands.hpp"
+#include "commands/font_commands.hpp"
 #include "commands/host_commands.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/source_commands.hpp"
@@ -34,6 +35,8 @@ const Command commands[] = {
     sync<load_settings>("load_settings"),
     sync<save_settings>("save_settings", "settings"),
     sync<write_bytes>("write_bytes"),
+    sync<font_bytes>("font_bytes", "fontId"),
+    sync<text_preview>("text_preview", "props", "width"),
 
     worker<open_paths>("open_paths", "paths", "password"),
     worker<reload_source>("reload_source", "id", "path"),
@@ -42,6 +45,7 @@ const Command commands[] = {
     worker<blank_source>("blank_source", "width", "height", "pages"),
     worker<export_document>("export_document", "doc", "options", "path"),
     worker<render_document>("render_document", "doc", "options"),
+    pool<list_fonts>("list_fonts").with_fallback("[]"),
 };
 
 }  // namespace

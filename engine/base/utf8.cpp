@@ -60,4 +60,69 @@ std::string to_valid_utf8(std::string_view bytes) {
     return out;
 }
 
+void append_utf8(std::string& out, char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
+    const std::size_t n = utf8_sequence_length(text, at);
+    if (n == 0) return {0xFFFD, 1};
+    const auto byte = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[at + k]));
+    };
+    switch (n) {
+    case 1: return {byte(0), 1};
+    case 2: return {(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F), 2};
+    case 3: return {(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F), 3};
+    default:
+        return {(byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F),
+                4};
+    }
+}
+
+std::u16string to_utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        i += c.length;
+        if (c.value < 0x10000) {
+            out.push_back(static_cast<char16_t>(c.value));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c.value - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c.value - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::string replace_with_dash(std::string_view text, char32_t first, char32_t second) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (c.value == first || c.value == second)
+            out.push_back('-');
+        else
+            out.append(text.substr(i, c.length));
+        i += c.length;
+    }
+    return out;
+}
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -10,5 +11,21 @@ std::string to_valid_utf8(std::string_view bytes);
 
 // The length of the valid UTF-8 sequence that starts at `at`, or 0 when none does.
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at);
+
+// Appends one Unicode scalar value as UTF-8 (a surrogate or a value past U+10FFFF as U+FFFD).
+void append_utf8(std::string& out, char32_t c);
+
+// The character that starts at `at` of valid UTF-8 text, and how many bytes it takes.
+struct Utf8Char {
+    char32_t value = 0;
+    std::size_t length = 1;
+};
+Utf8Char decode_utf8_at(std::string_view text, std::size_t at);
+
+// The text as UTF-16 code units, characters past U+FFFF as surrogate pairs.
+std::u16string to_utf16(std::string_view text);
+
+// A copy of the text in which each of the two characters becomes "-".
+std::string replace_with_dash(std::string_view text, char32_t first, char32_t second);
 
 }  // namespace qv

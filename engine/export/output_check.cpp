@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "export/unembedded_fonts.hpp"
+#include "fontmetrics/unembedded_fonts.hpp"
 #include "pdf/content.hpp"
 #include "pdf/document.hpp"
 #include "pdf/objects.hpp"
@@ -87,8 +87,8 @@ std::vector<ExportIssue> examine_pages(QPDF& pdf, const std::vector<ObjectId>& p
     for (std::uint64_t i = 0; i < pages.size(); ++i) {
         if (unreadable[i]) issues.push_back({i, "content", "page content could not be read"});
         walk_page_fonts(pdf, pages[i], i, fonts);
-        for (ExportIssue& issue : fonts.issues) issues.push_back(std::move(issue));
-        fonts.issues.clear();
+        for (FontFinding& font : fonts.findings) issues.push_back({font.page, "font", std::move(font.name)});
+        fonts.findings.clear();
     }
     return issues;
 }

@@ -11,9 +11,14 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "writer/output_document.hpp"
-
 namespace qv {
+
+// A font that a page draws with but whose program the file does not hold; the output check reports
+// it as an issue "font" with the name as its detail.
+struct FontFinding {
+    std::uint64_t page = 0;
+    std::string name;  // without a subset prefix; "(unnamed font)" when the font names none
+};
 
 // The state of one document's walk, shared by all its pages: a font name is reported once, on the
 // first page that uses it, and a form XObject is entered once, which also ends self-reference.
@@ -21,7 +26,7 @@ struct FontCheck {
     bool strict = false;  // report the standard 14 fonts too
     std::unordered_set<std::string> reported_names{};
     std::set<QPDFObjGen> visited_forms{};
-    std::vector<ExportIssue> issues{};
+    std::vector<FontFinding> findings{};
 };
 
 // Walks a resources dictionary: its fonts, then the resources of the XObjects it names, depth first.

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <qpdf/QPDF.hh>
 
-#include "export/tests/fixture_pdf.hpp"
-#include "export/unembedded_fonts.hpp"
+#include "fontmetrics/unembedded_fonts.hpp"
+#include "pdf/tests/fixtures.hpp"
 
 namespace qv {
 namespace {
 
 // Walks every page of `objects` (object 2 is the page tree) as the output check does.
-std::vector<ExportIssue> findings(const std::vector<std::string>& objects, bool strict) {
-    const Bytes file = fixture::pdf_file(objects);
+std::vector<FontFinding> findings(const std::vector<std::string>& objects, bool strict) {
+    const Bytes file = testing::pdf_file(objects);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("fonts.pdf", as_chars(file).data(), file.size());
@@ -19,7 +21,7 @@ std::vector<ExportIssue> findings(const std::vector<std::string>& objects, bool 
     std::uint64_t index = 0;
     for (QPDFObjectHandle page : pdf.getAllPages())
         find_unembedded_fonts(pdf, page.getKey("/Resources"), index++, check);
-    return check.issues;
+    return check.findings;
 }
 
 std::string page_with_fonts(const std::string& fonts) {
@@ -34,12 +36,11 @@ TEST(UnembeddedFonts, AFontWithoutProgramIsReportedOnceOnItsFirstPage) {
          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri /FontDescriptor 6 0 R >>",
          "<< /Type /FontDescriptor /FontName /Calibri >>",
          "<< /Type /Font /Subtype /TrueType /BaseFont /Embedded /FontDescriptor << /FontFile2 9 0 R >> >>",
-         "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Calibri >>", fixture::stream("", "")},
+         "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Calibri >>", testing::stream_body("", "")},
         false);
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].page, 0u);
-    EXPECT_EQ(issues[0].code, "font");
-    EXPECT_EQ(issues[0].detail, "Calibri");
+    EXPECT_EQ(issues[0].name, "Calibri");
 }
 
 TEST(UnembeddedFonts, StandardFontsOnlyInStrictMode) {
@@ -50,7 +51,7 @@ TEST(UnembeddedFonts, StandardFontsOnlyInStrictMode) {
     EXPECT_TRUE(findings(objects, false).empty());
     const auto strict = findings(objects, true);
     ASSERT_EQ(strict.size(), 1u);
-    EXPECT_EQ(strict[0].detail, "Helvetica");
+    EXPECT_EQ(strict[0].name, "Helvetica");
 }
 
 TEST(UnembeddedFonts, CompositeType3UnnamedAndBrokenDescriptors) {
@@ -63,10 +64,10 @@ TEST(UnembeddedFonts, CompositeType3UnnamedAndBrokenDescriptors) {
              "/T3 << /Subtype /Type3 /BaseFont /Drawn >> "
              "/U << /Subtype /TrueType >> "
              "/M << /Subtype /TrueType /BaseFont /Missing /FontDescriptor 99 0 R >>"),
-         fixture::stream("", "")},
+         testing::stream_body("", "")},
         false);
     std::vector<std::string> details;
-    for (const auto& issue : issues) details.push_back(issue.detail);
+    for (const auto& issue : issues) details.push_back(issue.name);
     std::ranges::sort(details);
     EXPECT_EQ(details, (std::vector<std::string>{"(unnamed font)", "Missing"}));
 }
@@ -75,13 +76,13 @@ TEST(UnembeddedFonts, FontsInsideFormsCountAndSelfReferenceEnds) {
     const auto issues = findings(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /X 4 0 R >> >> >>",
-         fixture::stream(
+         testing::stream_body(
              "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Me 4 0 R >> "
              "/Font << /F << /Subtype /TrueType /BaseFont /Inner >> >> >>",
              "")},
         false);
     ASSERT_EQ(issues.size(), 1u);
-    EXPECT_EQ(issues[0].detail, "Inner");
+    EXPECT_EQ(issues[0].name, "Inner");
     EXPECT_EQ(issues[0].page, 0u);
 }
 

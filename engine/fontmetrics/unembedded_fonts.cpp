@@ -1,4 +1,4 @@
-#include "export/unembedded_fonts.hpp"
+#include "fontmetrics/unembedded_fonts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +74,7 @@ void check_font(QPDF& pdf, const QPDFObjectHandle& value, std::uint64_t page, Fo
     if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
     if (!check.strict && std::ranges::find(standard_fonts, name) != standard_fonts.end()) return;
     std::string detail = name.empty() ? "(unnamed font)" : name;
-    if (check.reported_names.insert(detail).second) check.issues.push_back({page, "font", std::move(detail)});
+    if (check.reported_names.insert(detail).second) check.findings.push_back({page, std::move(detail)});
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "commands/font_commands.hpp"
+
+#include <thread>
+
+namespace qv {
+
+std::vector<FontListEntry> list_fonts() {
+    std::vector<FontListEntry> entries;
+    for (const FontInfo& f : system_fonts().fonts())
+        entries.push_back({f.id, f.family, f.style, f.bold, f.italic, f.hebrew});
+    return entries;
+}
+
+std::expected<Bytes, std::string> font_bytes(const std::string& font_id) {
+    const SharedFont font = system_fonts().load_font(font_id);
+    if (!font) return std::unexpected("font not found");
+    const ByteView bytes = font->data->bytes();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::optional<TextPreview> text_preview(const TextProps& props, float width) {
+    return text_preview_layout(system_fonts(), props, width);
+}
+
+void start_font_warm_up() {
+    std::thread([] { (void)system_fonts().default_font_id(); }).detach();
+}
+
+}  // namespace qv
