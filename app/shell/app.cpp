@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "commands/font_commands.hpp"
 #include "commands/state.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
@@ -38,6 +39,7 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
 void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
     Startup startup{default_data_dir(), std::move(files)};
     create_data_dir(startup.data_dir);
+    start_font_warm_up();
     const std::filesystem::path window_state = startup.data_dir / "window.json";
     Commands commands =
         program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
