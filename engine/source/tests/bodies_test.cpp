@@ -5,6 +5,7 @@
 #include "fixtures.hpp"
 #include "imgcodec/decode.hpp"
 #include "imgcodec/format.hpp"
+#include "imgcodec/tests/oriented_files.hpp"
 #include "source/bodies.hpp"
 #include "source/registry.hpp"
 #include "source/source_json.hpp"
@@ -185,6 +186,14 @@ TEST(AddAssetFromPath, StoresJpegWithoutAlphaAndPngWithIt) {
     const auto upright = add_asset_from_path_body(turned, Background::Keep, store).value();
     EXPECT_EQ(upright.width, 80u);
     EXPECT_EQ(upright.height, 30u);
+    const Image sideways = solid(30, 80, PixelFormat::Rgb, {0, 0, 0, 0});
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Webp}) {
+        const std::string file =
+            write_file("turned", test::file_with_orientation(format, sideways, 6)).string();
+        const auto turned_asset = add_asset_from_path_body(file, Background::Keep, store).value();
+        EXPECT_EQ(turned_asset.width, 80u) << image_format_name(format);
+        EXPECT_EQ(turned_asset.height, 30u) << image_format_name(format);
+    }
 
     const std::string text = write_file("asset.txt", to_bytes("text")).string();
     EXPECT_EQ(add_asset_from_path_body(text, Background::Keep, store).error(),
