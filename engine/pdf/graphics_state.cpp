@@ -67,7 +67,10 @@ void GraphicsTracker::apply(const Operation& operation) {
     case Operator::SetWordSpacing: text.word_spacing = n(0); break;
     case Operator::SetHorizontalScale: text.horizontal_scale = n(0) / 100; break;
     case Operator::SetLeading: text.leading = n(0); break;
-    case Operator::SetRenderMode: text.render_mode = int(n(0)); break;
+    case Operator::SetRenderMode:
+        // Modes are 0 to 7 (ISO 32000 9.3.6); another number, however large, is no mode.
+        if (n(0) >= 0 && n(0) < 8) text.render_mode = int(n(0));
+        break;
     case Operator::SetRise: text.rise = n(0); break;
     case Operator::SetFont:
         text.font = QPDFObjectHandle(operation.operands[0]).getName().substr(1);

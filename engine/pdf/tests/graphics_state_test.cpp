@@ -65,6 +65,22 @@ TEST(GraphicsTracker, TextStateIsSavedByQButTheTextMatrixIsNot) {
     EXPECT_EQ(tracker.text_matrix(), Matrix::translation(5, 5));
 }
 
+// Invisible text (mode 3) must stay known as such; a number that is no mode leaves the mode alone
+// rather than wrapping into one.
+TEST(GraphicsTracker, RenderModeTakesOnlyModes) {
+    GraphicsTracker tracker;
+    for (const auto& [content, mode] :
+         std::vector<std::pair<std::string_view, int>>{{"3 Tr", 3},
+                                                       {"8 Tr", 3},
+                                                       {"-1 Tr", 3},
+                                                       {"7 Tr", 7},
+                                                       {"99999999999999999999999 Tr", 7},
+                                                       {"0 Tr", 0}}) {
+        run(tracker, content);
+        EXPECT_EQ(tracker.state().text.render_mode, mode) << content;
+    }
+}
+
 TEST(GraphicsTracker, GlyphAdvanceAndRenderingMatrix) {
     GraphicsTracker tracker(Matrix::translation(0, 10));
     run(tracker, "BT /F1 10 Tf 1 Tc 2 Tw 50 Tz 3 Ts 100 200 Td");
