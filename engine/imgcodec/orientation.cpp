@@ -29,12 +29,13 @@ int tiff_orientation(ByteView tiff) {
     const auto u = [&](std::size_t at, std::size_t size) { return read_uint(tiff, at, size, little); };
     if (u(2, 2) != 42) return 1;
     // A 2-byte count, then entries of 12 bytes: tag, type, count, and the value in the last four.
+    // Offsets stay far below overflow: a directory offset has four bytes, a count two.
     const std::uint64_t directory = u(4, 4);
-    if (directory > tiff.size() - 2) return 1;
+    if (directory + 2 > tiff.size()) return 1;
     const std::uint64_t entries = u(directory, 2);
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::uint64_t at = directory + 2 + i * 12;
-        if (at > tiff.size() - 12) return 1;
+        if (at + 12 > tiff.size()) return 1;
         if (u(at, 2) != kOrientationTag) continue;
         if (u(at + 2, 2) != kShort) return 1;
         const auto value = static_cast<int>(u(at + 8, 2));

@@ -247,6 +247,8 @@ TEST(Orientation, EveryFormatsCameraDataTurnsItUpright) {
     Bytes tiff = test::tiff_with_orientation(stored, 6);
     tiff[4] = 0xF0;  // the first directory's offset points past the end
     EXPECT_EQ(stored_orientation(tiff), 1);
+    for (const Bytes& header : {Bytes{'M', 'M', 0, 42, 0, 0, 0, 0}, Bytes{'I', 'I', 42, 0, 6, 0, 0, 0}})
+        EXPECT_EQ(stored_orientation(header), 1);  // a directory over the header, or past the end
     Bytes png = test::png_with_exif(stored, 9);
     EXPECT_EQ(stored_orientation(png), 1);
     EXPECT_EQ(decode_image(png, Orientation::Upright).value().pixels, stored.pixels);
