@@ -182,11 +182,11 @@ TEST(Operators, OperandsFitTheOperatorsShape) {
 }
 
 TEST(ParseContent, SkippingDamageReadsOnAsAViewerDoes) {
+    // After "foo" fails its array, the stray "]" is damage of its own and goes too.
     const std::vector<std::pair<std::string_view, std::vector<std::string>>> cases{
-        {"q ) Q", {"q", "Q"}},     {"q [1 foo] 2 w Q", {"q", "2 w", "Q"}},  // the stray "]" after foo goes
-                                                                            // too
-        {"1 2 >> 3 w", {"3 w"}},   {"q << 1 2 >> gs q", {"q", "gs", "q"}}, {"q (never closed Q", {"q"}},
-        {"q BI /W 1 ID x", {"q"}},
+        {"q ) Q", {"q", "Q"}},        {"q [1 foo] 2 w Q", {"q", "2 w", "Q"}},
+        {"1 2 >> 3 w", {"3 w"}},      {"q << 1 2 >> gs q", {"q", "gs", "q"}},
+        {"q (never closed Q", {"q"}}, {"q BI /W 1 ID x", {"q"}},
     };
     for (const auto& [content, expected] : cases) {
         auto result = parse_content(to_bytes(content), {}, ContentDamage::Skip);
