@@ -7,10 +7,11 @@
 //     Call&                                the call itself, for a raw body and headers
 //     any other type                       the argument under the next key, read by its json::Codec
 //
-// and its result becomes the reply: std::expected<T, std::string> answers the error text or T;
-// Bytes a raw reply; JsonText the JSON it holds; void and nullptr null; any other T its compact JSON.
+// and its result becomes the reply: Result<T> answers the engine error's text (error_text.hpp) or T,
+// std::expected<T, std::string> a text of the command's own or T; Bytes a raw reply; JsonText the
+// JSON it holds; void and nullptr null; any other T its compact JSON.
 //
-//     std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id);
+//     Result<JsonText> source_info(SharedState& state, const std::string& id);
 //     sync<source_info>("source_info", "id")
 
 #include <array>
@@ -26,6 +27,7 @@
 #include "base/json_record.hpp"
 #include "commands/args.hpp"
 #include "commands/call.hpp"
+#include "commands/error_text.hpp"
 #include "commands/job_runner.hpp"
 #include "commands/state.hpp"
 
@@ -117,7 +119,12 @@ inline constexpr bool is_expected<std::expected<T, E>> = true;
 template <typename V>
 Reply to_reply(V value) {  // NOLINT(performance-unnecessary-value-param)
     if constexpr (is_expected<V>) {
-        if (!value) return ErrorReply{std::move(value).error()};
+        if (!value) {
+            if constexpr (std::is_same_v<typename V::error_type, EngineError>)
+                return ErrorReply{error_text(value.error())};
+            else
+                return ErrorReply{std::move(value).error()};
+        }
         if constexpr (std::is_void_v<typename V::value_type>)
             return JsonReply{"null"};
         else

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "commands/command.hpp"
+#include "commands/error_text.hpp"
 
 namespace qv {
 namespace {

@@ -3,11 +3,11 @@
 // or a new source of blank pages. Their work is the export module's; here they meet the state.
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 
 #include "base/bytes.hpp"
+#include "base/result.hpp"
 #include "commands/call.hpp"
 #include "commands/document_replies.hpp"
 #include "commands/state.hpp"
@@ -18,17 +18,16 @@
 namespace qv {
 
 // The composed PDF's bytes as a raw reply; nothing is checked or written.
-std::expected<Bytes, std::string> render_document(const std::shared_ptr<SharedState>& state,
-                                                  const DocumentModel& doc, ExportOptions options);
+Result<Bytes> render_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
+                              ExportOptions options);
 
 // Composes, checks and writes the file; the reply is the report, the redaction findings, the path as
-// given and `validated`.
-std::expected<ExportResult, std::string> export_document(const std::shared_ptr<SharedState>& state,
-                                                         const DocumentModel& doc, ExportOptions options,
-                                                         std::string path);
+// given and `validated`. Each composed page sends the event "export-progress" {"done","total"}.
+Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
+                                    ExportOptions options, std::string path);
 
 // max(pages, 1) empty pages opened as a new registered source; the reply is its SourceInfo.
-std::expected<JsonText, std::string> blank_source(const std::shared_ptr<SharedState>& state, float width,
-                                                  float height, std::uint64_t pages);
+Result<JsonText> blank_source(const std::shared_ptr<SharedState>& state, float width, float height,
+                              std::uint64_t pages);
 
 }  // namespace qv

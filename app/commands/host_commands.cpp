@@ -6,9 +6,9 @@
 #include <span>
 
 #include "base/atomic_file.hpp"
-#include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
+#include "commands/error_text.hpp"
 #include "imgcodec/decode.hpp"
 #include "source/image_pdf.hpp"
 
@@ -51,7 +51,7 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
         if (n < 0)
             error = io_error_text(last_os_error());
         else if (n == 0)
-            error = "failed to write whole buffer";
+            error = io_error_text(short_write_error());
         else
             rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -80,7 +80,9 @@ std::expected<void, std::string> write_bytes(Call& call) {
     if (body == nullptr) return std::unexpected("expected raw body");
     const auto header = call.header("x-path");
     if (!header || !is_header_text(*header)) return std::unexpected("missing path");
-    return write_file_atomically(percent_decode(*header), *body);
+    if (Status written = write_file_atomically(percent_decode(*header), *body); !written)
+        return std::unexpected(error_text(written.error()));
+    return {};
 }
 
 std::nullptr_t release_sources(SharedState& state, const std::vector<std::string>& ids) {
@@ -95,31 +97,34 @@ JsonText build_source_info_reply(const SourceInfo& info) {
     return reply;
 }
 
-std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id) {
-    auto source = source_registry_get(state.sources, id);
-    if (!source) return std::unexpected(error_text(source.error()));
-    return build_source_info_reply((*source)->info);
+Result<JsonText> source_info(SharedState& state, const std::string& id) {
+    const SourceHandle source = QV_TRY(source_registry_get(state.sources, id));
+    return build_source_info_reply(source->info);
 }
 
 std::expected<std::string, std::string> add_asset(SharedState& state, Call& call) {
     Bytes* body = std::get_if<Bytes>(&call.body);
     if (body == nullptr) return std::unexpected("expected raw body");
     Bytes bytes = std::move(*body);
-    if (call.header("x-remove-bg") == "1") {
-        auto transparent = make_signature_transparent(bytes);
-        if (!transparent) return std::unexpected(error_text(transparent.error()));
-        bytes = std::move(*transparent);
-    }
-    if (auto decoded = decode_image(bytes); !decoded) return std::unexpected(error_text(decoded.error()));
+    auto stored = [&]() -> Result<Bytes> {
+        if (call.header("x-remove-bg") == "1") bytes = QV_TRY(make_signature_transparent(bytes));
+        QV_TRY(decode_image(bytes));
+        return std::move(bytes);
+    }();
+    if (!stored) return std::unexpected(error_text(stored.error()));
     std::string id = new_random_id();
-    asset_store_insert(state.assets, id, std::move(bytes));
+    asset_store_insert(state.assets, id, std::move(*stored));
     return id;
 }
 
-std::expected<Bytes, std::string> source_bytes(SharedState& state, const std::string& id) {
-    auto source = source_registry_get(state.sources, id);
-    if (!source) return std::unexpected(error_text(source.error()));
-    return Bytes(*(*source)->bytes);
+Result<Bytes> source_bytes(SharedState& state, const std::string& id) {
+    const SourceHandle source = QV_TRY(source_registry_get(state.sources, id));
+    return Bytes(*source->bytes);
+}
+
+Result<Bytes> asset_bytes(SharedState& state, const std::string& id) {
+    const SharedBytes asset = QV_TRY(asset_store_get(state.assets, id));
+    return Bytes(*asset);
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json_record.hpp"
+#include "base/result.hpp"
 #include "commands/call.hpp"
 #include "commands/state.hpp"
 
@@ -47,7 +48,7 @@ std::string percent_decode(std::string_view text);
 std::nullptr_t release_sources(SharedState& state, const std::vector<std::string>& ids);
 
 // The source's SourceInfo as its JSON reply.
-std::expected<JsonText, std::string> source_info(SharedState& state, const std::string& id);
+Result<JsonText> source_info(SharedState& state, const std::string& id);
 JsonText build_source_info_reply(const SourceInfo& info);
 
 // Stores the raw body, an image file, as a new asset and answers its id. With the header
@@ -56,6 +57,9 @@ JsonText build_source_info_reply(const SourceInfo& info);
 std::expected<std::string, std::string> add_asset(SharedState& state, Call& call);
 
 // A copy of the bytes the registry keeps for the source.
-std::expected<Bytes, std::string> source_bytes(SharedState& state, const std::string& id);
+Result<Bytes> source_bytes(SharedState& state, const std::string& id);
+
+// A copy of the stored image file of the asset.
+Result<Bytes> asset_bytes(SharedState& state, const std::string& id);
 
 }  // namespace qv

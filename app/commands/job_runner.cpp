@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/error.hpp"
+#include "commands/error_text.hpp"
 
 namespace qv {
 namespace {

@@ -23,7 +23,7 @@ json::Value load_settings(SharedState& state) {
     return value ? std::move(*value) : json::Value::object();
 }
 
-std::expected<void, std::string> save_settings(SharedState& state, const json::Value& settings) {
+Status save_settings(SharedState& state, const json::Value& settings) {
     // A parsed value always writes: it holds no non-finite number and no ill-formed text.
     const std::string text = json::to_pretty_json(settings);
     return write_file_atomically(settings_path(state), to_bytes(text));

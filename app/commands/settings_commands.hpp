@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "base/result.hpp"
 #include "commands/state.hpp"
 
 namespace qv {
@@ -18,6 +19,6 @@ json::Value load_settings(SharedState& state);
 // Replaces the file with the value in the pretty form, objects' keys in byte order. The file is
 // replaced atomically, so a failed save leaves the previous settings whole; the data directory is
 // not created here.
-std::expected<void, std::string> save_settings(SharedState& state, const json::Value& settings);
+Status save_settings(SharedState& state, const json::Value& settings);
 
 }  // namespace qv

@@ -1,13 +1,24 @@
 #include "commands/source_commands.hpp"
 
+#include "base/files.hpp"
+#include "base/hash.hpp"
+#include "commands/error_text.hpp"
 #include "commands/host_commands.hpp"
+#include "source/asset_image.hpp"
 
 namespace qv {
 namespace {
 
-std::expected<JsonText, std::string> info_reply(std::expected<SourceInfo, std::string> info) {
-    if (!info) return std::unexpected(std::move(info).error());
-    return build_source_info_reply(*info);
+bool needs_password(const EngineError& error) {
+    return error.kind == ErrorKind::PasswordProtected || error.kind == ErrorKind::WrongPassword;
+}
+
+Result<SourceInfo> open_path(SourceRegistry& registry, const std::string& path,
+                             const std::optional<std::string>& password) {
+    Bytes bytes = QV_TRY(read_whole_file(path));
+    Source source =
+        QV_TRY(load_source({new_random_id(), source_file_name(path), path, std::move(bytes), password}));
+    return source_registry_insert(registry, std::move(source))->info;
 }
 
 }  // namespace
@@ -15,25 +26,49 @@ std::expected<JsonText, std::string> info_reply(std::expected<SourceInfo, std::s
 std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
                                    const std::vector<std::string>& paths,
                                    const std::optional<std::string>& password) {
-    return open_paths_body(paths, password, state->sources);
+    std::vector<OpenResult> results;
+    results.reserve(paths.size());
+    for (const std::string& path : paths) {
+        Result<SourceInfo> opened = open_path(state->sources, path, password);
+        if (opened)
+            results.push_back({path, std::move(*opened), std::nullopt, false});
+        else
+            results.push_back(
+                {path, std::nullopt, error_text(opened.error()), needs_password(opened.error())});
+    }
+    return results;
 }
 
-std::expected<JsonText, std::string> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
-                                                   std::string path) {
-    return info_reply(reload_source_body(std::move(id), std::move(path), state->sources));
+Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id, std::string path) {
+    Bytes bytes = QV_TRY(read_whole_file(path));
+    std::string name = source_file_name(path);
+    Source source = QV_TRY(
+        load_source({std::move(id), std::move(name), std::move(path), std::move(bytes), std::nullopt}));
+    return build_source_info_reply(source_registry_insert(state->sources, std::move(source))->info);
 }
 
-std::expected<JsonText, std::string> images_to_source(const std::shared_ptr<SharedState>& state,
-                                                      const std::vector<std::string>& paths,
-                                                      const ImagePdfOptions& options,
-                                                      std::optional<std::string> name) {
-    return info_reply(images_to_source_body(paths, options, std::move(name), state->sources));
+Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
+                                  const std::vector<std::string>& paths, const ImagePdfOptions& options,
+                                  std::optional<std::string> name) {
+    std::vector<Bytes> images;
+    images.reserve(paths.size());
+    for (const std::string& path : paths) images.push_back(QV_TRY(read_whole_file(path)));
+    Bytes pdf = QV_TRY(images_to_pdf(images, options));
+    if (!name) name = paths.empty() ? std::string("images.pdf") : source_file_name(paths.front());
+    Source source =
+        QV_TRY(load_source({new_random_id(), std::move(*name), std::nullopt, std::move(pdf), std::nullopt}));
+    source.info.from_image = true;
+    return build_source_info_reply(source_registry_insert(state->sources, std::move(source))->info);
 }
 
-std::expected<AssetInfo, std::string> add_asset_from_path(const std::shared_ptr<SharedState>& state,
-                                                          const std::string& path, bool remove_background) {
-    return add_asset_from_path_body(path, remove_background ? Background::MakeTransparent : Background::Keep,
-                                    state->assets);
+Result<AssetInfo> add_asset_from_path(const std::shared_ptr<SharedState>& state, const std::string& path,
+                                      bool remove_background) {
+    Bytes file = QV_TRY(read_whole_file(path));
+    AssetImage image = QV_TRY(
+        asset_image(std::move(file), remove_background ? Background::MakeTransparent : Background::Keep));
+    AssetInfo info{new_random_id(), image.width, image.height};
+    asset_store_insert(state->assets, info.id, std::move(image.bytes));
+    return info;
 }
 
 }  // namespace qv

@@ -13,6 +13,20 @@ AppState::AppState(std::filesystem::path data_dir, std::vector<std::string> star
     shared_->data_dir = std::move(data_dir);
 }
 
+void EventChannel::set_sink(EventSink sink) {
+    const std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+void EventChannel::emit(std::string_view name, std::string payload) const {
+    EventSink sink;
+    {
+        const std::lock_guard lock(mutex_);
+        sink = sink_;
+    }
+    if (sink) sink(name, std::move(payload));
+}
+
 std::vector<std::string> AppState::take_startup_files() {
     const std::lock_guard lock(startup_mutex_);
     return std::exchange(startup_files_, {});

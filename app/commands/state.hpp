@@ -2,20 +2,38 @@
 // The application state that every command reaches: one per process, made at start-up.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source/registry.hpp"
 
 namespace qv {
 
+// Events from the back-end to the interface: a name and its payload as compact JSON.
+using EventSink = std::function<void(std::string_view name, std::string payload)>;
+
+// Where commands send their events. The window sets a sink that carries them to the page; without
+// one (the driver) they are dropped. Safe to use from any thread.
+class EventChannel {
+  public:
+    void set_sink(EventSink sink);
+    void emit(std::string_view name, std::string payload) const;
+
+  private:
+    mutable std::mutex mutex_;
+    EventSink sink_;
+};
+
 // What long jobs keep a reference to; it lives while the application or any running job holds it.
 struct SharedState {
     std::filesystem::path data_dir;
     SourceRegistry sources;
     AssetStore assets;
+    EventChannel events;
 };
 
 class AppState {

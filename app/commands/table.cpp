@@ -27,6 +27,7 @@ const Command commands[] = {
     sync<startup_files>("startup_files"),
     sync<source_info>("source_info", "id"),
     sync<source_bytes>("source_bytes", "id"),
+    sync<asset_bytes>("asset_bytes", "id"),
     sync<write_text>("write_text", "path", "text"),
     sync<add_asset>("add_asset"),
     sync<release_sources>("release_sources", "ids"),

@@ -12,6 +12,7 @@
 #include "base/files.hpp"
 #include "base/json.hpp"
 #include "commands/dispatch.hpp"
+#include "commands/error_text.hpp"
 #include "commands/job_runner.hpp"
 
 namespace qv {
@@ -110,7 +111,7 @@ std::expected<Call, std::string> read_request(const json::Value& request) {
     if (const auto file = request.find("bodyFile"); file != request.end()) {
         if (!file->is_string()) return std::unexpected("bodyFile must be a path");
         auto bytes = read_whole_file(file->get<std::string>());
-        if (!bytes) return std::unexpected(io_error_text(bytes.error()));
+        if (!bytes) return std::unexpected(error_text(bytes.error()));
         call.body = std::move(*bytes);
     } else if (const auto args = request.find("args"); args != request.end()) {
         call.body = *args;

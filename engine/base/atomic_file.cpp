@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -59,29 +58,24 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
     return target.parent_path() / (name + "." + new_random_id().substr(0, 12) + ".tmp-qvale");
 }
 
-// The error text of a failed write, or nothing.
-std::optional<std::string> write_all(int fd, ByteView content) {
+std::error_code write_all(int fd, ByteView content) {
     while (!content.empty()) {
         const ssize_t n = ::write(fd, content.data(), content.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return io_error_text(last_os_error());
+            return last_os_error();
         }
-        if (n == 0) return "failed to write whole buffer";
+        if (n == 0) return short_write_error();
         content = content.subspan(static_cast<std::size_t>(n));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       ByteView content) {
-    const auto cannot_write = [&](const auto& error) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(error)>, std::string>)
-            return std::unexpected("cannot write " + target.string() + ": " + error);
-        else
-            return std::unexpected("cannot write " + target.string() + ": " + io_error_text(error));
+Status write_file_atomically(const std::filesystem::path& target, ByteView content) {
+    const auto cannot_write = [&](std::error_code error) {
+        return fail(EngineError::system(error, "cannot write " + target.string()));
     };
     if (!target.has_filename())
         return cannot_write(std::make_error_code(std::errc::no_such_file_or_directory));
@@ -101,11 +95,11 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(file.get(), existing.st_mode & 07777);  // a failure leaves the usual mode, no more
 
-    if (auto error = write_all(file.get(), content)) return cannot_write(*error);
+    if (auto error = write_all(file.get(), content)) return cannot_write(error);
     if (::fsync(file.get()) != 0) return cannot_write(last_os_error());
     if (auto error = file.close()) return cannot_write(error);
 
-    if (::rename(path.c_str(), target.c_str()) != 0) return std::unexpected(io_error_text(last_os_error()));
+    if (::rename(path.c_str(), target.c_str()) != 0) return fail(EngineError::system(last_os_error()));
     temporary.keep();
 
     // Make the rename itself durable; the new content is in place whatever this answers.

@@ -1,28 +1,45 @@
 #include "base/error.hpp"
 
-namespace qv {
+#include <ostream>
 
-std::string error_text(const EngineError& error) {
-    switch (error.kind) {
-    case ErrorKind::Pdf: return "PDF error: " + error.detail;
-    case ErrorKind::Io: return "I/O error: " + error.detail;
-    case ErrorKind::Font: return "font error: " + error.detail;
-    case ErrorKind::Image: return "image error: " + error.detail;
-    case ErrorKind::PasswordProtected: return "the document is password protected";
-    case ErrorKind::WrongPassword: return "wrong password";
-    case ErrorKind::UnknownSource: return "unknown source: " + error.detail;
-    case ErrorKind::UnknownAsset: return "unknown asset: " + error.detail;
-    case ErrorKind::InvalidInput: return "invalid input: " + error.detail;
-    case ErrorKind::Project: return "project file error: " + error.detail;
-    case ErrorKind::RedactionVerification: return "redaction verification failed: " + error.detail;
+namespace qv {
+namespace {
+
+class ShortWriteCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "short write"; }
+    std::string message(int) const override { return "failed to write whole buffer"; }
+};
+
+const char* kind_name(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::Pdf: return "Pdf";
+    case ErrorKind::Io: return "Io";
+    case ErrorKind::Font: return "Font";
+    case ErrorKind::Image: return "Image";
+    case ErrorKind::PasswordProtected: return "PasswordProtected";
+    case ErrorKind::WrongPassword: return "WrongPassword";
+    case ErrorKind::UnknownSource: return "UnknownSource";
+    case ErrorKind::UnknownAsset: return "UnknownAsset";
+    case ErrorKind::InvalidInput: return "InvalidInput";
+    case ErrorKind::Project: return "Project";
+    case ErrorKind::RedactionVerification: return "RedactionVerification";
+    case ErrorKind::System: return "System";
     }
-    return error.detail;
+    return "?";
 }
 
-std::string io_error_text(const std::error_code& error) {
-    if (error.category() != std::system_category() && error.category() != std::generic_category())
-        return error.message();
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}  // namespace
+
+std::error_code short_write_error() {
+    static const ShortWriteCategory category;
+    return {1, category};
+}
+
+std::ostream& operator<<(std::ostream& out, const EngineError& error) {
+    out << kind_name(error.kind) << "(" << error.detail;
+    if (error.os) out << (error.detail.empty() ? "" : ", ") << error.os.message();
+    return out << ")";
 }
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 // The JSON forms of the source records, for the generic writer of "base/json_record.hpp".
 
 #include "base/json_record.hpp"
-#include "source/bodies.hpp"
+#include "source/image_pdf.hpp"
 #include "source/source.hpp"
 
 namespace qv {
@@ -30,22 +30,6 @@ struct json::Record<ImagePdfOptions> {
         json::field("pageHeight", &ImagePdfOptions::page_height),
         json::field("margin", &ImagePdfOptions::margin), json::field("perPage", &ImagePdfOptions::per_page),
         json::field("autoOrient", &ImagePdfOptions::auto_orient));
-};
-
-template <>
-struct json::Record<OpenResult> {
-    static constexpr std::string_view name = "OpenResult";
-    static constexpr auto fields = std::tuple(
-        json::field("path", &OpenResult::path), json::field("source", &OpenResult::source),
-        json::field("error", &OpenResult::error), json::field("needsPassword", &OpenResult::needs_password));
-};
-
-template <>
-struct json::Record<AssetInfo> {
-    static constexpr std::string_view name = "AssetInfo";
-    static constexpr auto fields =
-        std::tuple(json::field("id", &AssetInfo::id), json::field("width", &AssetInfo::width),
-                   json::field("height", &AssetInfo::height));
 };
 
 }  // namespace qv

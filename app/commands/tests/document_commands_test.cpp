@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 #include "commands/tests/test_support.hpp"
 #include "export/tests/support.hpp"
 
@@ -163,6 +165,26 @@ TEST_F(DocumentCommands, RenderAnswersBytesAndBlankSourceASource) {
     EXPECT_EQ(blank.at("name"), "new.pdf");
     EXPECT_EQ(blank.at("pageCount"), 3);
     EXPECT_NEAR(blank.at("pages").at(0).at("width").get<double>(), 595.276, 0.01);
+    const nlohmann::json single = nlohmann::json::parse(
+        show(answer(state, json_call("blank_source", R"({"width":200,"height":100,"pages":0})"))));
+    EXPECT_EQ(single.at("pageCount"), 1);
+    EXPECT_EQ(single.at("id").get<std::string>().size(), 32u);
+    EXPECT_NE(single.at("id"), blank.at("id"));
+}
+
+TEST_F(DocumentCommands, ExportTellsEachComposedPage) {
+    const std::string src = open(fixture::pdf_file(text_page_objects({"one", "two"})), "progress.pdf");
+    std::mutex mutex;
+    std::vector<std::string> events;
+    state.shared()->events.set_sink([&](std::string_view name, std::string payload) {
+        const std::lock_guard lock(mutex);
+        events.push_back(std::string(name) + " " + payload);
+    });
+    const std::string reply =
+        export_to(scratch("progress-out.pdf"), "[" + pdf_page(src, 0) + "," + pdf_page(src, 1) + "]");
+    ASSERT_TRUE(reply.starts_with("{\"report\":")) << reply;
+    EXPECT_EQ(events, (std::vector<std::string>{R"(export-progress {"done":1,"total":2})",
+                                                R"(export-progress {"done":2,"total":2})"}));
 }
 
 TEST_F(DocumentCommands, DamagedFilesGetAnAnswerAndTheTargetStays) {

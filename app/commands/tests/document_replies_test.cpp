@@ -6,7 +6,7 @@ namespace qv {
 namespace {
 
 TEST(ExportReply, WritesEveryMemberInOrderWithNullForAWholeFileIssue) {
-    ExportResult result;
+    ExportReply result;
     result.report.pageCount = 2;
     result.report.byteSize = 1234;
     result.report.redactedPages = {1};
@@ -27,7 +27,7 @@ TEST(ExportReply, WritesEveryMemberInOrderWithNullForAWholeFileIssue) {
 
 TEST(ExportReply, AnEmptyReportStillWritesEveryList) {
     EXPECT_EQ(
-        json::to_json(ExportResult{}),
+        json::to_json(ExportReply{}),
         R"({"report":{"pageCount":0,"byteSize":0,"redactedPages":[],"flattenedPages":[],)"
         R"("flattenedWithoutText":[],"warnings":[],"issues":[]},"verify":[],"path":"","validated":true})");
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "commands/error_text.hpp"
+#include "commands/source_commands.hpp"
 #include "commands/tests/test_support.hpp"
+#include "imgcodec/decode.hpp"
+#include "imgcodec/format.hpp"
 #include "source/tests/fixtures.hpp"
 
 namespace qv {
@@ -11,6 +17,16 @@ using namespace qv::test;
 
 std::string quoted(const std::string& text) {
     return json::to_json(text);
+}
+
+template <typename T>
+std::string text_of(const Result<T>& result) {
+    return result ? std::string("<no error>") : error_text(result.error());
+}
+
+json::Value json_of(const Result<JsonText>& reply) {
+    EXPECT_TRUE(reply.has_value()) << text_of(reply);
+    return reply ? json::parse_json_value(reply->text).value() : json::Value();
 }
 
 json::Value reply_json(AppState& state, const std::string& name, const std::string& arguments) {
@@ -197,6 +213,152 @@ TEST(ReloadSourceCommand, ReplacesTheSourceUnderItsId) {
     EXPECT_EQ(source_registry_get(state.shared()->sources, id).value()->page_count(), 2u);
     EXPECT_EQ(show(answer(state, json_call("reload_source", R"({"id":"x","path":"/nonexistent/a.pdf"})"))),
               "error: No such file or directory (os error 2)");
+}
+
+TEST(OpenPaths, AnswersEachPathInOrderAndKeepsWhatOpened) {
+    const auto state = std::make_shared<SharedState>();
+    const std::string good = write_file("good.pdf", one_page_pdf()).string();
+    const std::string bad = write_file("bad.pdf", to_bytes("%PDF-1.4 nothing")).string();
+    const std::string missing = (tmp_dir() / "missing.pdf").string();
+    const auto results = open_paths(state, {good, missing, bad, good}, std::nullopt);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].path, good);
+    ASSERT_TRUE(results[0].source.has_value());
+    EXPECT_EQ(results[0].source->name, "good.pdf");
+    EXPECT_EQ(results[0].source->path, good);
+    EXPECT_EQ(results[0].source->id.size(), 32u);
+    EXPECT_EQ(results[1].error, "No such file or directory (os error 2)");
+    EXPECT_FALSE(results[1].needs_password);
+    EXPECT_FALSE(results[1].source.has_value());
+    EXPECT_TRUE(results[2].error->starts_with("PDF error: "));
+    EXPECT_FALSE(results[2].needs_password);
+    // The same file twice gives two sources.
+    EXPECT_NE(results[3].source->id, results[0].source->id);
+    EXPECT_TRUE(source_registry_get(state->sources, results[0].source->id).has_value());
+    EXPECT_TRUE(source_registry_get(state->sources, results[3].source->id).has_value());
+}
+
+TEST(OpenPaths, PasswordsNoneWrongAndRight) {
+    const std::optional<Bytes> locked = encrypted(one_page_pdf(), "secret", "owner");
+    if (!locked) GTEST_SKIP() << "qpdf's command line is not available";
+    const std::string path = write_file("locked.pdf", *locked).string();
+    const auto state = std::make_shared<SharedState>();
+    const auto none = open_paths(state, {path}, std::nullopt);
+    EXPECT_EQ(none[0].error, "the document is password protected");
+    EXPECT_TRUE(none[0].needs_password);
+    const auto wrong = open_paths(state, {path}, "guess");
+    EXPECT_EQ(wrong[0].error, "wrong password");
+    EXPECT_TRUE(wrong[0].needs_password);
+    const auto right = open_paths(state, {path}, "secret");
+    ASSERT_TRUE(right[0].source.has_value());
+    EXPECT_TRUE(right[0].source->was_encrypted);
+    EXPECT_FALSE(right[0].needs_password);
+    EXPECT_EQ(
+        json::to_json(none),
+        "[{\"path\":" + json::to_json(path) +
+            ",\"source\":null,\"error\":\"the document is password protected\",\"needsPassword\":true}]");
+}
+
+TEST(ReloadSource, ReplacesTheSourceUnderItsId) {
+    const auto state = std::make_shared<SharedState>();
+    const std::string path = write_file("reload.pdf", one_page_pdf()).string();
+    const SourceHandle old = source_registry_insert(
+        state->sources, load_source({"keep", "a.pdf", std::nullopt, one_page_pdf(), std::nullopt}).value());
+    PdfBuilder two;
+    two.page(two.root());
+    two.page(two.root());
+    write_file("reload.pdf", two.bytes());
+    const json::Value info = json_of(reload_source(state, "keep", path));
+    EXPECT_EQ(info["id"], "keep");
+    EXPECT_EQ(info["name"], "reload.pdf");
+    EXPECT_EQ(source_registry_get(state->sources, "keep").value()->page_count(), 2u);
+    EXPECT_EQ(old->page_count(), 1u);
+
+    EXPECT_EQ(text_of(reload_source(state, "keep", (tmp_dir() / "gone.pdf").string())),
+              "No such file or directory (os error 2)");
+    const std::optional<Bytes> locked = encrypted(one_page_pdf(), "pw", "pw2");
+    if (!locked) return;
+    write_file("reload.pdf", *locked);
+    EXPECT_EQ(text_of(reload_source(state, "keep", path)), "the document is password protected");
+    EXPECT_EQ(source_registry_get(state->sources, "keep").value()->page_count(), 2u);  // left as it was
+}
+
+TEST(ImagesToSource, NamesAndFlagsTheComposedSource) {
+    const auto state = std::make_shared<SharedState>();
+    const std::string a =
+        write_file("scan one.png", encode_png(solid(10, 20, PixelFormat::Rgb, {1, 1, 1, 0})).value())
+            .string();
+    const std::string b =
+        write_file("b.jpg", encode_jpeg(solid(20, 10, PixelFormat::Rgb, {1, 1, 1, 0}), 80).value()).string();
+    const json::Value unnamed = json_of(images_to_source(state, {a, b}, {}, std::nullopt));
+    EXPECT_EQ(unnamed["name"], "scan one.png");
+    EXPECT_TRUE(unnamed["path"].is_null());
+    EXPECT_EQ(unnamed["fromImage"], true);
+    EXPECT_EQ(unnamed["pages"].size(), 2u);
+    EXPECT_TRUE(source_registry_get(state->sources, unnamed["id"].get<std::string>()).has_value());
+
+    EXPECT_EQ(json_of(images_to_source(state, {a}, {}, "Exhibit A.pdf"))["name"], "Exhibit A.pdf");
+    EXPECT_EQ(text_of(images_to_source(state, {}, {}, std::nullopt)), "invalid input: the PDF has no pages");
+
+    const std::string text = write_file("notes.txt", to_bytes("hello")).string();
+    EXPECT_EQ(text_of(images_to_source(state, {a, text}, {}, std::nullopt)),
+              "image error: unrecognised image format");
+    EXPECT_EQ(text_of(images_to_source(state, {a, (tmp_dir() / "none.png").string()}, {}, std::nullopt)),
+              "No such file or directory (os error 2)");
+}
+
+TEST(AddAssetFromPath, StoresJpegWithoutAlphaAndPngWithIt) {
+    const auto state = std::make_shared<SharedState>();
+    const std::string photo =
+        write_file("photo.png", encode_png(solid(64, 48, PixelFormat::Rgb, {9, 99, 199, 0})).value())
+            .string();
+    const auto plain = add_asset_from_path(state, photo, false).value();
+    EXPECT_EQ(plain.id.size(), 32u);
+    EXPECT_EQ(plain.width, 64u);
+    EXPECT_EQ(plain.height, 48u);
+    EXPECT_EQ(detect_image_format(*asset_store_get(state->assets, plain.id).value()), ImageFormat::Jpeg);
+    EXPECT_EQ(json::to_json(plain), "{\"id\":\"" + plain.id + "\",\"width\":64,\"height\":48}");
+
+    const std::string logo =
+        write_file("logo.png", encode_png(solid(8, 8, PixelFormat::Rgba, {0, 0, 0, 100})).value()).string();
+    const auto clear = add_asset_from_path(state, logo, false).value();
+    EXPECT_EQ(detect_image_format(*asset_store_get(state->assets, clear.id).value()), ImageFormat::Png);
+
+    const auto signature = add_asset_from_path(state, photo, true).value();
+    const Image stored = decode_image(*asset_store_get(state->assets, signature.id).value()).value();
+    EXPECT_TRUE(stored.has_alpha());
+
+    // A photo turned by its camera is stored upright.
+    const std::string turned = write_file("turned.jpg", jpeg_with_orientation(30, 80, 6)).string();
+    const auto upright = add_asset_from_path(state, turned, false).value();
+    EXPECT_EQ(upright.width, 80u);
+    EXPECT_EQ(upright.height, 30u);
+
+    const std::string text = write_file("asset.txt", to_bytes("text")).string();
+    EXPECT_EQ(text_of(add_asset_from_path(state, text, false)), "image error: unrecognised image format");
+    EXPECT_EQ(text_of(add_asset_from_path(state, text, true)), "image error: unrecognised image format");
+    EXPECT_TRUE(text_of(add_asset_from_path(state, (tmp_dir() / "no.png").string(), false))
+                    .ends_with("(os error 2)"));
+}
+
+TEST(OpenPaths, RefusesWhatIsNotARegularFileWithoutReadingIt) {
+    const auto state = std::make_shared<SharedState>();
+    const fs::path fifo = tmp_dir() / "pipe.pdf";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Neither an endless device nor a pipe without a writer may hang the command or fill memory.
+    const auto results = open_paths(state, {"/dev/zero", fifo.string(), tmp_dir().string()}, std::nullopt);
+    EXPECT_EQ(results[0].error, "invalid input: /dev/zero is not a regular file");
+    EXPECT_EQ(results[1].error, "invalid input: " + fifo.string() + " is not a regular file");
+    EXPECT_EQ(results[2].error, "Is a directory (os error 21)");
+}
+
+TEST(AssetBytesCommand, AnswersTheStoredBytesOrUnknownAsset) {
+    AppState state("", {});
+    asset_store_insert(state.shared()->assets, "logo", Bytes{1, 2, 3});
+    EXPECT_EQ(show(answer(state, json_call("asset_bytes", R"({"id":"logo"})"))), "bytes: \x01\x02\x03");
+    EXPECT_EQ(show(answer(state, json_call("asset_bytes", R"({"id":"gone"})"))),
+              "error: unknown asset: gone");
 }
 
 }  // namespace

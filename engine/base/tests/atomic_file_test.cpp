@@ -9,6 +9,8 @@
 #include "base/atomic_file.hpp"
 #include "base/files.hpp"
 
+#include <cerrno>
+
 namespace qv {
 namespace {
 
@@ -66,7 +68,8 @@ TEST_F(AtomicFile, FailedWriteLeavesTheTargetAsItWas) {
     ::setrlimit(RLIMIT_FSIZE, &before);
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "cannot write " + target.string() + ": File too large (os error 27)");
+    EXPECT_EQ(result.error(),
+              EngineError::system({EFBIG, std::system_category()}, "cannot write " + target.string()));
     EXPECT_EQ(content(target), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"page.png"});
 }
@@ -76,7 +79,7 @@ TEST_F(AtomicFile, FailedRenameRemovesTheTemporaryFile) {
     fs::create_directories(target / "inside");
     auto result = write_file_atomically(target, to_bytes("x"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(result.error(), EngineError::system({EISDIR, std::system_category()}));
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(names(), std::vector<std::string>{"taken"});
 }
@@ -85,9 +88,31 @@ TEST_F(AtomicFile, MissingFolderNamesTheTarget) {
     const fs::path target = folder / "nowhere" / "a.pdf";
     auto result = write_file_atomically(target, to_bytes("x"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "cannot write " + target.string() + ": No such file or directory (os error 2)");
-    EXPECT_EQ(write_file_atomically("", to_bytes("x")).error(),
-              "cannot write : No such file or directory (os error 2)");
+    EXPECT_EQ(result.error(),
+              EngineError::system({ENOENT, std::system_category()}, "cannot write " + target.string()));
+    const Status unnamed = write_file_atomically("", to_bytes("x"));
+    EXPECT_EQ(unnamed.error().detail, "cannot write ");
+    EXPECT_EQ(unnamed.error().os, std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ReadWholeFile, RefusesDevicesAndFilesPastTheLimit) {
+    const fs::path folder = fs::path(QV_TEST_TMP) / "read-whole-file";
+    fs::create_directories(folder);
+    const fs::path file = folder / "ten.bin";
+    std::ofstream(file) << "0123456789";
+    EXPECT_EQ(read_whole_file(file, 10).value().size(), 10u);
+    EXPECT_EQ(read_whole_file(file, 9).error(),
+              EngineError::invalid_input(file.string() + " is larger than 9 bytes"));
+    EXPECT_EQ(read_whole_file("/dev/zero").error(),
+              EngineError::invalid_input("/dev/zero is not a regular file"));
+    EXPECT_EQ(read_whole_file(folder / "missing").error(),
+              EngineError::system({ENOENT, std::system_category()}));
 }
 
 }  // namespace

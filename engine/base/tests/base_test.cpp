@@ -20,14 +20,7 @@ Result<int> quarter(int n) {
 TEST(Result, TryPassesTheFirstErrorOn) {
     EXPECT_EQ(quarter(8).value(), 2);
     ASSERT_FALSE(quarter(6).has_value());
-    EXPECT_EQ(error_text(quarter(6).error()), "invalid input: odd");
-}
-
-TEST(ErrorText, EveryKindHasItsFixedMessage) {
-    EXPECT_EQ(error_text(EngineError::password_protected()), "the document is password protected");
-    EXPECT_EQ(error_text(EngineError::wrong_password()), "wrong password");
-    EXPECT_EQ(error_text(EngineError::unknown_source("ab")), "unknown source: ab");
-    EXPECT_EQ(error_text(EngineError::redaction_verification("x")), "redaction verification failed: x");
+    EXPECT_EQ(quarter(6).error(), EngineError::invalid_input("odd"));
 }
 
 TEST(Hash, Sha256OfKnownInput) {

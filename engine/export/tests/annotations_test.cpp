@@ -39,8 +39,8 @@ class Annotations : public ::testing::Test {
         page.resize = resize;
         page.rotation = rotation;
         const std::filesystem::path path = scratch("annotations.pdf");
-        auto result = export_document_body(document_of({page}), options, path, registry, assets);
-        EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+        auto result = export_document_file(document_of({page}), options, path, {registry, assets});
+        EXPECT_TRUE(result.has_value()) << result.error();
         EXPECT_TRUE(qpdf_accepts(path));
         return path;
     }
@@ -168,7 +168,7 @@ TEST_F(Annotations, ADuplicatedPageFittedOnceKeepsItsAnnotationsInPlaceOnTheOthe
     fitted.resize = PageResize{400, 400};
     again.resize = PageResize{400, 400};
     const std::filesystem::path path = scratch("duplicated.pdf");
-    ASSERT_TRUE(export_document_body(document_of({plain, fitted, again}), {}, path, registry, assets));
+    ASSERT_TRUE(export_document_file(document_of({plain, fitted, again}), {}, path, {registry, assets}));
     const QpdfView view = qpdf_view(path);
     const auto rect_of = [&](std::size_t page, std::size_t entry) {
         return view.follow(view.follow(view.follow(view.page(page).at("/Annots"))[entry]).at("/Rect"));

@@ -22,7 +22,7 @@ struct AssembleTest : test::OutputTest {
 
     static Bytes assembled(OutputDocument out) {
         Result<AssembledExport> result = assemble_export(std::move(out));
-        EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));
+        EXPECT_TRUE(result.has_value()) << result.error();
         return result ? std::move(result->bytes) : Bytes{};
     }
 };
@@ -37,7 +37,7 @@ std::string info_entry(const nlohmann::json& file, const std::string& key) {
 TEST_F(AssembleTest, OutputWithoutPagesIsRefused) {
     Result<AssembledExport> result = assemble_export(output());
     ASSERT_FALSE(result);
-    EXPECT_EQ(error_text(result.error()), "invalid input: nothing to export");
+    EXPECT_EQ(result.error(), EngineError::invalid_input("nothing to export"));
 }
 
 TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
@@ -45,17 +45,17 @@ TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
     auto refused = [&](OutputDocument out) {
         test::place_page(out, source, 0);
         Result<AssembledExport> result = assemble_export(std::move(out));
-        return result ? std::string() : error_text(result.error());
+        return result ? std::string() : result.error().detail;
     };
     ExportOptions pdfa;
     pdfa.pdfa = true;
-    EXPECT_EQ(refused(output(pdfa)), "invalid input: PDF/A output is not available");
+    EXPECT_EQ(refused(output(pdfa)), "PDF/A output is not available");
     ExportOptions strong;
     strong.compression.level = CompressionLevel::Strong;
-    EXPECT_EQ(refused(output(strong)), "invalid input: image recompression is not available");
+    EXPECT_EQ(refused(output(strong)), "image recompression is not available");
     OutputDocument redacted = output();
     redacted.redaction_areas.push_back({0, {{0, 0, 10, 10}}});
-    EXPECT_EQ(refused(std::move(redacted)), "invalid input: redaction of the output is not available");
+    EXPECT_EQ(refused(std::move(redacted)), "redaction of the output is not available");
 }
 
 TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersion17) {

@@ -15,7 +15,7 @@ using test::PdfBuilder;
 struct CatalogEntriesTest : test::OutputTest {
     static nlohmann::json written(OutputDocument out, Bytes* bytes = nullptr) {
         Result<AssembledExport> result = assemble_export(std::move(out));
-        EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));
+        EXPECT_TRUE(result.has_value()) << result.error();
         if (!result) return {};
         if (bytes) *bytes = result->bytes;
         return test::qpdf_json(result->bytes);

@@ -14,7 +14,7 @@ TEST(OutputCheck, CountsAndUnreadableContent) {
     const SharedBytes two = share(fixture::pdf_file(text_page_objects({"one", "two"})));
     auto mismatch = validate_output(two, {.check_page_count = true, .expected_pages = 3});
     ASSERT_FALSE(mismatch.has_value());
-    EXPECT_EQ(error_text(mismatch.error()), "invalid input: page count mismatch: expected 3, got 2");
+    EXPECT_EQ(mismatch.error(), EngineError::invalid_input("page count mismatch: expected 3, got 2"));
     EXPECT_TRUE(validate_output(two, {.check_page_count = false, .expected_pages = 3}).has_value());
 
     std::vector<std::string> objects = text_page_objects({"one", "two"});

@@ -20,7 +20,7 @@ struct PageAnnotationsTest : testing::Test {
 
     static Bytes assembled(OutputDocument out) {
         Result<AssembledExport> result = assemble_export(std::move(out));
-        EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));
+        EXPECT_TRUE(result.has_value()) << result.error();
         return result ? std::move(result->bytes) : Bytes{};
     }
 };

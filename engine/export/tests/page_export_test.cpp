@@ -20,15 +20,15 @@ class PageExport : public ::testing::Test {
                                    const std::string& name = "out.pdf") {
         const std::filesystem::path path = scratch(name);
         std::filesystem::remove(path);
-        auto result = export_document_body(document_of(std::move(pages)), options, path, registry, assets);
-        EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+        auto result = export_document_file(document_of(std::move(pages)), options, path, {registry, assets});
+        EXPECT_TRUE(result.has_value()) << result.error();
         if (result) {
             last = *result;
             EXPECT_TRUE(qpdf_accepts(path));
         }
         return path;
     }
-    ExportResult last;
+    ExportedFile last;
 };
 
 TEST_F(PageExport, PagesComeOutReorderedAndDuplicated) {

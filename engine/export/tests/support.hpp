@@ -141,7 +141,7 @@ inline std::vector<std::string> text_page_objects(const std::vector<std::string>
 // Registers the file as a source and answers its id.
 inline std::string add_source(SourceRegistry& registry, Bytes bytes, const std::string& id = "src") {
     Result<Source> source = load_source({id, id + ".pdf", std::nullopt, std::move(bytes), std::nullopt});
-    EXPECT_TRUE(source.has_value()) << (source ? "" : error_text(source.error()));
+    EXPECT_TRUE(source.has_value()) << source.error();
     source_registry_insert(registry, std::move(*source));
     return id;
 }

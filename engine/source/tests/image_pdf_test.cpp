@@ -8,6 +8,7 @@
 #include "imgcodec/decode.hpp"
 #include "imgcodec/tests/oriented_files.hpp"
 #include "imgcodec/transform.hpp"
+#include "source/asset_image.hpp"
 #include "source/image_pdf.hpp"
 
 namespace qv {
@@ -146,6 +147,21 @@ TEST(ImagesToPdf, EveryCameraOrientationIsDrawnUpright) {
     }
 }
 
+// An asset is what the editor shows and the export draws: a sideways photo stays sideways forever.
+TEST(AssetImage, PhotosAreKeptUprightWhateverTheirFormat) {
+    const Image sideways = solid(30, 80, PixelFormat::Rgb, {0, 0, 0, 0});
+    for (const ImageFormat format :
+         {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Webp}) {
+        SCOPED_TRACE(std::string(image_format_name(format)));
+        const AssetImage asset =
+            asset_image(test::file_with_orientation(format, sideways, 6), Background::Keep).value();
+        EXPECT_EQ(asset.width, 80u);
+        EXPECT_EQ(asset.height, 30u);
+        const Image stored = decode_image(asset.bytes).value();  // the stored file needs no turning
+        EXPECT_EQ(stored.width, 80u);
+    }
+}
+
 TEST(ImagesToPdf, TransparencyBecomesASoftMask) {
     Image half = solid(8, 8, PixelFormat::Rgba, {255, 0, 0, 128});
     const fs::path pdf = composed("alpha.pdf", {encode_png(half).value()}, {});
@@ -159,7 +175,7 @@ TEST(ImagesToPdf, TransparencyBecomesASoftMask) {
 
 TEST(ImagesToPdf, Failures) {
     const Result<Bytes> broken = images_to_pdf(std::vector<Bytes>{to_bytes("not an image")}, {});
-    EXPECT_EQ(error_text(broken.error()), "image error: unrecognised image format");
+    EXPECT_EQ(broken.error(), EngineError::image("unrecognised image format"));
     ImagePdfOptions zero;
     zero.page_width = 0;
     const Bytes png = encode_png(solid(2, 2, PixelFormat::Gray, {0, 0, 0, 0})).value();

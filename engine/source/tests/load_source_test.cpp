@@ -137,7 +137,7 @@ TEST(LoadSource, AnEmptyUserPasswordOpensWithoutAsking) {
 TEST(LoadSource, RefusesDocumentsItCannotUse) {
     PdfBuilder empty;
     const Result<Source> no_pages = load(empty.bytes());
-    EXPECT_EQ(error_text(no_pages.error()), "invalid input: the PDF has no pages");
+    EXPECT_EQ(no_pages.error(), EngineError::invalid_input("the PDF has no pages"));
 
     const Result<Source> garbage = load(to_bytes("%PDF-1.7\nthis is not a document\n"));
     EXPECT_EQ(garbage.error().kind, ErrorKind::Pdf);
@@ -159,7 +159,7 @@ TEST(LoadSource, TruncatedAndDamagedFilesFailCleanlyOrOpenRepaired) {
         } else {
             EXPECT_TRUE(source.error().kind == ErrorKind::Pdf ||
                         source.error().kind == ErrorKind::InvalidInput)
-                << error_text(source.error());
+                << source.error();
         }
     }
     Bytes flipped = whole;

@@ -1,0 +1,30 @@
+#include "commands/error_text.hpp"
+
+namespace qv {
+
+std::string error_text(const EngineError& error) {
+    switch (error.kind) {
+    case ErrorKind::Pdf: return "PDF error: " + error.detail;
+    case ErrorKind::Io: return "I/O error: " + error.detail;
+    case ErrorKind::Font: return "font error: " + error.detail;
+    case ErrorKind::Image: return "image error: " + error.detail;
+    case ErrorKind::PasswordProtected: return "the document is password protected";
+    case ErrorKind::WrongPassword: return "wrong password";
+    case ErrorKind::UnknownSource: return "unknown source: " + error.detail;
+    case ErrorKind::UnknownAsset: return "unknown asset: " + error.detail;
+    case ErrorKind::InvalidInput: return "invalid input: " + error.detail;
+    case ErrorKind::Project: return "project file error: " + error.detail;
+    case ErrorKind::RedactionVerification: return "redaction verification failed: " + error.detail;
+    case ErrorKind::System:
+        return error.detail.empty() ? io_error_text(error.os) : error.detail + ": " + io_error_text(error.os);
+    }
+    return error.detail;
+}
+
+std::string io_error_text(const std::error_code& error) {
+    if (error.category() != std::system_category() && error.category() != std::generic_category())
+        return error.message();
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+}  // namespace qv
