@@ -210,8 +210,52 @@ bool is_operator_word(std::string_view word) {
     });
 }
 
+// The key under which an inline image's dictionary holds an entry, abbreviated or not; the
+// abbreviation when neither is there.
+std::string inline_key(QPDFObjectHandle dict, const std::string& abbreviation, const std::string& full) {
+    return dict.hasKey(full) && !dict.hasKey(abbreviation) ? full : abbreviation;
+}
+
+// Puts ASCIIHexDecode before the image's own filters, with a null for its parameters.
+void add_hex_filter(QPDFObjectHandle dict) {
+    const std::string filter_key = inline_key(dict, "/F", "/Filter");
+    const std::string parms_key = inline_key(dict, "/DP", "/DecodeParms");
+    const auto prepend = [&](const std::string& key, QPDFObjectHandle first) {
+        QPDFObjectHandle value = dict.getKey(key);
+        std::vector<QPDFObjectHandle> items{std::move(first)};
+        if (value.isArray())
+            for (QPDFObjectHandle item : value.getArrayAsVector()) items.push_back(item);
+        else if (!value.isNull())
+            items.push_back(value);
+        dict.replaceKey(key, items.size() == 1 ? items.front() : QPDFObjectHandle::newArray(items));
+    };
+    const bool has_parms = !dict.getKey(parms_key).isNull();
+    prepend(filter_key, QPDFObjectHandle::newName("/AHx"));
+    if (has_parms) prepend(parms_key, QPDFObjectHandle::newNull());
+}
+
+std::string hex_data(std::string_view data) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(data.size() * 2 + 1);
+    for (const char c : data) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex + '>';
+}
+
 void append_inline_image(Bytes& out, const Operation& image) {
     QPDFObjectHandle dict = image.operands[0], data_string = image.operands[1];
+    std::string data = data_string.getStringValue();
+    // A reader finds the image's end by looking for "EI" (ISO 32000 8.9.7 has no other way), so data
+    // that holds those bytes could end early when written next to other operations than the ones it
+    // was read with. Written in hexadecimal it cannot hold them.
+    if (data.find("EI") != std::string::npos) {
+        dict = dict.shallowCopy();
+        add_hex_filter(dict);
+        data = hex_data(data);
+    }
     append(out, "BI\n");
     for (auto& [key, value] : dict.getDictAsMap()) {
         QPDFObjectHandle v = value;
@@ -220,7 +264,6 @@ void append_inline_image(Bytes& out, const Operation& image) {
         append(out, v.unparse());
         append(out, "\n");
     }
-    const std::string data = data_string.getStringValue();
     // EI must follow white space to be found; the data as read usually ends in it already.
     append(out, "ID ");
     append(out, data);

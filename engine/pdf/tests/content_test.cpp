@@ -61,7 +61,7 @@ TEST(ParseContent, OperatorsCarryTheirOperands) {
 
 TEST(ParseContent, EncodingParsesBackToTheSameOperations) {
     const auto operations = parsed(kSample + std::string("BI /W 2 /H 1 /BPC 8 /CS /G ID \x00\xFF"
-                                                         "EIx\n EI Q"sv));
+                                                         "Ex\n EI Q"sv));
     const Bytes encoded = encode_operations(operations).value();
     EXPECT_EQ(texts(parsed(as_chars(encoded))), texts(operations));
 }
@@ -81,6 +81,27 @@ TEST(ParseContent, AnInlineImageIsOneOperationWithItsData) {
     const Bytes pixels = decode_stream_data(stream).value();
     EXPECT_EQ(pixels, (Bytes{0x00, 0xFF, 0x80, 0xE0}));
     EXPECT_FALSE(inline_image_stream(*doc, operations[0]).has_value());
+}
+
+// Data that holds "EI" and ends next to other operations than the ones it was read with could end
+// early on the next read, and the rest of the image would run as operators.
+TEST(EncodeOperations, AnInlineImageWhoseDataHoldsEIKeepsItsData) {
+    const std::string image_data = "00\xad/II/H kq BI ID 00EI";
+    const auto operations = parsed("q BI /W 4 /H 1 /BPC 8 /CS /G ID " + image_data + "EI\n");
+    ASSERT_EQ(operations.size(), 2u);
+    const Bytes encoded = encode_operations(operations).value();
+    const auto again = parsed(as_chars(encoded));
+    ASSERT_EQ(texts(again).size(), 2u);
+    auto doc = new_document_v17();
+    const Bytes decoded = decode_stream_data(inline_image_stream(*doc, again[1]).value()).value();
+    EXPECT_EQ(as_chars(decoded),
+              as_chars(decode_stream_data(inline_image_stream(*doc, operations[1]).value()).value()));
+    EXPECT_EQ(encode_operations(again).value(), encoded);
+
+    const auto filtered = parsed("BI /W 1 /H 1 /F /RL /DP << /K 1 >> ID EI\x80" "EI");
+    QPDFObjectHandle dict = parsed(as_chars(encode_operations(filtered).value()))[0].operands[0];
+    EXPECT_EQ(dict.getKey("/F").unparse(), "[ /AHx /RL ]");
+    EXPECT_EQ(dict.getKey("/DP").unparse(), "[ null << /K 1 >> ]");
 }
 
 TEST(ParseContent, MalformedContentIsAnError) {
