@@ -5,7 +5,8 @@
 //
 // What bites:
 // - A damaged stream fails the parse by default. A reader that only needs what a viewer would have
-//   drawn (the isolation of a page's content, say) asks for ContentDamage::Skip.
+//   drawn (the isolation of a page's content, say) asks for ContentDamage::Skip. What that leaves
+//   of damaged content is for reading: written back, it need not read the same.
 // - Operands are direct objects of no document. They may move into any document, but only on the
 //   thread that parsed them: qpdf's handles share their objects.
 
@@ -33,9 +34,9 @@ namespace qv {
 // data as a string. inline_image_stream() turns it into a stream for decoding.
 struct Operation {
     Operation() = default;
-    // An operation of a known operator; Operation::of makes the others.
-    Operation(Operator op_,
-              std::vector<QPDFObjectHandle> operands_ = {})  // NOLINT(google-explicit-constructor)
+    // An operation of a known operator, implicit so that {Operator::EndPath, {}} reads as one;
+    // Operation::of makes the others.
+    Operation(Operator op_, std::vector<QPDFObjectHandle> operands_ = {})
         : op(op_), operands(std::move(operands_)) {}
 
     Operator op = Operator::Unknown;
@@ -90,7 +91,9 @@ Result<std::vector<Operation>> parse_content(ByteView content, const ContentLimi
                                              ContentDamage damage = ContentDamage::Fail);
 
 // Content bytes for the operations: each operand followed by a blank, then the operator; operations
-// separated by a line feed. Fails when an operand cannot be written (a stream operand, for one).
+// separated by a line feed. An inline image whose data holds "EI" is written in hexadecimal (its
+// filters then begin with /AHx), since a reader could take those bytes for its end. Fails when an
+// operand cannot be written (a stream operand, for one) or an unknown operator is no single word.
 Result<Bytes> encode_operations(std::span<const Operation> operations);
 
 // The inline image of an InlineImage operation as a new stream of doc (an indirect object that
