@@ -1,5 +1,6 @@
 // The content-stream parser, the operator table and the state tracker. Any bytes parse or fail; what
 // parses writes back to content that parses to the same operations, in either damage mode.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,6 +34,16 @@ std::vector<std::string_view> operators_of(const std::vector<Operation>& operati
     return texts;
 }
 
+// The operators that encoding keeps: an unknown one of bytes that are not text is left out.
+std::vector<std::string_view> written_operators_of(const std::vector<Operation>& operations) {
+    std::vector<std::string_view> texts;
+    for (const Operation& operation : operations)
+        if (operation.op != Operator::Unknown ||
+            std::ranges::all_of(operation.text(), [](char c) { return c > ' ' && c < 0x7F; }))
+            texts.push_back(operation.text());
+    return texts;
+}
+
 }  // namespace
 
 // Skipping damage is only for reading: what it leaves of damaged content is not meant to be written
@@ -52,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Result<Bytes> encoded = encode_operations(*operations);
     QV_FUZZ_CHECK(encoded.has_value());
     const Result<std::vector<Operation>> again = parse_content(*encoded, limits);
-    QV_FUZZ_CHECK(again && operators_of(*again) == operators_of(*operations));
+    QV_FUZZ_CHECK(again && operators_of(*again) == written_operators_of(*operations));
     QV_FUZZ_CHECK(encode_operations(*again) == encoded);
     return 0;
 }

@@ -202,12 +202,25 @@ bool is_inline_image(const Operation& operation) {
     return operation.op == Operator::InlineImage && operation.operands_fit();
 }
 
+bool is_printable(char c) {
+    return c > ' ' && c < 0x7F;
+}
+
+bool is_delimiter(char c) {
+    return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
+
+enum class OperatorWord { Writable, Binary, Broken };
+
 // An operator the list does not know is written back as it was read: a word of regular characters
-// (ISO 32000 7.2.2), or the content would read differently.
-bool is_operator_word(std::string_view word) {
-    return !word.empty() && std::ranges::none_of(word, [](char c) {
-        return is_white(c) || std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
-    });
+// (ISO 32000 7.2.2). A word of bytes that are not text is damage: viewers skip it with its operands,
+// and written back near an inline image it could make a reader miss the image's end (see
+// append_inline_image), so it is left out. Blanks or delimiters would change the operations around
+// it: no parse makes such a word.
+OperatorWord operator_word(std::string_view word) {
+    if (word.empty() || std::ranges::any_of(word, [](char c) { return is_white(c) || is_delimiter(c); }))
+        return OperatorWord::Broken;
+    return std::ranges::all_of(word, is_printable) ? OperatorWord::Writable : OperatorWord::Binary;
 }
 
 // The key under which an inline image's dictionary holds an entry, abbreviated or not; the
@@ -245,13 +258,20 @@ std::string hex_data(std::string_view data) {
     return hex + '>';
 }
 
+// A reader finds an inline image's end by looking for "EI" (ISO 32000 8.9.7 has no other way) and,
+// as qpdf and viewers do, by checking that what follows looks like operators, not binary data. Data
+// that holds "EI", or bytes that are not text, might then end early, or make the image before it
+// run on, once written next to other operations than the ones it was read with. In hexadecimal it
+// holds neither.
+bool needs_hex(std::string_view data) {
+    return data.find("EI") != std::string_view::npos ||
+           !std::ranges::all_of(data, [](char c) { return is_printable(c) || is_white(c); });
+}
+
 void append_inline_image(Bytes& out, const Operation& image) {
     QPDFObjectHandle dict = image.operands[0], data_string = image.operands[1];
     std::string data = data_string.getStringValue();
-    // A reader finds the image's end by looking for "EI" (ISO 32000 8.9.7 has no other way), so data
-    // that holds those bytes could end early when written next to other operations than the ones it
-    // was read with. Written in hexadecimal it cannot hold them.
-    if (data.find("EI") != std::string::npos) {
+    if (needs_hex(data)) {
         dict = dict.shallowCopy();
         add_hex_filter(dict);
         data = hex_data(data);
@@ -311,12 +331,14 @@ Result<Bytes> encode_operations(std::span<const Operation> operations) {
     return guarded([&]() -> Result<Bytes> {
         Bytes out;
         for (const Operation& operation : operations) {
+            if (operation.op == Operator::Unknown && operator_word(operation.text()) == OperatorWord::Binary)
+                continue;
             if (!out.empty()) out.push_back('\n');
             if (is_inline_image(operation)) {
                 append_inline_image(out, operation);
                 continue;
             }
-            if (!is_operator_word(operation.text()))
+            if (operator_word(operation.text()) == OperatorWord::Broken)
                 return Result<Bytes>(
                     fail(EngineError::pdf("not an operator: " + std::string(operation.text()))));
             for (QPDFObjectHandle operand : operation.operands) {

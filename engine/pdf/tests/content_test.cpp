@@ -60,8 +60,7 @@ TEST(ParseContent, OperatorsCarryTheirOperands) {
 }
 
 TEST(ParseContent, EncodingParsesBackToTheSameOperations) {
-    const auto operations = parsed(kSample + std::string("BI /W 2 /H 1 /BPC 8 /CS /G ID \x00\xFF"
-                                                         "Ex\n EI Q"sv));
+    const auto operations = parsed(kSample + std::string("BI /W 2 /H 1 /BPC 8 /CS /G ID AEx\n EI Q"sv));
     const Bytes encoded = encode_operations(operations).value();
     EXPECT_EQ(texts(parsed(as_chars(encoded))), texts(operations));
 }
@@ -98,7 +97,14 @@ TEST(EncodeOperations, AnInlineImageWhoseDataHoldsEIKeepsItsData) {
               as_chars(decode_stream_data(inline_image_stream(*doc, operations[1]).value()).value()));
     EXPECT_EQ(encode_operations(again).value(), encoded);
 
-    const auto filtered = parsed("BI /W 1 /H 1 /F /RL /DP << /K 1 >> ID EI\x80" "EI");
+    // Binary data, which a reader's look past "EI" would take for more image, goes in hexadecimal too.
+    const std::string binary(as_chars(encode_operations(parsed("BI /W 2 /H 1 ID \x00\xFF EI"sv)).value()));
+    EXPECT_NE(binary.find("/F /AHx"), std::string::npos) << binary;
+    EXPECT_NE(binary.find("ID 00FF20>"), std::string::npos) << binary;
+
+    const auto filtered = parsed(
+        "BI /W 1 /H 1 /F /RL /DP << /K 1 >> ID EI\x80"
+        "EI");
     QPDFObjectHandle dict = parsed(as_chars(encode_operations(filtered).value()))[0].operands[0];
     EXPECT_EQ(dict.getKey("/F").unparse(), "[ /AHx /RL ]");
     EXPECT_EQ(dict.getKey("/DP").unparse(), "[ null << /K 1 >> ]");
@@ -144,6 +150,8 @@ TEST(EncodeOperations, WritesOperandsThenOperatorOnePerLine) {
         Operation::of("QvMark", {QPDFObjectHandle::newInteger(1)}),
     };
     EXPECT_EQ(as_chars(encode_operations(operations).value()), "0 1.5 2 3 re\n/Qv#20F 9 Tf\nQ\n1 QvMark");
+    // A binary word is damage that viewers skip, operands and all.
+    EXPECT_EQ(as_chars(encode_operations(parsed("q 1 2 \x0f\xf0 Q")).value()), "q\nQ");
     EXPECT_FALSE(encode_operations(std::vector{Operation{Operator::PaintXObject, {QPDFObjectHandle()}}}));
     // An unknown operator that is no single word would join or split the operations around it.
     for (std::string_view word : {"", "a b", "x(", "/Do", "Q%"})
