@@ -195,6 +195,13 @@ TEST(Decode, AbsurdClaimedSizeIsRefusedBeforeAllocating) {
     }
     EXPECT_EQ(decode_image(gif).error().detail, "the image is too large");
     EXPECT_EQ(decode_image(bmp).error().detail, "the image is too large");
+    // 10000 x 10000 is a size that may be decoded, but not from a header alone, whatever compression
+    // value it names: stb would fill a hundred million pixels from nothing.
+    bmp[18] = 0x10, bmp[19] = 0x27, bmp[22] = 0x10, bmp[23] = 0x27;
+    for (const std::uint8_t compression : {0x00, 0x03, 0xBB}) {
+        bmp[30] = compression;
+        EXPECT_EQ(decode_image(bmp).error().detail, "truncated BMP file") << int(compression);
+    }
 }
 
 // A JPEG of the red-over-blue picture with an EXIF block whose orientation is `orientation`.
