@@ -34,12 +34,17 @@ std::vector<std::string_view> operators_of(const std::vector<Operation>& operati
     return texts;
 }
 
-// The operators that encoding keeps: an unknown one of bytes that are not text is left out.
+// Whether encoding keeps an unknown operator: printable, and not letters mixed with other bytes.
+bool could_be_operator(std::string_view word) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*'; };
+    return std::ranges::all_of(word, [](char c) { return c > ' ' && c < 0x7F; }) &&
+           (std::ranges::all_of(word, letter) || std::ranges::none_of(word, letter));
+}
+
 std::vector<std::string_view> written_operators_of(const std::vector<Operation>& operations) {
     std::vector<std::string_view> texts;
     for (const Operation& operation : operations)
-        if (operation.op != Operator::Unknown ||
-            std::ranges::all_of(operation.text(), [](char c) { return c > ' ' && c < 0x7F; }))
+        if (operation.op != Operator::Unknown || could_be_operator(operation.text()))
             texts.push_back(operation.text());
     return texts;
 }

@@ -210,17 +210,34 @@ bool is_delimiter(char c) {
     return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
 }
 
-enum class OperatorWord { Writable, Binary, Broken };
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*';
+}
+
+// A reader finds an inline image's end by looking for "EI" (ISO 32000 8.9.7 has no other way) and
+// then, as qpdf does when it reads our output again, by checking that the ten tokens after it look
+// like operands and operators: no word mixes letters with other bytes or holds bytes that are not
+// text. Whatever is written after an inline image must pass that look.
+bool looks_like_operator(std::string_view word) {
+    bool letters = false, others = false;
+    for (const char c : word) {
+        if (!is_printable(c)) return false;
+        (is_letter(c) ? letters : others) = true;
+    }
+    return !(letters && others);
+}
+
+enum class OperatorWord { Writable, Damage, Broken };
 
 // An operator the list does not know is written back as it was read: a word of regular characters
-// (ISO 32000 7.2.2). A word of bytes that are not text is damage: viewers skip it with its operands,
-// and written back near an inline image it could make a reader miss the image's end (see
-// append_inline_image), so it is left out. Blanks or delimiters would change the operations around
-// it: no parse makes such a word.
+// (ISO 32000 7.2.2). One that could not be an operator's name (bytes that are not text, letters
+// mixed with digits) is damage: viewers skip it with its operands, and written after an inline image
+// it would hide the image's end, so it is left out. Blanks or delimiters would change the operations
+// around it: no parse makes such a word.
 OperatorWord operator_word(std::string_view word) {
     if (word.empty() || std::ranges::any_of(word, [](char c) { return is_white(c) || is_delimiter(c); }))
         return OperatorWord::Broken;
-    return std::ranges::all_of(word, is_printable) ? OperatorWord::Writable : OperatorWord::Binary;
+    return looks_like_operator(word) ? OperatorWord::Writable : OperatorWord::Damage;
 }
 
 // The key under which an inline image's dictionary holds an entry, abbreviated or not; the
@@ -247,34 +264,49 @@ void add_hex_filter(QPDFObjectHandle dict) {
     if (has_parms) prepend(parms_key, QPDFObjectHandle::newNull());
 }
 
-std::string hex_data(std::string_view data) {
+// Inline image data in hexadecimal with a blank wherever digits and letters meet, so that it holds
+// no "EI" and every word of it passes the look after an earlier image's end. Without its optional
+// ">", a token of its own that would not pass.
+std::string spaced_hex(std::string_view data) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(data.size() * 2 + 1);
+    hex.reserve(data.size() * 3);
     for (const char c : data) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+        const auto byte = static_cast<unsigned char>(c);
+        for (const char digit : {kDigits[byte >> 4], kDigits[byte & 0xF]}) {
+            if (!hex.empty() && is_letter(hex.back()) != is_letter(digit)) hex += ' ';
+            hex += digit;
+        }
     }
-    return hex + '>';
+    return hex;
 }
 
-// A reader finds an inline image's end by looking for "EI" (ISO 32000 8.9.7 has no other way) and,
-// as qpdf and viewers do, by checking that what follows looks like operators, not binary data. Data
-// that holds "EI", or bytes that are not text, might then end early, or make the image before it
-// run on, once written next to other operations than the ones it was read with. In hexadecimal it
-// holds neither.
-bool needs_hex(std::string_view data) {
-    return data.find("EI") != std::string_view::npos ||
-           !std::ranges::all_of(data, [](char c) { return is_printable(c) || is_white(c); });
+// Data that passes as it is: words of digits alone or of letters alone between blanks, and no "EI".
+bool reads_plainly(std::string_view data) {
+    if (data.find("EI") != std::string_view::npos) return false;
+    bool letters = false, digits = false;
+    for (const char c : data) {
+        if (is_white(c)) {
+            letters = digits = false;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (is_letter(c) && c != '*') {
+            letters = true;
+        } else {
+            return false;
+        }
+        if (letters && digits) return false;
+    }
+    return true;
 }
 
 void append_inline_image(Bytes& out, const Operation& image) {
     QPDFObjectHandle dict = image.operands[0], data_string = image.operands[1];
     std::string data = data_string.getStringValue();
-    if (needs_hex(data)) {
+    if (!reads_plainly(data)) {
         dict = dict.shallowCopy();
         add_hex_filter(dict);
-        data = hex_data(data);
+        data = spaced_hex(data);
     }
     append(out, "BI\n");
     for (auto& [key, value] : dict.getDictAsMap()) {
@@ -331,7 +363,7 @@ Result<Bytes> encode_operations(std::span<const Operation> operations) {
     return guarded([&]() -> Result<Bytes> {
         Bytes out;
         for (const Operation& operation : operations) {
-            if (operation.op == Operator::Unknown && operator_word(operation.text()) == OperatorWord::Binary)
+            if (operation.op == Operator::Unknown && operator_word(operation.text()) == OperatorWord::Damage)
                 continue;
             if (!out.empty()) out.push_back('\n');
             if (is_inline_image(operation)) {

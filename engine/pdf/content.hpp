@@ -91,11 +91,12 @@ Result<std::vector<Operation>> parse_content(ByteView content, const ContentLimi
                                              ContentDamage damage = ContentDamage::Fail);
 
 // Content bytes for the operations: each operand followed by a blank, then the operator; operations
-// separated by a line feed. An inline image whose data is binary or holds "EI" is written in
-// hexadecimal (its filters then begin with /AHx), since a reader could mistake where it ends. An
-// unknown operator of bytes that are not text is damage and left out with its operands, as viewers
-// skip it. Fails when an operand cannot be written (a stream operand, for one) or an unknown
-// operator is empty or holds blanks or delimiters.
+// separated by a line feed. Readers find where an inline image ends by looking at what follows, so
+// inline image data that is not plain words is written in hexadecimal (its filters then begin with
+// /AHx), and an unknown operator that cannot be an operator's name (bytes that are not text, letters
+// mixed with digits) is damage, left out with its operands as viewers skip it. Fails when an operand
+// cannot be written (a stream operand, for one) or an unknown operator is empty or holds blanks or
+// delimiters.
 Result<Bytes> encode_operations(std::span<const Operation> operations);
 
 // The inline image of an InlineImage operation as a new stream of doc (an indirect object that

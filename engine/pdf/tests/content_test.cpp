@@ -83,7 +83,8 @@ TEST(ParseContent, AnInlineImageIsOneOperationWithItsData) {
 }
 
 // Data that holds "EI" and ends next to other operations than the ones it was read with could end
-// early on the next read, and the rest of the image would run as operators.
+// early on the next read, and the rest of the image would run as operators; binary data right after
+// an image makes a reader take that image's "EI" for data.
 TEST(EncodeOperations, AnInlineImageWhoseDataHoldsEIKeepsItsData) {
     const std::string image_data = "00\xad/II/H kq BI ID 00EI";
     const auto operations = parsed("q BI /W 4 /H 1 /BPC 8 /CS /G ID " + image_data + "EI\n");
@@ -100,7 +101,7 @@ TEST(EncodeOperations, AnInlineImageWhoseDataHoldsEIKeepsItsData) {
     // Binary data, which a reader's look past "EI" would take for more image, goes in hexadecimal too.
     const std::string binary(as_chars(encode_operations(parsed("BI /W 2 /H 1 ID \x00\xFF EI"sv)).value()));
     EXPECT_NE(binary.find("/F /AHx"), std::string::npos) << binary;
-    EXPECT_NE(binary.find("ID 00FF20>"), std::string::npos) << binary;
+    EXPECT_NE(binary.find("ID 00 FF 20"), std::string::npos) << binary;
 
     const auto filtered = parsed(
         "BI /W 1 /H 1 /F /RL /DP << /K 1 >> ID EI\x80"
@@ -150,8 +151,8 @@ TEST(EncodeOperations, WritesOperandsThenOperatorOnePerLine) {
         Operation::of("QvMark", {QPDFObjectHandle::newInteger(1)}),
     };
     EXPECT_EQ(as_chars(encode_operations(operations).value()), "0 1.5 2 3 re\n/Qv#20F 9 Tf\nQ\n1 QvMark");
-    // A binary word is damage that viewers skip, operands and all.
-    EXPECT_EQ(as_chars(encode_operations(parsed("q 1 2 \x0f\xf0 Q")).value()), "q\nQ");
+    // A word that cannot be an operator's name is damage that viewers skip, operands and all.
+    EXPECT_EQ(as_chars(encode_operations(parsed("q 1 2 \x0f\xf0 3 x1 T* Q")).value()), "q\nT*\nQ");
     EXPECT_FALSE(encode_operations(std::vector{Operation{Operator::PaintXObject, {QPDFObjectHandle()}}}));
     // An unknown operator that is no single word would join or split the operations around it.
     for (std::string_view word : {"", "a b", "x(", "/Do", "Q%"})
