@@ -250,11 +250,11 @@ std::string inline_key(QPDFObjectHandle dict, const std::string& abbreviation, c
 void add_hex_filter(QPDFObjectHandle dict) {
     const std::string filter_key = inline_key(dict, "/F", "/Filter");
     const std::string parms_key = inline_key(dict, "/DP", "/DecodeParms");
-    const auto prepend = [&](const std::string& key, QPDFObjectHandle first) {
+    const auto prepend = [&](const std::string& key, const QPDFObjectHandle& first) {
         QPDFObjectHandle value = dict.getKey(key);
-        std::vector<QPDFObjectHandle> items{std::move(first)};
+        std::vector<QPDFObjectHandle> items{first};
         if (value.isArray())
-            for (QPDFObjectHandle item : value.getArrayAsVector()) items.push_back(item);
+            for (const QPDFObjectHandle& item : value.getArrayAsVector()) items.push_back(item);
         else if (!value.isNull())
             items.push_back(value);
         dict.replaceKey(key, items.size() == 1 ? items.front() : QPDFObjectHandle::newArray(items));
