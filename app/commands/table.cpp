@@ -16,7 +16,9 @@
 #include "commands/command.hpp"
 #include "commands/document_commands.hpp"
 #include "commands/host_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "commands/settings_commands.hpp"
+#include "commands/signature_commands.hpp"
 #include "commands/source_commands.hpp"
 
 namespace qv {
@@ -34,6 +36,12 @@ const Command commands[] = {
     sync<load_settings>("load_settings"),
     sync<save_settings>("save_settings", "settings"),
     sync<write_bytes>("write_bytes"),
+    sync<list_versions>("list_versions", "projectPath"),
+    sync<list_autosaves>("list_autosaves"),
+    sync<discard_autosave>("discard_autosave", "key"),
+    sync<list_signatures>("list_signatures"),
+    sync<save_signature>("save_signature", "signature"),
+    sync<delete_signature>("delete_signature", "id"),
 
     worker<open_paths>("open_paths", "paths", "password"),
     worker<reload_source>("reload_source", "id", "path"),
@@ -42,6 +50,9 @@ const Command commands[] = {
     worker<blank_source>("blank_source", "width", "height", "pages"),
     worker<export_document>("export_document", "doc", "options", "path"),
     worker<render_document>("render_document", "doc", "options"),
+    worker<save_project>("save_project", "path", "manifest", "sourceIds", "assetIds"),
+    worker<load_project>("load_project", "path"),
+    worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
 };
 
 }  // namespace

@@ -95,6 +95,39 @@ TEST_F(AtomicFile, MissingFolderNamesTheTarget) {
     EXPECT_EQ(unnamed.error().os, std::errc::no_such_file_or_directory);
 }
 
+TEST_F(AtomicFile, WithoutCommitTheTemporaryFileGoesAndTheTargetStays) {
+    const fs::path target = folder / "work.qvale";
+    put(target, "old");
+    {
+        auto file = qv::AtomicFile::create(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(to_bytes("half of the new")));
+        EXPECT_EQ(names().size(), 2u);
+    }
+    EXPECT_EQ(content(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"work.qvale"});
+}
+
+TEST_F(AtomicFile, ACommitThatMustNotReplaceKeepsAnExistingTarget) {
+    const fs::path target = folder / "2024-03-07_14-05-09.qvale";
+    put(target, "first snapshot");
+    {
+        auto file = qv::AtomicFile::create(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(to_bytes("second snapshot")));
+        const Status refused = file->commit(Replace::Never);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().os, std::errc::file_exists);
+    }
+    EXPECT_EQ(content(target), "first snapshot");
+    EXPECT_EQ(names(), std::vector<std::string>{target.filename()});
+
+    const fs::path fresh = folder / "fresh.qvale";
+    auto other = qv::AtomicFile::create(fresh);
+    ASSERT_TRUE(other && other->write(to_bytes("new")) && other->commit(Replace::Never));
+    EXPECT_EQ(content(fresh), "new");
+}
+
 }  // namespace
 }  // namespace qv
 
