@@ -13,8 +13,9 @@ Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, co
     return load_project_file(path, state->sources, state->assets);
 }
 
-Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key, const json::Value& manifest,
-                const std::vector<std::string>& source_ids, const std::vector<std::string>& asset_ids) {
+Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
+                const json::Value& manifest, const std::vector<std::string>& source_ids,
+                const std::vector<std::string>& asset_ids) {
     return save_project_file(autosave_path(state->data_dir, key), {manifest, source_ids, asset_ids},
                              state->sources, state->assets);
 }

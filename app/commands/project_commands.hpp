@@ -24,8 +24,9 @@ Status save_project(const std::shared_ptr<SharedState>& state, const std::string
 Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path);
 
 // The project as the autosave of `key`; no version is kept.
-Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key, const json::Value& manifest,
-                const std::vector<std::string>& source_ids, const std::vector<std::string>& asset_ids);
+Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
+                const json::Value& manifest, const std::vector<std::string>& source_ids,
+                const std::vector<std::string>& asset_ids);
 
 std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path);
 std::vector<AutosaveEntry> list_autosaves(SharedState& state);

@@ -37,7 +37,8 @@ namespace {
 // A folder that is a folder (not a link), belongs to this user and is, or is now, owner-only.
 bool is_own_private_folder(const std::filesystem::path& folder) {
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
     return (info.st_mode & 0077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
@@ -47,7 +48,7 @@ std::filesystem::path temporary_data_dir() {
     std::error_code ignored;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
     const std::string name = "quirevale-" + std::to_string(::getuid());
-    const std::filesystem::path folder = temp / name;
+    std::filesystem::path folder = temp / name;
     if (::mkdir(folder.c_str(), 0700) == 0 || is_own_private_folder(folder)) return folder;
     std::string fresh = (temp / (name + "-XXXXXX")).string();
     ::mkdtemp(fresh.data());  // 0700; when it fails the name names nothing and writes into it fail

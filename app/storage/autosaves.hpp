@@ -23,7 +23,7 @@ std::filesystem::path autosave_dir(const std::filesystem::path& data_dir);
 std::filesystem::path autosave_path(const std::filesystem::path& data_dir, std::string_view key);
 
 struct AutosaveEntry {
-    std::string key;       // the file name without ".qvale"
+    std::string key;  // the file name without ".qvale"
     std::string path;
     std::string modified;  // local time of the last change, "%d/%m/%Y %H:%M"
     std::uint64_t size = 0;

@@ -54,11 +54,11 @@ namespace qv::json {
 template <>
 struct Record<Signature> {
     static constexpr std::string_view name = "Signature";
-    static constexpr auto fields = std::tuple(
-        required("id", &Signature::id), required("name", &Signature::name), required("kind", &Signature::kind),
-        field("strokes", &Signature::strokes), field("color", &Signature::color),
-        field("strokeWidth", &Signature::stroke_width), required("aspect", &Signature::aspect),
-        field("assetId", &Signature::asset_id));
+    static constexpr auto fields =
+        std::tuple(required("id", &Signature::id), required("name", &Signature::name),
+                   required("kind", &Signature::kind), field("strokes", &Signature::strokes),
+                   field("color", &Signature::color), field("strokeWidth", &Signature::stroke_width),
+                   required("aspect", &Signature::aspect), field("assetId", &Signature::asset_id));
 };
 
 }  // namespace qv::json

@@ -3,9 +3,14 @@
 namespace qv {
 
 SourceMeta source_meta_of(const SourceInfo& info) {
-    return {info.id,        info.name,          info.path,
-            info.sha256,    info.file_size,     info.was_encrypted,
-            info.editing_restricted, info.from_image};
+    return {info.id,
+            info.name,
+            info.path,
+            info.sha256,
+            info.file_size,
+            info.was_encrypted,
+            info.editing_restricted,
+            info.from_image};
 }
 
 void restore_source_meta(SourceInfo& info, const SourceMeta& meta) {

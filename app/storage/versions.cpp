@@ -51,7 +51,7 @@ Status copy_into(AtomicFile& copy, const fs::path& from) {
 std::optional<fs::path> free_version_name(const fs::path& folder, const std::string& time) {
     for (int n = 1; n <= max_versions_per_second; ++n) {
         const std::string count = (n < 10 ? "_0" : "_") + std::to_string(n);
-        const fs::path candidate = folder / (time + (n == 1 ? "" : count) + ".qvale");
+        fs::path candidate = folder / (time + (n == 1 ? "" : count) + ".qvale");
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
     }
@@ -90,8 +90,8 @@ std::string label_of(const fs::path& file) {
 }  // namespace
 
 fs::path versions_dir(const fs::path& data_dir, std::string_view project_path) {
-    const std::string digest = sha256_hex(ByteView(reinterpret_cast<const std::uint8_t*>(project_path.data()),
-                                                   project_path.size()));
+    const std::string digest =
+        sha256_hex(ByteView(reinterpret_cast<const std::uint8_t*>(project_path.data()), project_path.size()));
     return private_folder(private_folder(data_dir, "versions"), digest.substr(0, 16));
 }
 

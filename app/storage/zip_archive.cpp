@@ -117,7 +117,8 @@ struct ZipWriter::Sink {
         case ZIP_SOURCE_STAT: return sink.stat(data, length);
         case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink.error.error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
-            if (::ftruncate(sink.file->descriptor(), 0) != 0 || ::lseek(sink.file->descriptor(), 0, SEEK_SET) < 0)
+            if (::ftruncate(sink.file->descriptor(), 0) != 0 ||
+                ::lseek(sink.file->descriptor(), 0, SEEK_SET) < 0)
                 return sink.failed(ZIP_ER_WRITE);
             return 0;
         case ZIP_SOURCE_WRITE: return sink.write(data, length);
@@ -170,7 +171,8 @@ Status ZipWriter::add(std::string_view name, ByteView bytes, ZipMethod method) {
     }
     const auto at = static_cast<zip_uint64_t>(index);
     const bool deflate = method == ZipMethod::Deflate;
-    if (zip_set_file_compression(archive, at, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? 6 : 0) != 0 ||
+    if (zip_set_file_compression(archive, at, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? 6 : 0) !=
+            0 ||
         zip_file_set_dostime(archive, at, dos_time_midnight, dos_date_1980_01_01, 0) != 0)
         return fail(archive_error(zip_get_error(archive)));
     return {};
@@ -181,7 +183,7 @@ Status ZipWriter::finish() {
         if (sink_->os_error) return fail(sink_->file->write_error(sink_->os_error));
         return fail(archive_error(zip_get_error(archive_.get())));
     }
-    (void)archive_.release();  // closing freed it
+    [[maybe_unused]] zip_t* closed = archive_.release();  // zip_close freed it
     return {};
 }
 
@@ -224,7 +226,9 @@ Result<Bytes> ZipReader::read(const ZipEntry& entry) const {
     };
     const std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive_.get(), entry.index, 0));
     if (!file) return fail(archive_error(zip_get_error(archive_.get())));
-    const auto damaged = [&](std::string what) { return fail(EngineError::io(entry.name + ": " + what)); };
+    const auto damaged = [&](const std::string& what) {
+        return fail(EngineError::io(entry.name + ": " + what));
+    };
 
     Bytes bytes(static_cast<std::size_t>(entry.size));
     for (std::size_t done = 0; done < bytes.size();) {

@@ -119,7 +119,8 @@ TEST(DataDir, InTheTemporaryFolderItIsOwnerOnlyAndNeverAnotherOnesFolder) {
     EXPECT_EQ(mode(fresh), 0700u);
     EXPECT_EQ(mode(temp / "elsewhere"), mode(temp)) << "the link's target is left alone";
 
-    for (const auto& [name, value] : {std::pair{"HOME", home}, {"XDG_DATA_HOME", data_home}, {"TMPDIR", tmpdir}})
+    for (const auto& [name, value] :
+         {std::pair{"HOME", home}, {"XDG_DATA_HOME", data_home}, {"TMPDIR", tmpdir}})
         value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
     fs::remove_all(temp);
 }

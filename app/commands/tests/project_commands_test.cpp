@@ -32,13 +32,17 @@ class ProjectCommands : public ::testing::Test {
         return opened[0]["source"]["id"];
     }
 
-    json::Value save(const std::string& path, const json::Value& manifest, const std::vector<std::string>& sources) {
-        return call("save_project", {{"path", path}, {"manifest", manifest}, {"sourceIds", sources}, {"assetIds", json::Value::array()}});
+    json::Value save(const std::string& path, const json::Value& manifest,
+                     const std::vector<std::string>& sources) {
+        return call("save_project", {{"path", path},
+                                     {"manifest", manifest},
+                                     {"sourceIds", sources},
+                                     {"assetIds", json::Value::array()}});
     }
 
-    fs::path folder = test::tmp_dir() / ("projects-" + std::string(::testing::UnitTest::GetInstance()
-                                                                        ->current_test_info()
-                                                                        ->name()));
+    fs::path folder =
+        test::tmp_dir() /
+        ("projects-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path data_dir = folder / "data";
     AppState state{data_dir, {}};
 };
@@ -47,8 +51,8 @@ TEST_F(ProjectCommands, AProjectReopensWithItsHistoryAfterItsSourceFileIsGone) {
     const fs::path pdf = folder / "exhibit.pdf";
     {
         const Bytes bytes = test::one_page_pdf();
-        std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(pdf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const std::string id = open(pdf);
     const std::string project = (folder / "case.qvale").string();
@@ -78,7 +82,10 @@ TEST_F(ProjectCommands, AProjectReopensWithItsHistoryAfterItsSourceFileIsGone) {
 
 TEST_F(ProjectCommands, AnAutosaveIsListedUntilItIsDiscarded) {
     EXPECT_EQ(call("list_autosaves", json::Value::object()), json::Value::array());
-    const json::Value arguments = {{"key", "d0c5"}, {"manifest", nullptr}, {"sourceIds", json::Value::array()}, {"assetIds", json::Value::array()}};
+    const json::Value arguments = {{"key", "d0c5"},
+                                   {"manifest", nullptr},
+                                   {"sourceIds", json::Value::array()},
+                                   {"assetIds", json::Value::array()}};
     ASSERT_EQ(call("autosave", arguments), nullptr);
     const json::Value listed = call("list_autosaves", json::Value::object());
     ASSERT_EQ(listed.size(), 1u) << listed;
@@ -103,12 +110,16 @@ TEST_F(ProjectCommands, FailuresAnswerTheirText) {
               "error: project file error: invalid Zip archive: Not a zip archive");
     EXPECT_EQ(call("load_project", {{"path", (folder / "gone.qvale").string()}}),
               "error: No such file or directory (os error 2)");
-    EXPECT_EQ(call("save_project", {{"path", (folder / "x.qvale").string()}, {"sourceIds", json::Value::array()}, {"assetIds", json::Value::array()}}),
-              "error: invalid args `manifest` for command `save_project`: command save_project missing required "
-              "key manifest");
+    EXPECT_EQ(
+        call("save_project", {{"path", (folder / "x.qvale").string()},
+                              {"sourceIds", json::Value::array()},
+                              {"assetIds", json::Value::array()}}),
+        "error: invalid args `manifest` for command `save_project`: command save_project missing required "
+        "key manifest");
     EXPECT_FALSE(fs::exists(folder / "x.qvale"));
     const std::string nowhere = (folder / "missing" / "x.qvale").string();
-    EXPECT_EQ(save(nowhere, nullptr, {}), "error: cannot write " + nowhere + ": No such file or directory (os error 2)");
+    EXPECT_EQ(save(nowhere, nullptr, {}),
+              "error: cannot write " + nowhere + ": No such file or directory (os error 2)");
 }
 
 }  // namespace

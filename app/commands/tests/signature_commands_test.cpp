@@ -35,30 +35,34 @@ class SignatureCommands : public ::testing::Test {
         std::ofstream(folder / name, std::ios::binary) << text;
     }
 
-    fs::path data_dir = test::tmp_dir() / ("signatures-" + std::string(::testing::UnitTest::GetInstance()
-                                                                            ->current_test_info()
-                                                                            ->name()));
+    fs::path data_dir =
+        test::tmp_dir() /
+        ("signatures-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path folder = data_dir / "signatures";
     AppState state{data_dir, {}};
 };
 
 TEST_F(SignatureCommands, AnInkSignatureIsStoredInThePrettyFormAndListed) {
     EXPECT_EQ(call("list_signatures", "{}"), "[]");
-    EXPECT_EQ(call("save_signature", R"({"signature":{"id":"s1","name":"n","kind":"ink","aspect":2,"assetId":"z"}})"),
-              R"({"id":"s1","name":"n","kind":"ink","strokes":null,"color":null,"strokeWidth":null,"aspect":2.0,)"
-              R"("assetId":"z"})");
+    EXPECT_EQ(
+        call("save_signature",
+             R"({"signature":{"id":"s1","name":"n","kind":"ink","aspect":2,"assetId":"z"}})"),
+        R"({"id":"s1","name":"n","kind":"ink","strokes":null,"color":null,"strokeWidth":null,"aspect":2.0,)"
+        R"("assetId":"z"})");
     EXPECT_EQ(stored("s1.json"),
               "{\n  \"id\": \"s1\",\n  \"name\": \"n\",\n  \"kind\": \"ink\",\n  \"strokes\": null,\n"
               "  \"color\": null,\n  \"strokeWidth\": null,\n  \"aspect\": 2.0,\n  \"assetId\": null\n}");
     EXPECT_EQ(stored("s1.png"), "<none>");
 
-    EXPECT_EQ(call("save_signature", R"({"signature":["s2","m","ink",[[[0,0.5],[1,1]]],"#000",1.5,0.5]})"),
-              R"({"id":"s2","name":"m","kind":"ink","strokes":[[[0,0.5],[1,1]]],"color":"#000","strokeWidth":1.5,)"
-              R"("aspect":0.5,"assetId":null})");
-    EXPECT_EQ(call("list_signatures", "{}"),
-              R"([{"id":"s2","name":"m","kind":"ink","strokes":[[[0,0.5],[1,1]]],"color":"#000","strokeWidth":1.5,)"
-              R"("aspect":0.5,"assetId":null},{"id":"s1","name":"n","kind":"ink","strokes":null,"color":null,)"
-              R"("strokeWidth":null,"aspect":2.0,"assetId":null}])");
+    EXPECT_EQ(
+        call("save_signature", R"({"signature":["s2","m","ink",[[[0,0.5],[1,1]]],"#000",1.5,0.5]})"),
+        R"({"id":"s2","name":"m","kind":"ink","strokes":[[[0,0.5],[1,1]]],"color":"#000","strokeWidth":1.5,)"
+        R"("aspect":0.5,"assetId":null})");
+    EXPECT_EQ(
+        call("list_signatures", "{}"),
+        R"([{"id":"s2","name":"m","kind":"ink","strokes":[[[0,0.5],[1,1]]],"color":"#000","strokeWidth":1.5,)"
+        R"("aspect":0.5,"assetId":null},{"id":"s1","name":"n","kind":"ink","strokes":null,"color":null,)"
+        R"("strokeWidth":null,"aspect":2.0,"assetId":null}])");
     EXPECT_EQ(call("delete_signature", R"({"id":"s1"})"), "null");
     EXPECT_EQ(call("delete_signature", R"({"id":"never"})"), "null");
     EXPECT_EQ(stored("s1.json"), "<none>");
@@ -110,9 +114,10 @@ TEST_F(SignatureCommands, TheListLeavesOutWhatIsNoRecordAndSortsByName) {
     for (const json::Value& signature : listed) names.push_back(signature["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
 
-    EXPECT_EQ(call("save_signature", R"({"signature":["s","n","ink"]})"),
-              "error: invalid args `signature` for command `save_signature`: invalid length 3, expected struct "
-              "Signature with 8 elements");
+    EXPECT_EQ(
+        call("save_signature", R"({"signature":["s","n","ink"]})"),
+        "error: invalid args `signature` for command `save_signature`: invalid length 3, expected struct "
+        "Signature with 8 elements");
 }
 
 // A write that fails part of the way through, at a file-size limit, as on a full disk.
@@ -129,7 +134,8 @@ TEST_F(SignatureCommands, AFailedSaveLeavesTheStoredSignatureWhole) {
         call("save_signature", R"({"signature":{"id":"s1","name":"new","kind":"ink","aspect":1}})");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(answer, "error: cannot write " + (folder / "s1.json").string() + ": File too large (os error 27)");
+    EXPECT_EQ(answer,
+              "error: cannot write " + (folder / "s1.json").string() + ": File too large (os error 27)");
     EXPECT_EQ(stored("s1.json"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

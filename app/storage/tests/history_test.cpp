@@ -53,7 +53,8 @@ TEST(Versions, TheHistoryKeepsTheTwentyNewestByName) {
     const std::string project = (folder / "brief.qvale").string();
     const fs::path history = versions_dir(data, project);
     put(history / "0-foreign.txt", "sorts first");
-    for (int i = 0; i < 19; ++i) put(history / ("2001-01-01_00-00-" + std::to_string(10 + i) + ".qvale"), "old");
+    for (int i = 0; i < 19; ++i)
+        put(history / ("2001-01-01_00-00-" + std::to_string(10 + i) + ".qvale"), "old");
     put(history / "2001-01-01_00-00-09.abcdef.tmp-qvale", "left by a killed save");
     put(project, "current");
 
@@ -73,11 +74,13 @@ TEST(Versions, LabelsAndOrder) {
     const fs::path folder = fresh_folder();
     const fs::path data = folder / "data";
     const fs::path history = versions_dir(data, "p");
-    for (const char* name : {"a_b.c.qvale", "2024-03-07_14-05-09.qvale", "2024-03-07_14-05-09_02.qvale", ".hidden"})
+    for (const char* name :
+         {"a_b.c.qvale", "2024-03-07_14-05-09.qvale", "2024-03-07_14-05-09_02.qvale", ".hidden"})
         put(history / name, "");
     std::vector<std::string> labels;
     for (const VersionEntry& version : find_versions(data, "p")) labels.push_back(version.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"a b.c", "2024-03-07 14-05-09 02", "2024-03-07 14-05-09", ".hidden"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"a b.c", "2024-03-07 14-05-09 02", "2024-03-07 14-05-09",
+                                                ".hidden"}));
     EXPECT_TRUE(find_versions(data, "never saved").empty());
 }
 
@@ -100,7 +103,8 @@ TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
     EXPECT_EQ(mode_of(autosave_dir(data)), 0700u);
     put(autosave_path(data, "doc-1"), "12345");
     put(autosave_path(data, "!!"), "no name");
-    for (const char* name : {"x.QVALE", "x.qvale.bak", "x.4f2a.tmp-qvale"}) put(autosave_dir(data) / name, "");
+    for (const char* name : {"x.QVALE", "x.qvale.bak", "x.4f2a.tmp-qvale"})
+        put(autosave_dir(data) / name, "");
 
     const std::vector<AutosaveEntry> entries = find_autosaves(data);
     ASSERT_EQ(entries.size(), 1u);
@@ -114,7 +118,8 @@ TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
     remove_autosave(data, entries[0].key);
     remove_autosave(data, "!!");
     remove_autosave(data, "never saved");
-    EXPECT_EQ(names_in(autosave_dir(data)), (std::vector<std::string>{"x.4f2a.tmp-qvale", "x.QVALE", "x.qvale.bak"}));
+    EXPECT_EQ(names_in(autosave_dir(data)),
+              (std::vector<std::string>{"x.4f2a.tmp-qvale", "x.QVALE", "x.qvale.bak"}));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ using namespace storage_test;
 SourceHandle open_source(SourceRegistry& registry, const std::string& id, Bytes bytes,
                          std::optional<std::string> path = std::nullopt,
                          std::optional<std::string> password = std::nullopt) {
-    Source source = load_source({id, id + ".pdf", std::move(path), std::move(bytes), std::move(password)}).value();
+    Source source =
+        load_source({id, id + ".pdf", std::move(path), std::move(bytes), std::move(password)}).value();
     return source_registry_insert(registry, std::move(source));
 }
 
@@ -56,11 +57,12 @@ for i in zipfile.ZipFile(path).infolist():
               "{\n  \"b\": null,\n  \"docs\": [\n    {\n      \"a\": 100.0,\n      \"z\": 1\n    }\n  ]\n}");
     EXPECT_EQ(python(project, "sys.stdout.write(zipfile.ZipFile(path).read('sources.json').decode())"),
               "[\n  {\n    \"id\": \"s1\",\n    \"name\": \"s1.pdf\",\n    \"path\": \"/cases/a.pdf\",\n"
-              "    \"sha256\": \"" + sha256_hex(plain) + "\",\n    \"fileSize\": " + std::to_string(plain.size()) +
+              "    \"sha256\": \"" +
+                  sha256_hex(plain) + "\",\n    \"fileSize\": " + std::to_string(plain.size()) +
                   ",\n    \"wasEncrypted\": false,\n    \"editingRestricted\": false,\n"
                   "    \"fromImage\": false\n  },\n  {\n    \"id\": \"s2\",\n    \"name\": \"s2.pdf\",\n"
-                  "    \"path\": null,\n    \"sha256\": \"" + sha256_hex(locked) + "\",\n    \"fileSize\": " +
-                  std::to_string(locked.size()) +
+                  "    \"path\": null,\n    \"sha256\": \"" +
+                  sha256_hex(locked) + "\",\n    \"fileSize\": " + std::to_string(locked.size()) +
                   ",\n    \"wasEncrypted\": true,\n    \"editingRestricted\": true,\n"
                   "    \"fromImage\": false\n  }\n]");
 
@@ -82,7 +84,8 @@ for i in zipfile.ZipFile(path).infolist():
     EXPECT_EQ(loaded.asset_ids, std::vector<std::string>{"a1"});
     EXPECT_EQ(*asset_store_get(restored, "a1").value(), to_bytes("PNG bytes"));
     const std::string reply = json::to_json(loaded);
-    EXPECT_TRUE(reply.starts_with(R"({"manifest":{"b":null,"docs":[{"a":100.0,"z":1}]},"sources":[{"id":"s1")"))
+    EXPECT_TRUE(
+        reply.starts_with(R"({"manifest":{"b":null,"docs":[{"a":100.0,"z":1}]},"sources":[{"id":"s1")"))
         << reply;
     EXPECT_TRUE(reply.ends_with(R"(],"assetIds":["a1"]})")) << reply;
 }
@@ -172,18 +175,21 @@ const std::string good_manifest = "('manifest.json', b'{}', 8)";
 TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
     const fs::path folder = fresh_folder();
     const fs::path pdf = test::write_file("storage-one.pdf", test::one_page_pdf());
-    const std::string one_source =
-        "[('manifest.json', b'{}', 8), ('sources/s1.pdf', open('" + pdf.string() +
-        "', 'rb').read(), 0), ('sources.json', b'[{\"id\":\"s1\",\"name\":\"n\",\"sha256\":\"x\",\"fileSize\":1,"
-        "\"wasEncrypted\":false,\"editingRestricted\":false,\"fromImage\":false}]', 8), ('assets/a1', b'png', 0)]";
+    const std::string one_source = "[('manifest.json', b'{}', 8), ('sources/s1.pdf', open('" + pdf.string() +
+                                   "', 'rb').read(), 0), ('sources.json', "
+                                   "b'[{\"id\":\"s1\",\"name\":\"n\",\"sha256\":\"x\",\"fileSize\":1,"
+                                   "\"wasEncrypted\":false,\"editingRestricted\":false,\"fromImage\":false}]'"
+                                   ", 8), ('assets/a1', b'png', 0)]";
     // Rewrites the declared size of every entry named `name`, in its local header and in the directory.
     const auto declare_size = [](const std::string& name, const std::string& size) {
-        return "b = bytearray(open(path, 'rb').read())\nn = b'" + name + "'\n"
+        return "b = bytearray(open(path, 'rb').read())\nn = b'" + name +
+               "'\n"
                "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
                "    i = b.find(sig)\n"
                "    while i >= 0:\n"
                "        off = 30 if sig == b'PK\\x03\\x04' else 46\n"
-               "        if b[i + off:i + off + len(n)] == n: b[i + at:i + at + 4] = (" + size +
+               "        if b[i + off:i + off + len(n)] == n: b[i + at:i + at + 4] = (" +
+               size +
                ").to_bytes(4, 'little')\n"
                "        i = b.find(sig, i + 4)\n"
                "open(path, 'wb').write(b)\n";
@@ -191,10 +197,13 @@ TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
     const BadProject cases[] = {
         {"a PDF", "open(path, 'wb').write(open('" + pdf.string() + "', 'rb').read())",
          EngineError::project("invalid Zip archive: Not a zip archive")},
-        {"truncated", archive_of(one_source, "b = open(path, 'rb').read()\nopen(path, 'wb').write(b[:len(b) // 2])"),
+        {"truncated",
+         archive_of(one_source, "b = open(path, 'rb').read()\nopen(path, 'wb').write(b[:len(b) // 2])"),
          EngineError::project("invalid Zip archive: Not a zip archive")},
-        {"wrong checksum", archive_of(one_source, "b = bytearray(open(path, 'rb').read())\n"
-                                                  "i = b.find(b'/Type')\nb[i + 1] ^= 1\nopen(path, 'wb').write(b)"),
+        {"wrong checksum",
+         archive_of(one_source,
+                    "b = bytearray(open(path, 'rb').read())\n"
+                    "i = b.find(b'/Type')\nb[i + 1] ^= 1\nopen(path, 'wb').write(b)"),
          EngineError::io("sources/s1.pdf: CRC error")},
         {"climbs out", archive_of("[" + good_manifest + ", ('../x', b'', 0)]"),
          EngineError::project("unsafe entry name: ../x")},
@@ -204,16 +213,19 @@ TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
          EngineError::project("unsafe entry name: /etc/x")},
         {"another system's separator", archive_of("[" + good_manifest + ", ('assets\\\\..\\\\x', b'', 0)]"),
          EngineError::project("unsafe entry name: assets\\..\\x")},
-        {"inflates beyond reason", archive_of("[" + good_manifest + ", ('assets/a2', b'0' * 4096, 8)]",
-                                              declare_size("assets/a2", "3 << 30")),
+        {"inflates beyond reason",
+         archive_of("[" + good_manifest + ", ('assets/a2', b'0' * 4096, 8)]",
+                    declare_size("assets/a2", "3 << 30")),
          EngineError::project("assets/a2 would inflate to 3221225472 bytes, more than a project holds")},
         {"a stored entry larger than the file",
-         archive_of("[" + good_manifest + ", ('assets/a2', b'0' * 4096, 0)]", declare_size("assets/a2", "1 << 30")),
+         archive_of("[" + good_manifest + ", ('assets/a2', b'0' * 4096, 0)]",
+                    declare_size("assets/a2", "1 << 30")),
          EngineError::project("assets/a2 would inflate to 1073741824 bytes, more than a project holds")},
-        {"more data than declared", archive_of("[('manifest.json', b' ' * 4096 + b'{}', 8)]",
-                                                declare_size("manifest.json", "16")),
+        {"more data than declared",
+         archive_of("[('manifest.json', b' ' * 4096 + b'{}', 8)]", declare_size("manifest.json", "16")),
          EngineError::io("manifest.json: the data goes on past its declared size")},
-        {"no manifest", archive_of("[('sources.json', b'[]', 8)]"), EngineError::project("manifest.json missing")},
+        {"no manifest", archive_of("[('sources.json', b'[]', 8)]"),
+         EngineError::project("manifest.json missing")},
         {"a manifest with a byte-order mark", archive_of("[('manifest.json', b'\\xef\\xbb\\xbf{}', 8)]"),
          EngineError::project("manifest.json begins with a byte-order mark")},
         {"a manifest that is no JSON", archive_of("[('manifest.json', b'{} x', 8)]"),
@@ -228,10 +240,12 @@ TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
                     "open(path, 'wb').write(b)"),
          EngineError::io("sources.json: CRC error")},
         {"a listed source without its entry",
-         archive_of("[" + good_manifest + ", ('sources.json', b'[[\"s9\",\"n\",null,\"x\",1,false,false,false]]', 8)]"),
+         archive_of("[" + good_manifest +
+                    ", ('sources.json', b'[[\"s9\",\"n\",null,\"x\",1,false,false,false]]', 8)]"),
          EngineError::project("specified file not found in archive")},
         {"a stored source that is no PDF",
-         archive_of("[" + good_manifest + ", ('sources/s9.pdf', b'not a pdf', 0), ('sources.json', "
+         archive_of("[" + good_manifest +
+                    ", ('sources/s9.pdf', b'not a pdf', 0), ('sources.json', "
                     "b'[[\"s9\",\"n\",null,\"x\",1,false,false,false]]', 8)]"),
          EngineError::pdf("")},
     };
@@ -259,9 +273,10 @@ TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
 TEST(ProjectFile, AProjectOfAnotherWriterLoadsWhatItCan) {
     const fs::path folder = fresh_folder();
     const fs::path project = folder / "other.qvale";
-    ASSERT_NE(python(project, archive_of("[('manifest.json', b' [1, {\"b\": 2, \"a\": 1}]\\n', 8), "
-                                         "('assets/', b'', 0), ('assets/assets/x', b'x', 8), ('Assets/y', b'y', 0), "
-                                         "('assets/z', b'z', 0), ('notes/readme', b'', 0)]")),
+    ASSERT_NE(python(project,
+                     archive_of("[('manifest.json', b' [1, {\"b\": 2, \"a\": 1}]\\n', 8), "
+                                "('assets/', b'', 0), ('assets/assets/x', b'x', 8), ('Assets/y', b'y', 0), "
+                                "('assets/z', b'z', 0), ('notes/readme', b'', 0)]")),
               "<failed>");
     SourceRegistry registry;
     AssetStore store;
@@ -287,7 +302,8 @@ TEST(SourceMeta, ReadsObjectsAndArraysAndRefusesWhatIsIncomplete) {
          "missing field `sha256` at line 1 column 100"},
         {"[{" + full + R"(,"id":"t"}])", "duplicate field `id` at line 1 column 116"},
         {"[{" + full + "}] x",
-         "syntax error while parsing value - invalid literal; last read: '\"fromImage\":false}] x'; expected end of "
+         "syntax error while parsing value - invalid literal; last read: '\"fromImage\":false}] x'; expected "
+         "end of "
          "input at line 1 column 115"},
         {R"({"id":"s"})", "invalid type: map, expected a sequence at line 1 column 10"},
         {R"([{"id":"s","name":"n","sha256":"h","fileSize":-1}])",
