@@ -6,36 +6,12 @@
 
 #include "base/clock.hpp"
 #include "base/utf8.hpp"
+#include "storage/file_names.hpp"
 #include "storage/private_folder.hpp"
 
 namespace qv {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t max_key_length = 64;
-
-bool is_key_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-// The text after the last ".", unless that dot begins the name.
-std::string_view extension_of(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
-
-}  // namespace
-
-std::string sanitize_file_key(std::string_view key) {
-    std::string kept;
-    for (const char c : key) {
-        if (kept.size() == max_key_length) break;
-        if (is_key_character(c)) kept += c;
-    }
-    return kept;
-}
 
 fs::path autosave_dir(const fs::path& data_dir) {
     return private_folder(data_dir, "autosave");

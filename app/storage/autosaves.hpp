@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "base/json_record.hpp"
+#include "storage/file_names.hpp"
 
 namespace qv {
-
-// The key's ASCII letters, digits, "-" and "_", at most 64 of them: a file name that cannot leave
-// its folder. Also names the signature files.
-std::string sanitize_file_key(std::string_view key);
 
 // The folder, made (owner-only) when missing.
 std::filesystem::path autosave_dir(const std::filesystem::path& data_dir);

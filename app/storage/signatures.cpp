@@ -4,7 +4,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/files.hpp"
-#include "storage/autosaves.hpp"
+#include "storage/file_names.hpp"
 #include "storage/private_folder.hpp"
 
 namespace qv {
@@ -21,11 +21,6 @@ fs::path record_path(const fs::path& folder, std::string_view id) {
 
 fs::path image_path(const fs::path& folder, std::string_view id) {
     return folder / (sanitize_file_key(id) + ".png");
-}
-
-bool is_record_name(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "json";
 }
 
 std::optional<Signature> read_record(const fs::path& file) {
@@ -47,7 +42,7 @@ std::vector<Signature> read_signature_library(const fs::path& data_dir, AssetSto
     std::vector<Signature> signatures;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!is_record_name(it->path().filename().string())) continue;
+        if (extension_of(it->path().filename().string()) != "json") continue;
         std::optional<Signature> signature = read_record(it->path());
         if (!signature) continue;
         if (signature->is_image()) {

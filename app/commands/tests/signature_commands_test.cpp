@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <filesystem>
 
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 #include "commands/tests/test_support.hpp"
 #include "source/tests/fixtures.hpp"
 
@@ -124,16 +122,9 @@ TEST_F(SignatureCommands, TheListLeavesOutWhatIsNoRecordAndSortsByName) {
 TEST_F(SignatureCommands, AFailedSaveLeavesTheStoredSignatureWhole) {
     call("save_signature", R"({"signature":{"id":"s1","name":"kept","kind":"ink","aspect":1}})");
     const std::string before = stored("s1.json");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string answer =
-        call("save_signature", R"({"signature":{"id":"s1","name":"new","kind":"ink","aspect":1}})");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    const std::string answer = with_file_size_limit(64, [&] {
+        return call("save_signature", R"({"signature":{"id":"s1","name":"new","kind":"ink","aspect":1}})");
+    });
     EXPECT_EQ(answer,
               "error: cannot write " + (folder / "s1.json").string() + ": File too large (os error 27)");
     EXPECT_EQ(stored("s1.json"), before);

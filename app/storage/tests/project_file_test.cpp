@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "base/hash.hpp"
+#include "base/test_disk.hpp"
 #include "storage/project_file.hpp"
 #include "storage/source_meta.hpp"
 #include "storage/tests/support.hpp"
@@ -141,15 +139,8 @@ TEST(ProjectFile, ASaveThatFailsPartWayLeavesTheOldProjectWhole) {
     ASSERT_TRUE(save(project, empty_manifest, {"s1"}, {}, registry, store));
     const Bytes old = read_whole_file(project).value();
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 256 << 10;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Status failed = save(project, empty_manifest, {"s1"}, {"big"}, registry, store);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    const Status failed = with_file_size_limit(
+        256 << 10, [&] { return save(project, empty_manifest, {"s1"}, {"big"}, registry, store); });
 
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(),

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "base/atomic_file.hpp"
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 
 #include <cerrno>
 
@@ -57,15 +56,7 @@ TEST_F(AtomicFile, CreatesAndReplacesLeavingNoTemporaryFile) {
 TEST_F(AtomicFile, FailedWriteLeavesTheTargetAsItWas) {
     const fs::path target = folder / "page.png";
     put(target, "old");
-    // The file size limit makes the write of the temporary file fail part way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 8;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    auto result = write_file_atomically(target, Bytes(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &before);
+    auto result = with_file_size_limit(8, [&] { return write_file_atomically(target, Bytes(4096, 'x')); });
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(),
