@@ -17,6 +17,9 @@ constexpr std::string_view asset_prefix = "assets/";
 // file itself; these bound what a deflated entry may claim, a JSON entry or one of another writer.
 constexpr std::uint64_t max_json_entry = std::uint64_t{256} << 20;
 constexpr std::uint64_t max_inflated_total = std::uint64_t{1} << 30;
+// A project is read whole, as its sources were held while they were open; a save refuses a project
+// larger than a load would read, rather than write one that cannot be opened again.
+constexpr std::uint64_t max_project_size = std::uint64_t{8} << 30;
 
 std::string source_entry(std::string_view id) {
     return "sources/" + std::string(id) + ".pdf";
@@ -53,6 +56,14 @@ struct ArchivePlan {
     std::vector<std::pair<std::string, SourceHandle>> sources;  // entry name and source, kept alive
     std::string source_list;
     std::vector<std::pair<std::string, SharedBytes>> assets;
+
+    // The bytes of the entries, which the archive's headers add little to.
+    std::uint64_t size() const {
+        std::uint64_t total = manifest.size() + source_list.size();
+        for (const auto& [name, source] : sources) total += source->bytes->size();
+        for (const auto& [name, bytes] : assets) total += bytes->size();
+        return total;
+    }
 };
 
 Result<ArchivePlan> plan_archive(const ProjectParts& parts, const SourceRegistry& registry,
@@ -78,6 +89,9 @@ Result<ArchivePlan> plan_archive(const ProjectParts& parts, const SourceRegistry
         if (!is_safe_entry_name(name)) return fail(unsafe_name(name));
         plan.assets.emplace_back(std::move(name), std::move(*bytes));
     }
+    if (const std::uint64_t size = plan.size(); size > max_project_size)
+        return fail(EngineError::project("the project would hold " + std::to_string(size) +
+                                         " bytes, more than a project file may"));
     return plan;
 }
 
@@ -208,7 +222,7 @@ LoadedProject register_project(ProjectFile project, SourceRegistry& sources, Ass
 
 Result<LoadedProject> load_project_file(const std::filesystem::path& path, SourceRegistry& sources,
                                         AssetStore& assets) {
-    const Bytes archive = QV_TRY(read_whole_file(path));
+    const Bytes archive = QV_TRY(read_whole_file(path, max_project_size));
     ProjectFile project = QV_TRY(read_project(archive));
     return register_project(std::move(project), sources, assets);
 }
