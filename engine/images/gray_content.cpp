@@ -1,0 +1,267 @@
+#include "images/gray_content.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "images/gray.hpp"
+#include "images/gray_resources.hpp"
+#include "images/image_decode.hpp"
+#include "images/image_encode.hpp"
+#include "pdf/color_space.hpp"
+#include "pdf/streams.hpp"
+
+namespace qv {
+namespace {
+
+using Kind = ColorSpace::Kind;
+
+// Forms nest a few levels in real files; deeper nesting is left as it is.
+constexpr int kMaxFormDepth = 12;
+
+QPDFObjectHandle number(float value) {
+    return QPDFObjectHandle::newReal(std::clamp(value, 0.0f, 1.0f), 4, true);
+}
+
+float rgb_luma(float r, float g, float b) {
+    return std::clamp(0.299f * r + 0.587f * g + 0.114f * b, 0.0f, 1.0f);
+}
+
+float cmyk_luma(std::span<const float> f) {
+    return rgb_luma((1 - f[0]) * (1 - f[3]), (1 - f[1]) * (1 - f[3]), (1 - f[2]) * (1 - f[3]));
+}
+
+// The colour space that cs or CS last chose, when the conversion rewrites its colours.
+struct Paint {
+    std::optional<ColorSpace> space;  // rgb, cmyk or indexed over one of gray, rgb, cmyk; none: leave
+};
+
+std::optional<float> luma_in(const ColorSpace& space, std::span<const float> values) {
+    switch (space.kind) {
+    case Kind::rgb:
+        if (values.size() == 3) return rgb_luma(values[0], values[1], values[2]);
+        return std::nullopt;
+    case Kind::cmyk:
+        if (values.size() == 4) return cmyk_luma(values);
+        return std::nullopt;
+    case Kind::indexed: {
+        if (values.size() != 1) return std::nullopt;
+        const ColorSpace& base = *space.base;
+        const std::size_t n = base.components();
+        const auto index = static_cast<std::size_t>(std::clamp(std::round(values[0]), 0.0f, float(space.hival)));
+        std::array<float, 4> entry{};
+        for (std::size_t c = 0; c < n && c < 4; ++c) {
+            const std::size_t at = index * n + c;
+            entry[c] = at < space.lookup.size() ? static_cast<float>(space.lookup[at]) / 255.0f : 0.0f;
+        }
+        if (base.kind == Kind::gray) return entry[0];
+        return luma_in(base, std::span<const float>(entry.data(), n));
+    }
+    default: return std::nullopt;
+    }
+}
+
+bool convertible(const ColorSpace& space) {
+    if (space.kind == Kind::rgb || space.kind == Kind::cmyk) return true;
+    if (space.kind != Kind::indexed) return false;
+    const Kind base = space.base->kind;
+    return base == Kind::gray || base == Kind::rgb || base == Kind::cmyk;
+}
+
+bool all_numbers(const std::vector<QPDFObjectHandle>& operands) {
+    return std::all_of(operands.begin(), operands.end(), [](QPDFObjectHandle o) { return o.isNumber(); });
+}
+
+class GrayWalk {
+  public:
+    GrayWalk(QPDF& doc, GrayscaleCache& cache, QPDFObjectHandle resources, int depth)
+        : doc_(doc), cache_(cache), resources_(resources), depth_(depth) {}
+
+    GrayContent run(std::vector<Operation> operations) {
+        GrayContent out;
+        out.operations.reserve(operations.size());
+        for (Operation& operation : operations) convert(std::move(operation), out.operations);
+        out.changed = changed_;
+        return out;
+    }
+
+  private:
+    void convert(Operation operation, std::vector<Operation>& out) {
+        const std::string& op = operation.op;
+        const bool stroke = !op.empty() && std::isupper(static_cast<unsigned char>(op[0])) && op != "BI";
+        Paint& paint = stroke ? stroke_ : fill_;
+        if (op == "q") {
+            saved_.push_back({fill_, stroke_});
+        } else if (op == "Q") {
+            if (!saved_.empty()) std::tie(fill_, stroke_) = saved_.back(), saved_.pop_back();
+        } else if (op == "g" || op == "G") {
+            paint.space.reset();
+        } else if ((op == "rg" || op == "RG" || op == "k" || op == "K") && all_numbers(operation.operands)) {
+            paint.space.reset();
+            ColorSpace device;
+            device.kind = op == "rg" || op == "RG" ? Kind::rgb : Kind::cmyk;
+            if (auto gray = luma_in(device, numbers(operation.operands))) {
+                out.push_back({stroke ? "G" : "g", {number(*gray)}});
+                changed_ = true;
+                return;
+            }
+        } else if ((op == "cs" || op == "CS") && operation.operands.size() == 1) {
+            ColorSpace space = read_color_space(doc_, operation.operands[0], resources_);
+            paint.space.reset();
+            if (convertible(space)) {
+                out.push_back({op, {QPDFObjectHandle::newName("/DeviceGray")}});
+                // An indexed space starts at entry 0, which need not be black as gray's start is.
+                if (space.kind == Kind::indexed)
+                    out.push_back({stroke ? "SC" : "sc", {number(luma_in(space, std::vector<float>{0}).value_or(0))}});
+                paint.space = std::move(space);
+                changed_ = true;
+                return;
+            }
+        } else if ((op == "sc" || op == "scn" || op == "SC" || op == "SCN") && paint.space &&
+                   all_numbers(operation.operands)) {
+            if (auto gray = luma_in(*paint.space, numbers(operation.operands))) {
+                out.push_back({stroke ? "SC" : "sc", {number(*gray)}});
+                changed_ = true;
+                return;
+            }
+        } else if (op == "Do" && operation.operands.size() == 1 && operation.operands[0].isName()) {
+            paint_xobject(operation.operands[0].getName().substr(1));
+        } else if (op == "BI") {
+            if (auto replaced = gray_inline_image(operation)) {
+                out.push_back(std::move(*replaced));
+                return;
+            }
+        }
+        out.push_back(std::move(operation));
+    }
+
+    static std::vector<float> numbers(const std::vector<QPDFObjectHandle>& operands) {
+        std::vector<float> values;
+        for (QPDFObjectHandle o : operands) values.push_back(static_cast<float>(o.getNumericValue()));
+        return values;
+    }
+
+    QPDFObjectHandle xobject(const std::string& name) {
+        QPDFObjectHandle xobjects = resolve_object(doc_, resources_.getKey("/XObject"));
+        if (!xobjects.isDictionary()) return QPDFObjectHandle::newNull();
+        return xobjects.getKey("/" + name);
+    }
+
+    void paint_xobject(const std::string& name) {
+        QPDFObjectHandle target = xobject(name);
+        if (!target.isStream() || !target.isIndirect()) return;
+        const ObjectId id = target.getObjGen();
+        QPDFObjectHandle dict = target.getDict();
+        std::optional<ObjectId> replacement;
+        if (is_image_xobject(dict)) {
+            replacement = gray_image(id, target);
+        } else if (dict.getKey("/Subtype").isNameAndEquals("/Form")) {
+            replacement = gray_form(id, target);
+        }
+        if (!replacement) return;
+        set_xobject_ref(doc_, resources_, name, *replacement);
+        changed_ = true;
+    }
+
+    std::optional<ObjectId> gray_image(ObjectId id, QPDFObjectHandle stream) {
+        if (auto known = cache_.images.find(id); known != cache_.images.end()) return known->second;
+        std::optional<ObjectId> made;
+        if (auto decoded = decode_image_xobject(doc_, stream, resources_))
+            if (auto gray = grayscale_image_xobject(doc_, stream, *decoded))
+                made = add_stream(doc_, std::move(*gray)).getObjGen();
+        cache_.images[id] = made;
+        return made;
+    }
+
+    // A form with resources of its own becomes a gray copy, made once. A form without them uses the
+    // resources of the content that paints it, so its copy depends on them and is not shared.
+    std::optional<ObjectId> gray_form(ObjectId id, QPDFObjectHandle form) {
+        if (depth_ >= kMaxFormDepth || cache_.forms_in_progress.contains(id)) return std::nullopt;
+        QPDFObjectHandle own = resolve_object(doc_, form.getDict().getKey("/Resources"));
+        const bool shareable = own.isDictionary();
+        if (shareable)
+            if (auto known = cache_.forms.find(id); known != cache_.forms.end()) return known->second;
+        cache_.forms_in_progress.insert(id);
+        std::optional<ObjectId> made = gray_form_copy(form, shareable ? own.shallowCopy() : resources_.shallowCopy());
+        cache_.forms_in_progress.erase(id);
+        if (shareable) cache_.forms[id] = made;
+        return made;
+    }
+
+    std::optional<ObjectId> gray_form_copy(QPDFObjectHandle form, QPDFObjectHandle resources) {
+        auto data = decode_stream_data(form);
+        if (!data) return std::nullopt;
+        auto operations = parse_content(*data);
+        if (!operations) return std::nullopt;
+        GrayContent gray = GrayWalk(doc_, cache_, resources, depth_ + 1).run(std::move(*operations));
+        if (!gray.changed) return std::nullopt;
+        auto content = encode_operations(gray.operations);
+        if (!content) return std::nullopt;
+        StreamDraft copy{form.getDict().shallowCopy(), std::move(*content)};
+        for (const char* key : {"/Filter", "/DecodeParms", "/Length"}) copy.dict.removeKey(key);
+        copy.dict.replaceKey("/Resources", resources);
+        flate_if_smaller(copy);
+        return add_stream(doc_, std::move(copy)).getObjGen();
+    }
+
+    // A gray inline image is painted as an image XObject: the same unit square, and no gray data
+    // that could hold the bytes "EI" inside the content.
+    std::optional<Operation> gray_inline_image(const Operation& inline_image) {
+        auto stream = inline_image_stream(doc_, inline_image);
+        if (!stream) return std::nullopt;
+        auto decoded = decode_image_xobject(doc_, *stream, resources_);
+        if (!decoded) return std::nullopt;
+        auto gray = grayscale_image_xobject(doc_, *stream, *decoded);
+        if (!gray) return std::nullopt;
+        const std::string name = unused_xobject_name(resources_, "QvGI");
+        set_xobject_ref(doc_, resources_, name, add_stream(doc_, std::move(*gray)).getObjGen());
+        changed_ = true;
+        return Operation{"Do", {QPDFObjectHandle::newName("/" + name)}};
+    }
+
+    QPDF& doc_;
+    GrayscaleCache& cache_;
+    QPDFObjectHandle resources_;
+    int depth_;
+    bool changed_ = false;
+    Paint fill_, stroke_;
+    std::vector<std::pair<Paint, Paint>> saved_;
+};
+
+}  // namespace
+
+GrayContent grayscale_content(QPDF& doc, GrayscaleCache& cache, std::vector<Operation> operations,
+                              QPDFObjectHandle resources, int depth) {
+    try {
+        return GrayWalk(doc, cache, resources, depth).run(std::move(operations));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page_id) {
+    try {
+        auto content = read_page_content(doc, page_id);
+        if (!content) return;
+        auto operations = parse_content(*content);
+        if (!operations) return;
+        QPDFObjectHandle page = doc.getObject(page_id);
+        QPDFObjectHandle own = resolve_object(doc, page.getKey("/Resources"));
+        QPDFObjectHandle resources = own.isDictionary() ? own.shallowCopy() : QPDFObjectHandle::newDictionary();
+        GrayContent gray = grayscale_content(doc, cache, std::move(*operations), resources);
+        if (!gray.changed) return;
+        auto bytes = encode_operations(gray.operations);
+        if (!bytes) return;
+        StreamDraft stream{QPDFObjectHandle::newDictionary(), std::move(*bytes)};
+        flate_if_smaller(stream);
+        QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+        contents.appendItem(add_stream(doc, std::move(stream)));
+        page.replaceKey("/Contents", contents);
+        page.replaceKey("/Resources", resources);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#include "images/gray_resources.hpp"
+
+#include <exception>
+#include <string>
+
+namespace qv {
+
+bool is_image_xobject(QPDFObjectHandle dict) {
+    try {
+        if (!dict.isDictionary()) return false;
+        // qpdf hands a reference out as what it names; only a direct name counts.
+        QPDFObjectHandle subtype = dict.getKey("/Subtype");
+        return !subtype.isIndirect() && subtype.isNameAndEquals("/Image");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object) {
+    try {
+        if (!resources.isDictionary()) return;
+        QPDFObjectHandle current = resolve_object(doc, resources.getKey("/XObject"));
+        QPDFObjectHandle copy = current.isDictionary() ? current.shallowCopy() : QPDFObjectHandle::newDictionary();
+        copy.replaceKey("/" + std::string(name), doc.getObject(object));
+        resources.replaceKey("/XObject", copy);
+    } catch (const std::exception&) {
+    }
+}
+
+std::string unused_xobject_name(QPDFObjectHandle resources, std::string_view prefix) {
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    for (unsigned n = 0;; ++n) {
+        std::string candidate = std::string(prefix) + std::to_string(n);
+        if (!xobjects.isDictionary() || !xobjects.hasKey("/" + candidate)) return candidate;
+    }
+}
+
+}  // namespace qv
