@@ -82,6 +82,31 @@ std::optional<Outcome> work(Job job, PixelBox box, int quality) {
     return Outcome{job.id, std::move(*image), std::move(*jpeg)};
 }
 
+// The streams the saved file will hold: those the trailer reaches. Objects the build left behind
+// (images replaced by gray copies, dropped annotations) are not worth the work.
+std::vector<QPDFObjectHandle> reachable_streams(QPDF& doc) {
+    std::vector<QPDFObjectHandle> streams;
+    std::set<ObjectId> seen;
+    std::vector<QPDFObjectHandle> pending{doc.getTrailer()};
+    while (!pending.empty()) {
+        QPDFObjectHandle object = pending.back();
+        pending.pop_back();
+        if (object.isIndirect() && !seen.insert(object.getObjGen()).second) continue;
+        if (object.isStream()) {
+            streams.push_back(object);
+            object = object.getDict();
+        }
+        if (object.isArray()) {
+            for (QPDFObjectHandle item : object.getArrayAsVector()) pending.push_back(item);
+        } else if (object.isDictionary()) {
+            for (auto& [key, value] : object.ditems()) pending.push_back(value);
+        }
+    }
+    std::sort(streams.begin(), streams.end(),
+              [](QPDFObjectHandle a, QPDFObjectHandle b) { return a.getObjGen() < b.getObjGen(); });
+    return streams;
+}
+
 std::set<ObjectId> soft_mask_targets(const std::vector<QPDFObjectHandle>& objects) {
     std::set<ObjectId> targets;
     for (QPDFObjectHandle object : objects) {
@@ -202,7 +227,7 @@ void recompress_images(QPDF& doc, const Recompression& settings) {
     const PixelBox box = a4_pixel_box(settings.image_dpi);
     Pipeline pipeline(doc, box, settings.jpeg_quality);
     try {
-        const std::vector<QPDFObjectHandle> objects = doc.getAllObjects();
+        const std::vector<QPDFObjectHandle> objects = reachable_streams(doc);
         const std::set<ObjectId> masks = soft_mask_targets(objects);
         std::vector<ObjectId> candidates;
         for (QPDFObjectHandle object : objects)

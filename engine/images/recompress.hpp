@@ -24,7 +24,7 @@ PixelBox a4_pixel_box(float dpi);
 // The size an image of width × height takes to fit box, keeping its aspect ratio, each side at least 1.
 PixelBox fitted_size(std::uint32_t width, std::uint32_t height, PixelBox box);
 
-// Changes doc's images in place, each under its own object number, so every reference stays valid.
+// Changes the images that doc's trailer reaches in place, each under its own object number, so every reference stays valid.
 // Left alone: images that are soft masks or have a mask, image masks, images that do not decode,
 // packed samples other than 8-bit gray or RGB, and images whose new form would not pay. Images are
 // decoded, resampled and encoded on every core, with a bounded number in memory at once; nothing is

@@ -39,13 +39,20 @@ class RecompressDocument : public ::testing::Test {
   protected:
     std::unique_ptr<QPDF> doc = new_document_v17();
 
+    // A stream the file keeps: the trailer reaches it.
+    QPDFObjectHandle kept(QPDFObjectHandle stream) {
+        QPDFObjectHandle trailer = doc->getTrailer();
+        if (!trailer.hasKey("/Kept")) trailer.replaceKey("/Kept", QPDFObjectHandle::newArray());
+        trailer.getKey("/Kept").appendItem(stream);
+        return stream;
+    }
     QPDFObjectHandle rgb_image(std::uint32_t w, std::uint32_t h, std::initializer_list<std::uint8_t> colour,
                                const std::string& extra = "") {
         const Image flat = flat_image(w, h, PixelFormat::Rgb, colour);
-        return image_stream(*doc,
-                            "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
-                                std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 " + extra,
-                            flat.pixels);
+        return kept(image_stream(*doc,
+                                 "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+                                     std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 " + extra,
+                                 flat.pixels));
     }
     // The image as it now stands, decoded.
     DecodedImage now(QPDFObjectHandle stream) { return decode_image_xobject(*doc, stream).value(); }
@@ -82,22 +89,26 @@ TEST_F(RecompressDocument, ADecodeArrayShowsTheSameColourAfterwards) {
     EXPECT_NEAR(rgb[2], 255, 4);
 }
 
-TEST_F(RecompressDocument, MasksAndWhatDoesNotPayStayAsTheyWere) {
-    QPDFObjectHandle mask = image_stream(*doc, "/Type /XObject /Subtype /Image /Width 900 /Height 900 "
+TEST_F(RecompressDocument, MasksWhatDoesNotPayAndWhatTheFileDropsStayAsTheyWere) {
+    QPDFObjectHandle mask = kept(image_stream(*doc, "/Type /XObject /Subtype /Image /Width 900 /Height 900 "
                                                "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                                         Bytes(810000, 128));
+                                         Bytes(810000, 128)));
     QPDFObjectHandle masked = rgb_image(900, 900, {1, 2, 3});
     masked.getDict().replaceKey("/SMask", mask);
     QPDFObjectHandle keyed = rgb_image(900, 900, {1, 2, 3}, "/Mask [0 5 0 5 0 5]");
     QPDFObjectHandle small = rgb_image(499, 500, {1, 2, 3});
-    QPDFObjectHandle stencil = image_stream(*doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ImageMask true",
-                                            Bytes(375 * 3000, 0));
+    QPDFObjectHandle stencil = kept(image_stream(
+        *doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ImageMask true", Bytes(375 * 3000, 0)));
+    const Image flat = flat_image(3000, 300, PixelFormat::Rgb, {1, 2, 3});
+    QPDFObjectHandle left_behind = image_stream(
+        *doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        flat.pixels);
     const Bytes jpeg = jpeg_of(flat_image(600, 600, PixelFormat::Rgb, {9, 9, 9}), 100);
-    QPDFObjectHandle fitting_jpeg = image_stream(*doc, "/Type /XObject /Subtype /Image /Width 600 /Height 600 "
-                                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                                                 jpeg);
+    QPDFObjectHandle fitting_jpeg = kept(image_stream(*doc, "/Type /XObject /Subtype /Image /Width 600 /Height 600 "
+                                                            "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                                      jpeg));
     recompress_images(*doc, {.image_dpi = 150, .jpeg_quality = 50});
-    for (QPDFObjectHandle unchanged : {mask, masked, keyed, small, stencil})
+    for (QPDFObjectHandle unchanged : {mask, masked, keyed, small, stencil, left_behind})
         EXPECT_FALSE(unchanged.getDict().hasKey("/Filter")) << unchanged.getObjGen().unparse(' ');
     const auto stored = fitting_jpeg.getRawStreamData();
     EXPECT_EQ(Bytes(stored->getBuffer(), stored->getBuffer() + stored->getSize()), jpeg);
