@@ -68,7 +68,8 @@ Status finish_document(OutputDocument& output, ObjectId catalog, ObjectId info) 
     QPDF& doc = *output.document;
     const ExportOptions& options = output.export_options;
     if (options.pdfa) {
-        convert_pdfa(doc, catalog, info);
+        if (!convert_pdfa(doc, catalog, info))
+            return fail(EngineError::invalid_input("the document could not be converted to PDF/A"));
         QV_TRY(guarded([&] { return refuse_unembedded_pdfa_fonts(doc, output); }));
     }
     if (options.compression.level == CompressionLevel::Strong)

@@ -302,6 +302,7 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
 
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
+    // Content that cannot be turned keeps its colour under the overlay.
     if (gray) grayscale_page(*output.document, output.grayscale_cache, page.id);
     QV_TRY(flatten_page_annotations(output, page.id));
     QV_TRY(sanitize_page_annotations(output, page.id));

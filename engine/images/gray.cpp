@@ -100,11 +100,15 @@ std::optional<std::vector<std::uint8_t>> palette_gray(const ColorSpace& space) {
 
 std::optional<Image> packed_to_gray(const DecodedImage& image, const PackedSamples& packed) {
     const Kind kind = image.color_space.kind;
-    if (kind != Kind::gray && kind != Kind::rgb && kind != Kind::cmyk && kind != Kind::indexed) return std::nullopt;
+    if (kind != Kind::gray && kind != Kind::rgb && kind != Kind::cmyk && kind != Kind::indexed)
+        return std::nullopt;
     const std::uint32_t n = packed.components, bits = packed.bits_per_component;
     if (n != image.color_space.components() || n > 4) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> palette;
-    if (kind == Kind::indexed && !(palette = palette_gray(image.color_space))) return std::nullopt;
+    if (kind == Kind::indexed) {
+        palette = palette_gray(image.color_space);
+        if (!palette) return std::nullopt;
+    }
 
     Image out{image.width, image.height, PixelFormat::Gray, Bytes(std::size_t{image.width} * image.height)};
     const std::size_t row_bytes = packed_row_bytes(bits, n, image.width);
@@ -116,7 +120,8 @@ std::optional<Image> packed_to_gray(const DecodedImage& image, const PackedSampl
             if (palette) {
                 // Decode maps an indexed sample to an index, not to a fraction (ISO 32000 8.9.5.2).
                 const std::uint32_t v = reader.next();
-                const float index = image.decode.size() >= 2 ? std::round(fraction(0, v)) : static_cast<float>(v);
+                const float index =
+                    image.decode.size() >= 2 ? std::round(fraction(0, v)) : static_cast<float>(v);
                 const auto at = static_cast<std::size_t>(std::clamp(index, 0.0f, float(palette->size() - 1)));
                 row[x] = (*palette)[at];
                 continue;

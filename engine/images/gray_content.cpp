@@ -11,6 +11,7 @@
 #include "images/image_decode.hpp"
 #include "images/image_encode.hpp"
 #include "pdf/color_space.hpp"
+#include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 
 namespace qv {
@@ -50,7 +51,8 @@ std::optional<float> luma_in(const ColorSpace& space, std::span<const float> val
         if (values.size() != 1) return std::nullopt;
         const ColorSpace& base = *space.base;
         const std::size_t n = base.components();
-        const auto index = static_cast<std::size_t>(std::clamp(std::round(values[0]), 0.0f, float(space.hival)));
+        const auto index =
+            static_cast<std::size_t>(std::clamp(std::round(values[0]), 0.0f, float(space.hival)));
         std::array<float, 4> entry{};
         for (std::size_t c = 0; c < n && c < 4; ++c) {
             const std::size_t at = index * n + c;
@@ -76,7 +78,7 @@ bool all_numbers(const std::vector<QPDFObjectHandle>& operands) {
 
 class GrayWalk {
   public:
-    GrayWalk(QPDF& doc, GrayscaleCache& cache, QPDFObjectHandle resources, int depth)
+    GrayWalk(QPDF& doc, GrayscaleCache& cache, const QPDFObjectHandle& resources, int depth)
         : doc_(doc), cache_(cache), resources_(resources), depth_(depth) {}
 
     GrayContent run(std::vector<Operation> operations) {
@@ -114,7 +116,8 @@ class GrayWalk {
                 out.push_back({op, {QPDFObjectHandle::newName("/DeviceGray")}});
                 // An indexed space starts at entry 0, which need not be black as gray's start is.
                 if (space.kind == Kind::indexed)
-                    out.push_back({stroke ? "SC" : "sc", {number(luma_in(space, std::vector<float>{0}).value_or(0))}});
+                    out.push_back(
+                        {stroke ? "SC" : "sc", {number(luma_in(space, std::vector<float>{0}).value_or(0))}});
                 paint.space = std::move(space);
                 changed_ = true;
                 return;
@@ -160,12 +163,10 @@ class GrayWalk {
         } else if (dict.getKey("/Subtype").isNameAndEquals("/Form")) {
             replacement = gray_form(id, target);
         }
-        if (!replacement) return;
-        set_xobject_ref(doc_, resources_, name, *replacement);
-        changed_ = true;
+        if (replacement && set_xobject_ref(doc_, resources_, name, *replacement)) changed_ = true;
     }
 
-    std::optional<ObjectId> gray_image(ObjectId id, QPDFObjectHandle stream) {
+    std::optional<ObjectId> gray_image(ObjectId id, const QPDFObjectHandle& stream) {
         if (auto known = cache_.images.find(id); known != cache_.images.end()) return known->second;
         std::optional<ObjectId> made;
         if (auto decoded = decode_image_xobject(doc_, stream, resources_))
@@ -184,13 +185,14 @@ class GrayWalk {
         if (shareable)
             if (auto known = cache_.forms.find(id); known != cache_.forms.end()) return known->second;
         cache_.forms_in_progress.insert(id);
-        std::optional<ObjectId> made = gray_form_copy(form, shareable ? own.shallowCopy() : resources_.shallowCopy());
+        std::optional<ObjectId> made =
+            gray_form_copy(form, shareable ? own.shallowCopy() : resources_.shallowCopy());
         cache_.forms_in_progress.erase(id);
         if (shareable) cache_.forms[id] = made;
         return made;
     }
 
-    std::optional<ObjectId> gray_form_copy(QPDFObjectHandle form, QPDFObjectHandle resources) {
+    std::optional<ObjectId> gray_form_copy(QPDFObjectHandle form, const QPDFObjectHandle& resources) {
         auto data = decode_stream_data(form);
         if (!data) return std::nullopt;
         auto operations = parse_content(*data);
@@ -216,7 +218,8 @@ class GrayWalk {
         auto gray = grayscale_image_xobject(doc_, *stream, *decoded);
         if (!gray) return std::nullopt;
         const std::string name = unused_xobject_name(resources_, "QvGI");
-        set_xobject_ref(doc_, resources_, name, add_stream(doc_, std::move(*gray)).getObjGen());
+        if (!set_xobject_ref(doc_, resources_, name, add_stream(doc_, std::move(*gray)).getObjGen()))
+            return std::nullopt;
         changed_ = true;
         return Operation{"Do", {QPDFObjectHandle::newName("/" + name)}};
     }
@@ -233,7 +236,7 @@ class GrayWalk {
 }  // namespace
 
 GrayContent grayscale_content(QPDF& doc, GrayscaleCache& cache, std::vector<Operation> operations,
-                              QPDFObjectHandle resources, int depth) {
+                              const QPDFObjectHandle& resources, int depth) {
     try {
         return GrayWalk(doc, cache, resources, depth).run(std::move(operations));
     } catch (const std::exception&) {
@@ -241,27 +244,30 @@ GrayContent grayscale_content(QPDF& doc, GrayscaleCache& cache, std::vector<Oper
     }
 }
 
-void grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page_id) {
-    try {
+bool grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page_id) {
+    // A page whose content cannot be read or written keeps it; the export's overlay still grays it.
+    const auto rewrite = [&] {
         auto content = read_page_content(doc, page_id);
-        if (!content) return;
+        if (!content) return false;
         auto operations = parse_content(*content);
-        if (!operations) return;
+        if (!operations) return false;
         QPDFObjectHandle page = doc.getObject(page_id);
         QPDFObjectHandle own = resolve_object(doc, page.getKey("/Resources"));
-        QPDFObjectHandle resources = own.isDictionary() ? own.shallowCopy() : QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle resources =
+            own.isDictionary() ? own.shallowCopy() : QPDFObjectHandle::newDictionary();
         GrayContent gray = grayscale_content(doc, cache, std::move(*operations), resources);
-        if (!gray.changed) return;
+        if (!gray.changed) return false;
         auto bytes = encode_operations(gray.operations);
-        if (!bytes) return;
+        if (!bytes) return false;
         StreamDraft stream{QPDFObjectHandle::newDictionary(), std::move(*bytes)};
         flate_if_smaller(stream);
         QPDFObjectHandle contents = QPDFObjectHandle::newArray();
         contents.appendItem(add_stream(doc, std::move(stream)));
         page.replaceKey("/Contents", contents);
         page.replaceKey("/Resources", resources);
-    } catch (const std::exception&) {
-    }
+        return true;
+    };
+    return guarded(rewrite).value_or(false);
 }
 
 }  // namespace qv

@@ -33,11 +33,11 @@ struct GrayContent {
 // content's names are looked up and where the gray images and forms are named; it is changed in place.
 // New objects go into doc. Never fails: what cannot be read stays as it is.
 GrayContent grayscale_content(QPDF& doc, GrayscaleCache& cache, std::vector<Operation> operations,
-                              QPDFObjectHandle resources, int depth = 0);
+                              const QPDFObjectHandle& resources, int depth = 0);
 
 // The page's content through grayscale_content: when it changed, the page's /Contents becomes one new
-// stream and its /Resources a direct copy with the gray names. Content that cannot be read, parsed or
-// written leaves the page as it is.
-void grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page);
+// stream and its /Resources a direct copy with the gray names, and the answer is true. Content that
+// cannot be read, parsed or written leaves the page as it is.
+bool grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page);
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "pdf/qpdf_guard.hpp"
+
 namespace qv {
 
 bool is_image_xobject(QPDFObjectHandle dict) {
@@ -16,19 +18,22 @@ bool is_image_xobject(QPDFObjectHandle dict) {
     }
 }
 
-void set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object) {
-    try {
-        if (!resources.isDictionary()) return;
+bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object) {
+    const auto set = [&] {
+        if (!resources.isDictionary()) return false;
         QPDFObjectHandle current = resolve_object(doc, resources.getKey("/XObject"));
-        QPDFObjectHandle copy = current.isDictionary() ? current.shallowCopy() : QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle copy =
+            current.isDictionary() ? current.shallowCopy() : QPDFObjectHandle::newDictionary();
         copy.replaceKey("/" + std::string(name), doc.getObject(object));
         resources.replaceKey("/XObject", copy);
-    } catch (const std::exception&) {
-    }
+        return true;
+    };
+    return guarded(set).value_or(false);
 }
 
 std::string unused_xobject_name(QPDFObjectHandle resources, std::string_view prefix) {
-    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle xobjects =
+        resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
     for (unsigned n = 0;; ++n) {
         std::string candidate = std::string(prefix) + std::to_string(n);
         if (!xobjects.isDictionary() || !xobjects.hasKey("/" + candidate)) return candidate;

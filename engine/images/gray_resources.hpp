@@ -15,8 +15,9 @@ bool is_image_xobject(QPDFObjectHandle dict);
 
 // Points resources' /XObject entry `name` (without the slash) at object. The /XObject dictionary
 // becomes a direct copy first, so one shared with other pages through a reference stays as it was;
-// a missing or unreadable one becomes a new dictionary. Never throws.
-void set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object);
+// a missing or unreadable one becomes a new dictionary. False when resources is not a dictionary or
+// cannot be changed. Never throws.
+bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object);
 
 // A name for a new XObject in resources: prefix and the first number from 0 not yet taken.
 std::string unused_xobject_name(QPDFObjectHandle resources, std::string_view prefix);

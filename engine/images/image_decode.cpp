@@ -27,7 +27,8 @@ std::uint32_t saturated_u32(float value) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::uint32_t> dimension(QPDFObjectHandle dict, std::string_view key, std::string_view abbr) {
+std::optional<std::uint32_t> dimension(const QPDFObjectHandle& dict, std::string_view key,
+                                       std::string_view abbr) {
     auto value = lookup_image_key(dict, key, abbr);
     if (!value || !value->isNumber()) return std::nullopt;
     return saturated_u32(static_cast<float>(value->getNumericValue()));
@@ -35,7 +36,7 @@ std::optional<std::uint32_t> dimension(QPDFObjectHandle dict, std::string_view k
 
 std::string full_filter_name(const std::string& name) {
     static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
-        {"/RL", "/RunLengthDecode"}, {"/Fl", "/FlateDecode"},  {"/A85", "/ASCII85Decode"},
+        {"/RL", "/RunLengthDecode"}, {"/Fl", "/FlateDecode"},     {"/A85", "/ASCII85Decode"},
         {"/AHx", "/ASCIIHexDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"},
         {"/LZW", "/LZWDecode"},
     };
@@ -57,7 +58,8 @@ std::vector<std::string> filter_names(QPDFObjectHandle dict) {
 }
 
 bool is_image_filter(const std::string& name) {
-    return name == "/DCTDecode" || name == "/JPXDecode" || name == "/JBIG2Decode" || name == "/CCITTFaxDecode";
+    return name == "/DCTDecode" || name == "/JPXDecode" || name == "/JBIG2Decode" ||
+           name == "/CCITTFaxDecode";
 }
 
 Bytes buffer_bytes(const std::shared_ptr<Buffer>& buffer) {
@@ -66,10 +68,12 @@ Bytes buffer_bytes(const std::shared_ptr<Buffer>& buffer) {
 
 // The data under an image codec: the stored bytes through the filters before it, decoded from a
 // throw-away copy of the stream that names only those.
-std::optional<Bytes> data_before_codec(QPDF& doc, QPDFObjectHandle stream, const std::vector<std::string>& names) {
+std::optional<Bytes> data_before_codec(QPDF& doc, QPDFObjectHandle stream,
+                                       const std::vector<std::string>& names) {
     if (names.size() == 1) return buffer_bytes(stream.getRawStreamData());
     QPDFObjectHandle filters = QPDFObjectHandle::newArray();
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) filters.appendItem(QPDFObjectHandle::newName(names[i]));
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        filters.appendItem(QPDFObjectHandle::newName(names[i]));
     QPDFObjectHandle copy = QPDFObjectHandle::newStream(&doc);
     copy.replaceStreamData(stream.getRawStreamData(), filters, QPDFObjectHandle::newNull());
     auto decoded = decode_stream_data(copy);
@@ -78,7 +82,8 @@ std::optional<Bytes> data_before_codec(QPDF& doc, QPDFObjectHandle stream, const
     return std::move(*decoded);
 }
 
-std::optional<ImageData> read(QPDF& doc, QPDFObjectHandle stream, const std::optional<QPDFObjectHandle>& resources) {
+std::optional<ImageData> read(QPDF& doc, QPDFObjectHandle stream,
+                              const std::optional<QPDFObjectHandle>& resources) {
     if (!stream.isStream()) return std::nullopt;
     QPDFObjectHandle dict = stream.getDict();
     ImageData image;
@@ -190,12 +195,13 @@ std::optional<QPDFObjectHandle> lookup_image_key(QPDFObjectHandle dict, std::str
         if (!dict.isDictionary()) return std::nullopt;
         if (dict.hasKey(std::string(key))) return dict.getKey(std::string(key));
         if (dict.hasKey(std::string(abbreviation))) return dict.getKey(std::string(abbreviation));
+        return std::nullopt;
     } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
-std::optional<ImageData> read_image_data(QPDF& doc, QPDFObjectHandle stream,
+std::optional<ImageData> read_image_data(QPDF& doc, const QPDFObjectHandle& stream,
                                          const std::optional<QPDFObjectHandle>& resources) {
     try {
         return read(doc, stream, resources);
@@ -208,7 +214,7 @@ std::optional<DecodedImage> decode_image_data(ImageData data) {
     return data.codec == ImageCodec::Jpeg ? decode_jpeg_data(data) : decode_samples(data);
 }
 
-std::optional<DecodedImage> decode_image_xobject(QPDF& doc, QPDFObjectHandle stream,
+std::optional<DecodedImage> decode_image_xobject(QPDF& doc, const QPDFObjectHandle& stream,
                                                  const std::optional<QPDFObjectHandle>& resources) {
     auto data = read_image_data(doc, stream, resources);
     if (!data) return std::nullopt;

@@ -50,7 +50,7 @@ std::optional<QPDFObjectHandle> lookup_image_key(QPDFObjectHandle dict, std::str
 // Reads the image dictionary and undoes the filters that are not image codecs. None for a missing or
 // empty size, more than kMaxImageXObjectPixels, filter data that do not decode, or a codec this
 // build does not decode (JPX, CCITT fax, JBIG2). resources serve colour spaces given by name.
-std::optional<ImageData> read_image_data(QPDF& doc, QPDFObjectHandle stream,
+std::optional<ImageData> read_image_data(QPDF& doc, const QPDFObjectHandle& stream,
                                          const std::optional<QPDFObjectHandle>& resources = std::nullopt);
 
 // The pixels. Samples shorter than their rows are completed with zero bytes. None for an unsupported
@@ -64,7 +64,8 @@ std::optional<DecodedImage> decode_image_data(ImageData data);
 void apply_decode(Image& image, const std::vector<float>& decode);
 
 // Both halves, on the document's thread.
-std::optional<DecodedImage> decode_image_xobject(QPDF& doc, QPDFObjectHandle stream,
-                                                 const std::optional<QPDFObjectHandle>& resources = std::nullopt);
+std::optional<DecodedImage> decode_image_xobject(
+    QPDF& doc, const QPDFObjectHandle& stream,
+    const std::optional<QPDFObjectHandle>& resources = std::nullopt);
 
 }  // namespace qv

@@ -14,9 +14,25 @@ namespace qv {
 namespace {
 
 constexpr std::array<std::string_view, 19> kDroppedKeys = {
-    "/F",      "/H",          "/W",      "/DP",        "/BPC",         "/OPI",        "/Name",
-    "/Width",  "/Filter",     "/Height", "/Length",    "/PtData",      "/Measure",    "/Metadata",
-    "/Alternates", "/SMaskInData", "/DecodeParms", "/StructParent", "/BitsPerComponent",
+    "/F",
+    "/H",
+    "/W",
+    "/DP",
+    "/BPC",
+    "/OPI",
+    "/Name",
+    "/Width",
+    "/Filter",
+    "/Height",
+    "/Length",
+    "/PtData",
+    "/Measure",
+    "/Metadata",
+    "/Alternates",
+    "/SMaskInData",
+    "/DecodeParms",
+    "/StructParent",
+    "/BitsPerComponent",
 };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kRenamedKeys = {{
@@ -107,7 +123,7 @@ QPDFObjectHandle image_dictionary(QPDFObjectHandle from, const DecodedImage& ima
     return dict;
 }
 
-StreamDraft encode_image_xobject(QPDFObjectHandle from, const DecodedImage& image) {
+StreamDraft encode_image_xobject(const QPDFObjectHandle& from, const DecodedImage& image) {
     StreamDraft out{image_dictionary(from, image), {}};
     if (const PackedSamples* packed = image.packed()) {
         out.data = packed->samples;
@@ -125,10 +141,12 @@ StreamDraft encode_image_xobject(QPDFObjectHandle from, const DecodedImage& imag
     return out;
 }
 
-std::optional<StreamDraft> grayscale_image_xobject(QPDF& doc, QPDFObjectHandle stream, const DecodedImage& image) {
+std::optional<StreamDraft> grayscale_image_xobject(QPDF& doc, QPDFObjectHandle stream,
+                                                   const DecodedImage& image) {
     if (image.image_mask) return std::nullopt;
     if (image.packed() && image.color_space.kind == ColorSpace::Kind::gray) return std::nullopt;
-    QPDFObjectHandle from = stream.isStream() ? stream.getDict().shallowCopy() : QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle from =
+        stream.isStream() ? stream.getDict().shallowCopy() : QPDFObjectHandle::newDictionary();
     std::optional<Bytes> stencil;
     QPDFObjectHandle mask = from.getKey("/Mask");
     if (mask.isArray()) {
@@ -162,7 +180,8 @@ void replace_stream(QPDFObjectHandle stream, StreamDraft draft) {
     for (const std::string& key : dict.getKeys()) dict.removeKey(key);
     for (const std::string& key : draft.dict.getKeys())
         if (key != "/Filter") dict.replaceKey(key, draft.dict.getKey(key));
-    stream.replaceStreamData(std::string(draft.data.begin(), draft.data.end()), filter, QPDFObjectHandle::newNull());
+    stream.replaceStreamData(std::string(draft.data.begin(), draft.data.end()), filter,
+                             QPDFObjectHandle::newNull());
 }
 
 }  // namespace qv

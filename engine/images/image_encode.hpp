@@ -35,13 +35,14 @@ QPDFObjectHandle image_dictionary(QPDFObjectHandle from, const DecodedImage& ima
 // image_dictionary with the data: packed samples as they are, 8-bit pixels as JPEG of quality 90 when
 // they came from JPEG data (as themselves when encoding fails), Flate-compressed unless that saves 19
 // bytes or fewer.
-StreamDraft encode_image_xobject(QPDFObjectHandle from, const DecodedImage& image);
+StreamDraft encode_image_xobject(const QPDFObjectHandle& from, const DecodedImage& image);
 
 // The image, turned gray, for the grayscale export; none when it stays as it is: an image mask, an
 // image already gray in packed samples, a colour space that cannot be turned, or a colour-key /Mask
 // over JPEG pixels. A colour-key /Mask over packed samples becomes an explicit stencil mask, since
 // the keyed sample values no longer exist once the samples are gray; it is placed in doc.
-std::optional<StreamDraft> grayscale_image_xobject(QPDF& doc, QPDFObjectHandle stream, const DecodedImage& image);
+std::optional<StreamDraft> grayscale_image_xobject(QPDF& doc, QPDFObjectHandle stream,
+                                                   const DecodedImage& image);
 
 // A new stream object of doc holding the draft.
 QPDFObjectHandle add_stream(QPDF& doc, StreamDraft draft);

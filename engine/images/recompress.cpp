@@ -16,6 +16,7 @@
 #include "images/resample.hpp"
 #include "imgcodec/encode.hpp"
 #include "pdf/objects.hpp"
+#include "pdf/qpdf_guard.hpp"
 
 namespace qv {
 namespace {
@@ -97,13 +98,14 @@ std::vector<QPDFObjectHandle> reachable_streams(QPDF& doc) {
             object = object.getDict();
         }
         if (object.isArray()) {
-            for (QPDFObjectHandle item : object.getArrayAsVector()) pending.push_back(item);
+            for (const QPDFObjectHandle& item : object.getArrayAsVector()) pending.push_back(item);
         } else if (object.isDictionary()) {
             for (auto& [key, value] : object.ditems()) pending.push_back(value);
         }
     }
-    std::sort(streams.begin(), streams.end(),
-              [](QPDFObjectHandle a, QPDFObjectHandle b) { return a.getObjGen() < b.getObjGen(); });
+    std::sort(streams.begin(), streams.end(), [](const QPDFObjectHandle& a, const QPDFObjectHandle& b) {
+        return a.getObjGen() < b.getObjGen();
+    });
     return streams;
 }
 
@@ -119,13 +121,17 @@ std::set<ObjectId> soft_mask_targets(const std::vector<QPDFObjectHandle>& object
 
 std::uint64_t stored_size(QPDFObjectHandle stream) {
     QPDFObjectHandle length = stream.getDict().getKey("/Length");
-    if (length.isInteger() && length.getIntValue() >= 0) return static_cast<std::uint64_t>(length.getIntValue());
+    if (length.isInteger() && length.getIntValue() >= 0)
+        return static_cast<std::uint64_t>(length.getIntValue());
     return stream.getRawStreamData()->getSize();
 }
 
-// The candidate's data, when nothing rules it out before decoding.
-std::optional<Job> take_job(QPDF& doc, QPDFObjectHandle stream, PixelBox box) {
+// The image's data, when nothing rules it out before decoding.
+std::optional<Job> take_job(QPDF& doc, QPDFObjectHandle stream, const std::set<ObjectId>& masks,
+                            PixelBox box) {
     QPDFObjectHandle dict = stream.getDict();
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || masks.contains(stream.getObjGen()))
+        return std::nullopt;
     if (dict.hasKey("/SMask") || dict.hasKey("/Mask")) return std::nullopt;
     QPDFObjectHandle mask = dict.getKey("/ImageMask");
     if (mask.isBool() && mask.getBoolValue()) return std::nullopt;
@@ -160,12 +166,15 @@ void put_back(QPDF& doc, Outcome outcome) {
 class Pipeline {
   public:
     Pipeline(QPDF& doc, PixelBox box, int quality)
-        : doc_(doc), box_(box), quality_(quality),
+        : doc_(doc),
+          box_(box),
+          quality_(quality),
           max_jobs_(std::max<std::size_t>(1, std::thread::hardware_concurrency())) {}
 
     void submit(Job job) {
         const std::uint64_t bytes = job.data.decoded_bytes() + job.data.data.size();
-        while (!running_.empty() && (running_.size() >= max_jobs_ || bytes_ + bytes > kMaxBytesInFlight)) finish_oldest();
+        while (!running_.empty() && (running_.size() >= max_jobs_ || bytes_ + bytes > kMaxBytesInFlight))
+            finish_oldest();
         bytes_ += bytes;
         try {
             running_.push_back({std::async(std::launch::async, work, std::move(job), box_, quality_), bytes});
@@ -177,8 +186,9 @@ class Pipeline {
         }
     }
 
-    void finish() {
+    std::size_t finish() {
         while (!running_.empty()) finish_oldest();
+        return replaced_;
     }
 
   private:
@@ -191,10 +201,14 @@ class Pipeline {
         Running oldest = std::move(running_.front());
         running_.pop_front();
         bytes_ -= oldest.bytes;
-        try {
-            if (auto outcome = oldest.result.get()) put_back(doc_, std::move(*outcome));
-        } catch (const std::exception&) {
-        }
+        // A worker that failed, or an image that cannot be put back, leaves that image as it was.
+        const auto take = [&] {
+            auto outcome = oldest.result.get();
+            if (!outcome) return false;
+            put_back(doc_, std::move(*outcome));
+            return true;
+        };
+        if (guarded(take).value_or(false)) ++replaced_;
     }
 
     QPDF& doc_;
@@ -203,6 +217,7 @@ class Pipeline {
     std::size_t max_jobs_;
     std::deque<Running> running_;
     std::uint64_t bytes_ = 0;
+    std::size_t replaced_ = 0;
 };
 
 }  // namespace
@@ -223,28 +238,20 @@ PixelBox fitted_size(std::uint32_t width, std::uint32_t height, PixelBox box) {
     return {side(width), side(height)};
 }
 
-void recompress_images(QPDF& doc, const Recompression& settings) {
+std::size_t recompress_images(QPDF& doc, const Recompression& settings) {
     const PixelBox box = a4_pixel_box(settings.image_dpi);
     Pipeline pipeline(doc, box, settings.jpeg_quality);
-    try {
-        const std::vector<QPDFObjectHandle> objects = reachable_streams(doc);
-        const std::set<ObjectId> masks = soft_mask_targets(objects);
-        std::vector<ObjectId> candidates;
-        for (QPDFObjectHandle object : objects)
-            if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
-                candidates.push_back(object.getObjGen());
-        for (const ObjectId id : candidates) {
-            if (masks.contains(id)) continue;
-            QPDFObjectHandle stream = doc.getObject(id);
-            if (!stream.isStream()) continue;
-            try {
-                if (auto job = take_job(doc, stream, box)) pipeline.submit(std::move(*job));
-            } catch (const std::exception&) {
-            }
-        }
-    } catch (const std::exception&) {
+    // What cannot be walked or read is left as it is; the list and the masks are taken before any
+    // image changes.
+    const std::vector<QPDFObjectHandle> streams =
+        guarded([&] { return reachable_streams(doc); }).value_or(std::vector<QPDFObjectHandle>{});
+    const std::set<ObjectId> masks =
+        guarded([&] { return soft_mask_targets(streams); }).value_or(std::set<ObjectId>{});
+    for (const QPDFObjectHandle& stream : streams) {
+        auto job = guarded([&] { return take_job(doc, stream, masks, box); });
+        if (job && *job) pipeline.submit(std::move(**job));
     }
-    pipeline.finish();
+    return pipeline.finish();
 }
 
 }  // namespace qv

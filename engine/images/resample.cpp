@@ -49,7 +49,8 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
         taps.first.push_back(static_cast<std::uint32_t>(first));
         taps.count.push_back(static_cast<std::uint32_t>(w.size()));
         taps.offset.push_back(taps.weights.size());
-        for (double value : w) taps.weights.push_back(static_cast<std::int32_t>(std::lround(value / total * 65536)));
+        for (double value : w)
+            taps.weights.push_back(static_cast<std::int32_t>(std::lround(value / total * 65536)));
     }
     return taps;
 }

@@ -10,6 +10,7 @@
 
 #include "base/clock.hpp"
 #include "base/hash.hpp"
+#include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "pdfa/icc_profile.hpp"
 #include "pdfa/xmp.hpp"
@@ -24,7 +25,8 @@ QPDFObjectHandle name(const char* text) {
     return QPDFObjectHandle::newName(text);
 }
 
-QPDFObjectHandle add_stream(QPDF& doc, const std::string& data, QPDFObjectHandle filter = QPDFObjectHandle::newNull()) {
+QPDFObjectHandle add_stream(QPDF& doc, const std::string& data,
+                            const QPDFObjectHandle& filter = QPDFObjectHandle::newNull()) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
     stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
     return stream;
@@ -32,7 +34,8 @@ QPDFObjectHandle add_stream(QPDF& doc, const std::string& data, QPDFObjectHandle
 
 QPDFObjectHandle metadata_stream(QPDF& doc, ObjectId info_id) {
     QPDFObjectHandle info = doc.getObject(info_id);
-    const std::string packet = build_xmp_packet(info.isDictionary() ? info : QPDFObjectHandle::newDictionary());
+    const std::string packet =
+        build_xmp_packet(info.isDictionary() ? info : QPDFObjectHandle::newDictionary());
     QPDFObjectHandle stream = add_stream(doc, packet);
     stream.getDict().replaceKey("/Type", name("/Metadata"));
     stream.getDict().replaceKey("/Subtype", name("/XML"));
@@ -78,7 +81,7 @@ void keep_allowed_annotations(QPDF& doc) {
         QPDFObjectHandle dict = page.getObjectHandle();
         if (!dict.isDictionary()) continue;
         QPDFObjectHandle kept = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle entry : page_annotation_refs(doc, dict.getObjGen())) {
+        for (const QPDFObjectHandle& entry : page_annotation_refs(doc, dict.getObjGen())) {
             if (!annotation_allowed(entry)) continue;
             mark_for_printing(entry);
             kept.appendItem(entry);
@@ -93,7 +96,8 @@ void keep_allowed_annotations(QPDF& doc) {
 // RFC 3339 with the local offset, as "2026-03-01T10:20:30.123456700+02:00".
 std::string local_rfc3339_now() {
     const auto now = std::chrono::system_clock::now();
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1'000'000'000;
+    const auto nanos =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1'000'000'000;
     std::string text = format_local_time(now, "%Y-%m-%dT%H:%M:%S");
     if (nanos != 0) {
         std::string fraction = std::to_string(1'000'000'000 + nanos).substr(1);
@@ -119,8 +123,8 @@ QPDFObjectHandle document_id(ObjectId catalog) {
 
 }  // namespace
 
-void convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
-    try {
+bool convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
+    const auto convert = [&] {
         QPDFObjectHandle metadata = metadata_stream(doc, info_id);
         QPDFObjectHandle intent = output_intent(doc);
         QPDFObjectHandle catalog = doc.getObject(catalog_id);
@@ -134,8 +138,9 @@ void convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
         }
         keep_allowed_annotations(doc);
         doc.getTrailer().replaceKey("/ID", document_id(catalog_id));
-    } catch (const std::exception&) {
-    }
+        return true;
+    };
+    return guarded(convert).value_or(false);
 }
 
 }  // namespace qv

@@ -16,8 +16,9 @@
 
 namespace qv {
 
-// catalog and info are the objects the trailer's /Root and /Info name. Never fails: a missing catalog
-// leaves the added objects unreferenced, a missing Info dictionary gives metadata without its entries.
-void convert_pdfa(QPDF& doc, ObjectId catalog, ObjectId info);
+// catalog and info are the objects the trailer's /Root and /Info name. A missing catalog leaves the
+// added objects unreferenced, a missing Info dictionary gives metadata without its entries. False when
+// a damaged document stopped the conversion part way; what it did not reach stays as it was.
+bool convert_pdfa(QPDF& doc, ObjectId catalog, ObjectId info);
 
 }  // namespace qv

@@ -36,7 +36,8 @@ std::string properties(QPDFObjectHandle info) {
     std::string out = "<dc:format>application/pdf</dc:format>";
     const auto text = [&](const char* key) { return xml_escape(entry_text(info, key)); };
     if (auto v = text("/Title"); !v.empty()) out += alt("dc:title", v);
-    if (auto v = text("/Author"); !v.empty()) out += "<dc:creator><rdf:Seq><rdf:li>" + v + "</rdf:li></rdf:Seq></dc:creator>";
+    if (auto v = text("/Author"); !v.empty())
+        out += "<dc:creator><rdf:Seq><rdf:li>" + v + "</rdf:li></rdf:Seq></dc:creator>";
     if (auto v = text("/Subject"); !v.empty()) out += alt("dc:description", v);
     if (auto v = text("/Keywords"); !v.empty()) out += plain("pdf:Keywords", v);
     if (auto v = text("/Producer"); !v.empty()) out += plain("pdf:Producer", v);
@@ -69,8 +70,9 @@ std::optional<std::string> pdf_date_to_xmp(std::string_view date) {
     while (run < date.size() && is_digit(date[run])) ++run;
     if (run < 4) return std::nullopt;
     const std::string_view digits = date.substr(0, run);
-    std::string out = std::string(digits.substr(0, 4)) + "-" + field(digits, 4, "01") + "-" + field(digits, 6, "01") +
-                      "T" + field(digits, 8, "00") + ":" + field(digits, 10, "00") + ":" + field(digits, 12, "00");
+    std::string out = std::string(digits.substr(0, 4)) + "-" + field(digits, 4, "01") + "-" +
+                      field(digits, 6, "01") + "T" + field(digits, 8, "00") + ":" + field(digits, 10, "00") +
+                      ":" + field(digits, 12, "00");
     if (run == date.size()) return out;
     const char zone = date[run];
     if (zone == 'Z') return out + "Z";
@@ -81,9 +83,10 @@ std::optional<std::string> pdf_date_to_xmp(std::string_view date) {
     return out + zone + field(offset, 0, "00") + ":" + field(offset, 2, "00");
 }
 
-std::string build_xmp_packet(QPDFObjectHandle info) {
+std::string build_xmp_packet(const QPDFObjectHandle& info) {
     return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
            "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\""
            " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
            " xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"

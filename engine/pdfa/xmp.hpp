@@ -12,7 +12,7 @@ namespace qv {
 
 // The packet as UTF-8, from the Info dictionary's Title, Author, Subject, Keywords, Producer, Creator,
 // CreationDate and ModDate; an entry that is empty, or a date that does not read, is left out.
-std::string build_xmp_packet(QPDFObjectHandle info);
+std::string build_xmp_packet(const QPDFObjectHandle& info);
 
 // A PDF date ("D:YYYYMMDDHHmmSS+HH'mm'", any tail of it after the year left out) as an XMP date;
 // none when it does not begin with four digits. Values are not checked: month 13 stays 13.

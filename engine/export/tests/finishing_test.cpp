@@ -20,7 +20,9 @@ using namespace qv::testing;
 struct ColourPicture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
-    const std::uint8_t* at(int x, int y) const { return &pixels.at((static_cast<std::size_t>(y) * width + x) * 3); }
+    const std::uint8_t* at(int x, int y) const {
+        return &pixels.at((static_cast<std::size_t>(y) * width + x) * 3);
+    }
 };
 
 ColourPicture colour_picture(const std::filesystem::path& path, int dpi) {
@@ -64,7 +66,8 @@ Bytes colour_page(int image_w, int image_h, Notes notes = Notes::None) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /XObject << /Im1 5 0 R >> >> "
-        "/Contents 4 0 R " + annots + " >>",
+        "/Contents 4 0 R " +
+            annots + " >>",
         fixture::stream("", content),
         fixture::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(image_w) + " /Height " +
                             std::to_string(image_h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
@@ -85,7 +88,8 @@ class Finishing : public ::testing::Test {
         write_file(source_file, source);
         const std::string id = add_source(registry, std::move(source), name);
         const std::filesystem::path target = scratch(name + ".pdf");
-        auto result = export_document_file(document_of({source_page(id, 0)}), options, target, {registry, assets});
+        auto result =
+            export_document_file(document_of({source_page(id, 0)}), options, target, {registry, assets});
         EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().detail);
         EXPECT_TRUE(qpdf_accepts(target));
         return target;
@@ -155,7 +159,8 @@ TEST_F(Finishing, PdfaCarriesMetadataAgreeingWithTheInformationAndAProfileLittle
     EXPECT_NE(text.find("<rdf:li>Dana</rdf:li>"), std::string::npos);
     EXPECT_NE(text.find("<pdf:Producer>Quirevale</pdf:Producer>"), std::string::npos);
     EXPECT_NE(text.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
-    EXPECT_EQ(run("pdfinfo -meta " + quoted(target)).find("pdfaid:conformance>B<") == std::string::npos, false);
+    EXPECT_EQ(run("pdfinfo -meta " + quoted(target)).find("pdfaid:conformance>B<") == std::string::npos,
+              false);
 
     const nlohmann::json& intent = view.follow(catalog.at("/OutputIntents").at(0));
     const Bytes profile = object_data(target, intent.at("/DestOutputProfile"));

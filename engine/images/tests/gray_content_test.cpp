@@ -12,8 +12,8 @@ namespace {
 
 using namespace qv::testing;
 
-std::string gray_text(QPDF& doc, GrayscaleCache& cache, const std::string& content, QPDFObjectHandle resources,
-                      bool* changed = nullptr) {
+std::string gray_text(QPDF& doc, GrayscaleCache& cache, const std::string& content,
+                      QPDFObjectHandle resources, bool* changed = nullptr) {
     GrayContent gray = grayscale_content(doc, cache, parse_content(to_bytes(content)).value(), resources);
     if (changed) *changed = gray.changed;
     const Bytes bytes = encode_operations(gray.operations).value();
@@ -24,7 +24,8 @@ TEST(GrayContent, ColourOperatorsBecomeGrayByLuma) {
     auto doc = new_document_v17();
     GrayscaleCache cache;
     QPDFObjectHandle resources = QPDFObjectHandle::parse(
-        "<< /ColorSpace << /P [/Indexed /DeviceRGB 1 <0000FF 00FF00>] /S [/Separation /Spot /DeviceCMYK null] >> >>");
+        "<< /ColorSpace << /P [/Indexed /DeviceRGB 1 <0000FF 00FF00>] /S [/Separation /Spot /DeviceCMYK "
+        "null] >> >>");
     struct Case {
         const char* in;
         const char* out;
@@ -46,8 +47,9 @@ TEST(GrayContent, ColourOperatorsBecomeGrayByLuma) {
 
 TEST(GrayContent, ASharedImageIsTurnedOnceAndTheSharedResourcesStayAsTheyWere) {
     auto doc = new_document_v17();
-    QPDFObjectHandle image = image_stream(*doc, "/Type /XObject /Subtype /Image /Width 1 /Height 1 "
-                                                "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+    QPDFObjectHandle image = image_stream(*doc,
+                                          "/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                          "/ColorSpace /DeviceRGB /BitsPerComponent 8",
                                           Bytes{255, 0, 0});
     QPDFObjectHandle shared = doc->makeIndirectObject(QPDFObjectHandle::newDictionary());
     shared.replaceKey("/Im", image);
@@ -73,7 +75,8 @@ TEST(GrayContent, ASharedImageIsTurnedOnceAndTheSharedResourcesStayAsTheyWere) {
 TEST(GrayContent, AnInlineImageBecomesAGrayXObjectAndFormsAreWalked) {
     auto doc = new_document_v17();
     GrayscaleCache cache;
-    QPDFObjectHandle form = image_stream(*doc, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", to_bytes("1 0 0 rg"));
+    QPDFObjectHandle form =
+        image_stream(*doc, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", to_bytes("1 0 0 rg"));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Fm", form);
@@ -92,7 +95,8 @@ TEST(GrayContent, AnInlineImageBecomesAGrayXObjectAndFormsAreWalked) {
 
 TEST(GrayContent, AFormThatPaintsItselfEnds) {
     auto doc = new_document_v17();
-    QPDFObjectHandle form = image_stream(*doc, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", to_bytes("0 0 1 rg /Me Do"));
+    QPDFObjectHandle form =
+        image_stream(*doc, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", to_bytes("0 0 1 rg /Me Do"));
     QPDFObjectHandle own = QPDFObjectHandle::parse("<< /XObject << >> >>");
     own.getKey("/XObject").replaceKey("/Me", form);
     form.getDict().replaceKey("/Resources", own);

@@ -47,7 +47,9 @@ TEST_F(Gray, SamplesBecomeLumaWithTheirDecodeArrays) {
         {"/Width 1 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", {255, 0, 0}, 179},
         {"/Width 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>]", {1}, 150},
         {"/Width 1 /ColorSpace [/Indexed /DeviceRGB 255 <FF0000>]", {5}, 0},  // past the table
-        {"/Width 1 /BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>] /Decode [1 0]", {0x80}, 76},
+        {"/Width 1 /BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>] /Decode [1 0]",
+         {0x80},
+         76},
         {"/Width 1 /ColorSpace /Lab", {50, 0, 0}, std::nullopt},
         {"/Width 1 /ColorSpace [/Separation /Spot /DeviceGray null]", {50}, std::nullopt},
         {"/Width 1 /ImageMask true", {0x80}, std::nullopt},
@@ -77,14 +79,16 @@ TEST_F(Gray, ReencodedInlineImageHasFullNamesAndLosesWhatDescribedTheOldData) {
     image.color_space.kind = ColorSpace::Kind::rgb;
     image.pixels = PackedSamples{8, 3, Bytes(6, 9)};
     StreamDraft out = encode_image_xobject(dict, image);
-    EXPECT_EQ(out.dict.unparse(), "<< /BitsPerComponent 8 /ColorSpace /RGB /Height 1 /Interpolate true /SMask 7 "
-                                  "/Subtype /Image /Type /XObject /Width 2 >>");
+    EXPECT_EQ(out.dict.unparse(),
+              "<< /BitsPerComponent 8 /ColorSpace /RGB /Height 1 /Interpolate true /SMask 7 "
+              "/Subtype /Image /Type /XObject /Width 2 >>");
     EXPECT_EQ(out.data, Bytes(6, 9));  // compressing six bytes would not pay
 }
 
 TEST_F(Gray, AGrayJpegIsWrittenAgainAsJpegAndGraySamplesAreLeftAlone) {
     const Bytes jpeg = jpeg_of(flat_image(16, 16, PixelFormat::Gray, {90}));
-    QPDFObjectHandle jpeg_stream = image_stream(*doc, "/Width 16 /Height 16 /ColorSpace /DeviceGray /Filter /DCTDecode", jpeg);
+    QPDFObjectHandle jpeg_stream =
+        image_stream(*doc, "/Width 16 /Height 16 /ColorSpace /DeviceGray /Filter /DCTDecode", jpeg);
     auto rewritten = grayscale_image_xobject(*doc, jpeg_stream, *decode_image_xobject(*doc, jpeg_stream));
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(rewritten->dict.getKey("/Filter").getName(), "/DCTDecode");
@@ -95,8 +99,9 @@ TEST_F(Gray, AGrayJpegIsWrittenAgainAsJpegAndGraySamplesAreLeftAlone) {
 
 TEST_F(Gray, AColourKeyMaskStillHidesTheSamePixelsOnceGray) {
     // Red pixels are keyed out; green ones show. Once gray, red's key no longer exists.
-    QPDFObjectHandle stream = image_stream(*doc, "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                                                 "/Mask [250 255 0 5 0 5]",
+    QPDFObjectHandle stream = image_stream(*doc,
+                                           "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                           "/Mask [250 255 0 5 0 5]",
                                            Bytes{255, 0, 0, 0, 255, 0});
     auto gray = grayscale_image_xobject(*doc, stream, *decode_image_xobject(*doc, stream));
     ASSERT_TRUE(gray);

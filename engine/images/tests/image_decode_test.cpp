@@ -72,7 +72,8 @@ TEST_F(ImageDecode, SampleLayoutFollowsTheDictionary) {
 TEST_F(ImageDecode, ShortSamplesAreCompletedWithZerosAndLongOnesKept) {
     auto short_data = decode("/Width 2 /Height 2 /ColorSpace /DeviceRGB", Bytes(9, 0xFF));
     ASSERT_TRUE(short_data);
-    EXPECT_EQ(packed_of(*short_data).samples, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(packed_of(*short_data).samples,
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
     auto long_data = decode("/Width 2 /Height 2 /ColorSpace /DeviceRGB", Bytes(14, 1));
     EXPECT_EQ(packed_of(*long_data).samples.size(), 14u);
 }
@@ -98,7 +99,8 @@ TEST_F(ImageDecode, AJpegDecodeArrayIsInTheDecodedPixels) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->color_space.kind, Kind::gray);  // the JPEG's own components decide
     EXPECT_NEAR(pixels_of(*plain).pixels[0], 40, 2);
-    auto negative = decode("/Width 8 /Height 8 /ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode", jpeg);
+    auto negative =
+        decode("/Width 8 /Height 8 /ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode", jpeg);
     ASSERT_TRUE(negative);
     EXPECT_TRUE(negative->decode.empty());
     EXPECT_NEAR(pixels_of(*negative).pixels[0], 215, 2);
@@ -107,8 +109,10 @@ TEST_F(ImageDecode, AJpegDecodeArrayIsInTheDecodedPixels) {
 TEST_F(ImageDecode, JpegsWhoseColoursEightBitPixelsCannotHoldAreLeftAlone) {
     const Bytes gray = jpeg_of(flat_image(8, 8, PixelFormat::Gray, {40}));
     EXPECT_FALSE(decode("/Width 8 /Height 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode", gray));
-    EXPECT_FALSE(decode("/Width 8 /Height 8 /ColorSpace [/Separation /Spot /DeviceGray null] /Filter /DCTDecode", gray));
-    EXPECT_FALSE(decode("/Width 8 /Height 8 /ColorSpace /DeviceGray /Filter /DCTDecode", to_bytes("not a jpeg")));
+    EXPECT_FALSE(decode(
+        "/Width 8 /Height 8 /ColorSpace [/Separation /Spot /DeviceGray null] /Filter /DCTDecode", gray));
+    EXPECT_FALSE(
+        decode("/Width 8 /Height 8 /ColorSpace /DeviceGray /Filter /DCTDecode", to_bytes("not a jpeg")));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ inline QPDFObjectHandle image_stream(QPDF& doc, const std::string& entries, cons
 }
 
 // Every pixel of a w × h image in one colour.
-inline Image flat_image(std::uint32_t w, std::uint32_t h, PixelFormat format, std::initializer_list<std::uint8_t> colour) {
+inline Image flat_image(std::uint32_t w, std::uint32_t h, PixelFormat format,
+                        std::initializer_list<std::uint8_t> colour) {
     Image image{w, h, format, {}};
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) image.pixels.insert(image.pixels.end(), colour);
     return image;

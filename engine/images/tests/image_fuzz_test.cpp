@@ -40,7 +40,8 @@ namespace {
 TEST(ImageFuzz, DamagedStreamsDecodeToNothingOrToTheirSize) {
     const std::string cases[] = {
         std::string("\x00", 1),
-        std::string("\x04\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 13),  // a JPEG header claiming a huge frame
+        std::string("\x04\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03",
+                    13),                     // a JPEG header claiming a huge frame
         std::string("\x05\x78\x9C\x00", 4),  // Flate cut short
         std::string("\x06<41 42>", 8),
         std::string("\x07\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 10),

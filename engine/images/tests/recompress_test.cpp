@@ -15,8 +15,8 @@ TEST(Recompress, TheBoxIsAnA4PageAtTheResolution) {
         float dpi;
         std::uint32_t w, h;
     };
-    for (const Case& c : {Case{72, 595, 841}, Case{150, 1240, 1753}, Case{300, 2481, 3506}, Case{600, 4962, 7013},
-                          Case{-1, 0, 0}}) {
+    for (const Case& c : {Case{72, 595, 841}, Case{150, 1240, 1753}, Case{300, 2481, 3506},
+                          Case{600, 4962, 7013}, Case{-1, 0, 0}}) {
         EXPECT_EQ(a4_pixel_box(c.dpi).width, c.w) << c.dpi;
         EXPECT_EQ(a4_pixel_box(c.dpi).height, c.h) << c.dpi;
     }
@@ -27,8 +27,9 @@ TEST(Recompress, AnOversizeImageFitsTheBoxWithItsAspectRatio) {
         std::uint32_t w, h, fitted_w, fitted_h;
     };
     const PixelBox box = a4_pixel_box(150);
-    for (const Case& c : {Case{3000, 2000, 1239, 826}, Case{2000, 3000, 1168, 1752}, Case{5000, 5000, 1240, 1240},
-                          Case{1241, 100, 1229, 99}, Case{10000, 10, 1000, 1}}) {
+    for (const Case& c :
+         {Case{3000, 2000, 1239, 826}, Case{2000, 3000, 1168, 1752}, Case{5000, 5000, 1240, 1240},
+          Case{1241, 100, 1229, 99}, Case{10000, 10, 1000, 1}}) {
         const PixelBox fitted = fitted_size(c.w, c.h, box);
         EXPECT_EQ(fitted.width, c.fitted_w) << c.w << "x" << c.h;
         EXPECT_EQ(fitted.height, c.fitted_h) << c.w << "x" << c.h;
@@ -51,7 +52,8 @@ class RecompressDocument : public ::testing::Test {
         const Image flat = flat_image(w, h, PixelFormat::Rgb, colour);
         return kept(image_stream(*doc,
                                  "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
-                                     std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 " + extra,
+                                     std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 " +
+                                     extra,
                                  flat.pixels));
     }
     // The image as it now stands, decoded.
@@ -90,23 +92,28 @@ TEST_F(RecompressDocument, ADecodeArrayShowsTheSameColourAfterwards) {
 }
 
 TEST_F(RecompressDocument, MasksWhatDoesNotPayAndWhatTheFileDropsStayAsTheyWere) {
-    QPDFObjectHandle mask = kept(image_stream(*doc, "/Type /XObject /Subtype /Image /Width 900 /Height 900 "
-                                               "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                                         Bytes(810000, 128)));
+    QPDFObjectHandle mask = kept(image_stream(*doc,
+                                              "/Type /XObject /Subtype /Image /Width 900 /Height 900 "
+                                              "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                              Bytes(810000, 128)));
     QPDFObjectHandle masked = rgb_image(900, 900, {1, 2, 3});
     masked.getDict().replaceKey("/SMask", mask);
     QPDFObjectHandle keyed = rgb_image(900, 900, {1, 2, 3}, "/Mask [0 5 0 5 0 5]");
     QPDFObjectHandle small = rgb_image(499, 500, {1, 2, 3});
-    QPDFObjectHandle stencil = kept(image_stream(
-        *doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ImageMask true", Bytes(375 * 3000, 0)));
+    QPDFObjectHandle stencil =
+        kept(image_stream(*doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ImageMask true",
+                          Bytes(375 * 3000, 0)));
     const Image flat = flat_image(3000, 300, PixelFormat::Rgb, {1, 2, 3});
     QPDFObjectHandle left_behind = image_stream(
-        *doc, "/Type /XObject /Subtype /Image /Width 3000 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        *doc,
+        "/Type /XObject /Subtype /Image /Width 3000 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8",
         flat.pixels);
     const Bytes jpeg = jpeg_of(flat_image(600, 600, PixelFormat::Rgb, {9, 9, 9}), 100);
-    QPDFObjectHandle fitting_jpeg = kept(image_stream(*doc, "/Type /XObject /Subtype /Image /Width 600 /Height 600 "
-                                                            "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                                                      jpeg));
+    QPDFObjectHandle fitting_jpeg =
+        kept(image_stream(*doc,
+                          "/Type /XObject /Subtype /Image /Width 600 /Height 600 "
+                          "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                          jpeg));
     recompress_images(*doc, {.image_dpi = 150, .jpeg_quality = 50});
     for (QPDFObjectHandle unchanged : {mask, masked, keyed, small, stencil, left_behind})
         EXPECT_FALSE(unchanged.getDict().hasKey("/Filter")) << unchanged.getObjGen().unparse(' ');

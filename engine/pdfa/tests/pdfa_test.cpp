@@ -18,8 +18,8 @@ TEST(SrgbProfile, LittleCmsTakesItAsAnRgbDisplayProfileAndConvertsWithIt) {
     ASSERT_EQ(profile.size(), 512u);
     EXPECT_EQ(Bytes(profile.begin(), profile.begin() + 4), (Bytes{0, 0, 2, 0}));
     EXPECT_EQ(build_srgb_icc_profile(), profile);
-    for (const auto& [offset, signature] : {std::pair{240, "desc"}, {348, "text"}, {384, "XYZ "}, {464, "curv"},
-                                            {480, "curv"}, {496, "curv"}})
+    for (const auto& [offset, signature] :
+         {std::pair{240, "desc"}, {348, "text"}, {384, "XYZ "}, {464, "curv"}, {480, "curv"}, {496, "curv"}})
         EXPECT_EQ(std::string(profile.begin() + offset, profile.begin() + offset + 4), signature) << offset;
     for (const int zero : {381, 382, 383, 478, 479, 494, 495, 510, 511}) EXPECT_EQ(profile[zero], 0) << zero;
 
@@ -63,9 +63,11 @@ TEST(Xmp, PdfDatesBecomeXmpDates) {
 
 TEST(Xmp, ThePacketHoldsTheInformationEscapedAndLeavesOutWhatIsEmpty) {
     QPDFObjectHandle info = QPDFObjectHandle::parse(
-        "<< /Title (A&B <x>) /Author (O'Hara) /Subject () /Keywords 5 /ModDate (D:2024) /CreationDate (soon) >>");
+        "<< /Title (A&B <x>) /Author (O'Hara) /Subject () /Keywords 5 /ModDate (D:2024) /CreationDate (soon) "
+        ">>");
     const std::string packet = build_xmp_packet(info);
-    EXPECT_NE(packet.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">A&amp;B &lt;x&gt;</rdf:li></rdf:Alt></dc:title>"),
+    EXPECT_NE(packet.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">A&amp;B "
+                          "&lt;x&gt;</rdf:li></rdf:Alt></dc:title>"),
               std::string::npos);
     EXPECT_NE(packet.find("<rdf:li>O'Hara</rdf:li>"), std::string::npos);
     EXPECT_NE(packet.find("<pdf:Keywords>5</pdf:Keywords>"), std::string::npos);
@@ -108,12 +110,12 @@ struct Archive {
 
 TEST(ConvertPdfa, OnlyShownAnnotationsWithAppearancesStayAndAllPrint) {
     Archive archive({
-        "<< /Subtype /Link >>",                   // kept without an appearance
-        "<< /Subtype /Text >>",                   // dropped: no appearance
-        "<< /Subtype /Square /AP << >> >>",       // kept, F 4
-        "<< /Subtype /Square /AP << >> /F 2 >>",  // hidden
-        "<< /Subtype /Square /AP << >> /F 1 >>",  // invisible
-        "<< /Subtype /Square /AP << >> /F 32 >>", // no view
+        "<< /Subtype /Link >>",                    // kept without an appearance
+        "<< /Subtype /Text >>",                    // dropped: no appearance
+        "<< /Subtype /Square /AP << >> >>",        // kept, F 4
+        "<< /Subtype /Square /AP << >> /F 2 >>",   // hidden
+        "<< /Subtype /Square /AP << >> /F 1 >>",   // invisible
+        "<< /Subtype /Square /AP << >> /F 32 >>",  // no view
         "<< /Subtype /Square /AP << >> /F 264 >>",
         "<< /Subtype /Square /AP << >> /F 4.0 >>",
     });
@@ -155,7 +157,8 @@ TEST(ConvertPdfa, TheCatalogGainsMetadataAndOutputIntentAndTheFileAnId) {
 
     // A form held by reference is not followed.
     Archive shared({});
-    shared.catalog.replaceKey("/AcroForm", shared.doc->makeIndirectObject(QPDFObjectHandle::parse("<< /NeedAppearances true >>")));
+    shared.catalog.replaceKey(
+        "/AcroForm", shared.doc->makeIndirectObject(QPDFObjectHandle::parse("<< /NeedAppearances true >>")));
     shared.convert();
     EXPECT_TRUE(shared.catalog.getKey("/AcroForm").hasKey("/NeedAppearances"));
 }
