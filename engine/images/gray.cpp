@@ -33,34 +33,6 @@ std::uint8_t to_byte(float t) {
     return static_cast<std::uint8_t>(std::clamp(std::round(t * 255.0f), 0.0f, 255.0f));
 }
 
-// Reads sample after sample of one row; bytes past the end of the data read as 0.
-class SampleReader {
-  public:
-    SampleReader(const Bytes& data, std::size_t offset, std::uint32_t bits)
-        : data_(data), bit_(offset * 8), bits_(bits) {}
-
-    std::uint32_t next() {
-        std::uint32_t value = 0;
-        if (bits_ == 16) {
-            value = std::uint32_t{byte_at(bit_ / 8)} << 8 | byte_at(bit_ / 8 + 1);
-        } else if (bits_ == 8) {
-            value = byte_at(bit_ / 8);
-        } else {
-            const unsigned shift = 8 - bits_ - static_cast<unsigned>(bit_ % 8);
-            value = (byte_at(bit_ / 8) >> shift) & ((1u << bits_) - 1);
-        }
-        bit_ += bits_;
-        return value;
-    }
-
-  private:
-    std::uint8_t byte_at(std::size_t i) const { return i < data_.size() ? data_[i] : 0; }
-
-    const Bytes& data_;
-    std::size_t bit_;
-    std::uint32_t bits_;
-};
-
 // The fraction each component's sample stands for after /Decode, one table per component (16-bit
 // samples compute it).
 struct Fractions {

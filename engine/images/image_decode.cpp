@@ -21,17 +21,11 @@ using Kind = ColorSpace::Kind;
 // DeviceN holds at most 32 colorants (ISO 32000 8.6.6.5); more is a damaged file.
 constexpr std::uint32_t kMaxComponents = 32;
 
-std::uint32_t saturated_u32(float value) {
-    if (std::isnan(value) || value <= 0) return 0;
-    if (value >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::uint32_t> dimension(const QPDFObjectHandle& dict, std::string_view key,
                                        std::string_view abbr) {
     auto value = lookup_image_key(dict, key, abbr);
     if (!value || !value->isNumber()) return std::nullopt;
-    return saturated_u32(static_cast<float>(value->getNumericValue()));
+    return saturate_to_u32(static_cast<float>(value->getNumericValue()));
 }
 
 std::string full_filter_name(const std::string& name) {
@@ -97,7 +91,7 @@ std::optional<ImageData> read(QPDF& doc, QPDFObjectHandle stream,
         image.image_mask = mask->getBoolValue();
     image.bits_per_component = image.image_mask ? 1 : 8;
     if (auto bits = lookup_image_key(dict, "/BitsPerComponent", "/BPC"); bits && bits->isNumber())
-        image.bits_per_component = saturated_u32(static_cast<float>(bits->getNumericValue()));
+        image.bits_per_component = saturate_to_u32(static_cast<float>(bits->getNumericValue()));
     image.color_space.kind = Kind::gray;
     if (!image.image_mask)
         if (auto space = lookup_image_key(dict, "/ColorSpace", "/CS"))

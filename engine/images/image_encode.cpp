@@ -54,24 +54,17 @@ std::optional<Bytes> color_key_stencil(const DecodedImage& image, const std::vec
     const std::uint32_t n = packed->components, bits = packed->bits_per_component;
     const std::size_t in_row = packed_row_bytes(bits, n, image.width), out_row = (image.width + 7) / 8;
     Bytes stencil(out_row * image.height, 0);
-    auto sample = [&](std::size_t row, std::size_t index) -> std::uint32_t {
-        const std::size_t bit = row * in_row * 8 + index * bits;
-        const auto byte = [&](std::size_t i) -> std::uint32_t {
-            return i < packed->samples.size() ? packed->samples[i] : 0;
-        };
-        if (bits == 16) return byte(bit / 8) << 8 | byte(bit / 8 + 1);
-        if (bits == 8) return byte(bit / 8);
-        return (byte(bit / 8) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-    };
-    for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        SampleReader reader(packed->samples, y * in_row, bits);
         for (std::uint32_t x = 0; x < image.width; ++x) {
             bool hidden = true;
-            for (std::uint32_t c = 0; c < n && hidden; ++c) {
-                const auto v = static_cast<float>(sample(y, std::size_t{x} * n + c));
-                hidden = v >= ranges[2 * c] && v <= ranges[2 * c + 1];
+            for (std::uint32_t c = 0; c < n; ++c) {
+                const auto v = static_cast<float>(reader.next());
+                hidden = hidden && v >= ranges[2 * c] && v <= ranges[2 * c + 1];
             }
             if (hidden) stencil[y * out_row + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
+    }
     return stencil;
 }
 

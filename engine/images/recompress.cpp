@@ -27,12 +27,6 @@ constexpr std::uint64_t kMinPixelsToReencode = 250'000;
 // Decoded images held at once stay under this, whatever the number of cores (one image always goes).
 constexpr std::uint64_t kMaxBytesInFlight = std::uint64_t{1} << 30;
 
-std::uint32_t saturated_u32(float value) {
-    if (std::isnan(value) || value <= 0) return 0;
-    if (value > 4294967040.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(value);
-}
-
 // One image taken out of the document for the workers.
 struct Job {
     ObjectId id;
@@ -223,14 +217,14 @@ class Pipeline {
 }  // namespace
 
 PixelBox a4_pixel_box(float dpi) {
-    return {saturated_u32(8.27f * dpi), saturated_u32(11.69f * dpi)};
+    return {saturate_to_u32(8.27f * dpi), saturate_to_u32(11.69f * dpi)};
 }
 
 PixelBox fitted_size(std::uint32_t width, std::uint32_t height, PixelBox box) {
     float s = std::fmin(static_cast<float>(box.width) / static_cast<float>(width),
                         static_cast<float>(box.height) / static_cast<float>(height));
-    const std::uint32_t box_w = saturated_u32(std::max(static_cast<float>(width) * s, 1.0f));
-    const std::uint32_t box_h = saturated_u32(std::max(static_cast<float>(height) * s, 1.0f));
+    const std::uint32_t box_w = saturate_to_u32(std::max(static_cast<float>(width) * s, 1.0f));
+    const std::uint32_t box_h = saturate_to_u32(std::max(static_cast<float>(height) * s, 1.0f));
     const double r = std::min(static_cast<double>(box_w) / width, static_cast<double>(box_h) / height);
     const auto side = [r](std::uint32_t v) {
         return static_cast<std::uint32_t>(std::max(1.0, std::round(static_cast<double>(v) * r)));
