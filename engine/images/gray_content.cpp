@@ -65,6 +65,20 @@ std::optional<float> luma_in(const ColorSpace& space, std::span<const float> val
     }
 }
 
+// CalRGB and CalGray carry their own gamma and white point, which a luma of the raw values would lose:
+// their colours are left to the grey overlay, which sees them as the reader draws them.
+bool is_calibrated(QPDF& doc, QPDFObjectHandle space, QPDFObjectHandle resources) {
+    space = resolve_object(doc, space);
+    if (space.isName()) {
+        QPDFObjectHandle named = resolve_object(doc, resources.getKey("/ColorSpace"));
+        if (!named.isDictionary()) return false;
+        space = resolve_object(doc, named.getKey(space.getName()));
+    }
+    if (!space.isArray() || space.getArrayNItems() == 0) return false;
+    QPDFObjectHandle family = resolve_object(doc, space.getArrayItem(0));
+    return family.isNameAndEquals("/CalRGB") || family.isNameAndEquals("/CalGray");
+}
+
 bool convertible(const ColorSpace& space) {
     if (space.kind == Kind::rgb || space.kind == Kind::cmyk) return true;
     if (space.kind != Kind::indexed) return false;
@@ -112,7 +126,7 @@ class GrayWalk {
         } else if ((op == "cs" || op == "CS") && operation.operands.size() == 1) {
             ColorSpace space = read_color_space(doc_, operation.operands[0], resources_);
             paint.space.reset();
-            if (convertible(space)) {
+            if (convertible(space) && !is_calibrated(doc_, operation.operands[0], resources_)) {
                 out.push_back({op, {QPDFObjectHandle::newName("/DeviceGray")}});
                 // An indexed space starts at entry 0, which need not be black as gray's start is.
                 if (space.kind == Kind::indexed)
@@ -129,6 +143,8 @@ class GrayWalk {
                 changed_ = true;
                 return;
             }
+        } else if (op == "Tf" && operation.operands.size() == 2 && operation.operands[0].isName()) {
+            set_font(operation.operands[0].getName().substr(1));
         } else if (op == "Do" && operation.operands.size() == 1 && operation.operands[0].isName()) {
             paint_xobject(operation.operands[0].getName().substr(1));
         } else if (op == "BI") {
@@ -166,12 +182,13 @@ class GrayWalk {
         if (replacement && set_xobject_ref(doc_, resources_, name, *replacement)) changed_ = true;
     }
 
-    std::optional<ObjectId> gray_image(ObjectId id, const QPDFObjectHandle& stream) {
+    std::optional<ObjectId> gray_image(ObjectId id, QPDFObjectHandle stream) {
         if (auto known = cache_.images.find(id); known != cache_.images.end()) return known->second;
         std::optional<ObjectId> made;
-        if (auto decoded = decode_image_xobject(doc_, stream, resources_))
-            if (auto gray = grayscale_image_xobject(doc_, stream, *decoded))
-                made = add_stream(doc_, std::move(*gray)).getObjGen();
+        if (!is_calibrated(doc_, stream.getDict().getKey("/ColorSpace"), resources_))
+            if (auto decoded = decode_image_xobject(doc_, stream, resources_))
+                if (auto gray = grayscale_image_xobject(doc_, stream, *decoded))
+                    made = add_stream(doc_, std::move(*gray)).getObjGen();
         cache_.images[id] = made;
         return made;
     }
@@ -179,21 +196,29 @@ class GrayWalk {
     // A form with resources of its own becomes a gray copy, made once. A form without them uses the
     // resources of the content that paints it, so its copy depends on them and is not shared.
     std::optional<ObjectId> gray_form(ObjectId id, QPDFObjectHandle form) {
-        if (depth_ >= kMaxFormDepth || cache_.forms_in_progress.contains(id)) return std::nullopt;
+        if (depth_ >= kMaxFormDepth || cache_.in_progress.contains(id)) return std::nullopt;
         QPDFObjectHandle own = resolve_object(doc_, form.getDict().getKey("/Resources"));
         const bool shareable = own.isDictionary();
         if (shareable)
             if (auto known = cache_.forms.find(id); known != cache_.forms.end()) return known->second;
-        cache_.forms_in_progress.insert(id);
+        cache_.in_progress.insert(id);
         std::optional<ObjectId> made =
             gray_form_copy(form, shareable ? own.shallowCopy() : resources_.shallowCopy());
-        cache_.forms_in_progress.erase(id);
+        cache_.in_progress.erase(id);
         if (shareable) cache_.forms[id] = made;
         return made;
     }
 
-    std::optional<ObjectId> gray_form_copy(QPDFObjectHandle form, const QPDFObjectHandle& resources) {
-        auto data = decode_stream_data(form);
+    std::optional<ObjectId> gray_form_copy(const QPDFObjectHandle& form, const QPDFObjectHandle& resources) {
+        auto copy = gray_stream(form, resources);
+        if (!copy) return std::nullopt;
+        copy->dict.replaceKey("/Resources", resources);
+        return add_stream(doc_, std::move(*copy)).getObjGen();
+    }
+
+    // A content stream of a form or a glyph with its colours gray; none when nothing changed.
+    std::optional<StreamDraft> gray_stream(QPDFObjectHandle stream, const QPDFObjectHandle& resources) {
+        auto data = decode_stream_data(stream);
         if (!data) return std::nullopt;
         auto operations = parse_content(*data);
         if (!operations) return std::nullopt;
@@ -201,11 +226,51 @@ class GrayWalk {
         if (!gray.changed) return std::nullopt;
         auto content = encode_operations(gray.operations);
         if (!content) return std::nullopt;
-        StreamDraft copy{form.getDict().shallowCopy(), std::move(*content)};
+        StreamDraft copy{stream.getDict().shallowCopy(), std::move(*content)};
         for (const char* key : {"/Filter", "/DecodeParms", "/Length"}) copy.dict.removeKey(key);
-        copy.dict.replaceKey("/Resources", resources);
         flate_if_smaller(copy);
-        return add_stream(doc_, std::move(copy)).getObjGen();
+        return copy;
+    }
+
+    void set_font(const std::string& name) {
+        QPDFObjectHandle fonts = resolve_object(doc_, resources_.getKey("/Font"));
+        if (!fonts.isDictionary()) return;
+        QPDFObjectHandle font = fonts.getKey("/" + name);
+        if (!font.isIndirect() || !font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3"))
+            return;
+        if (auto replacement = gray_type3(font.getObjGen(), font))
+            if (set_resource_ref(doc_, resources_, "/Font", name, *replacement)) changed_ = true;
+    }
+
+    // A Type3 font's glyphs are content of their own and may paint in colour: a copy with gray glyphs.
+    std::optional<ObjectId> gray_type3(ObjectId id, QPDFObjectHandle font) {
+        if (depth_ >= kMaxFormDepth || cache_.in_progress.contains(id)) return std::nullopt;
+        QPDFObjectHandle own = resolve_object(doc_, font.getKey("/Resources"));
+        const bool shareable = own.isDictionary();
+        if (shareable)
+            if (auto known = cache_.fonts.find(id); known != cache_.fonts.end()) return known->second;
+        QPDFObjectHandle procs = resolve_object(doc_, font.getKey("/CharProcs"));
+        if (!procs.isDictionary()) return std::nullopt;
+        cache_.in_progress.insert(id);
+        QPDFObjectHandle resources = shareable ? own.shallowCopy() : resources_.shallowCopy();
+        QPDFObjectHandle gray_procs = QPDFObjectHandle::newDictionary();
+        bool changed = false;
+        for (auto& [glyph, proc] : procs.ditems()) {
+            QPDFObjectHandle stream = resolve_object(doc_, proc);
+            auto gray = stream.isStream() ? gray_stream(stream, resources) : std::nullopt;
+            gray_procs.replaceKey(glyph, gray ? add_stream(doc_, std::move(*gray)) : proc);
+            changed = changed || gray.has_value();
+        }
+        cache_.in_progress.erase(id);
+        std::optional<ObjectId> made;
+        if (changed) {
+            QPDFObjectHandle copy = font.shallowCopy();
+            copy.replaceKey("/CharProcs", gray_procs);
+            copy.replaceKey("/Resources", resources);
+            made = doc_.makeIndirectObject(copy).getObjGen();
+        }
+        if (shareable) cache_.fonts[id] = made;
+        return made;
     }
 
     // A gray inline image is painted as an image XObject: the same unit square, and no gray data
@@ -233,6 +298,21 @@ class GrayWalk {
     std::vector<std::pair<Paint, Paint>> saved_;
 };
 
+// A Q that closes no q of this content would close the export's own save around it, and the grey
+// overlay drawn after the content would then not start from the page's state: some readers stop
+// blending there. Dropping it changes nothing the content draws.
+bool drop_unmatched_restores(std::vector<Operation>& operations) {
+    std::size_t depth = 0;
+    const auto dropped = std::erase_if(operations, [&](const Operation& operation) {
+        if (operation.op == "q") ++depth;
+        if (operation.op != "Q") return false;
+        if (depth == 0) return true;
+        --depth;
+        return false;
+    });
+    return dropped != 0;
+}
+
 }  // namespace
 
 GrayContent grayscale_content(QPDF& doc, GrayscaleCache& cache, std::vector<Operation> operations,
@@ -256,6 +336,7 @@ bool grayscale_page(QPDF& doc, GrayscaleCache& cache, ObjectId page_id) {
         QPDFObjectHandle resources =
             own.isDictionary() ? own.shallowCopy() : QPDFObjectHandle::newDictionary();
         GrayContent gray = grayscale_content(doc, cache, std::move(*operations), resources);
+        if (drop_unmatched_restores(gray.operations)) gray.changed = true;
         if (!gray.changed) return false;
         auto bytes = encode_operations(gray.operations);
         if (!bytes) return false;

@@ -1,6 +1,6 @@
 #pragma once
-// Page content turned gray: colour operators rewritten to DeviceGray by luma, and the images and
-// forms the content paints replaced by gray copies. What cannot be reached this way (shadings,
+// Page content turned gray: colour operators rewritten to DeviceGray by luma, and the images, forms
+// and Type3 glyphs the content paints replaced by gray copies. What cannot be reached this way (shadings,
 // patterns, Lab, spot colours, annotation appearances) is left to the export's grey overlay.
 
 #include <map>
@@ -21,7 +21,8 @@ namespace qv {
 struct GrayscaleCache {
     std::map<ObjectId, std::optional<ObjectId>> images;
     std::map<ObjectId, std::optional<ObjectId>> forms;
-    std::set<ObjectId> forms_in_progress;  // ends a form that paints itself
+    std::map<ObjectId, std::optional<ObjectId>> fonts;  // Type3 fonts, whose glyphs are content
+    std::set<ObjectId> in_progress;                     // ends a form or glyph that paints itself
 };
 
 struct GrayContent {

@@ -19,13 +19,19 @@ bool is_image_xobject(QPDFObjectHandle dict) {
 }
 
 bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object) {
+    return set_resource_ref(doc, std::move(resources), "/XObject", name, object);
+}
+
+bool set_resource_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view category, std::string_view name,
+                      ObjectId object) {
+    const std::string key(category);
     const auto set = [&] {
         if (!resources.isDictionary()) return false;
-        QPDFObjectHandle current = resolve_object(doc, resources.getKey("/XObject"));
+        QPDFObjectHandle current = resolve_object(doc, resources.getKey(key));
         QPDFObjectHandle copy =
             current.isDictionary() ? current.shallowCopy() : QPDFObjectHandle::newDictionary();
         copy.replaceKey("/" + std::string(name), doc.getObject(object));
-        resources.replaceKey("/XObject", copy);
+        resources.replaceKey(key, copy);
         return true;
     };
     return guarded(set).value_or(false);

@@ -19,6 +19,10 @@ bool is_image_xobject(QPDFObjectHandle dict);
 // cannot be changed. Never throws.
 bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object);
 
+// The same for another category of resources ("/Font", ...).
+bool set_resource_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view category, std::string_view name,
+                      ObjectId object);
+
 // A name for a new XObject in resources: prefix and the first number from 0 not yet taken.
 std::string unused_xobject_name(QPDFObjectHandle resources, std::string_view prefix);
 

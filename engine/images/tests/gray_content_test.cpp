@@ -25,7 +25,7 @@ TEST(GrayContent, ColourOperatorsBecomeGrayByLuma) {
     GrayscaleCache cache;
     QPDFObjectHandle resources = QPDFObjectHandle::parse(
         "<< /ColorSpace << /P [/Indexed /DeviceRGB 1 <0000FF 00FF00>] /S [/Separation /Spot /DeviceCMYK "
-        "null] >> >>");
+        "null] /C [/CalRGB << /WhitePoint [0.95 1 1.09] /Gamma [1.8 1.8 1.8] >>] >> >>");
     struct Case {
         const char* in;
         const char* out;
@@ -38,6 +38,8 @@ TEST(GrayContent, ColourOperatorsBecomeGrayByLuma) {
         {"/P cs 1 scn", "/DeviceGray cs\n0.114 sc\n0.587 sc"},
         // Colour spaces the walk cannot turn stay, and so do their colours.
         {"/S cs 0.5 scn", "/S cs\n0.5 scn"},
+        // A calibrated space's gamma would be lost in a luma of its raw values.
+        {"/C cs 1 0 0 sc", "/C cs\n1 0 0 sc"},
         // q and Q restore the colour space that sc colours belong to.
         {"/DeviceRGB CS q /S CS Q 1 1 1 SC", "/DeviceGray CS\nq\n/S CS\nQ\n1 SC"},
         {"0.5 g (x) Tj", "0.5 g\n(x) Tj"},
@@ -105,6 +107,33 @@ TEST(GrayContent, AFormThatPaintsItselfEnds) {
     GrayscaleCache cache;
     EXPECT_EQ(gray_text(*doc, cache, "/Fm Do", resources), "/Fm Do");
     EXPECT_NE(resources.getKey("/XObject").getKey("/Fm").getObjGen(), form.getObjGen());
+}
+
+TEST(GrayContent, Type3GlyphsPaintGray) {
+    auto doc = new_document_v17();
+    QPDFObjectHandle glyph = image_stream(*doc, "", to_bytes("0 0 d0 1 0 0 rg 0 0 1 1 re f"));
+    QPDFObjectHandle font = doc->makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /FirstChar 97 "
+        "/LastChar 97 /Widths [1] /Encoding << /Differences [97 /a] >> >>"));
+    font.replaceKey("/CharProcs", QPDFObjectHandle::newDictionary());
+    font.getKey("/CharProcs").replaceKey("/a", glyph);
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    resources.getKey("/Font").replaceKey("/T3", font);
+    GrayscaleCache cache;
+    EXPECT_EQ(gray_text(*doc, cache, "BT /T3 10 Tf (a) Tj ET", resources), "BT\n/T3 10 Tf\n(a) Tj\nET");
+    QPDFObjectHandle gray_font = resources.getKey("/Font").getKey("/T3");
+    ASSERT_NE(gray_font.getObjGen(), font.getObjGen());
+    const Bytes content = decode_stream_data(gray_font.getKey("/CharProcs").getKey("/a")).value();
+    EXPECT_EQ(std::string(content.begin(), content.end()), "0 0 d0\n0.299 g\n0 0 1 1 re\nf");
+}
+
+TEST(GrayPage, ARestoreThatClosesNothingOfThePagesOwnIsDropped) {
+    TestDocument doc = open_objects(one_page("1 0 0 rg q 0 g Q Q 0 0 5 5 re f"));
+    GrayscaleCache cache;
+    const ObjectId page(3, 0);
+    ASSERT_TRUE(grayscale_page(*doc, cache, page));
+    const Bytes content = read_page_content(*doc, page).value();
+    EXPECT_EQ(std::string(content.begin(), content.end()), "0.299 g\nq\n0 g\nQ\n0 0 5 5 re\nf\n");
 }
 
 TEST(GrayResources, OnlyADirectImageSubtypeMakesAnImage) {
