@@ -18,8 +18,8 @@ bool is_image_xobject(QPDFObjectHandle dict) {
     }
 }
 
-bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object) {
-    return set_resource_ref(doc, std::move(resources), "/XObject", name, object);
+bool set_xobject_ref(QPDF& doc, const QPDFObjectHandle& resources, std::string_view name, ObjectId object) {
+    return set_resource_ref(doc, resources, "/XObject", name, object);
 }
 
 bool set_resource_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view category, std::string_view name,

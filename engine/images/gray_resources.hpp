@@ -17,7 +17,7 @@ bool is_image_xobject(QPDFObjectHandle dict);
 // becomes a direct copy first, so one shared with other pages through a reference stays as it was;
 // a missing or unreadable one becomes a new dictionary. False when resources is not a dictionary or
 // cannot be changed. Never throws.
-bool set_xobject_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view name, ObjectId object);
+bool set_xobject_ref(QPDF& doc, const QPDFObjectHandle& resources, std::string_view name, ObjectId object);
 
 // The same for another category of resources ("/Font", ...).
 bool set_resource_ref(QPDF& doc, QPDFObjectHandle resources, std::string_view category, std::string_view name,
