@@ -46,11 +46,14 @@ double mean_difference(const Picture& a, const Picture& b) {
 std::string photo_samples(int w, int h) {
     std::string samples;
     samples.reserve(static_cast<std::size_t>(w) * h * 3);
+    const auto byte = [](double level) {
+        return static_cast<char>(static_cast<unsigned char>(std::lround(level)));
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            samples += static_cast<char>(128 + 120 * std::sin(x * 0.011 + y * 0.003));
-            samples += static_cast<char>(128 + 120 * std::cos(y * 0.017));
-            samples += static_cast<char>((x + y) * 255 / (w + h));
+            samples += byte(128 + 120 * std::sin(x * 0.011 + y * 0.003));
+            samples += byte(128 + 120 * std::cos(y * 0.017));
+            samples += byte((x + y) * 255.0 / (w + h));
         }
     return samples;
 }
