@@ -27,6 +27,7 @@
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
+#include "images/gray_content.hpp"
 #include "model/export_options.hpp"
 #include "pdf/ext_gstate.hpp"
 #include "pdf/geometry.hpp"
@@ -153,6 +154,7 @@ struct OutputDocument {
     std::map<std::string, std::shared_ptr<FontUsage>> used_fonts;  // by font id
     ExtGStateCache ext_gstate_cache;
     std::map<std::string, ObjectId> image_cache;  // asset id → image XObject
+    GrayscaleCache grayscale_cache;               // the gray copies of images and forms pages share
 };
 
 // A new output document: an empty PDF 1.7 and a copy of the options. When the options ask for PDF/A,

@@ -45,16 +45,10 @@ TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
 }
 
 TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
-    ExportOptions gray;
-    gray.grayscale = true;
-    EXPECT_EQ(refused(two_pages(), gray), EngineError::invalid_input("grayscale export is not available"));
     ExportOptions archive;
     archive.pdfa = true;
-    EXPECT_EQ(refused(two_pages(), archive), EngineError::invalid_input("PDF/A export is not available"));
-    ExportOptions strong;
-    strong.compression.level = CompressionLevel::Strong;
-    EXPECT_EQ(refused(two_pages(), strong),
-              EngineError::invalid_input("compression level strong is not available"));
+    EXPECT_EQ(refused(two_pages(), archive),
+              EngineError::invalid_input("PDF/A output needs every font embedded; not embedded: Helvetica"));
 
     DocumentModel redacted = two_pages();
     Obj area;
