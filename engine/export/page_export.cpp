@@ -93,7 +93,7 @@ Status build_page_dictionary(OutputDocument& output, HeldSource& held, const Sou
             page.replaceKey("/AA", import_object(output, held, in.getKey("/AA")));
         if (in.hasKey("/Annots"))
             page.replaceKey("/Annots",
-                            import_object(output, held, resolve_object(src, in.getKey("/Annots"))));
+                            import_annotations(output, held, resolve_object(src, in.getKey("/Annots"))));
         output.document->replaceObject(id, page);
 
         const HiddenGroups& hidden = source_hidden_groups(output, held);

@@ -116,7 +116,8 @@ inline void place_page(OutputDocument& output, const SourceHandle& source, std::
     if (original.hasKey("/Contents"))
         page.replaceKey("/Contents", import_object(output, held, original.getKey("/Contents")));
     if (original.hasKey("/Annots"))
-        page.replaceKey("/Annots", import_object(output, held, original.getKey("/Annots")));
+        page.replaceKey("/Annots", import_annotations(output, held,
+                                                      resolve_object(*held.pdf, original.getKey("/Annots"))));
     output.document->replaceObject(id, page);
     output.output_pages.push_back({id, {}, box.width(), box.height()});
 }
