@@ -121,6 +121,22 @@ TEST(RasterDocument, AMemoryLimitStopsTheRendererWithoutACrash) {
     EXPECT_TRUE(doc->page_renders(0));            // a thumbnail does
 }
 
+// A page drawn at 5000 × 5000 pixels needs 100 MB; a page may take only its share of the renderer's
+// memory, and the pages after it draw with the rest.
+TEST(RasterDocument, AHostilePageFailsWithinItsShareAndThePagesAfterItDraw) {
+    const SharedBytes file = share(pages_file(
+        {{"/MediaBox [0 0 5000 5000]", "0 0 10 10 re f"}, {"/MediaBox [0 0 100 100]", "0 0 10 10 re f"}}));
+    RasterLimits limits;
+    limits.memory_limit = std::size_t{1} << 30;
+    limits.page_memory_limit = std::size_t{64} << 20;
+    auto doc = RasterDocument::open(file, limits);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_FALSE(doc->render(0, 1).has_value());
+    EXPECT_TRUE(doc->render(1, 1).has_value());
+    limits.page_memory_limit = limits.memory_limit;
+    EXPECT_TRUE(RasterDocument::open(file, limits)->render(0, 1).has_value());
+}
+
 TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
     std::vector<TestPage> pages(40, TestPage{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
     pages[7].box_entries = "/MediaBox [0 0 0 0] /CropBox [0 0 0 0]";
