@@ -44,13 +44,6 @@ int normalised_rotation(long long degrees) {
     return static_cast<int>(r < 0 ? r + 360 : r);
 }
 
-Result<QPDFObjectHandle> page_dictionary(QPDF& pdf, ObjectId page) {
-    QPDFObjectHandle dict = pdf.getObject(page);
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    return dict;
-}
-
 Result<PageDraft> start_blank_page(OutputDocument& output, const BlankPage& blank) {
     QPDF& pdf = *output.document;
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
