@@ -51,12 +51,12 @@ TEST_F(PageNames, TextDrawnWithFontsOfAnyNameKeepsItsText) {
         objects[2] =
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font 5 0 R >> "
             "/Contents 4 0 R >>";
-        objects[3] = fixture::stream("", content);
+        objects[3] = test::stream_body("", content);
         objects.push_back("<< " + fonts + ">>");
         for (std::size_t i = 0; i < names.size(); ++i)
             objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
 
-        const auto out = exported(fixture::pdf_file(objects), "names" + names.back());
+        const auto out = exported(test::pdf_file(objects), "names" + names.back());
         const std::string text = page_text(out, 0);
         for (const std::string& name : names) EXPECT_NE(text.find("word" + name), std::string::npos) << text;
     }
@@ -69,14 +69,14 @@ TEST_F(PageNames, Type3GlyphsNamedLikeFieldKeysStillDraw) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /G 5 0 R >> >> "
         "/Contents 4 0 R >>",
-        fixture::stream("", "BT /G 100 Tf 100 100 Td (TP) Tj ET"),
+        test::stream_body("", "BT /G 100 Tf 100 100 Td (TP) Tj ET"),
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
         "/CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [80 /P 84 /T] >> /FirstChar 80 "
         "/LastChar 84 /Widths [1000 0 0 0 1000] /Resources << >> >>",
         "<< /T 7 0 R /P 7 0 R /Kids 7 0 R /Parent 7 0 R >>",
-        fixture::stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+        test::stream_body("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
     };
-    const Picture page = picture(exported(fixture::pdf_file(objects), "type3"), 0, 72);
+    const Picture page = picture(exported(test::pdf_file(objects), "type3"), 0, 72);
     ASSERT_EQ(page.width, 612);
     // Each glyph is a 100-point square: "T" at x 100 to 200, "P" after it, y 592 to 692 from the top.
     EXPECT_LT(page.at(150, 642), 100);

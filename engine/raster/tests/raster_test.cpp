@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdf/tests/fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
-using testing::pdf_file;
-using testing::stream_body;
+using test::pdf_file;
+using test::stream_body;
 
 // Pages of the given boxes and content, in one file.
 struct TestPage {
@@ -191,7 +192,7 @@ TEST(CheckPagesRender, ManyThreadsDrawOneFileAgainAndAgain) {
 }
 
 Bytes encrypted(const Bytes& pdf, const char* user_password) {
-    auto doc = testing::open_test_document(pdf);
+    auto doc = test::open_test_document(pdf);
     QPDFWriter writer(*doc);
     writer.setOutputMemory();
     writer.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true,

@@ -2,9 +2,9 @@
 
 #include "base/hash.hpp"
 #include "fixtures.hpp"
-#include "pdf/tests/fixtures.hpp"
 #include "source/source.hpp"
 #include "source/source_json.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -173,10 +173,10 @@ TEST(LoadSource, TruncatedAndDamagedFilesFailCleanlyOrOpenRepaired) {
 // strings and streams are not numbers at all.
 TEST(LoadSource, APageWithAnIntegerBeyond64BitsStays) {
     const std::string digits = "99999999999999999999999";
-    const Bytes file = testing::pdf_file(
+    const Bytes file = test::pdf_file(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 " + digits + "] /Contents 4 0 R >>",
-         testing::stream_body("", "BT (" + digits + ") Tj ET"),
+         test::stream_body("", "BT (" + digits + ") Tj ET"),
          "<< /Type /Page /Parent 2 0 R /MediaBox [-" + digits + " 0 612 792] >>",
          "<< /Title (" + digits + ") /Subject (" + digits + ") >>"},
         "/Info 6 0 R");
