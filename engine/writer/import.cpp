@@ -171,9 +171,13 @@ class Importer {
         const bool stream_dict = role == Role::StreamDict;
         const bool annotation = role == Role::Annotation;
         QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
+        // The structure tree is not copied, so the keys into it go; only annotations and XObjects
+        // (streams) carry them: elsewhere they may be anyone's names, a font's for one.
+        const bool in_structure = annotation || stream_dict;
+        const bool script_action = is_name(dict.getKey("/S"), "/JavaScript");
         for (auto& [key, value] : dict.ditems()) {
-            if (key == "/StructParent" || key == "/StructParents") continue;
-            if (strip_scripts && (key == "/AA" || key == "/JS")) continue;
+            if (in_structure && (key == "/StructParent" || key == "/StructParents")) continue;
+            if (strip_scripts && (key == "/AA" || (key == "/JS" && script_action))) continue;
             if (stream_dict && key == "/Length") continue;  // the writer sets it
             if (annotation && key == "/P") continue;
             if (annotation && key == "/A" && value.isDictionary()) {

@@ -35,10 +35,13 @@ class PageNames : public ::testing::Test {
 };
 
 // A court filing's generated font names run /F1, /FB ... /FT; other generators pick names that are
-// keys of form fields (/T, /Kids, /Parent) or of annotations (/Subtype, /Rect, /P).
+// keys of form fields (/T, /Kids, /Parent), of annotations (/Subtype, /Rect, /P) or of the structure
+// tree (/StructParent).
 TEST_F(PageNames, TextDrawnWithFontsOfAnyNameKeepsItsText) {
-    const std::vector<std::vector<std::string>> name_sets = {
-        {"F1", "FB", "FT"}, {"T", "Kids", "Parent"}, {"Subtype", "Rect", "P"}};
+    const std::vector<std::vector<std::string>> name_sets = {{"F1", "FB", "FT"},
+                                                             {"T", "Kids", "Parent"},
+                                                             {"Subtype", "Rect", "P"},
+                                                             {"StructParent", "StructParents", "F2"}};
     for (const auto& names : name_sets) {
         std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", ""};
