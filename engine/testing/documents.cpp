@@ -26,7 +26,7 @@ SourceHandle make_source(const std::string& id, Bytes bytes) {
     QPDF pdf;
     pdf.processMemoryFile(id.c_str(), reinterpret_cast<const char*>(source->bytes->data()),
                           source->bytes->size());
-    for (QPDFObjectHandle page : pdf.getAllPages()) {
+    for (const QPDFObjectHandle& page : pdf.getAllPages()) {
         SourcePage record;
         record.object = page.getObjGen();
         record.media_box = {0, 0, 612, 792};

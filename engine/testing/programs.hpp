@@ -40,7 +40,7 @@ struct QpdfView {
     const nlohmann::json& object(const std::string& reference) const;
     const nlohmann::json& page(std::size_t index) const { return object(pages.at(index)); }
     // A value that may be a reference ("5 0 R"), followed.
-    const nlohmann::json& follow(const nlohmann::json& value) const;
+    nlohmann::json follow(const nlohmann::json& value) const;
 };
 
 QpdfView qpdf_view(const std::filesystem::path& path);
