@@ -49,7 +49,7 @@ const nlohmann::json& QpdfView::object(const std::string& reference) const {
     return entry.contains("stream") ? entry.at("stream").at("dict") : entry.at("value");
 }
 
-const nlohmann::json& QpdfView::follow(const nlohmann::json& value) const {
+nlohmann::json QpdfView::follow(const nlohmann::json& value) const {
     if (value.is_string() && value.get<std::string>().ends_with(" R"))
         return object(value.get<std::string>());
     return value;
