@@ -25,7 +25,7 @@ constexpr float kA4Height = 841.89f;
 constexpr float kThinnestBox = 1.0f / 4096;
 constexpr float kThumbnailSide = 60;
 // The least memory a thread of the page check draws with, unless the whole limit is smaller.
-constexpr std::size_t kLeastShare = std::size_t{512} << 20;
+constexpr std::size_t kLeastShare = std::size_t{320} << 20;
 
 void ignore_message(void*, const char*) {}
 
