@@ -18,7 +18,6 @@
 #include "raster/raster_document.hpp"
 #include "source/pdf_open.hpp"
 #include "source/source.hpp"
-#include "writer/release_later.hpp"
 
 namespace qv {
 namespace {
@@ -134,14 +133,13 @@ Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const
     if (check.check_page_count) start_rendering(check.expected_pages);
     // Opened the way a user's file is, and never registered; the document it was read with is the
     // one examined.
-    LoadedSource reopened =
+    const LoadedSource reopened =
         QV_TRY(load_source_with_document({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
     QV_TRY(compare_count(check, reopened.source.page_count()));
     if (!rendering) start_rendering(reopened.source.page_count());
 
     std::vector<ExportIssue> issues = examine_pages(reopened, check.strict_fonts);
     append_render_issues(rendering->get(), issues);
-    release_later(std::move(reopened));
     return issues;
 }
 
