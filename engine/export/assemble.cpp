@@ -1,5 +1,6 @@
 #include "export/assemble.hpp"
 
+#include <malloc.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -170,7 +171,12 @@ Result<AssembledExport> assemble(OutputDocument& output) {
 }  // namespace
 
 Result<AssembledExport> assemble_export(OutputDocument output) {
-    return assemble(output);
+    Result<AssembledExport> assembled = assemble(output);
+    { const OutputDocument released = std::move(output); }
+    // The parsed documents leave hundreds of megabytes free in this thread's heap, which the threads
+    // of the output check, drawing from heaps of their own, would not reuse.
+    malloc_trim(0);
+    return assembled;
 }
 
 }  // namespace qv

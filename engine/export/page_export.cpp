@@ -46,13 +46,6 @@ int normalised_rotation(long long degrees) {
     return static_cast<int>(r < 0 ? r + 360 : r);
 }
 
-Result<QPDFObjectHandle> page_dictionary(QPDF& pdf, ObjectId page) {
-    QPDFObjectHandle dict = pdf.getObject(page);
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    return dict;
-}
-
 Result<PageDraft> start_blank_page(OutputDocument& output, const BlankPage& blank) {
     QPDF& pdf = *output.document;
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
@@ -95,7 +88,7 @@ Status build_page_dictionary(OutputDocument& output, HeldSource& held, const Sou
             page.replaceKey("/AA", import_object(output, held, in.getKey("/AA")));
         if (in.hasKey("/Annots"))
             page.replaceKey("/Annots",
-                            import_object(output, held, resolve_object(src, in.getKey("/Annots"))));
+                            import_annotations(output, held, resolve_object(src, in.getKey("/Annots"))));
         output.document->replaceObject(id, page);
 
         const HiddenGroups& hidden = source_hidden_groups(output, held);

@@ -100,6 +100,14 @@ struct HeldSource {
     // The /Dests name tree, read whole on first use: a document with many links looks names up
     // thousands of times.
     std::optional<std::map<std::string, QPDFObjectHandle>> destination_names;
+    // What the source's structure says its objects are, worked out on first import: a dictionary
+    // is a page, a node of the page tree or an annotation by where it stands, never by a key it holds.
+    struct Roles {
+        ObjectIdSet pages;        // what the page tree reaches
+        ObjectIdSet page_tree;    // the /Parent chains of those pages
+        ObjectIdSet annotations;  // what the pages' /Annots and the annotations' /Popup name
+    };
+    std::optional<Roles> roles;
 };
 
 // Orders (source id, x) keys, and finds them by (string_view, x) without copying the id.

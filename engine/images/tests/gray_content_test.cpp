@@ -5,11 +5,13 @@
 #include "images/image_decode.hpp"
 #include "images/tests/image_fixtures.hpp"
 #include "pdf/streams.hpp"
-#include "pdf/tests/fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
+using namespace qv::test;
 using namespace qv::testing;
 
 std::string gray_text(QPDF& doc, GrayscaleCache& cache, const std::string& content,
