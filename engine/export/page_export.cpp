@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "export/content_isolation.hpp"
 #include "export/content_writer.hpp"
 #include "export/flatten.hpp"
 #include "export/page_wrap.hpp"
@@ -39,6 +40,10 @@ struct Placement {
     Matrix placement;     // source space → output space
     Matrix final_matrix;  // final space → output space
     float width = 0, height = 0;
+    // Whether the page's own content already stands inside a save and restore of ours. A page that
+    // is not fitted gets one only when something is drawn after it, since finding how its content
+    // leaves the graphics state means reading all of it.
+    bool enclosed = false;
 };
 
 int normalised_rotation(long long degrees) {
@@ -177,6 +182,7 @@ Result<Placement> place_page(OutputDocument& output, PageDraft& page, const Page
         const Matrix undo_rotation = invert_matrix(rotation).value_or(Matrix::identity());
         placed.placement = concat_matrix(concat_matrix(undo_rotation, fit.matrix), placed.final_matrix);
         write_page_placement_prologue(output, page.id, placed.placement, v);
+        placed.enclosed = true;
         QV_TRY(fit_annotations_to_page(output, page.id, placed.placement, page.rotation != 0));
         dict.replaceKey("/MediaBox", rect_array({0, 0, fit.width, fit.height}));
         dict.removeKey("/CropBox");
@@ -192,7 +198,6 @@ Result<Placement> place_page(OutputDocument& output, PageDraft& page, const Page
         dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotation));
     else
         dict.removeKey("/Rotate");
-    if (steps.empty()) write_page_placement_prologue(output, page.id, Matrix::identity(), std::nullopt);
     return placed;
 }
 
@@ -237,6 +242,7 @@ Status finish_page(OutputDocument& output, const PageDraft& page, const Placemen
                    const Bytes& content, const ContentResources& resources) {
     QPDF& pdf = *output.document;
     if (!content.empty()) {
+        if (!placed.enclosed) QV_TRY(guarded([&]() -> Status { return isolate_page_content(pdf, page.id); }));
         std::vector<ObjectId> contents = page_content_ids(pdf, page.id);
         contents.push_back(new_plain_stream(pdf, content).getObjGen());
         set_page_content_ids(pdf, page.id, contents);
