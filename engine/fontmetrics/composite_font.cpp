@@ -10,7 +10,7 @@ namespace {
 // A W range longer than this is skipped: CIDs stop at 65,535, and a hostile range would fill memory.
 constexpr std::uint64_t kMaxWidthRange = 70000;
 
-void read_encoding(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics) {
+void read_encoding(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics) {
     QPDFObjectHandle encoding = font_entry(doc, font, "/Encoding");
     if (encoding.isName()) {
         const std::string name = encoding.getName();
@@ -56,7 +56,7 @@ void read_cid_widths(QPDF& doc, QPDFObjectHandle array, std::unordered_map<std::
 
 }  // namespace
 
-void read_composite_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics) {
+void read_composite_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics) {
     metrics.composite = true;
     metrics.widths_estimated = false;
     metrics.default_width = 1.0F;

@@ -27,8 +27,8 @@ std::optional<float> number_value(QPDFObjectHandle value) {
     return number;
 }
 
-std::optional<float> number_entry(QPDF& doc, QPDFObjectHandle dictionary, std::string_view key) {
-    return number_value(font_entry(doc, std::move(dictionary), key));
+std::optional<float> number_entry(QPDF& doc, const QPDFObjectHandle& dictionary, std::string_view key) {
+    return number_value(font_entry(doc, dictionary, key));
 }
 
 std::uint32_t saturated_u32(QPDFObjectHandle number) {
@@ -41,13 +41,13 @@ std::uint32_t saturated_u32(QPDFObjectHandle number) {
     return value >= double{UINT32_MAX} ? UINT32_MAX : static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> name_entry(QPDF& doc, QPDFObjectHandle dictionary, std::string_view key) {
-    QPDFObjectHandle value = font_entry(doc, std::move(dictionary), key);
+std::optional<std::string> name_entry(QPDF& doc, const QPDFObjectHandle& dictionary, std::string_view key) {
+    QPDFObjectHandle value = font_entry(doc, dictionary, key);
     if (!value.isName()) return std::nullopt;
     return to_valid_utf8(std::string_view(value.getName()).substr(1));
 }
 
-bool read_first_char_widths(QPDF& doc, QPDFObjectHandle font, float scale,
+bool read_first_char_widths(QPDF& doc, const QPDFObjectHandle& font, float scale,
                             std::unordered_map<std::uint32_t, float>& widths) {
     QPDFObjectHandle first_char = font_entry(doc, font, "/FirstChar");
     const std::uint64_t first = first_char.isNumber() ? saturated_u32(first_char) : 0;
@@ -62,13 +62,13 @@ bool read_first_char_widths(QPDF& doc, QPDFObjectHandle font, float scale,
 
 std::string stream_text(QPDFObjectHandle stream) {
     if (!stream.isStream()) return {};
-    const Result<Bytes> data = decode_stream_data(std::move(stream), kMaxCmapBytes);
+    const Result<Bytes> data = decode_stream_data(stream, kMaxCmapBytes);
     if (!data) return {};
     return to_valid_utf8(as_chars(*data));
 }
 
-void apply_descriptor_metrics(QPDF& doc, QPDFObjectHandle dictionary, FontMetrics& metrics) {
-    QPDFObjectHandle descriptor = font_entry(doc, std::move(dictionary), "/FontDescriptor");
+void apply_descriptor_metrics(QPDF& doc, const QPDFObjectHandle& dictionary, FontMetrics& metrics) {
+    QPDFObjectHandle descriptor = font_entry(doc, dictionary, "/FontDescriptor");
     if (!descriptor.isDictionary()) return;
     if (const std::optional<float> ascent = number_entry(doc, descriptor, "/Ascent"); ascent && *ascent > 0)
         metrics.ascent = std::max(*ascent / 1000, 0.7F);

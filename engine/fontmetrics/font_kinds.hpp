@@ -10,12 +10,12 @@
 namespace qv {
 
 // Type1, MMType1, TrueType and any font that names no kind: one byte a code, widths by code.
-void read_simple_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics);
+void read_simple_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics);
 
 // Type0: codes by the /Encoding CMap, widths by CID from the descendant CIDFont.
-void read_composite_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics);
+void read_composite_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics);
 
 // Type3: glyphs drawn by content streams, measured through /FontMatrix.
-void read_type3_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics);
+void read_type3_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics);
 
 }  // namespace qv

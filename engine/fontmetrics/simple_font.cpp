@@ -35,7 +35,7 @@ bool draws_winansi(QPDF& doc, QPDFObjectHandle encoding) {
             is_name(font_entry(doc, encoding, "/BaseEncoding"), "/WinAnsiEncoding"));
 }
 
-std::optional<float> missing_width(QPDF& doc, QPDFObjectHandle font) {
+std::optional<float> missing_width(QPDF& doc, const QPDFObjectHandle& font) {
     return number_entry(doc, font_entry(doc, font, "/FontDescriptor"), "/MissingWidth");
 }
 
@@ -43,7 +43,7 @@ std::optional<float> missing_width(QPDF& doc, QPDFObjectHandle font) {
 // Times face it names, placed by WinAnsi codes. Under StandardEncoding only the codes the two
 // encodings share are taken, without 39 and 96 (quoteright and quoteleft there), and the widths stay
 // estimates.
-void apply_standard_widths(QPDF& doc, QPDFObjectHandle font, const std::string& base_font,
+void apply_standard_widths(QPDF& doc, const QPDFObjectHandle& font, const std::string& base_font,
                            FontMetrics& metrics) {
     if (base_font.starts_with("Courier")) {
         metrics.default_width = 0.6F;
@@ -67,7 +67,7 @@ void apply_standard_widths(QPDF& doc, QPDFObjectHandle font, const std::string& 
         metrics.default_width = *missing / 1000;
 }
 
-void read_differences(QPDF& doc, QPDFObjectHandle encoding, FontMetrics& metrics) {
+void read_differences(QPDF& doc, const QPDFObjectHandle& encoding, FontMetrics& metrics) {
     QPDFObjectHandle differences = font_entry(doc, encoding, "/Differences");
     if (!differences.isArray()) return;
     std::map<std::uint8_t, char32_t> map;
@@ -89,7 +89,7 @@ void read_differences(QPDF& doc, QPDFObjectHandle encoding, FontMetrics& metrics
 
 }  // namespace
 
-void read_simple_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics) {
+void read_simple_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics) {
     if (read_first_char_widths(doc, font, 1.0F / 1000, metrics.widths)) {
         metrics.widths_estimated = false;
         metrics.default_width = missing_width(doc, font).value_or(0) / 1000;

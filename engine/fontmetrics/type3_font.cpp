@@ -7,10 +7,10 @@
 
 namespace qv {
 
-void read_type3_font(QPDF& doc, QPDFObjectHandle font, FontMetrics& metrics) {
+void read_type3_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics) {
     const std::vector<float> matrix =
         read_number_array(doc, font_entry(doc, font, "/FontMatrix")).value_or(std::vector<float>{});
-    const float x_scale = matrix.size() >= 1 ? matrix[0] : 0.001F;
+    const float x_scale = !matrix.empty() ? matrix[0] : 0.001F;
     const float y_scale = matrix.size() >= 4 ? matrix[3] : 0.001F;
     if (read_first_char_widths(doc, font, x_scale, metrics.widths)) metrics.widths_estimated = false;
     const std::vector<float> box =
