@@ -32,14 +32,38 @@ std::vector<std::string> AppState::take_startup_files() {
     return std::exchange(startup_files_, {});
 }
 
+namespace {
+
+// A folder that is a folder (not a link), belongs to this user and is, or is now, owner-only.
+bool is_own_private_folder(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 0077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// Anyone may make a folder in the shared temporary folder, or leave a link there, before this user
+// does: the fallback is a folder of this user's own, made private, or else a fresh one.
+std::filesystem::path temporary_data_dir() {
+    std::error_code ignored;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
+    const std::string name = "quirevale-" + std::to_string(::getuid());
+    std::filesystem::path folder = temp / name;
+    if (::mkdir(folder.c_str(), 0700) == 0 || is_own_private_folder(folder)) return folder;
+    std::string fresh = (temp / (name + "-XXXXXX")).string();
+    ::mkdtemp(fresh.data());  // 0700; when it fails the name names nothing and writes into it fail
+    return fresh;
+}
+
+}  // namespace
+
 std::filesystem::path default_data_dir() {
     constexpr const char* identifier = "com.family.quirevale";
     const char* data_home = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe): read at start-up
     if (data_home != nullptr && data_home[0] == '/') return std::filesystem::path(data_home) / identifier;
     const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
     if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".local/share" / identifier;
-    std::error_code ignored;
-    return std::filesystem::temp_directory_path(ignored) / "quirevale";
+    return temporary_data_dir();
 }
 
 void create_data_dir(const std::filesystem::path& data_dir) {

@@ -52,7 +52,8 @@ class AppState {
 };
 
 // $XDG_DATA_HOME/com.family.quirevale, with ~/.local/share when the variable is unset or not an
-// absolute path; "quirevale" in the temporary folder when neither can be found.
+// absolute path. When neither can be found, "quirevale-{uid}" in the temporary folder, made here
+// owner-only; if another user or a link holds that name, a fresh folder of a random name instead.
 std::filesystem::path default_data_dir();
 
 // Creates the folder and its missing parents, the folder itself with mode 0700. Failure is ignored:

@@ -17,7 +17,9 @@
 #include "commands/document_commands.hpp"
 #include "commands/font_commands.hpp"
 #include "commands/host_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "commands/settings_commands.hpp"
+#include "commands/signature_commands.hpp"
 #include "commands/source_commands.hpp"
 
 namespace qv {
@@ -37,6 +39,12 @@ const Command commands[] = {
     sync<write_bytes>("write_bytes"),
     sync<font_bytes>("font_bytes", "fontId"),
     sync<text_preview>("text_preview", "props", "width"),
+    sync<list_versions>("list_versions", "projectPath"),
+    sync<list_autosaves>("list_autosaves"),
+    sync<discard_autosave>("discard_autosave", "key"),
+    sync<list_signatures>("list_signatures"),
+    sync<save_signature>("save_signature", "signature"),
+    sync<delete_signature>("delete_signature", "id"),
 
     worker<open_paths>("open_paths", "paths", "password"),
     worker<reload_source>("reload_source", "id", "path"),
@@ -46,6 +54,9 @@ const Command commands[] = {
     worker<export_document>("export_document", "doc", "options", "path"),
     worker<render_document>("render_document", "doc", "options"),
     pool<list_fonts>("list_fonts").with_fallback("[]"),
+    worker<save_project>("save_project", "path", "manifest", "sourceIds", "assetIds"),
+    worker<load_project>("load_project", "path"),
+    worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
 };
 
 }  // namespace

@@ -8,13 +8,50 @@
 
 namespace qv {
 
-// Writes `content` to a new temporary file in the target's folder (its name ends in ".tmp-qvale"),
-// syncs it, gives it the target's permissions and renames it over the target. Concurrent writes
-// to one target each use their own temporary file; the last rename wins.
+// What a commit does when the target exists by then.
+enum class Replace {
+    Existing,  // the new file takes its place
+    Never,     // the commit fails with the system's "File exists" and the target stays
+};
+
+// A file written beside its target, under a name of its own (ending in ".tmp-qvale"), that takes the
+// target's place only on `commit`: synced, given the target's permissions, renamed over it and the
+// rename synced. Until then the target keeps its old content, and when the object goes without a
+// commit, or the commit fails, the temporary file is removed. So a killed process leaves the target
+// old or new and at worst a stray temporary file; concurrent writers each have their own.
 //
 // Errors are System: with the context "cannot write {target}" when the temporary file cannot be
-// created, written or synced, and without context when the rename fails. On any failure the target
-// is left as it was and the temporary file is removed.
+// created, written or synced, and without context when the rename fails.
+class AtomicFile {
+  public:
+    static Result<AtomicFile> create(const std::filesystem::path& target);
+
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    // The temporary file's descriptor, open for writing, for a writer that seeks; valid until commit.
+    int descriptor() const { return fd_; }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Appends at the descriptor's position.
+    Status write(ByteView content);
+    // The "cannot write {target}" error for a failure of the caller's own writes to the descriptor.
+    EngineError write_error(std::error_code error) const;
+
+    Status commit(Replace replace = Replace::Existing);
+
+  private:
+    AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;  // empty once renamed
+    int fd_ = -1;
+};
+
+// Writes `content` through an AtomicFile and commits it.
 Status write_file_atomically(const std::filesystem::path& target, ByteView content);
 
 }  // namespace qv

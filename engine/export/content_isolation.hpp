@@ -13,7 +13,4 @@ namespace qv {
 // Fails when the page is not a dictionary. Content that cannot be decoded is wrapped with one "Q".
 Status isolate_page_content(QPDF& pdf, QPDFObjGen page);
 
-// The number of "q" still open at the end of the content; unmatched "Q" are ignored, as readers do.
-int unclosed_saves(std::string_view content);
-
 }  // namespace qv

@@ -18,8 +18,7 @@ Result<Image> decode_image(ByteView bytes, Orientation orientation) {
     case ImageFormat::Bmp: image = QV_TRY(codec::decode_bmp(bytes)); break;
     case ImageFormat::Webp: image = QV_TRY(codec::decode_webp(bytes)); break;
     }
-    if (orientation == Orientation::Upright && *format == ImageFormat::Jpeg)
-        image = apply_exif_orientation(image, jpeg_exif_orientation(bytes));
+    if (orientation == Orientation::Upright) image = apply_exif_orientation(image, stored_orientation(bytes));
     return image;
 }
 

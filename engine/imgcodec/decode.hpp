@@ -14,7 +14,7 @@ namespace qv {
 
 enum class Orientation {
     AsStored,  // pixels as the file stores them
-    Upright,   // a JPEG turned by its EXIF orientation, as the camera meant it
+    Upright,   // turned by stored_orientation, as the camera meant it
 };
 
 // Gray files decode to Gray, colour files to Rgb, anything with transparency (an alpha channel, a
@@ -32,7 +32,9 @@ struct JpegFrame {
 // header cannot be found.
 std::optional<JpegFrame> read_jpeg_frame(ByteView bytes);
 
-// The EXIF orientation (1 to 8) of a JPEG file; 1 when it has none.
-int jpeg_exif_orientation(ByteView bytes);
+// The orientation (1 to 8, numbered as EXIF and TIFF number them) that a file's camera data asks
+// for: the EXIF of a JPEG (APP1), a PNG (eXIf chunk) or a WebP (EXIF chunk), or a TIFF's Orientation
+// tag. 1 when the file has none, or for GIF and BMP, which cannot say.
+int stored_orientation(ByteView bytes);
 
 }  // namespace qv

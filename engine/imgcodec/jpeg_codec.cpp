@@ -4,7 +4,6 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -166,31 +165,6 @@ std::uint16_t read_u16(const std::uint8_t* p, bool little) {
                   : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
-std::uint32_t read_u32(const std::uint8_t* p, bool little) {
-    return little ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                        std::uint32_t{p[3]} << 24
-                  : std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-                        std::uint32_t{p[3]};
-}
-
-// The orientation tag of IFD0 in an EXIF block (the TIFF structure after "Exif\0\0").
-int exif_orientation(ByteView tiff) {
-    if (tiff.size() < 8) return 1;
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
-    const std::uint32_t ifd = read_u32(tiff.data() + 4, little);
-    if (ifd > tiff.size() - 2) return 1;
-    const std::uint16_t entries = read_u16(tiff.data() + ifd, little);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::size_t at = std::size_t{ifd} + 2 + std::size_t{i} * 12;
-        if (at + 12 > tiff.size()) return 1;
-        if (read_u16(tiff.data() + at, little) != 0x0112) continue;
-        const int value = read_u16(tiff.data() + at + 8, little);
-        return value >= 1 && value <= 8 ? value : 1;
-    }
-    return 1;
-}
-
 }  // namespace
 
 Result<Image> codec::decode_jpeg(ByteView bytes) {
@@ -236,22 +210,6 @@ std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
         at += 2 + length;
     }
     return std::nullopt;
-}
-
-int jpeg_exif_orientation(ByteView bytes) {
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
-    std::size_t at = 2;
-    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xDA || marker == 0xD9) break;
-        const std::size_t length = read_u16(bytes.data() + at + 2, false);
-        if (length < 2 || at + 2 + length > bytes.size()) break;
-        const std::uint8_t* body = bytes.data() + at + 4;
-        if (marker == 0xE1 && length >= 16 && std::memcmp(body, "Exif\0\0", 6) == 0)
-            return exif_orientation(ByteView(body + 6, length - 8));
-        at += 2 + length;
-    }
-    return 1;
 }
 
 Result<Bytes> encode_jpeg(const Image& image, int quality) {

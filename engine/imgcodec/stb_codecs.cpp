@@ -37,8 +37,10 @@ std::uint16_t le16(ByteView b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// stb reads past the end of a BMP as zeros, so a truncated file would decode with a black remainder.
-// Uncompressed rows have a fixed size, so their end can be checked first.
+// stb reads past the end of a BMP as zeros, so a truncated file would decode with a black remainder,
+// and a header of a few bytes could have it fill a picture of millions of pixels. Rows that are not
+// run-length coded have a fixed size, so their end can be checked first. stb refuses run-length
+// coding (1 and 2) and reads every other compression value as rows.
 Status check_bmp_complete(ByteView bytes) {
     if (bytes.size() < 26) return fail(EngineError::image("truncated BMP file"));
     const std::uint32_t header = le32(bytes, 14);
@@ -53,7 +55,7 @@ Status check_bmp_complete(ByteView bytes) {
     } else {
         return fail(EngineError::image("damaged BMP file"));
     }
-    if (compression != 0 && compression != 3 && compression != 6) return {};  // run-length coded
+    if (compression == 1 || compression == 2) return {};
     QV_TRY(codec::check_image_size(width, height));
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
     if (std::uint64_t{le32(bytes, 10)} + stride * height > bytes.size())

@@ -89,20 +89,25 @@ Result<Image> codec::decode_tiff(ByteView bytes) {
     if (!tiff) return fail(EngineError::image(message.empty() ? "not a readable TIFF file" : message));
 
     std::uint32_t width = 0, height = 0;
-    std::uint16_t samples = 1, extra_count = 0, photometric = PHOTOMETRIC_RGB;
+    std::uint16_t samples = 1, extra_count = 0, photometric = PHOTOMETRIC_RGB,
+                  orientation = ORIENTATION_TOPLEFT;
     std::uint16_t* extra = nullptr;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+        orientation = ORIENTATION_TOPLEFT;
     QV_TRY(check_image_size(width, height));
 
     Image rgba = QV_TRY(make_image(width, height, PixelFormat::Rgba));
-    // The raster holds R, G, B, A bytes per pixel in memory order, rows from the top.
+    // The raster holds R, G, B, A bytes per pixel in memory order, rows as stored: libtiff flips a
+    // raster whose orientation differs from the one asked for, and turning it upright is
+    // decode_image's part, as for the other formats.
     if (TIFFReadRGBAImageOriented(tiff.get(), width, height,
-                                  reinterpret_cast<std::uint32_t*>(rgba.pixels.data()), ORIENTATION_TOPLEFT,
-                                  0) == 0)
+                                  reinterpret_cast<std::uint32_t*>(rgba.pixels.data()), orientation, 0) == 0)
         return fail(EngineError::image(message.empty() ? "damaged TIFF file" : message));
 
     if (extra_count > 0) {

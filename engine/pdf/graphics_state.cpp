@@ -1,17 +1,18 @@
 #include "pdf/graphics_state.hpp"
 
-#include "pdf/objects.hpp"
-
 namespace qv {
 
 namespace {
 
-// The operands as numbers when there are exactly n of them and all are numbers.
-std::optional<std::vector<float>> numbers_of(const Operation& operation, std::size_t n) {
-    if (operation.operands.size() != n) return std::nullopt;
-    std::vector<float> numbers = operand_numbers(operation.operands);
-    if (numbers.size() != n) return std::nullopt;
-    return numbers;
+// The operands of an operation whose shape is numbers only, checked by operands_fit.
+float number(const Operation& operation, std::size_t i) {
+    QPDFObjectHandle operand = operation.operands[i];  // qpdf's accessors are not const
+    return float(operand.getNumericValue());
+}
+
+Matrix matrix_of(const Operation& operation) {
+    return {number(operation, 0), number(operation, 1), number(operation, 2),
+            number(operation, 3), number(operation, 4), number(operation, 5)};
 }
 
 }  // namespace
@@ -25,72 +26,70 @@ void GraphicsTracker::move_line(float tx, float ty) {
     text_matrix_ = line_matrix_;
 }
 
-void GraphicsTracker::apply(const Operation& operation) {
-    const std::string& op = operation.op;
-    const auto one = [&]() { return numbers_of(operation, 1); };
-    TextState& text = state_.text;
+void GraphicsTracker::save() {
+    if (stack_.size() < kMaxSaveDepth)
+        stack_.push_back(state_);
+    else
+        ++overflow_;
+}
 
-    if (op == "q") {
-        if (stack_.size() < kMaxSaveDepth)
-            stack_.push_back(state_);
-        else
-            ++overflow_;
-    } else if (op == "Q") {
-        if (overflow_ > 0) {
-            --overflow_;
-        } else if (!stack_.empty()) {
-            state_ = std::move(stack_.back());
-            stack_.pop_back();
-        }
-    } else if (op == "cm") {
-        if (auto m = numbers_of(operation, 6))
-            state_.ctm = concat_matrix(*matrix_from_numbers(*m), state_.ctm);
-    } else if (op == "w") {
-        if (auto n = one()) state_.line_width = (*n)[0];
-    } else if (op == "BT") {
+void GraphicsTracker::restore() {
+    if (overflow_ > 0) {
+        --overflow_;
+    } else if (!stack_.empty()) {
+        state_ = std::move(stack_.back());
+        stack_.pop_back();
+    }
+}
+
+void GraphicsTracker::apply(const Operation& operation) {
+    // Viewers run an operator that takes nothing whatever stray operands precede it, so q and Q count
+    // as a reader would count them.
+    if (operand_shape(operation.op) != OperandShape::None && !operation.operands_fit()) {
+        // ' and " still move to the next line when what they would show is malformed.
+        if (operation.op == Operator::NextLineShowText || operation.op == Operator::NextLineSpacingShowText)
+            move_line(0, -state_.text.leading);
+        return;
+    }
+    TextState& text = state_.text;
+    const auto n = [&](std::size_t i) { return number(operation, i); };
+    switch (operation.op) {
+    case Operator::Save: save(); break;
+    case Operator::Restore: restore(); break;
+    case Operator::ConcatMatrix: state_.ctm = concat_matrix(matrix_of(operation), state_.ctm); break;
+    case Operator::SetLineWidth: state_.line_width = n(0); break;
+    case Operator::BeginText:
         in_text_ = true;
         text_matrix_ = line_matrix_ = Matrix{};
-    } else if (op == "ET") {
-        in_text_ = false;
-    } else if (op == "Tc") {
-        if (auto n = one()) text.char_spacing = (*n)[0];
-    } else if (op == "Tw") {
-        if (auto n = one()) text.word_spacing = (*n)[0];
-    } else if (op == "Tz") {
-        if (auto n = one()) text.horizontal_scale = (*n)[0] / 100;
-    } else if (op == "TL") {
-        if (auto n = one()) text.leading = (*n)[0];
-    } else if (op == "Tr") {
-        if (auto n = one()) text.render_mode = int((*n)[0]);
-    } else if (op == "Ts") {
-        if (auto n = one()) text.rise = (*n)[0];
-    } else if (op == "Tf") {
-        if (operation.operands.size() != 2) return;
-        QPDFObjectHandle name = operation.operands[0], size = operation.operands[1];
-        if (name.isName() && size.isNumber()) {
-            text.font = name.getName().substr(1);
-            text.font_size = float(size.getNumericValue());
-        }
-    } else if (op == "Td") {
-        if (auto n = numbers_of(operation, 2)) move_line((*n)[0], (*n)[1]);
-    } else if (op == "TD") {
-        if (auto n = numbers_of(operation, 2)) {
-            text.leading = -(*n)[1];
-            move_line((*n)[0], (*n)[1]);
-        }
-    } else if (op == "Tm") {
-        if (auto n = numbers_of(operation, 6)) text_matrix_ = line_matrix_ = *matrix_from_numbers(*n);
-    } else if (op == "T*" || op == "'") {
+        break;
+    case Operator::EndText: in_text_ = false; break;
+    case Operator::SetCharSpacing: text.char_spacing = n(0); break;
+    case Operator::SetWordSpacing: text.word_spacing = n(0); break;
+    case Operator::SetHorizontalScale: text.horizontal_scale = n(0) / 100; break;
+    case Operator::SetLeading: text.leading = n(0); break;
+    case Operator::SetRenderMode:
+        // Modes are 0 to 7 (ISO 32000 9.3.6); another number, however large, is no mode.
+        if (n(0) >= 0 && n(0) < 8) text.render_mode = int(n(0));
+        break;
+    case Operator::SetRise: text.rise = n(0); break;
+    case Operator::SetFont:
+        text.font = QPDFObjectHandle(operation.operands[0]).getName().substr(1);
+        text.font_size = n(1);
+        break;
+    case Operator::MoveText: move_line(n(0), n(1)); break;
+    case Operator::MoveTextSetLeading:
+        text.leading = -n(1);
+        move_line(n(0), n(1));
+        break;
+    case Operator::SetTextMatrix: text_matrix_ = line_matrix_ = matrix_of(operation); break;
+    case Operator::NextLine:
+    case Operator::NextLineShowText: move_line(0, -text.leading); break;
+    case Operator::NextLineSpacingShowText:
+        text.word_spacing = n(0);
+        text.char_spacing = n(1);
         move_line(0, -text.leading);
-    } else if (op == "\"") {
-        if (operation.operands.size() == 3) {
-            const std::vector<float> n = operand_numbers(std::span(operation.operands).first(2));
-            if (n.size() == 2) {
-                text.word_spacing = n[0];
-                text.char_spacing = n[1];
-            }
-        }
-        move_line(0, -text.leading);
+        break;
+    default: break;
     }
 }
 
@@ -111,6 +110,15 @@ void GraphicsTracker::advance_adjustment(float tj_number) {
     const TextState& text = state_.text;
     const float tx = -tj_number / 1000 * text.font_size * text.horizontal_scale;
     text_matrix_ = concat_matrix(Matrix::translation(tx, 0), text_matrix_);
+}
+
+std::size_t unclosed_saves(ByteView content) {
+    ContentReader reader(content, {}, ContentDamage::Skip);
+    GraphicsTracker tracker;
+    for (Result<std::optional<Operation>> operation = reader.next(); operation && *operation;
+         operation = reader.next())
+        tracker.apply(**operation);
+    return tracker.save_depth();
 }
 
 }  // namespace qv

@@ -44,7 +44,8 @@ class GraphicsTracker {
 
     // Applies the state effect of one operation: q Q cm w, BT ET, Tc Tw Tz TL Tf Tr Ts, Td TD Tm T*,
     // and the line moves and spacing of ' and ". Operators without a state effect, and operations
-    // whose operands are wrong, leave the state unchanged.
+    // whose operands do not fit (operands_fit), leave the state unchanged; a malformed ' or " still
+    // moves to the next line, and an operator that takes no operands ignores stray ones.
     void apply(const Operation& operation);
 
     const GraphicsState& state() const { return state_; }
@@ -66,6 +67,8 @@ class GraphicsTracker {
 
   private:
     void move_line(float tx, float ty);
+    void save();
+    void restore();
 
     GraphicsState state_;
     std::vector<GraphicsState> stack_;
@@ -74,5 +77,9 @@ class GraphicsTracker {
     Matrix text_matrix_;
     Matrix line_matrix_;
 };
+
+// The number of saves (q) still open at the end of decoded content, counted as a viewer runs it:
+// unmatched Q are ignored, damage is skipped, and a passed limit ends the count where it stands.
+std::size_t unclosed_saves(ByteView content);
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <set>
 #include <string>
 
 #include "pdf/streams.hpp"
@@ -133,12 +132,18 @@ enum class Painting { Keep, Drop, EndPath };
 
 // What a viewer leaves undone inside hidden content (ISO 32000 8.11.3.2): the operators that paint.
 // The others still change the graphics state, and later visible content depends on them.
-Painting painting_of(const std::string& op) {
-    static const std::set<std::string, std::less<>> end_path{"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
-    static const std::set<std::string, std::less<>> drop{"Tj", "TJ", "Do", "sh", "BI", "MP", "DP"};
-    if (end_path.contains(op)) return Painting::EndPath;
-    if (drop.contains(op)) return Painting::Drop;
-    return Painting::Keep;
+Painting painting_of(Operator op) {
+    switch (operator_group(op)) {
+    case OperatorGroup::PathPainting: return op == Operator::EndPath ? Painting::Keep : Painting::EndPath;
+    case OperatorGroup::TextShowing:
+    case OperatorGroup::Shading:
+    case OperatorGroup::InlineImage:
+    case OperatorGroup::XObject: return Painting::Drop;
+    case OperatorGroup::MarkedContent:
+        return op == Operator::MarkPoint || op == Operator::MarkPointProperties ? Painting::Drop
+                                                                                : Painting::Keep;
+    default: return Painting::Keep;
+    }
 }
 
 QPDFObjectHandle dictionary_entry(QPDF& doc, QPDFObjectHandle dictionary, const std::string& key) {
@@ -166,16 +171,17 @@ class LayerStripper {
         std::size_t hidden_from = kVisible;
 
         for (const Operation& operation : operations) {
-            const std::string& op = operation.op;
-            if (op == "BMC" || op == "BDC") {
-                if (hidden_from == kVisible && op == "BDC" && marks_hidden(operation, properties))
+            const Operator op = operation.op;
+            if (op == Operator::BeginMarked || op == Operator::BeginMarkedProperties) {
+                if (hidden_from == kVisible && op == Operator::BeginMarkedProperties &&
+                    marks_hidden(operation, properties))
                     hidden_from = marked_depth;
                 ++marked_depth;
                 if (hidden_from != kVisible) {
                     out.changed = true;
                     continue;
                 }
-            } else if (op == "EMC") {
+            } else if (op == Operator::EndMarked) {
                 if (marked_depth > 0) --marked_depth;
                 if (hidden_from != kVisible) {
                     if (marked_depth <= hidden_from) hidden_from = kVisible;
@@ -185,7 +191,7 @@ class LayerStripper {
             } else if (hidden_from != kVisible) {
                 out.changed |= keep_state_only(operation, out.operations);
                 continue;
-            } else if (op == "Do") {
+            } else if (op == Operator::PaintXObject) {
                 if (!paints_visibly(operation, xobjects, resources, depth)) {
                     out.changed = true;
                     continue;
@@ -210,21 +216,21 @@ class LayerStripper {
 
     // Appends what of a hidden operation still counts; answers whether anything was left out.
     static bool keep_state_only(const Operation& operation, std::vector<Operation>& out) {
-        if (operation.op == "'") {
-            out.push_back({"T*", {}});
+        if (operation.op == Operator::NextLineShowText) {
+            out.push_back({Operator::NextLine, {}});
             return true;
         }
-        if (operation.op == "\"") {
+        if (operation.op == Operator::NextLineSpacingShowText) {
             if (operation.operands.size() == 3) {
-                out.push_back({"Tw", {operation.operands[0]}});
-                out.push_back({"Tc", {operation.operands[1]}});
+                out.push_back({Operator::SetWordSpacing, {operation.operands[0]}});
+                out.push_back({Operator::SetCharSpacing, {operation.operands[1]}});
             }
-            out.push_back({"T*", {}});
+            out.push_back({Operator::NextLine, {}});
             return true;
         }
         switch (painting_of(operation.op)) {
         case Painting::Keep: out.push_back(operation); return false;
-        case Painting::EndPath: out.push_back({"n", {}}); return true;
+        case Painting::EndPath: out.push_back({Operator::EndPath, {}}); return true;
         case Painting::Drop: return true;
         }
         return true;

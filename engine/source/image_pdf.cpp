@@ -112,7 +112,7 @@ struct PlacedImage {
 Result<PlacedImage> add_image(QPDF& pdf, ByteView bytes, bool auto_orient) {
     PlacedImage placed;
     placed.xobject = QV_TRY(image_xobject_from_bytes(pdf, bytes));
-    placed.orientation = auto_orient ? jpeg_exif_orientation(bytes) : 1;
+    placed.orientation = auto_orient ? stored_orientation(bytes) : 1;
     const bool sideways = placed.orientation >= 5;
     placed.upright_width = sideways ? placed.xobject.height : placed.xobject.width;
     placed.upright_height = sideways ? placed.xobject.width : placed.xobject.height;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,45 @@ TEST(DataDir, FollowsTheDataHomeOfTheDesktop) {
     EXPECT_EQ(default_data_dir(), "/home/user/.local/share/com.family.quirevale");
     ::setenv("HOME", home.c_str(), 1);
     if (data_home != nullptr) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// The fallback holds decrypted copies of protected files in a folder that every user can write to.
+TEST(DataDir, InTheTemporaryFolderItIsOwnerOnlyAndNeverAnotherOnesFolder) {
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto home = saved("HOME"), data_home = saved("XDG_DATA_HOME"), tmpdir = saved("TMPDIR");
+    const fs::path temp = fs::path(QV_TEST_TMP) / ("data-dir-" + std::to_string(::getpid()));
+    fs::remove_all(temp);
+    fs::create_directories(temp / "elsewhere");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto mode = [](const fs::path& folder) {
+        struct stat info {};
+        return ::lstat(folder.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+    };
+    const fs::path own = temp / ("quirevale-" + std::to_string(::getuid()));
+
+    EXPECT_EQ(default_data_dir(), own);
+    EXPECT_EQ(mode(own), 0700u);
+    ::chmod(own.c_str(), 0755);
+    EXPECT_EQ(default_data_dir(), own);
+    EXPECT_EQ(mode(own), 0700u) << "a wider folder of this user's is narrowed";
+
+    fs::remove(own);
+    fs::create_directory_symlink(temp / "elsewhere", own);
+    const fs::path fresh = default_data_dir();
+    EXPECT_NE(fresh, own) << "a link planted under the name is not followed";
+    EXPECT_EQ(fresh.parent_path(), temp);
+    EXPECT_EQ(mode(fresh), 0700u);
+    EXPECT_EQ(mode(temp / "elsewhere"), mode(temp)) << "the link's target is left alone";
+
+    for (const auto& [name, value] :
+         {std::pair{"HOME", home}, {"XDG_DATA_HOME", data_home}, {"TMPDIR", tmpdir}})
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    fs::remove_all(temp);
 }
 
 TEST(PercentDecode, DecodesOnlyWholeEscapes) {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 #include "commands/tests/test_support.hpp"
 
 namespace qv {
@@ -146,15 +145,8 @@ TEST_F(SettingsCommands, SaveIntoARemovedDataDirectoryAnswersTheSystemsTextAndCr
 TEST_F(SettingsCommands, AFailedSaveLeavesThePreviousSettingsWhole) {
     const std::string previous = R"({"language":"he","theme":"dark"})";
     store(previous);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string answer = save(R"({"recent":[")" + std::string(200, 'x') + R"("]})");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    const std::string answer =
+        with_file_size_limit(64, [&] { return save(R"({"recent":[")" + std::string(200, 'x') + R"("]})"); });
 
     EXPECT_TRUE(answer.starts_with("error: cannot write " + settings_file.string() + ": File too large"))
         << answer;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "base/atomic_file.hpp"
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 
 #include <cerrno>
 
@@ -57,15 +56,7 @@ TEST_F(AtomicFile, CreatesAndReplacesLeavingNoTemporaryFile) {
 TEST_F(AtomicFile, FailedWriteLeavesTheTargetAsItWas) {
     const fs::path target = folder / "page.png";
     put(target, "old");
-    // The file size limit makes the write of the temporary file fail part way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 8;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    auto result = write_file_atomically(target, Bytes(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &before);
+    auto result = with_file_size_limit(8, [&] { return write_file_atomically(target, Bytes(4096, 'x')); });
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(),
@@ -93,6 +84,39 @@ TEST_F(AtomicFile, MissingFolderNamesTheTarget) {
     const Status unnamed = write_file_atomically("", to_bytes("x"));
     EXPECT_EQ(unnamed.error().detail, "cannot write ");
     EXPECT_EQ(unnamed.error().os, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(AtomicFile, WithoutCommitTheTemporaryFileGoesAndTheTargetStays) {
+    const fs::path target = folder / "work.qvale";
+    put(target, "old");
+    {
+        auto file = qv::AtomicFile::create(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(to_bytes("half of the new")));
+        EXPECT_EQ(names().size(), 2u);
+    }
+    EXPECT_EQ(content(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"work.qvale"});
+}
+
+TEST_F(AtomicFile, ACommitThatMustNotReplaceKeepsAnExistingTarget) {
+    const fs::path target = folder / "2024-03-07_14-05-09.qvale";
+    put(target, "first snapshot");
+    {
+        auto file = qv::AtomicFile::create(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->write(to_bytes("second snapshot")));
+        const Status refused = file->commit(Replace::Never);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().os, std::errc::file_exists);
+    }
+    EXPECT_EQ(content(target), "first snapshot");
+    EXPECT_EQ(names(), std::vector<std::string>{target.filename()});
+
+    const fs::path fresh = folder / "fresh.qvale";
+    auto other = qv::AtomicFile::create(fresh);
+    ASSERT_TRUE(other && other->write(to_bytes("new")) && other->commit(Replace::Never));
+    EXPECT_EQ(content(fresh), "new");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "imgcodec/decode.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/format.hpp"
+#include "imgcodec/tests/oriented_files.hpp"
 #include "imgcodec/transform.hpp"
 
 namespace qv {
@@ -194,6 +195,13 @@ TEST(Decode, AbsurdClaimedSizeIsRefusedBeforeAllocating) {
     }
     EXPECT_EQ(decode_image(gif).error().detail, "the image is too large");
     EXPECT_EQ(decode_image(bmp).error().detail, "the image is too large");
+    // 10000 x 10000 is a size that may be decoded, but not from a header alone, whatever compression
+    // value it names: stb would fill a hundred million pixels from nothing.
+    bmp[18] = 0x10, bmp[19] = 0x27, bmp[22] = 0x10, bmp[23] = 0x27;
+    for (const std::uint8_t compression : {0x00, 0x03, 0xBB}) {
+        bmp[30] = compression;
+        EXPECT_EQ(decode_image(bmp).error().detail, "truncated BMP file") << int(compression);
+    }
 }
 
 // A JPEG of the red-over-blue picture with an EXIF block whose orientation is `orientation`.
@@ -216,14 +224,41 @@ TEST(Orientation, UprightTurnsAPhotoByItsExifTag) {
     // Stored 30 x 80 with tag 8 (turn a quarter counter-clockwise to view): upright it is 80 x 30
     // with the red half on the left.
     const Bytes bytes = jpeg_with_orientation(8);
-    EXPECT_EQ(jpeg_exif_orientation(bytes), 8);
+    EXPECT_EQ(stored_orientation(bytes), 8);
     EXPECT_EQ(decode_image(bytes).value().width, 30u);
     const Image upright = decode_image(bytes, Orientation::Upright).value();
     EXPECT_EQ(upright.width, 80u);
     EXPECT_EQ(upright.height, 30u);
     EXPECT_GT(pixel(upright, 5, 15)[0], 200);
     EXPECT_GT(pixel(upright, 75, 15)[2], 200);
-    EXPECT_EQ(jpeg_exif_orientation(encode_jpeg(image_of_size(4, 4), 50).value()), 1);
+    EXPECT_EQ(stored_orientation(encode_jpeg(image_of_size(4, 4), 50).value()), 1);
+}
+
+// A photo shown sideways or mirrored because its file is not a JPEG is what users saw before.
+TEST(Orientation, EveryFormatsCameraDataTurnsItUpright) {
+    const Image stored = pattern(5, 3, PixelFormat::Rgb);
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Webp}) {
+        for (const int orientation : {1, 2, 3, 6, 8}) {
+            SCOPED_TRACE(std::string(image_format_name(format)) + " " + std::to_string(orientation));
+            const Bytes bytes = test::file_with_orientation(format, stored, orientation);
+            EXPECT_EQ(stored_orientation(bytes), orientation);
+            const Image as_stored = decode_image(bytes).value();
+            EXPECT_EQ(as_stored.pixels, stored.pixels);
+            const Image upright = decode_image(bytes, Orientation::Upright).value();
+            const Image expected = apply_exif_orientation(stored, orientation);
+            EXPECT_EQ(upright.width, expected.width);
+            EXPECT_EQ(upright.pixels, expected.pixels);
+        }
+    }
+    // Damaged camera data counts as none.
+    Bytes tiff = test::tiff_with_orientation(stored, 6);
+    tiff[4] = 0xF0;  // the first directory's offset points past the end
+    EXPECT_EQ(stored_orientation(tiff), 1);
+    for (const Bytes& header : {Bytes{'M', 'M', 0, 42, 0, 0, 0, 0}, Bytes{'I', 'I', 42, 0, 6, 0, 0, 0}})
+        EXPECT_EQ(stored_orientation(header), 1);  // a directory over the header, or past the end
+    Bytes png = test::png_with_exif(stored, 9);
+    EXPECT_EQ(stored_orientation(png), 1);
+    EXPECT_EQ(decode_image(png, Orientation::Upright).value().pixels, stored.pixels);
 }
 
 TEST(Transform, ExifOrientationsMapCornersAsTheTagSays) {

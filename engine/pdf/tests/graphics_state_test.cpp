@@ -65,6 +65,22 @@ TEST(GraphicsTracker, TextStateIsSavedByQButTheTextMatrixIsNot) {
     EXPECT_EQ(tracker.text_matrix(), Matrix::translation(5, 5));
 }
 
+// Invisible text (mode 3) must stay known as such; a number that is no mode leaves the mode alone
+// rather than wrapping into one.
+TEST(GraphicsTracker, RenderModeTakesOnlyModes) {
+    GraphicsTracker tracker;
+    for (const auto& [content, mode] :
+         std::vector<std::pair<std::string_view, int>>{{"3 Tr", 3},
+                                                       {"8 Tr", 3},
+                                                       {"-1 Tr", 3},
+                                                       {"7 Tr", 7},
+                                                       {"99999999999999999999999 Tr", 7},
+                                                       {"0 Tr", 0}}) {
+        run(tracker, content);
+        EXPECT_EQ(tracker.state().text.render_mode, mode) << content;
+    }
+}
+
 TEST(GraphicsTracker, GlyphAdvanceAndRenderingMatrix) {
     GraphicsTracker tracker(Matrix::translation(0, 10));
     run(tracker, "BT /F1 10 Tf 1 Tc 2 Tw 50 Tz 3 Ts 100 200 Td");
@@ -85,6 +101,32 @@ TEST(GraphicsTracker, DeepSavesAreBoundedAndStayBalanced) {
     EXPECT_EQ(tracker.save_depth(), GraphicsTracker::kMaxSaveDepth + 10);
     for (std::size_t i = 0; i < GraphicsTracker::kMaxSaveDepth + 10; ++i) run(tracker, "Q");
     EXPECT_EQ(tracker.state().line_width, 2);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Content added after a page's own is isolated by as many Q as the page leaves open; one too few and
+// the page's transform or clip lands on what the export adds.
+TEST(UnclosedSaves, CountsSavesLeftOpenAsAViewerRunsThem) {
+    const std::vector<std::pair<std::string_view, std::size_t>> cases{
+        {"q q Q", 1},
+        {"Q Q q", 1},
+        {"q ) q", 2},                                 // a stray byte does not end the count
+        {"q [1 foo] q 1 0 0 1 0 0 cm", 2},            // nor a broken operand
+        {"q BI /W 1 /H 1 /BPC 8 /CS /G ID Q EI", 1},  // image data is no operator
+        {"q (Q) Tj % Q\n", 1},
+        {"1 q 2 Q q", 1},  // stray operands do not stop q and Q
+        {"q (never closed Q", 1},
+        {"", 0},
+    };
+    for (const auto& [content, open] : cases) EXPECT_EQ(unclosed_saves(to_bytes(content)), open) << content;
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "q ";
+    EXPECT_EQ(unclosed_saves(to_bytes(deep)), 5000u);  // past the tracker's stack, still counted
 }
 
 }  // namespace

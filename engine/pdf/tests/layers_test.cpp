@@ -50,7 +50,7 @@ std::vector<std::string> layered_document(const std::string& config = "<< /OFF [
 
 std::vector<std::string> ops_of(const std::vector<Operation>& operations) {
     std::vector<std::string> out;
-    for (const Operation& operation : operations) out.push_back(operation.op);
+    for (const Operation& operation : operations) out.emplace_back(operation.text());
     return out;
 }
 

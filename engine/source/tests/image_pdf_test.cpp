@@ -6,7 +6,9 @@
 
 #include "fixtures.hpp"
 #include "imgcodec/decode.hpp"
+#include "imgcodec/tests/oriented_files.hpp"
 #include "imgcodec/transform.hpp"
+#include "source/asset_image.hpp"
 #include "source/image_pdf.hpp"
 
 namespace qv {
@@ -125,23 +127,38 @@ TEST(ImagesToPdf, EveryCameraOrientationIsDrawnUpright) {
                                   {std::uint8_t(y < 20 ? 255 : 0), 0, std::uint8_t(y < 20 ? 0 : 255)});
     // The stored picture for tag t is the upright one turned by the inverse of t.
     const int inverse[9] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
-    for (int tag = 1; tag <= 8; ++tag) {
-        SCOPED_TRACE(tag);
-        Bytes jpeg = encode_jpeg(apply_exif_orientation(upright, inverse[tag]), 95).value();
-        const Bytes exif{0xFF, 0xE1, 0, 34, 'E', 'x',  'i',  'f', 0, 0, 'M', 'M', 0, 42, 0,
-                         0,    0,    8, 0,  1,   0x01, 0x12, 0,   3, 0, 0,   0,   1, 0,  std::uint8_t(tag),
-                         0,    0,    0, 0,  0,   0};
-        jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
-        ImagePdfOptions options;
-        options.mode = "imageSize";
-        const fs::path pdf = composed("tag.pdf", {jpeg}, options);
-        EXPECT_EQ(pdfinfo_sizes(pdf), (std::vector<std::string>{"20 x 40"}));
-        const auto top = rendered_pixel(pdf, 10, 5), bottom = rendered_pixel(pdf, 10, 35);
-        if (!top || !bottom) GTEST_SKIP() << "Poppler's pdftoppm is not available";
-        EXPECT_GT((*top)[0], 200);
-        EXPECT_LT((*top)[2], 60);
-        EXPECT_GT((*bottom)[2], 200);
-        EXPECT_LT((*bottom)[0], 60);
+    for (const ImageFormat format :
+         {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Webp}) {
+        for (int tag = 1; tag <= 8; ++tag) {
+            SCOPED_TRACE(std::string(image_format_name(format)) + " " + std::to_string(tag));
+            const Bytes photo =
+                test::file_with_orientation(format, apply_exif_orientation(upright, inverse[tag]), tag);
+            ImagePdfOptions options;
+            options.mode = "imageSize";
+            const fs::path pdf = composed("tag.pdf", {photo}, options);
+            EXPECT_EQ(pdfinfo_sizes(pdf), (std::vector<std::string>{"20 x 40"}));
+            const auto top = rendered_pixel(pdf, 10, 5), bottom = rendered_pixel(pdf, 10, 35);
+            if (!top || !bottom) GTEST_SKIP() << "Poppler's pdftoppm is not available";
+            EXPECT_GT((*top)[0], 200);
+            EXPECT_LT((*top)[2], 60);
+            EXPECT_GT((*bottom)[2], 200);
+            EXPECT_LT((*bottom)[0], 60);
+        }
+    }
+}
+
+// An asset is what the editor shows and the export draws: a sideways photo stays sideways forever.
+TEST(AssetImage, PhotosAreKeptUprightWhateverTheirFormat) {
+    const Image sideways = solid(30, 80, PixelFormat::Rgb, {0, 0, 0, 0});
+    for (const ImageFormat format :
+         {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Tiff, ImageFormat::Webp}) {
+        SCOPED_TRACE(std::string(image_format_name(format)));
+        const AssetImage asset =
+            asset_image(test::file_with_orientation(format, sideways, 6), Background::Keep).value();
+        EXPECT_EQ(asset.width, 80u);
+        EXPECT_EQ(asset.height, 30u);
+        const Image stored = decode_image(asset.bytes).value();  // the stored file needs no turning
+        EXPECT_EQ(stored.width, 80u);
     }
 }
 

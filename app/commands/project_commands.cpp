@@ -1,0 +1,36 @@
+#include "commands/project_commands.hpp"
+
+namespace qv {
+
+Status save_project(const std::shared_ptr<SharedState>& state, const std::string& path,
+                    const json::Value& manifest, const std::vector<std::string>& source_ids,
+                    const std::vector<std::string>& asset_ids) {
+    keep_version(state->data_dir, path);
+    return save_project_file(path, {manifest, source_ids, asset_ids}, state->sources, state->assets);
+}
+
+Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path) {
+    return load_project_file(path, state->sources, state->assets);
+}
+
+Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
+                const json::Value& manifest, const std::vector<std::string>& source_ids,
+                const std::vector<std::string>& asset_ids) {
+    return save_project_file(autosave_path(state->data_dir, key), {manifest, source_ids, asset_ids},
+                             state->sources, state->assets);
+}
+
+std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path) {
+    return find_versions(state.data_dir, project_path);
+}
+
+std::vector<AutosaveEntry> list_autosaves(SharedState& state) {
+    return find_autosaves(state.data_dir);
+}
+
+std::nullptr_t discard_autosave(SharedState& state, const std::string& key) {
+    remove_autosave(state.data_dir, key);
+    return nullptr;
+}
+
+}  // namespace qv

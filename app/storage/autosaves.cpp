@@ -1,0 +1,46 @@
+#include "storage/autosaves.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "base/clock.hpp"
+#include "base/utf8.hpp"
+#include "storage/file_names.hpp"
+#include "storage/private_folder.hpp"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+fs::path autosave_dir(const fs::path& data_dir) {
+    return private_folder(data_dir, "autosave");
+}
+
+fs::path autosave_path(const fs::path& data_dir, std::string_view key) {
+    return autosave_dir(data_dir) / (sanitize_file_key(key) + ".qvale");
+}
+
+std::vector<AutosaveEntry> find_autosaves(const fs::path& data_dir) {
+    std::vector<AutosaveEntry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(autosave_dir(data_dir), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (extension_of(name) != "qvale") continue;
+        struct stat info {};
+        if (::stat(it->path().c_str(), &info) != 0) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        entries.push_back({to_valid_utf8(it->path().stem().string()), to_valid_utf8(it->path().string()),
+                           format_local_time(modified, "%d/%m/%Y %H:%M"),
+                           static_cast<std::uint64_t>(info.st_size)});
+    }
+    return entries;
+}
+
+void remove_autosave(const fs::path& data_dir, std::string_view key) {
+    std::error_code ignored;
+    fs::remove(autosave_path(data_dir, key), ignored);
+}
+
+}  // namespace qv
