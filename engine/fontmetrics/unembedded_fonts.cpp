@@ -41,21 +41,27 @@ void check_font(QPDF& pdf, const QPDFObjectHandle& value, std::uint64_t page, Fo
     if (check.reported_names.insert(detail).second) check.findings.push_back({page, std::move(detail)});
 }
 
+// Form XObjects and tiling patterns draw with resources of their own. Images and shading patterns
+// have none, so no check of the kind is needed.
+void check_content_streams(QPDF& pdf, QPDFObjectHandle streams, std::uint64_t page, FontCheck& check) {
+    if (!streams.isDictionary()) return;
+    for (auto& [key, value] : streams.ditems()) {
+        if (!value.isIndirect() || !check.visited_forms.insert(value.getObjGen()).second) continue;
+        QPDFObjectHandle stream = resolve_object(pdf, value);
+        if (!stream.isStream()) continue;
+        QPDFObjectHandle inner = resolve_object(pdf, stream.getDict().getKey("/Resources"));
+        if (inner.isDictionary()) find_unembedded_fonts(pdf, inner, page, check);
+    }
+}
+
 }  // namespace
 
 void find_unembedded_fonts(QPDF& pdf, QPDFObjectHandle resources, std::uint64_t page, FontCheck& check) {
     QPDFObjectHandle fonts = resolve_object(pdf, resources.getKey("/Font"));
     if (fonts.isDictionary())
         for (auto& [key, font] : fonts.ditems()) check_font(pdf, font, page, check);
-    QPDFObjectHandle xobjects = resolve_object(pdf, resources.getKey("/XObject"));
-    if (!xobjects.isDictionary()) return;
-    for (auto& [key, xobject] : xobjects.ditems()) {
-        if (!xobject.isIndirect() || !check.visited_forms.insert(xobject.getObjGen()).second) continue;
-        QPDFObjectHandle stream = resolve_object(pdf, xobject);
-        if (!stream.isStream()) continue;
-        QPDFObjectHandle inner = resolve_object(pdf, stream.getDict().getKey("/Resources"));
-        if (inner.isDictionary()) find_unembedded_fonts(pdf, inner, page, check);
-    }
+    check_content_streams(pdf, resolve_object(pdf, resources.getKey("/XObject")), page, check);
+    check_content_streams(pdf, resolve_object(pdf, resources.getKey("/Pattern")), page, check);
 }
 
 }  // namespace qv
