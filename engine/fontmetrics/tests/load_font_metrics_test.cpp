@@ -54,7 +54,10 @@ TEST(LoadFontMetrics, WidthsOfSimpleFontsStartAtFirstChar) {
         metrics_of("<< /Subtype /Type1 /Widths [600] /FontDescriptor << /MissingWidth 250 >> >>");
     EXPECT_FLOAT_EQ(width(missing, 0), 0.6F);
     EXPECT_FLOAT_EQ(missing.default_width, 0.25F);
-    const FontMetrics huge = metrics_of("<< /Subtype /Type1 /FirstChar 4294967295 /Widths [1 2 1e50] >>");
+    const FontMetrics beyond_float =
+        metrics_of("<< /Subtype /Type1 /Widths [400000000000000000000000000000000000000000.0 500] >>");
+    EXPECT_EQ(beyond_float.widths, (std::unordered_map<std::uint32_t, float>{{1, 0.5F}}));
+    const FontMetrics huge = metrics_of("<< /Subtype /Type1 /FirstChar 4294967295 /Widths [1 2 3] >>");
     EXPECT_EQ(huge.widths, (std::unordered_map<std::uint32_t, float>{{4294967295U, 0.001F}}));
 }
 
