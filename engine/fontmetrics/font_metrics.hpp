@@ -42,6 +42,8 @@ struct FontMetrics {
 };
 
 // The metrics of a font that cannot be read: every code one byte, 0.6 wide.
-FontMetrics default_font_metrics();
+inline FontMetrics default_font_metrics() {
+    return FontMetrics{};
+}
 
 }  // namespace qv

@@ -25,10 +25,6 @@ std::string direct_subtype(QPDFObjectHandle font) {
 
 }  // namespace
 
-FontMetrics default_font_metrics() {
-    return FontMetrics{};
-}
-
 FontMetrics load_font_metrics(QPDF& doc, QPDFObjectHandle font) {
     FontMetrics metrics = default_font_metrics();
     read_step([&] {
