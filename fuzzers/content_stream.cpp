@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.max_operations = 100'000;  // a run stays short; the limit itself is tested elsewhere
     const Result<std::vector<Operation>> skipped = parse_content(content, limits, ContentDamage::Skip);
     if (skipped) walk(*skipped);
-    (void)unclosed_saves(content);
+    (void)save_balance(content);
 
     const Result<std::vector<Operation>> operations = parse_content(content, limits);
     if (!operations) return 0;

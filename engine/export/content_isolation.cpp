@@ -10,18 +10,24 @@
 
 namespace qv {
 
+void enclose_page_content(QPDF& pdf, QPDFObjGen page, std::string_view opening) {
+    SaveBalance balance;
+    if (const Result<Bytes> content = read_page_content(pdf, page)) balance = save_balance(*content);
+    std::string start = "q\n" + std::string(opening);
+    for (std::size_t i = 0; i < balance.unmatched_restores; ++i) start += "q\n";
+    std::string closing = "\n";
+    for (std::size_t i = 0; i <= balance.unclosed_saves; ++i) closing += "Q\n";
+    std::vector<QPDFObjGen> ids{new_plain_stream(pdf, to_bytes(start)).getObjGen()};
+    for (const QPDFObjGen id : page_content_ids(pdf, page)) ids.push_back(id);
+    ids.push_back(new_plain_stream(pdf, to_bytes(closing)).getObjGen());
+    set_page_content_ids(pdf, page, ids);
+}
+
 Status isolate_page_content(QPDF& pdf, QPDFObjGen page) {
     QPDFObjectHandle dict = pdf.getObject(page);
     if (!dict.isDictionary())
         return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    std::size_t open = 0;
-    if (const Result<Bytes> content = read_page_content(pdf, page)) open = unclosed_saves(*content);
-    std::string closing = "\n";
-    for (std::size_t i = 0; i <= open; ++i) closing += "Q\n";
-    std::vector<QPDFObjGen> ids{new_plain_stream(pdf, to_bytes("q\n")).getObjGen()};
-    for (const QPDFObjGen id : page_content_ids(pdf, page)) ids.push_back(id);
-    ids.push_back(new_plain_stream(pdf, to_bytes(closing)).getObjGen());
-    set_page_content_ids(pdf, page, ids);
+    enclose_page_content(pdf, page, "");
     return {};
 }
 

@@ -1,16 +1,24 @@
 #pragma once
-// Puts a page's content streams between "q" and enough "Q" to undo every save the content leaves
-// open, so that what is appended after them starts from the page's default graphics state. Content
-// may legally end with saves still open (ISO 32000-1, 8.4.2 only asks that q and Q pair within a
-// stream's reach), and a single "Q" would then leave its transform in force.
+// Puts a page's content streams between a save and enough restores to undo every save the content
+// leaves open, so that what is appended after them starts from the page's default graphics state.
+// Content may legally end with saves still open (ISO 32000-1, 8.4.2 only asks that q and Q pair
+// within a stream's reach), and a single "Q" would then leave its transform in force; content with a
+// Q too many would pop the save around it, so as many extra "q" open it.
 
 #include <qpdf/QPDF.hh>
+
+#include <string_view>
 
 #include "base/result.hpp"
 
 namespace qv {
 
-// Fails when the page is not a dictionary. Content that cannot be decoded is wrapped with one "Q".
+// The page's content streams, unchanged, between a new stream of "q", `opening` and a "q" for each
+// unmatched Q of the content, and a new stream of a "Q" for each save it leaves open and one more.
+// Content that cannot be decoded gets one "q" and one "Q". Throws what qpdf throws.
+void enclose_page_content(QPDF& pdf, QPDFObjGen page, std::string_view opening);
+
+// enclose_page_content with nothing in between. Fails when the page is not a dictionary.
 Status isolate_page_content(QPDF& pdf, QPDFObjGen page);
 
 }  // namespace qv

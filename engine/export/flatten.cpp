@@ -86,13 +86,6 @@ bool draw_appearance(QPDF& pdf, QPDFObjectHandle annotation, Drawing& drawing, c
     return true;
 }
 
-Result<QPDFObjectHandle> page_dictionary(QPDF& pdf, ObjectId page) {
-    QPDFObjectHandle dict = pdf.getObject(page);
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    return dict;
-}
-
 // /Annots becomes a direct array of `entries`, or goes when none is left.
 Status set_annotations(QPDF& pdf, ObjectId page, const std::vector<QPDFObjectHandle>& entries) {
     QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page));

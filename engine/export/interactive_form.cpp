@@ -15,12 +15,37 @@ bool is_name(QPDFObjectHandle object, const char* name) {
     return object.isName() && object.getName() == name;
 }
 
-// A field or a widget: what a field tree is made of (ISO 32000-1, 12.7.3.1 and 12.5.6.19).
-bool is_form_node(QPDFObjectHandle dict) {
-    if (!dict.isDictionary()) return false;
-    if (dict.hasKey("/Subtype")) return is_name(dict.getKey("/Subtype"), "/Widget");  // other annotations
-    if (dict.hasKey("/FT") || dict.hasKey("/T") || is_name(dict.getKey("/Subtype"), "/Widget")) return true;
-    return dict.hasKey("/Kids") && dict.hasKey("/Parent") && !dict.hasKey("/Names") && !dict.hasKey("/Nums");
+bool is_widget(QPDFObjectHandle annotation) {
+    return annotation.isDictionary() && is_name(annotation.getKey("/Subtype"), "/Widget");
+}
+
+// The output copies of the source's field tree: what the form's /Fields reaches through /Kids
+// (ISO 32000-1, 12.7.3.1). Nothing else is a field, whatever keys it holds: a font resource named /FT
+// or a Type 3 glyph named /T is not one.
+void add_source_fields(OutputDocument& output, const HeldSource& source, ObjectIdSet& nodes) {
+    const ObjectIdMap* map = lookup_source_id_map(output, source.id);
+    if (!map) return;
+    QPDF& pdf = *source.pdf;
+    QPDFObjectHandle form = resolve_object(pdf, pdf.getRoot().getKey("/AcroForm"));
+    if (!form.isDictionary()) return;
+    ObjectIdSet seen;
+    std::vector<QPDFObjectHandle> pending;
+    const auto add_kids = [&](QPDFObjectHandle list) {
+        list = resolve_object(pdf, list);
+        if (!list.isArray()) return;
+        for (QPDFObjectHandle& kid : list.aitems())
+            if (kid.isIndirect() && seen.insert(kid.getObjGen()).second) pending.push_back(kid);
+    };
+    add_kids(form.getKey("/Fields"));
+    while (!pending.empty()) {
+        QPDFObjectHandle node = pending.back();
+        pending.pop_back();
+        if (auto copy = map->find(node.getObjGen()); copy != map->end()) nodes.insert(copy->second);
+        skip_unreadable([&] {
+            QPDFObjectHandle dict = resolve_object(pdf, node);
+            if (dict.isDictionary()) add_kids(dict.getKey("/Kids"));
+        });
+    }
 }
 
 // Which copied field-tree objects stay: the widgets on output pages, their ancestors, and every node
@@ -28,13 +53,14 @@ bool is_form_node(QPDFObjectHandle dict) {
 class FieldPruner {
   public:
     explicit FieldPruner(OutputDocument& output) : doc_(*output.document) {
+        for (const auto& held : output.held_sources)
+            skip_unreadable([&] { add_source_fields(output, *held, nodes_); });
         for (const OutputPage& page : output.output_pages)
             for (QPDFObjectHandle& entry : page_annotation_refs(doc_, page.page_id))
-                if (entry.isIndirect()) on_pages_.insert(entry.getObjGen());
-        for (const auto& [source, map] : output.id_maps)
-            for (const auto& [from, to] : map)
-                if (is_form_node(doc_.getObject(to))) nodes_.insert(to);
-        for (ObjectId widget : on_pages_) keep_ancestors(widget);
+                if (entry.isIndirect() && is_widget(doc_.getObject(entry.getObjGen())))
+                    on_pages_.insert(entry.getObjGen());
+        for (ObjectId widget : on_pages_) add_with_ancestors(widget);
+        add_descendants();
     }
 
     // Answers whether anything was dropped.
@@ -62,12 +88,31 @@ class FieldPruner {
     }
 
   private:
-    void keep_ancestors(ObjectId widget) {
+    // A widget on an output page stays with its /Parent chain of fields, which belong to the tree
+    // even when the source's /Fields does not list them.
+    void add_with_ancestors(ObjectId widget) {
         ObjectId node = widget;
         for (int depth = 0; depth < 64 && kept_.insert(node).second; ++depth) {
+            nodes_.insert(node);
             QPDFObjectHandle parent = doc_.getObject(node).getKey("/Parent");
-            if (!parent.isIndirect() || !nodes_.contains(parent.getObjGen())) return;
+            if (!parent.isIndirect() || !doc_.getObject(parent.getObjGen()).isDictionary()) return;
             node = parent.getObjGen();
+        }
+    }
+
+    // The kids of a field are fields and widgets too: those of pages left out were copied with a
+    // parent that stays, and must be found to be pruned.
+    void add_descendants() {
+        std::vector<ObjectId> pending(nodes_.begin(), nodes_.end());
+        while (!pending.empty()) {
+            const ObjectId node = pending.back();
+            pending.pop_back();
+            QPDFObjectHandle kids = resolve_object(doc_, doc_.getObject(node).getKey("/Kids"));
+            if (!kids.isArray()) continue;
+            for (QPDFObjectHandle& kid : kids.aitems())
+                if (kid.isIndirect() && doc_.getObject(kid.getObjGen()).isDictionary() &&
+                    nodes_.insert(kid.getObjGen()).second)
+                    pending.push_back(kid.getObjGen());
         }
     }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "fontmetrics/unembedded_fonts.hpp"
 #include "pdf/content.hpp"
@@ -15,6 +16,7 @@
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "raster/raster_document.hpp"
+#include "source/pdf_open.hpp"
 #include "source/source.hpp"
 
 namespace qv {
@@ -27,44 +29,15 @@ Status compare_count(const OutputCheck& check, std::uint64_t found) {
                                            std::to_string(found)));
 }
 
-Result<std::vector<ObjectId>> page_ids(QPDF& pdf) {
-    return guarded([&] {
-        std::vector<ObjectId> ids;
-        for (const QPDFObjectHandle& page : pdf.getAllPages()) ids.push_back(page.getObjGen());
-        return ids;
-    });
-}
-
-// Threads for the parsing of page content and for rendering: enough to hide the work of a long
-// document, few enough that each one's own renderer and allocator arena stay within memory bounds.
-unsigned worker_threads() {
+// Threads for rendering: enough to hide the work of a long document, few enough that each one's
+// parsed document stays within memory bounds.
+unsigned rendering_threads() {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 6U);
 }
 
-// Which pages' content does not read or parse. This thread decodes each page's content with the
-// document's QPDF, which no other thread may touch; the parsing, most of the work, is dealt out to
-// worker threads a batch of pages at a time, which bounds the decoded bytes held at once.
-std::vector<char> unreadable_pages(QPDF& pdf, const std::vector<ObjectId>& pages) {
-    constexpr std::size_t batch = 64;
-    std::vector<char> unreadable(pages.size(), 0);
-    std::vector<std::optional<Bytes>> contents(batch);
-    for (std::size_t start = 0; start < pages.size(); start += batch) {
-        const std::size_t count = std::min(batch, pages.size() - start);
-        for (std::size_t k = 0; k < count; ++k) {
-            Result<Bytes> content = guarded([&] { return read_page_content(pdf, pages[start + k]); });
-            contents[k] = content ? std::optional<Bytes>(std::move(*content)) : std::nullopt;
-        }
-        std::atomic<std::size_t> next{0};
-        const auto parse = [&] {
-            for (std::size_t k = next++; k < count; k = next++)
-                unreadable[start + k] =
-                    !contents[k] || !guarded([&] { return parse_content(*contents[k]); }).has_value();
-        };
-        std::vector<std::jthread> workers;
-        for (unsigned t = 1; t < worker_threads(); ++t) workers.emplace_back(parse);
-        parse();
-    }
-    return unreadable;
+// Each examining thread parses the document again, so few of them: the renderers draw beside them.
+unsigned examining_threads() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, 3U);
 }
 
 // A damaged structure ends the walk of this page's fonts and nothing more.
@@ -79,16 +52,60 @@ void walk_page_fonts(QPDF& pdf, ObjectId page, std::uint64_t index, FontCheck& f
     }
 }
 
+// What one page gave: whether its content reads and parses, and the fonts it was first to miss
+// among the pages its thread examined.
+struct PageFindings {
+    bool unreadable = false;
+    std::vector<FontFinding> fonts;
+};
+
+// Pages are dealt out in batches to threads that each read the bytes with a QPDF of their own
+// (QPDF objects must not be shared between threads), the first with the document reopened.
+// A font is reported by each thread on the first page of its own on which it is missing; merged
+// in page order, the first report of a name is the document's first page that misses it.
+std::vector<PageFindings> examine_in_parallel(const LoadedSource& reopened, bool strict) {
+    constexpr std::size_t batch = 32;
+    const std::vector<SourcePage>& pages = reopened.source.pages;
+    std::vector<PageFindings> findings(pages.size());
+    std::atomic<std::size_t> next{0};
+    const auto examine = [&](QPDF& pdf) {
+        FontCheck fonts{.strict = strict};
+        for (std::size_t start = next.fetch_add(batch); start < pages.size(); start = next.fetch_add(batch))
+            for (std::size_t i = start; i < std::min(start + batch, pages.size()); ++i) {
+                const ObjectId page = pages[i].object;
+                const Result<Bytes> content = guarded([&] { return read_page_content(pdf, page); });
+                findings[i].unreadable =
+                    !content || !guarded([&] { return parse_content(*content); }).has_value();
+                walk_page_fonts(pdf, page, i, fonts);
+                findings[i].fonts = std::move(fonts.findings);
+                fonts.findings.clear();
+            }
+    };
+    const unsigned threads = unsigned(std::min<std::size_t>(examining_threads(), pages.size() / batch + 1));
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back([&] {
+                // The bytes the source was read from: a repaired page tree has ids of its own.
+                Result<std::unique_ptr<QPDF>> pdf =
+                    open_pdf(reopened.source.bytes, "check.pdf", std::nullopt);
+                if (pdf) examine(**pdf);
+            });
+        examine(*reopened.document);
+    }
+    return findings;
+}
+
 // Content and font findings of every page, in page order.
-std::vector<ExportIssue> examine_pages(QPDF& pdf, const std::vector<ObjectId>& pages, bool strict) {
-    const std::vector<char> unreadable = unreadable_pages(pdf, pages);
-    FontCheck fonts{.strict = strict};
+std::vector<ExportIssue> examine_pages(const LoadedSource& reopened, bool strict) {
     std::vector<ExportIssue> issues;
-    for (std::uint64_t i = 0; i < pages.size(); ++i) {
-        if (unreadable[i]) issues.push_back({i, "content", "page content could not be read"});
-        walk_page_fonts(pdf, pages[i], i, fonts);
-        for (FontFinding& font : fonts.findings) issues.push_back({font.page, "font", std::move(font.name)});
-        fonts.findings.clear();
+    std::unordered_set<std::string> reported;
+    std::vector<PageFindings> findings = examine_in_parallel(reopened, strict);
+    for (std::uint64_t i = 0; i < findings.size(); ++i) {
+        if (findings[i].unreadable) issues.push_back({i, "content", "page content could not be read"});
+        for (FontFinding& font : findings[i].fonts)
+            if (reported.insert(font.name).second)
+                issues.push_back({font.page, "font", std::move(font.name)});
     }
     return issues;
 }
@@ -111,7 +128,7 @@ Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const
     std::optional<std::future<RenderCheck>> rendering;
     const auto start_rendering = [&](std::size_t count) {
         rendering = std::async(std::launch::async, [&bytes, count] {
-            return check_pages_render(bytes, count, worker_threads());
+            return check_pages_render(bytes, count, rendering_threads());
         });
     };
     if (check.check_page_count) start_rendering(check.expected_pages);
@@ -120,12 +137,9 @@ Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const
     const LoadedSource reopened =
         QV_TRY(load_source_with_document({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
     QV_TRY(compare_count(check, reopened.source.page_count()));
-    QPDF& pdf = *reopened.document;
-    const std::vector<ObjectId> pages = QV_TRY(page_ids(pdf));
-    QV_TRY(compare_count(check, pages.size()));
-    if (!rendering) start_rendering(pages.size());
+    if (!rendering) start_rendering(reopened.source.page_count());
 
-    std::vector<ExportIssue> issues = examine_pages(pdf, pages, check.strict_fonts);
+    std::vector<ExportIssue> issues = examine_pages(reopened, check.strict_fonts);
     append_render_issues(rendering->get(), issues);
     return issues;
 }

@@ -11,13 +11,6 @@ namespace qv {
 
 namespace {
 
-Result<QPDFObjectHandle> page_dictionary(QPDF& doc, ObjectId page) {
-    QPDFObjectHandle dict = resolve_object(doc, doc.getObject(page));
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    return dict;
-}
-
 ObjectIdSet unplaced_page_ids(const OutputDocument& output) {
     ObjectIdSet unplaced;
     for (const auto& [key, id] : output.source_page_ids)

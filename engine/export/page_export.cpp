@@ -8,7 +8,9 @@
 #include "export/flatten.hpp"
 #include "export/page_wrap.hpp"
 #include "export/pdf_values.hpp"
+#include "images/gray_content.hpp"
 #include "pdf/content_build.hpp"
+#include "pdf/ext_gstate.hpp"
 #include "pdf/layers.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/qpdf_guard.hpp"
@@ -42,13 +44,6 @@ struct Placement {
 int normalised_rotation(long long degrees) {
     const long long r = degrees % 360;
     return static_cast<int>(r < 0 ? r + 360 : r);
-}
-
-Result<QPDFObjectHandle> page_dictionary(QPDF& pdf, ObjectId page) {
-    QPDFObjectHandle dict = pdf.getObject(page);
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
-    return dict;
 }
 
 Result<PageDraft> start_blank_page(OutputDocument& output, const BlankPage& blank) {
@@ -93,7 +88,7 @@ Status build_page_dictionary(OutputDocument& output, HeldSource& held, const Sou
             page.replaceKey("/AA", import_object(output, held, in.getKey("/AA")));
         if (in.hasKey("/Annots"))
             page.replaceKey("/Annots",
-                            import_object(output, held, resolve_object(src, in.getKey("/Annots"))));
+                            import_annotations(output, held, resolve_object(src, in.getKey("/Annots"))));
         output.document->replaceObject(id, page);
 
         const HiddenGroups& hidden = source_hidden_groups(output, held);
@@ -210,6 +205,34 @@ void write_text_layer(Bytes& content, const PageModel& model) {
     push_restore(content);
 }
 
+// The grey overlay blends with what lies beneath it, and where the page paints nothing that is the
+// transparent backdrop, which viewers then show grey. White paper under the content keeps it white.
+void paint_paper_white(OutputDocument& output, const PageDraft& page) {
+    QPDF& pdf = *output.document;
+    const auto box = read_rect(pdf, pdf.getObject(page.id).getKey("/MediaBox"));
+    if (!box) return;
+    Bytes paper;
+    push_save(paper);
+    push_line(paper, "1 g");
+    write_re(paper, box->x0, box->y0, box->width(), box->height());
+    push_line(paper, "f");
+    push_restore(paper);
+    std::vector<ObjectId> contents{new_plain_stream(pdf, paper).getObjGen()};
+    for (const ObjectId id : page_content_ids(pdf, page.id)) contents.push_back(id);
+    set_page_content_ids(pdf, page.id, contents);
+}
+
+// Takes the colour out of everything drawn before it, whatever the grey content could not reach.
+Status write_grayscale_overlay(OutputDocument& output, const PageDraft& page, Bytes& content,
+                               ContentResources& resources) {
+    QPDF& pdf = *output.document;
+    const auto box = read_rect(pdf, pdf.getObject(page.id).getKey("/MediaBox"));
+    if (!box) return {};
+    const ObjectId gs = QV_TRY(ext_gstate_for(pdf, output.ext_gstate_cache, 1, 1, BlendMode::Saturation));
+    push_line(content, grayscale_overlay(name_ext_gstate(resources, gs), *box));
+    return {};
+}
+
 Status finish_page(OutputDocument& output, const PageDraft& page, const Placement& placed,
                    const Bytes& content, const ContentResources& resources) {
     QPDF& pdf = *output.document;
@@ -243,11 +266,7 @@ const char* object_kind_name(ObjectType type) {
 
 }  // namespace
 
-std::optional<std::string> unavailable_in_options(const ExportOptions& options) {
-    if (options.pdfa) return "PDF/A export is not available";
-    if (options.grayscale) return "grayscale export is not available";
-    if (options.compression.level == CompressionLevel::Strong)
-        return "compression level strong is not available";
+std::optional<std::string> unavailable_in_options(const ExportOptions& /*options*/) {
     return std::nullopt;
 }
 
@@ -274,15 +293,20 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
         if (auto missing = unavailable_in_document(document))
             return fail(EngineError::invalid_input(*missing));
 
+    const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
+    // Content that cannot be turned keeps its colour under the overlay.
+    if (gray) grayscale_page(*output.document, output.grayscale_cache, page.id);
     QV_TRY(flatten_page_annotations(output, page.id));
     QV_TRY(sanitize_page_annotations(output, page.id));
     const Placement placed = QV_TRY(place_page(output, page, model, extras));
+    if (gray) paint_paper_white(output, page);
 
     ContentResources resources;
     resources.prefix = choose_resource_prefix(*output.document, page.id);
     Bytes content;
     write_text_layer(content, model);
+    if (gray) QV_TRY(write_grayscale_overlay(output, page, content, resources));
     QV_TRY(finish_page(output, page, placed, content, resources));
     return page.position;
 }

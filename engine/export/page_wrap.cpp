@@ -1,10 +1,8 @@
 #include "export/page_wrap.hpp"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "export/content_isolation.hpp"
 #include "pdf/content_build.hpp"
 #include "pdf/qpdf_guard.hpp"
 #include "writer/new_object.hpp"
@@ -17,7 +15,7 @@ void write_page_placement_prologue(OutputDocument& output, ObjectId page, const 
                                    const std::optional<RectCorners>& clip) {
     QPDF& doc = *output.document;
 
-    std::string opening = "q\n";
+    std::string opening;
     if (!(matrix == Matrix{})) {
         for (float n : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f})
             opening += format_number(n) + ' ';
@@ -29,12 +27,7 @@ void write_page_placement_prologue(OutputDocument& output, ObjectId page, const 
         opening += "re\nW n\n";
     }
 
-    skip_unreadable([&] {
-        std::vector<ObjectId> contents{new_plain_stream(doc, to_bytes(opening)).getObjGen()};
-        std::ranges::copy(page_content_ids(doc, page), std::back_inserter(contents));
-        contents.push_back(new_plain_stream(doc, to_bytes("\nQ\n")).getObjGen());
-        set_page_content_ids(doc, page, contents);
-    });
+    skip_unreadable([&] { enclose_page_content(doc, page, opening); });
 }
 
 bool annotation_survives_removal(OutputDocument& output, ObjectIdSet& removed, QPDFObjectHandle entry) {

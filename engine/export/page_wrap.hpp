@@ -12,9 +12,10 @@
 namespace qv {
 
 // Puts the page's content streams between a new stream holding "q", the matrix as "cm" (unless it is
-// exactly the identity) and the clip as "re W n", and a new stream holding "Q". The existing streams
-// are not changed, so content that other pages share stays shared. A page that cannot be read is
-// left as it is; the two streams are then unreferenced and not written.
+// exactly the identity) and the clip as "re W n", and a new stream holding the "Q" that return to
+// the state before it (see enclose_page_content). The existing streams are not changed, so content
+// that other pages share stays shared. A page that cannot be read is left as it is; the two streams
+// are then unreferenced and not written.
 void write_page_placement_prologue(OutputDocument& output, ObjectId page, const Matrix& matrix,
                                    const std::optional<RectCorners>& clip);
 

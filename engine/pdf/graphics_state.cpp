@@ -112,13 +112,17 @@ void GraphicsTracker::advance_adjustment(float tj_number) {
     text_matrix_ = concat_matrix(Matrix::translation(tx, 0), text_matrix_);
 }
 
-std::size_t unclosed_saves(ByteView content) {
+SaveBalance save_balance(ByteView content) {
     ContentReader reader(content, {}, ContentDamage::Skip);
     GraphicsTracker tracker;
+    SaveBalance balance;
     for (Result<std::optional<Operation>> operation = reader.next(); operation && *operation;
-         operation = reader.next())
+         operation = reader.next()) {
+        if ((*operation)->op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
         tracker.apply(**operation);
-    return tracker.save_depth();
+    }
+    balance.unclosed_saves = tracker.save_depth();
+    return balance;
 }
 
 }  // namespace qv

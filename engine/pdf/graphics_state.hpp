@@ -78,8 +78,16 @@ class GraphicsTracker {
     Matrix line_matrix_;
 };
 
-// The number of saves (q) still open at the end of decoded content, counted as a viewer runs it:
-// unmatched Q are ignored, damage is skipped, and a passed limit ends the count where it stands.
-std::size_t unclosed_saves(ByteView content);
+// How decoded content leaves the graphics state stack, counted as a viewer runs it: damage is
+// skipped, and a passed limit ends the count where it stands. Content placed inside a q ... Q of the
+// export needs as many extra q before it as it has unmatched Q, or it pops the export's own state,
+// and as many extra Q after it as it leaves open, or its state lands on what the export adds.
+struct SaveBalance {
+    std::size_t unmatched_restores = 0;  // Q with no q of the content's own open
+    std::size_t unclosed_saves = 0;      // q still open at its end
+
+    bool operator==(const SaveBalance&) const = default;
+};
+SaveBalance save_balance(ByteView content);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "raster/memory_budget.hpp"
 #include "raster/page_raster.hpp"
 #include "raster/watchdog.hpp"
 
@@ -24,56 +25,7 @@ constexpr float kA4Height = 841.89f;
 constexpr float kThinnestBox = 1.0f / 4096;
 constexpr float kThumbnailSide = 60;
 // The least memory a thread of the page check draws with, unless the whole limit is smaller.
-constexpr std::size_t kLeastShare = std::size_t{512} << 20;
-
-// MuPDF's allocations, counted against the document's memory limit. Each block carries its size in
-// front of it, aligned as malloc aligns.
-struct MemoryBudget {
-    std::size_t limit = 0;
-    std::size_t used = 0;
-};
-
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* budget_malloc(void* user, std::size_t size) {
-    auto* budget = static_cast<MemoryBudget*>(user);
-    if (size > budget->limit - std::min(budget->limit, budget->used) || size > SIZE_MAX - kHeader)
-        return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    budget->used += size;
-    return block + kHeader;
-}
-
-void budget_free(void* user, void* pointer) {
-    if (!pointer) return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    static_cast<MemoryBudget*>(user)->used -= size;
-    std::free(block);
-}
-
-void* budget_realloc(void* user, void* pointer, std::size_t size) {
-    if (!pointer) return budget_malloc(user, size);
-    if (size == 0) {
-        budget_free(user, pointer);
-        return nullptr;
-    }
-    auto* budget = static_cast<MemoryBudget*>(user);
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    std::size_t old_size = 0;
-    std::memcpy(&old_size, block, sizeof old_size);
-    if (size > old_size && (size - old_size > budget->limit - std::min(budget->limit, budget->used) ||
-                            size > SIZE_MAX - kHeader))
-        return nullptr;
-    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
-    if (!grown) return nullptr;
-    std::memcpy(grown, &size, sizeof size);
-    budget->used = budget->used - old_size + size;
-    return grown + kHeader;
-}
+constexpr std::size_t kLeastShare = std::size_t{320} << 20;
 
 void ignore_message(void*, const char*) {}
 
@@ -131,7 +83,7 @@ struct RasterDocument::Impl {
     SharedBytes keep;  // may be empty when the caller keeps the bytes alive for the call
     ByteView bytes;
     RasterLimits limits;
-    MemoryBudget budget;
+    std::unique_ptr<raster::MemoryBudget> budget;
     fz_alloc_context allocator{};
     fz_context* ctx = nullptr;
     fz_stream* stream = nullptr;
@@ -146,8 +98,9 @@ struct RasterDocument::Impl {
     }
 
     bool open() {
-        budget.limit = limits.memory_limit;
-        allocator = {&budget, budget_malloc, budget_realloc, budget_free};
+        budget = std::make_unique<raster::MemoryBudget>(
+            limits.memory_limit, std::min(limits.memory_limit, limits.page_memory_limit));
+        allocator = budget->allocator();
         ctx = fz_new_context(&allocator, nullptr,
                              std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_limit / 4));
         if (!ctx) return false;
@@ -178,8 +131,10 @@ struct RasterDocument::Impl {
         fz_pixmap* pixmap = nullptr;
         fz_device* device = nullptr;
         fz_cookie cookie{};
+        const raster::MemoryBudget::PageShare share(*budget);
         const raster::WatchdogGuard watchdog(cookie, limits.time_limit);
         bool drawn = false;
+        fz_var(drawn);
         fz_var(page);
         fz_var(pixmap);
         fz_var(device);
@@ -266,8 +221,9 @@ RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned thre
     RenderCheck check;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(pages, 1)));
-    // Each thread draws with a document of its own, and the limit is shared out between them, the
-    // first included: fewer threads rather than shares too small to draw a heavy page in.
+    // Each thread draws with a document and a context of its own (see raster/memory_budget.hpp), and
+    // the limit is shared out between them, the first included: fewer threads rather than shares too
+    // small to draw a heavy page in.
     threads = unsigned(std::clamp<std::size_t>(limits.memory_limit / kLeastShare, 1, threads));
     RasterLimits each = limits;
     each.memory_limit = limits.memory_limit / threads;

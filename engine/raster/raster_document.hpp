@@ -20,6 +20,9 @@ struct RasterLimits {
     std::chrono::milliseconds time_limit{30'000};
     // Memory the renderer may hold for one document, cached fonts and images included.
     std::size_t memory_limit = std::size_t{2} << 30;
+    // What drawing one page may add to that: a hostile page fails alone and leaves the rest of the
+    // limit to the pages after it.
+    std::size_t page_memory_limit = std::size_t{512} << 20;
 };
 
 class RasterDocument {

@@ -6,6 +6,7 @@
 #include "imgcodec/format.hpp"
 #include "source/image_pdf.hpp"
 #include "source/inspect_open.hpp"
+#include "source/overlong_integers.hpp"
 #include "source/page_table.hpp"
 #include "source/pdf_open.hpp"
 
@@ -27,7 +28,7 @@ Result<PdfInput> pdf_input(Bytes bytes) {
         const Bytes image[] = {std::move(bytes)};
         return PdfInput{share(QV_TRY(images_to_pdf(image, ImagePdfOptions{}))), true};
     }
-    return PdfInput{share(std::move(bytes)), false};
+    return PdfInput{rewrite_overlong_integers(share(std::move(bytes))), false};
 }
 
 // The document saved again, without encryption, with the repairs qpdf made while reading it.

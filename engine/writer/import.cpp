@@ -18,10 +18,33 @@ bool is_name(QPDFObjectHandle object, const char* name) {
     return object.isName() && object.getName() == name;
 }
 
-// A dictionary is treated as an annotation when it says so, or looks like one (ISO 32000-1, 12.5.2:
-// /Type is optional in an annotation dictionary).
-bool is_annotation(QPDFObjectHandle dict) {
-    return is_name(dict.getKey("/Type"), "/Annot") || (dict.hasKey("/Subtype") && dict.hasKey("/Rect"));
+// The source's pages, page-tree nodes and annotations, found through the structure that names them.
+// Keys alone do not tell: /Type is optional in an annotation (ISO 32000-1, 12.5.2), and a resource
+// dictionary may hold fonts named /Subtype, /Rect or /P.
+HeldSource::Roles find_roles(const HeldSource& source) {
+    HeldSource::Roles roles;
+    QPDF& pdf = *source.pdf;
+    for (const SourcePage& page : source.handle->pages) {
+        roles.pages.insert(page.object);
+        try {
+            QPDFObjectHandle node = pdf.getObject(page.object);
+            QPDFObjectHandle annots = resolve_object(pdf, node.getKey("/Annots"));
+            if (annots.isArray())
+                for (QPDFObjectHandle& entry : annots.aitems()) {
+                    if (!entry.isIndirect()) continue;
+                    roles.annotations.insert(entry.getObjGen());
+                    QPDFObjectHandle popup = resolve_object(pdf, entry).getKey("/Popup");
+                    if (popup.isIndirect()) roles.annotations.insert(popup.getObjGen());
+                }
+            for (int depth = 0; depth < 64; ++depth) {
+                QPDFObjectHandle parent = node.getKey("/Parent");
+                if (!parent.isIndirect() || !roles.page_tree.insert(parent.getObjGen()).second) break;
+                node = pdf.getObject(parent.getObjGen());
+            }
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): what cannot be read has no role
+        }
+    }
+    return roles;
 }
 
 // One import: copies the object it is given at once and every indirect object it reaches through a
@@ -29,14 +52,36 @@ bool is_annotation(QPDFObjectHandle dict) {
 class Importer {
   public:
     Importer(OutputDocument& output, HeldSource& source)
-        : output_(output), source_(source), out_(*output.document), map_(output.id_maps[source.id]) {}
+        : output_(output), source_(source), out_(*output.document), map_(output.id_maps[source.id]) {
+        if (!source.roles) source.roles = find_roles(source);
+        roles_ = &*source.roles;
+    }
+
+    // The elements of an /Annots array: the ones written inline are annotations too.
+    QPDFObjectHandle run_annotations(QPDFObjectHandle list) {
+        if (!list.isArray()) return run(list);
+        QPDFObjectHandle copied = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle& entry : list.aitems())
+            copied.appendItem(entry.isDictionary() && !entry.isIndirect()
+                                  ? guarded_copy([&] { return copy_dictionary(entry, Role::Annotation); })
+                                  : run(entry));
+        return copied;
+    }
 
     // qpdf throws on a damaged source; the object that cannot be read becomes null and the rest
     // of the copy goes on, so nothing is thrown past this module.
     QPDFObjectHandle run(QPDFObjectHandle object) {
+        return guarded_copy([&] { return copy(object); });
+    }
+
+  private:
+    enum class Role { Plain, StreamDict, Annotation };
+
+    template <typename F>
+    QPDFObjectHandle guarded_copy(F&& make) {
         QPDFObjectHandle result = QPDFObjectHandle::newNull();
         try {
-            result = copy(object);
+            result = make();
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): unreadable reads as null
         }
         while (!pending_.empty()) {
@@ -51,7 +96,6 @@ class Importer {
         return result;
     }
 
-  private:
     QPDFObjectHandle copy(QPDFObjectHandle& object) {
         if (object.isIndirect()) return reference(object.getObjGen());
         return copy_value(object);
@@ -70,7 +114,7 @@ class Importer {
             for (QPDFObjectHandle& item : object.aitems()) array.appendItem(copy(item));
             return array;
         }
-        case ::ot_dictionary: return copy_dictionary(object, false);
+        case ::ot_dictionary: return copy_dictionary(object, Role::Plain);
         default: return QPDFObjectHandle::newNull();
         }
     }
@@ -82,13 +126,11 @@ class Importer {
         Kind kind = Kind::Missing;
         try {
             QPDFObjectHandle target = source_.pdf->getObject(from);
-            QPDFObjectHandle type =
-                target.isDictionary() ? target.getKey("/Type") : QPDFObjectHandle::newNull();
-            kind = is_name(type, "/Page")    ? Kind::Page
-                   : is_name(type, "/Pages") ? Kind::PageTree
-                   : target.isNull()         ? Kind::Missing
-                   : target.isStream()       ? Kind::Stream
-                                             : Kind::Other;
+            kind = roles_->pages.contains(from)       ? Kind::Page
+                   : roles_->page_tree.contains(from) ? Kind::PageTree
+                   : target.isNull()                  ? Kind::Missing
+                   : target.isStream()                ? Kind::Stream
+                                                      : Kind::Other;
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): an unreadable object is missing
         }
         if (kind == Kind::Page) return out_.getObject(reserve_page_id(output_, source_.id, from));
@@ -110,25 +152,32 @@ class Importer {
     void fill(QPDFObjGen from, QPDFObjGen to) {
         QPDFObjectHandle original = source_.pdf->getObject(from);
         if (!original.isStream()) {
-            out_.replaceObject(to, copy_value(original));
+            const bool annotation = original.isDictionary() && roles_->annotations.contains(from);
+            out_.replaceObject(
+                to, annotation ? copy_dictionary(original, Role::Annotation) : copy_value(original));
             return;
         }
         // The data stays encoded, so /Filter and /DecodeParms keep their meaning; it is read from the
         // source only when the output is written.
         QPDFObjectHandle stream = out_.getObject(to);
-        stream.replaceDict(copy_dictionary(original.getDict(), true));
+        stream.replaceDict(copy_dictionary(original.getDict(), Role::StreamDict));
         stream.replaceStreamData(
             [original](Pipeline* pipeline) mutable { original.pipeStreamData(pipeline, 0, qpdf_dl_none); },
             QPDFObjectHandle(), QPDFObjectHandle());
     }
 
-    QPDFObjectHandle copy_dictionary(QPDFObjectHandle dict, bool stream_dict) {
+    QPDFObjectHandle copy_dictionary(QPDFObjectHandle dict, Role role) {
         const bool strip_scripts = output_.export_options.sanitize.javascript;
-        const bool annotation = !stream_dict && is_annotation(dict);
+        const bool stream_dict = role == Role::StreamDict;
+        const bool annotation = role == Role::Annotation;
         QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
+        // The structure tree is not copied, so the keys into it go; only annotations and XObjects
+        // (streams) carry them: elsewhere they may be anyone's names, a font's for one.
+        const bool in_structure = annotation || stream_dict;
+        const bool script_action = is_name(dict.getKey("/S"), "/JavaScript");
         for (auto& [key, value] : dict.ditems()) {
-            if (key == "/StructParent" || key == "/StructParents") continue;
-            if (strip_scripts && (key == "/AA" || key == "/JS")) continue;
+            if (in_structure && (key == "/StructParent" || key == "/StructParents")) continue;
+            if (strip_scripts && (key == "/AA" || (key == "/JS" && script_action))) continue;
             if (stream_dict && key == "/Length") continue;  // the writer sets it
             if (annotation && key == "/P") continue;
             if (annotation && key == "/A" && value.isDictionary()) {
@@ -181,6 +230,7 @@ class Importer {
     HeldSource& source_;
     QPDF& out_;
     ObjectIdMap& map_;
+    const HeldSource::Roles* roles_ = nullptr;
     std::deque<std::pair<QPDFObjGen, QPDFObjGen>> pending_;
 };
 
@@ -196,6 +246,11 @@ ObjectId reserve_page_id(OutputDocument& output, std::string_view source_id, Obj
 
 QPDFObjectHandle import_object(OutputDocument& output, HeldSource& source, const QPDFObjectHandle& object) {
     return Importer(output, source).run(object);
+}
+
+QPDFObjectHandle import_annotations(OutputDocument& output, HeldSource& source,
+                                    const QPDFObjectHandle& annots) {
+    return Importer(output, source).run_annotations(annots);
 }
 
 const ObjectIdMap* lookup_source_id_map(const OutputDocument& output, std::string_view source_id) {

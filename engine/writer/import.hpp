@@ -26,6 +26,11 @@ ObjectId reserve_page_id(OutputDocument& output, std::string_view source_id, Obj
 // output, with everything it references copied as well.
 QPDFObjectHandle import_object(OutputDocument& output, HeldSource& source, const QPDFObjectHandle& object);
 
+// A copy of a page's /Annots array (resolved), its inline annotations treated as annotations: their
+// /P is left out and their actions are rewritten as annotations' are.
+QPDFObjectHandle import_annotations(OutputDocument& output, HeldSource& source,
+                                    const QPDFObjectHandle& annots);
+
 // The source's id map, or none when nothing of that source was imported yet.
 const ObjectIdMap* lookup_source_id_map(const OutputDocument& output, std::string_view source_id);
 

@@ -27,8 +27,8 @@ Result<HeldSource*> hold_source(OutputDocument& output, const SourceHandle& sour
     const std::string& id = source->info.id;
     auto held = std::ranges::find_if(output.held_sources, [&](const auto& h) { return h->id == id; });
     if (held != output.held_sources.end()) return held->get();
-    auto opened =
-        std::make_unique<HeldSource>(HeldSource{id, source, QV_TRY(source->open_document()), std::nullopt});
+    auto opened = std::make_unique<HeldSource>(
+        HeldSource{id, source, QV_TRY(source->open_document()), std::nullopt, std::nullopt});
     return output.held_sources.emplace_back(std::move(opened)).get();
 }
 

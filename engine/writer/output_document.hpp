@@ -27,6 +27,7 @@
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
+#include "images/gray_content.hpp"
 #include "model/export_options.hpp"
 #include "pdf/ext_gstate.hpp"
 #include "pdf/geometry.hpp"
@@ -99,6 +100,14 @@ struct HeldSource {
     // The /Dests name tree, read whole on first use: a document with many links looks names up
     // thousands of times.
     std::optional<std::map<std::string, QPDFObjectHandle>> destination_names;
+    // What the source's structure says its objects are, worked out on first import: a dictionary
+    // is a page, a node of the page tree or an annotation by where it stands, never by a key it holds.
+    struct Roles {
+        ObjectIdSet pages;        // what the page tree reaches
+        ObjectIdSet page_tree;    // the /Parent chains of those pages
+        ObjectIdSet annotations;  // what the pages' /Annots and the annotations' /Popup name
+    };
+    std::optional<Roles> roles;
 };
 
 // Orders (source id, x) keys, and finds them by (string_view, x) without copying the id.
@@ -153,6 +162,7 @@ struct OutputDocument {
     std::map<std::string, std::shared_ptr<FontUsage>> used_fonts;  // by font id
     ExtGStateCache ext_gstate_cache;
     std::map<std::string, ObjectId> image_cache;  // asset id → image XObject
+    GrayscaleCache grayscale_cache;               // the gray copies of images and forms pages share
 };
 
 // A new output document: an empty PDF 1.7 and a copy of the options. When the options ask for PDF/A,

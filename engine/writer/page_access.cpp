@@ -9,16 +9,23 @@ namespace qv {
 
 namespace {
 
-QPDFObjectHandle page_dictionary(QPDF& doc, ObjectId page) {
-    QPDFObjectHandle dict = resolve_object(doc, doc.getObject(page));
-    return dict.isDictionary() ? dict : QPDFObjectHandle();
+// An uninitialised handle when there is no page dictionary.
+QPDFObjectHandle page_dict_or_none(QPDF& doc, ObjectId page) {
+    return page_dictionary(doc, page).value_or(QPDFObjectHandle());
 }
 
 }  // namespace
 
+Result<QPDFObjectHandle> page_dictionary(QPDF& doc, ObjectId page) {
+    QPDFObjectHandle dict = resolve_object(doc, doc.getObject(page));
+    if (!dict.isDictionary())
+        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
+    return dict;
+}
+
 std::vector<QPDFObjectHandle> page_annotation_refs(QPDF& doc, ObjectId page) {
     auto read = [&]() -> std::vector<QPDFObjectHandle> {
-        QPDFObjectHandle dict = page_dictionary(doc, page);
+        QPDFObjectHandle dict = page_dict_or_none(doc, page);
         if (!dict.isInitialized()) return {};
         QPDFObjectHandle annots = resolve_object(doc, dict.getKey("/Annots"));
         if (!annots.isArray()) return {};
@@ -29,7 +36,7 @@ std::vector<QPDFObjectHandle> page_annotation_refs(QPDF& doc, ObjectId page) {
 
 std::vector<ObjectId> page_content_ids(QPDF& doc, ObjectId page) {
     auto read = [&]() -> std::vector<ObjectId> {
-        QPDFObjectHandle dict = page_dictionary(doc, page);
+        QPDFObjectHandle dict = page_dict_or_none(doc, page);
         if (!dict.isInitialized()) return {};
         QPDFObjectHandle contents = dict.getKey("/Contents");
         QPDFObjectHandle target = resolve_object(doc, contents);
@@ -42,7 +49,7 @@ std::vector<ObjectId> page_content_ids(QPDF& doc, ObjectId page) {
 
 void set_page_content_ids(QPDF& doc, ObjectId page, std::span<const ObjectId> ids) {
     skip_unreadable([&] {
-        QPDFObjectHandle dict = page_dictionary(doc, page);
+        QPDFObjectHandle dict = page_dict_or_none(doc, page);
         if (!dict.isInitialized()) return;
         QPDFObjectHandle contents = QPDFObjectHandle::newArray();
         for (ObjectId id : ids) contents.appendItem(doc.getObject(id));
@@ -53,7 +60,7 @@ void set_page_content_ids(QPDF& doc, ObjectId page, std::span<const ObjectId> id
 std::string choose_resource_prefix(QPDF& doc, ObjectId page) {
     std::vector<std::string> names;
     skip_unreadable([&] {
-        QPDFObjectHandle dict = page_dictionary(doc, page);
+        QPDFObjectHandle dict = page_dict_or_none(doc, page);
         if (!dict.isInitialized()) return;
         QPDFObjectHandle resources = resolve_object(doc, dict.getKey("/Resources"));
         if (!resources.isDictionary()) return;

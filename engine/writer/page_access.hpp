@@ -1,7 +1,7 @@
 #pragma once
 // Small readers and writers of an output page's entries that the page export, the flattening of
-// annotations and the assembly share. None of them throws or fails: what cannot be read reads as
-// empty, and a page that is not a dictionary is left alone.
+// annotations and the assembly share. Apart from page_dictionary none of them fails: what cannot be
+// read reads as empty, and a page that is not a dictionary is left alone.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "pdf/objects.hpp"
 
 namespace qv {
+
+// The page's dictionary, references followed; a PDF error "page object N G is not a dictionary" when
+// it is missing or something else.
+Result<QPDFObjectHandle> page_dictionary(QPDF& doc, ObjectId page);
 
 // The elements of the page's /Annots array as stored (references, or dictionaries written inline), in
 // order; empty when the page, the array or the chain of references to it is missing.

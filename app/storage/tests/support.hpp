@@ -10,16 +10,15 @@
 
 #include "base/bytes.hpp"
 #include "base/files.hpp"
-#include "base/test_tmp.hpp"
 #include "source/tests/fixtures.hpp"
+#include "testing/files.hpp"
 
 namespace qv::storage_test {
 
 namespace fs = std::filesystem;
 
 inline fs::path fresh_folder() {
-    const fs::path folder =
-        test_tmp_dir("storage") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path folder = test::scratch_dir() / "folder";
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

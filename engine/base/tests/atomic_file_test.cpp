@@ -7,6 +7,7 @@
 #include "base/atomic_file.hpp"
 #include "base/files.hpp"
 #include "base/test_disk.hpp"
+#include "testing/files.hpp"
 
 #include <cerrno>
 
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 class AtomicFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::path(QV_TEST_TMP) /
-                 ("atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = test::scratch("atomic");
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

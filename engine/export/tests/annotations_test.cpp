@@ -12,7 +12,7 @@ using namespace qv::testing;
 
 // A black 20 × 20 appearance.
 const std::string black_box =
-    fixture::stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 0 0 20 20 re f");
+    test::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 0 0 20 20 re f");
 
 // A 200 × 200 page (object 3, content object 4) whose /Annots are objects 5 onwards.
 std::vector<std::string> annotated(const std::string& content, const std::string& annots,
@@ -22,7 +22,7 @@ std::vector<std::string> annotated(const std::string& content, const std::string
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Contents 4 0 R /Annots [" +
             annots + "] >>",
-        fixture::stream("", content)};
+        test::stream_body("", content)};
     objects.insert(objects.end(), more.begin(), more.end());
     return objects;
 }
@@ -34,7 +34,7 @@ class Annotations : public ::testing::Test {
 
     std::filesystem::path exported(const std::vector<std::string>& objects, ExportOptions options,
                                    std::optional<PageResize> resize = std::nullopt, int rotation = 0) {
-        const std::string src = add_source(registry, fixture::pdf_file(objects));
+        const std::string src = add_source(registry, test::pdf_file(objects));
         PageModel page = source_page(src, 0);
         page.resize = resize;
         page.rotation = rotation;
@@ -87,7 +87,7 @@ TEST_F(Annotations, WhatFlatteningDrawsKeepsAndRemoves) {
                    "<< /Type /Annot /Subtype /Square /F 2 /Rect [80 0 100 20] /AP << /N 11 0 R >> >>",
                    "<< /Type /Annot /Subtype /Popup /Rect [0 100 50 150] >>",
                    "<< /Type /Annot /Subtype /Circle /Rect [120 0 140 20] >>", black_box,
-                   fixture::stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "")});
+                   test::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "")});
     const auto only_forms = exported(objects, flattening(false, true));
     EXPECT_EQ(subtypes(qpdf_view(only_forms)),
               (std::vector<std::string>{"/Circle", "/Link", "/Popup", "/Square", "/Square"}));
@@ -159,9 +159,9 @@ TEST_F(Annotations, OnAFittedPageEveryAnnotationMovesWithTheContent) {
 }
 
 TEST_F(Annotations, ADuplicatedPageFittedOnceKeepsItsAnnotationsInPlaceOnTheOtherCopy) {
-    const std::string src =
-        add_source(registry, fixture::pdf_file(annotated(
-                                 "", "5 0 R 6 0 R",
+    const std::string src = add_source(
+        registry,
+        test::pdf_file(annotated("", "5 0 R 6 0 R",
                                  {"<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Popup 6 0 R >>",
                                   "<< /Type /Annot /Subtype /Popup /Rect [20 20 60 60] /Parent 5 0 R >>"})));
     PageModel plain = source_page(src, 0), fitted = source_page(src, 0), again = source_page(src, 0);

@@ -47,12 +47,10 @@ TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
         Result<AssembledExport> result = assemble_export(std::move(out));
         return result ? std::string() : result.error().detail;
     };
+    // The page draws with Helvetica, which it does not carry: no PDF/A file may leave a font out.
     ExportOptions pdfa;
     pdfa.pdfa = true;
-    EXPECT_EQ(refused(output(pdfa)), "PDF/A output is not available");
-    ExportOptions strong;
-    strong.compression.level = CompressionLevel::Strong;
-    EXPECT_EQ(refused(output(strong)), "image recompression is not available");
+    EXPECT_EQ(refused(output(pdfa)), "PDF/A output needs every font embedded; not embedded: Helvetica");
     OutputDocument redacted = output();
     redacted.redaction_areas.push_back({0, {{0, 0, 10, 10}}});
     EXPECT_EQ(refused(std::move(redacted)), "redaction of the output is not available");
@@ -66,9 +64,9 @@ TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersio
     const std::string text(as_chars(bytes));
     EXPECT_TRUE(text.starts_with("%PDF-1.7"));
 
-    const std::filesystem::path path = test::write_temp("standard.pdf", bytes);
-    EXPECT_EQ(test::run("qpdf --check '" + path.string() + "'").status, 0);
-    const std::string xref = test::run("qpdf --show-xref '" + path.string() + "'").out;
+    const std::filesystem::path path = test::scratch_file("standard.pdf", bytes);
+    EXPECT_EQ(test::run_command("qpdf --check '" + path.string() + "'").status, 0);
+    const std::string xref = test::run_command("qpdf --show-xref '" + path.string() + "'").out;
     std::map<std::string, int> per_stream;
     const std::regex compressed("compressed; stream = ([0-9]+)");
     for (auto it = std::sregex_iterator(xref.begin(), xref.end(), compressed); it != std::sregex_iterator();
@@ -77,7 +75,7 @@ TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersio
     ASSERT_GE(per_stream.size(), 2u);
     for (const auto& [stream, count] : per_stream) EXPECT_LE(count, 100) << stream;
     EXPECT_NE(text.find("/XRef"), std::string::npos);
-    EXPECT_EQ(test::run("pdfinfo '" + path.string() + "' | grep -c '^Pages: *150$'").out, "1\n");
+    EXPECT_EQ(test::run_command("pdfinfo '" + path.string() + "' | grep -c '^Pages: *150$'").out, "1\n");
 }
 
 TEST_F(AssembleTest, NoCompressionWritesAClassicTableAndLeavesStreamsAlone) {
@@ -93,7 +91,8 @@ TEST_F(AssembleTest, NoCompressionWritesAClassicTableAndLeavesStreamsAlone) {
     EXPECT_NE(text.find("\nxref\n"), std::string::npos);
     EXPECT_EQ(text.find("/ObjStm"), std::string::npos);
     EXPECT_NE(text.find("(S page 1) Tj"), std::string::npos);  // the content was not compressed
-    EXPECT_EQ(test::run("qpdf --check '" + test::write_temp("none.pdf", bytes).string() + "'").status, 0);
+    EXPECT_EQ(
+        test::run_command("qpdf --check '" + test::scratch_file("none.pdf", bytes).string() + "'").status, 0);
 }
 
 TEST_F(AssembleTest, ReportCountsPagesAndBytesAndKeepsThePageExportFindings) {
@@ -108,7 +107,8 @@ TEST_F(AssembleTest, ReportCountsPagesAndBytesAndKeepsThePageExportFindings) {
     EXPECT_EQ(result->report.byteSize, result->bytes.size());
     ASSERT_EQ(result->report.issues.size(), 1u);
     const std::string text =
-        test::run("pdftotext '" + test::write_temp("order.pdf", result->bytes).string() + "' -").out;
+        test::run_command("pdftotext '" + test::scratch_file("order.pdf", result->bytes).string() + "' -")
+            .out;
     EXPECT_LT(text.find("S page 2"), text.find("S page 0"));
 }
 

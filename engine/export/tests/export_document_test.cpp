@@ -18,7 +18,7 @@ class ExportDocument : public ::testing::Test {
     std::filesystem::path target = scratch("kept.pdf");
 
     void SetUp() override {
-        src = add_source(registry, fixture::pdf_file(text_page_objects({"one", "two"})));
+        src = add_source(registry, test::pdf_file(text_page_objects({"one", "two"})));
         write_file(target, to_bytes("the user's old file"));
     }
 
@@ -45,16 +45,10 @@ TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
 }
 
 TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
-    ExportOptions gray;
-    gray.grayscale = true;
-    EXPECT_EQ(refused(two_pages(), gray), EngineError::invalid_input("grayscale export is not available"));
     ExportOptions archive;
     archive.pdfa = true;
-    EXPECT_EQ(refused(two_pages(), archive), EngineError::invalid_input("PDF/A export is not available"));
-    ExportOptions strong;
-    strong.compression.level = CompressionLevel::Strong;
-    EXPECT_EQ(refused(two_pages(), strong),
-              EngineError::invalid_input("compression level strong is not available"));
+    EXPECT_EQ(refused(two_pages(), archive),
+              EngineError::invalid_input("PDF/A output needs every font embedded; not embedded: Helvetica"));
 
     DocumentModel redacted = two_pages();
     Obj area;
@@ -91,7 +85,7 @@ TEST_F(ExportDocument, AFailedWriteIsAnErrorAndEveryPageIsTold) {
 }
 
 TEST_F(ExportDocument, DamagedContentIsCopiedAndReportedNotFatal) {
-    std::string text(as_chars(fixture::pdf_file(text_page_objects({"one", "two"}))));
+    std::string text(as_chars(test::pdf_file(text_page_objects({"one", "two"}))));
     text.replace(text.find("BT"), 2, "((");  // an unterminated string in the first page's content
     add_source(registry, to_bytes(text), "bad");
     auto result = export_document_file(document_of({source_page("bad", 0), source_page("bad", 1)}), {},

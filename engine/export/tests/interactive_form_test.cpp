@@ -102,7 +102,8 @@ TEST_F(InteractiveFormTest, FieldOfDroppedPageIsNotInTheFile) {
     EXPECT_EQ(text.find("fvalue1"), std::string::npos);
     EXPECT_EQ(text.find("fbutton1"), std::string::npos);   // the radio button of the dropped page
     EXPECT_EQ(text.find("fxfavalue"), std::string::npos);  // XFA holds every page's data
-    EXPECT_EQ(test::run("qpdf --check '" + test::write_temp("form.pdf", bytes).string() + "'").status, 0);
+    EXPECT_EQ(
+        test::run_command("qpdf --check '" + test::scratch_file("form.pdf", bytes).string() + "'").status, 0);
 }
 
 TEST_F(InteractiveFormTest, FormsOfTwoSourcesMergeUnderTheFirstOnesEntries) {

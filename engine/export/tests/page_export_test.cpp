@@ -32,8 +32,7 @@ class PageExport : public ::testing::Test {
 };
 
 TEST_F(PageExport, PagesComeOutReorderedAndDuplicated) {
-    const std::string src =
-        add_source(registry, fixture::pdf_file(text_page_objects({"one", "two", "three"})));
+    const std::string src = add_source(registry, test::pdf_file(text_page_objects({"one", "two", "three"})));
     ExportOptions options;
     options.pages = std::vector<std::uint64_t>{2, 0, 2};
     const auto out = exported({source_page(src, 0), source_page(src, 1), source_page(src, 2)}, options);
@@ -50,7 +49,7 @@ TEST_F(PageExport, PagesComeOutReorderedAndDuplicated) {
 TEST_F(PageExport, RotationAddsToTheSourcePagesOwn) {
     std::vector<std::string> objects = text_page_objects({"turned"});
     objects[3].insert(objects[3].size() - 2, " /Rotate 90");
-    const std::string src = add_source(registry, fixture::pdf_file(objects));
+    const std::string src = add_source(registry, test::pdf_file(objects));
     PageModel back = source_page(src, 0), more = source_page(src, 0);
     back.rotation = -90;
     more.rotation = 180;
@@ -60,7 +59,7 @@ TEST_F(PageExport, RotationAddsToTheSourcePagesOwn) {
 }
 
 TEST_F(PageExport, CropBecomesTheCropBoxWithinTheMediaBox) {
-    const std::string src = add_source(registry, fixture::pdf_file(text_page_objects({"cropped"})));
+    const std::string src = add_source(registry, test::pdf_file(text_page_objects({"cropped"})));
     PageModel page = source_page(src, 0);
     page.crop = CropSpec{{600, 100, -100, 200}, false};  // drawn backwards: 500..600 across, 100..300 down
     PageModel wide = source_page(src, 0);
@@ -73,7 +72,7 @@ TEST_F(PageExport, CropBecomesTheCropBoxWithinTheMediaBox) {
 }
 
 TEST_F(PageExport, ResizeFitsTheContentIntoTheNewSizeCentred) {
-    const std::string src = add_source(registry, fixture::pdf_file(text_page_objects({"fitted"}, 300, 300)));
+    const std::string src = add_source(registry, test::pdf_file(text_page_objects({"fitted"}, 300, 300)));
     PageModel page = source_page(src, 0);
     page.resize = PageResize{600, 300};
     const auto out = exported({page});
@@ -91,7 +90,7 @@ TEST_F(PageExport, ResizeFitsTheContentIntoTheNewSizeCentred) {
 TEST_F(PageExport, RotatedAndResizedPageStandsUpright) {
     std::vector<std::string> objects = text_page_objects({"upright"}, 400, 200);
     objects[3].insert(objects[3].size() - 2, " /Rotate 180");
-    const std::string src = add_source(registry, fixture::pdf_file(objects));
+    const std::string src = add_source(registry, test::pdf_file(objects));
     PageModel page = source_page(src, 0);
     page.resize = PageResize{400, 200};
     const auto out = exported({page});

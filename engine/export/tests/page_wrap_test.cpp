@@ -48,6 +48,19 @@ TEST_F(PageWrapTest, MatrixAndClipComeBeforeTheOldContent) {
               "q\n0.5 0 0 0.5 10 20 cm\n0 0 100 200 re\nW n\n");
 }
 
+// A Q too many in the page's content would pop the placement and draw the page unscaled; a q left
+// open would put the page's own transform on everything the export draws after it.
+TEST_F(PageWrapTest, ContentThatClosesTooOftenOrLeavesSavesOpenStaysInsideItsPlacement) {
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page >>");
+    page.replaceKey("/Contents", out.document->newStream("Q 0 0 5 5 re f 2 0 0 2 0 0 cm q q"));
+    const ObjectId id = out.document->makeIndirectObject(page).getObjGen();
+    write_page_placement_prologue(out, id, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, std::nullopt);
+    const std::vector<ObjectId> streams = page_content_ids(*out.document, id);
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(data(streams.front()), "q\n0.5 0 0 0.5 0 0 cm\nq\n");
+    EXPECT_EQ(data(streams.back()), "\nQ\nQ\nQ\n");
+}
+
 TEST_F(PageWrapTest, PageWithoutContentGetsTheTwoStreamsAlone) {
     const ObjectId page = page_with_contents(0);
     write_page_placement_prologue(out, page, Matrix{}, std::nullopt);

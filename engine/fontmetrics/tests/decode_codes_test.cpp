@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <regex>
 
-#include "base/test_tmp.hpp"
 #include "fontmetrics/decode_codes.hpp"
 #include "fontmetrics/load_font_metrics.hpp"
-#include "pdf/tests/fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/files.hpp"
+#include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
 
 namespace qv {
 namespace {
@@ -90,7 +92,7 @@ TEST(DecodeCodes, SimpleFontTextsFallBackFromToUnicodeToDifferencesToTheEncoding
 }
 
 TEST(DecodeCodes, AWinAnsiFontWithoutToUnicodeReadsItsAccents) {
-    testing::TestDocument doc = testing::open_objects(
+    test::TestDocument doc = test::open_objects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
     const FontMetrics m = load_font_metrics(*doc, doc->getObject(3, 0));
@@ -105,23 +107,14 @@ TEST(DecodeCodes, DefaultMetricsReadAsciiAtSixTenths) {
 
 // Poppler, reading the same page, must put each word where the decoded widths put it.
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (pipe) ::pclose(pipe);
-    return out;
-}
-
 struct WordBox {
     std::string text;
     double x_min = 0;
     double x_max = 0;
 };
 
-std::vector<WordBox> poppler_words(const std::string& path) {
-    const std::string html = run("pdftotext -q -bbox '" + path + "' -");
+std::vector<WordBox> poppler_words(const std::filesystem::path& path) {
+    const std::string html = test::run_command("pdftotext -q -bbox " + test::quoted(path) + " -").out;
     const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
     std::vector<WordBox> out;
@@ -179,23 +172,22 @@ TEST(DecodeCodes, WordsLieWherePopplerFindsThem) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
-        testing::stream_body("", content),
+        test::stream_body("", content),
         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /Widths [" + widths +
             "] /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding 7 0 R /ToUnicode 8 0 R /DescendantFonts "
         "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering "
         "(Identity) /Supplement 0 >> /DW 1000 /W [32 [250] 65 [600 650] 633 [700 800] 695 [300]] >>] >>",
-        testing::stream_body(
+        test::stream_body(
             "/Type /CMap /CMapName /Test /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
             "/Supplement 0 >>",
             cmap),
-        testing::stream_body("", to_unicode)};
-    const Bytes file = testing::pdf_file(objects);
-    const std::string path = (test_tmp_dir("fontmetrics") / "words.pdf").string();
-    std::ofstream(path, std::ios::binary).write(as_chars(file).data(), std::streamsize(file.size()));
+        test::stream_body("", to_unicode)};
+    const Bytes file = test::pdf_file(objects);
+    const std::filesystem::path path = test::scratch_file("words.pdf", file);
 
-    testing::TestDocument doc = testing::open_test_document(file);
+    test::TestDocument doc = test::open_test_document(file);
     const FontMetrics simple = load_font_metrics(*doc, doc->getObject(5, 0));
     const FontMetrics composite = load_font_metrics(*doc, doc->getObject(6, 0));
     std::vector<WordBox> expected = decoded_words(simple, simple_text, 20, 10, 3);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fontmetrics/load_font_metrics.hpp"
-#include "pdf/tests/fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -11,7 +12,7 @@ FontMetrics metrics_of(const std::string& font, const std::vector<std::string>& 
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [] /Count 0 >>", font};
     objects.insert(objects.end(), more.begin(), more.end());
-    testing::TestDocument doc = testing::open_objects(objects);
+    test::TestDocument doc = test::open_objects(objects);
     return load_font_metrics(*doc, doc->getObject(3, 0));
 }
 
@@ -39,7 +40,7 @@ TEST(LoadFontMetrics, WhatCannotBeReadKeepsTheDefaults) {
         metrics_of("<< /Subtype /TrueType /Widths 9 0 R /FirstChar /x /FontDescriptor 4 0 R "
                    "/ToUnicode 5 0 R >>",
                    {"<< /Ascent (high) /Descent 0 >>",
-                    testing::stream_body("/Filter /NoSuchFilter", "beginbfchar <01> <41> endbfchar")}));
+                    test::stream_body("/Filter /NoSuchFilter", "beginbfchar <01> <41> endbfchar")}));
 }
 
 TEST(LoadFontMetrics, WidthsOfSimpleFontsStartAtFirstChar) {
@@ -165,14 +166,14 @@ TEST(LoadFontMetrics, CompositeEncodingsNameOrEmbedTheirCmap) {
         "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
         "1 begincidrange\n<8140> <817E> 633\nendcidrange\n";
     const FontMetrics embedded = metrics_of("<< /Subtype /Type0 /Encoding 4 0 R >>",
-                                            {testing::stream_body("/Type /CMap /WMode 1", cmap)});
+                                            {test::stream_body("/Type /CMap /WMode 1", cmap)});
     EXPECT_EQ(embedded.codespace_ranges, (std::vector<CodespaceRange>{{1, 0, 0x80}, {2, 0x8140, 0x9FFC}}));
     ASSERT_TRUE(embedded.code_to_cid);
     EXPECT_EQ(embedded.code_to_cid->at(0x817E), 695U);
     EXPECT_TRUE(embedded.vertical);
     EXPECT_FALSE(embedded.unsupported_cmap);
     const FontMetrics indirect_mode =
-        metrics_of("<< /Subtype /Type0 /Encoding 4 0 R >>", {testing::stream_body("/WMode 5 0 R", ""), "1"});
+        metrics_of("<< /Subtype /Type0 /Encoding 4 0 R >>", {test::stream_body("/WMode 5 0 R", ""), "1"});
     EXPECT_FALSE(indirect_mode.vertical);
     EXPECT_FALSE(indirect_mode.code_to_cid);
 }
@@ -205,7 +206,7 @@ TEST(LoadFontMetrics, ASubtypeBehindAReferenceIsASimpleFont) {
 }
 
 TEST(LoadFontMetrics, ToUnicodeIsReadForEveryKindOfFont) {
-    const std::string cmap = testing::stream_body("", "1 beginbfchar <0041> <05D0> endbfchar");
+    const std::string cmap = test::stream_body("", "1 beginbfchar <0041> <05D0> endbfchar");
     for (const std::string subtype : {"/Type1", "/Type0", "/Type3"}) {
         const FontMetrics m = metrics_of("<< /Subtype " + subtype + " /ToUnicode 4 0 R >>", {cmap});
         EXPECT_EQ(m.to_unicode, (ToUnicodeMap{{0x41, "א"}})) << subtype;

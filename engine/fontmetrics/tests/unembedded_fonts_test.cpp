@@ -5,14 +5,14 @@
 #include <qpdf/QPDF.hh>
 
 #include "fontmetrics/unembedded_fonts.hpp"
-#include "pdf/tests/fixtures.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
 // Walks every page of `objects` (object 2 is the page tree) as the output check does.
 std::vector<FontFinding> findings(const std::vector<std::string>& objects, bool strict) {
-    const Bytes file = testing::pdf_file(objects);
+    const Bytes file = test::pdf_file(objects);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("fonts.pdf", as_chars(file).data(), file.size());
@@ -36,7 +36,7 @@ TEST(UnembeddedFonts, AFontWithoutProgramIsReportedOnceOnItsFirstPage) {
          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri /FontDescriptor 6 0 R >>",
          "<< /Type /FontDescriptor /FontName /Calibri >>",
          "<< /Type /Font /Subtype /TrueType /BaseFont /Embedded /FontDescriptor << /FontFile2 9 0 R >> >>",
-         "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Calibri >>", testing::stream_body("", "")},
+         "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Calibri >>", test::stream_body("", "")},
         false);
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].page, 0u);
@@ -64,7 +64,7 @@ TEST(UnembeddedFonts, CompositeType3UnnamedAndBrokenDescriptors) {
              "/T3 << /Subtype /Type3 /BaseFont /Drawn >> "
              "/U << /Subtype /TrueType >> "
              "/M << /Subtype /TrueType /BaseFont /Missing /FontDescriptor 99 0 R >>"),
-         testing::stream_body("", "")},
+         test::stream_body("", "")},
         false);
     std::vector<std::string> details;
     for (const auto& issue : issues) details.push_back(issue.name);
@@ -76,7 +76,7 @@ TEST(UnembeddedFonts, FontsInsideFormsCountAndSelfReferenceEnds) {
     const auto issues = findings(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /X 4 0 R >> >> >>",
-         testing::stream_body(
+         test::stream_body(
              "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Me 4 0 R >> "
              "/Font << /F << /Subtype /TrueType /BaseFont /Inner >> >> >>",
              "")},
@@ -87,16 +87,15 @@ TEST(UnembeddedFonts, FontsInsideFormsCountAndSelfReferenceEnds) {
 }
 
 TEST(UnembeddedFonts, AFontDrawnOnlyThroughATilingPatternIsReported) {
-    const auto issues =
-        findings({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Pattern << /P 4 0 R "
-                  "/S 5 0 R >> >> >>",
-                  testing::stream_body(
-                      "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
-                      "/Resources << /Font << /F << /Subtype /TrueType /BaseFont /Tiled >> >> >>",
-                      "BT /F 5 Tf (x) Tj ET"),
-                  "<< /PatternType 2 /Shading << /ShadingType 2 >> >>"},
-                 false);
+    const auto issues = findings(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Pattern << /P 4 0 R "
+         "/S 5 0 R >> >> >>",
+         test::stream_body("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                           "/Resources << /Font << /F << /Subtype /TrueType /BaseFont /Tiled >> >> >>",
+                           "BT /F 5 Tf (x) Tj ET"),
+         "<< /PatternType 2 /Shading << /ShadingType 2 >> >>"},
+        false);
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].name, "Tiled");
 }

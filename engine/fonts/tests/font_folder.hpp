@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/bytes.hpp"
-#include "base/test_tmp.hpp"
+#include "testing/files.hpp"
 
 namespace qv::test {
 
@@ -35,7 +35,7 @@ inline void write_file(const fs::path& path, const Bytes& bytes) {
 
 // A fresh, empty folder for one test.
 inline fs::path fresh_folder(const std::string& name) {
-    const fs::path dir = test_tmp_dir("fonts") / name;
+    const fs::path dir = test::scratch_dir() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "base/files.hpp"
-#include "base/test_tmp.hpp"
 #include "imgcodec/decode.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/format.hpp"
 #include "imgcodec/tests/oriented_files.hpp"
 #include "imgcodec/transform.hpp"
+#include "testing/files.hpp"
 
 namespace qv {
 namespace {
@@ -30,7 +30,7 @@ Image image_of_size(std::uint32_t w, std::uint32_t h) {
 }
 
 fs::path tmp_dir() {
-    return test_tmp_dir("imgcodec");
+    return test::scratch_dir();
 }
 
 // An image file made by ImageMagick from a fixed picture: left half red, right half blue.

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 using Kind = ColorSpace::Kind;
 
 TEST(ReadColorSpace, NamesArraysAndResources) {
-    auto doc = testing::open_objects(
+    auto doc = test::open_objects(
         {"<< /Type /Catalog >>", "<< /ColorSpace << /CS0 [/ICCBased 3 0 R] /CS1 /DeviceCMYK /CS2 /CS0 >> >>",
-         testing::stream_body("/N 1", "icc"), testing::stream_body("/N 4", "icc")});
+         test::stream_body("/N 1", "icc"), test::stream_body("/N 4", "icc")});
     QPDFObjectHandle resources = doc->getObject(2, 0);
     const struct {
         const char* object;
@@ -45,9 +46,8 @@ TEST(ReadColorSpace, NamesArraysAndResources) {
 }
 
 TEST(ReadColorSpace, IndexedAndSeparations) {
-    auto doc =
-        testing::open_objects({"<< /Type /Catalog >>", testing::stream_body("", "\x01\x02\x03\x04\x05\x06"),
-                               "[/Indexed 3 0 R 1 <00>]"});
+    auto doc = test::open_objects({"<< /Type /Catalog >>", test::stream_body("", "\x01\x02\x03\x04\x05\x06"),
+                                   "[/Indexed 3 0 R 1 <00>]"});
     QPDFObjectHandle parsed = QPDFObjectHandle::parse(doc.pdf.get(), "[/I /DeviceRGB 1.9 2 0 R]");
     const ColorSpace indexed = read_color_space(*doc, parsed);
     ASSERT_EQ(indexed.kind, Kind::indexed);

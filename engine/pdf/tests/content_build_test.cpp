@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
+#include "pdf/document.hpp"
 #include "pdf/ext_gstate.hpp"
 #include "pdf/streams.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -63,8 +65,8 @@ TEST(ContentResources, NamesCountPerMapAndRepeatForTheSameObject) {
 }
 
 TEST(ContentResources, MergeLeavesSharedDictionariesOfOtherPagesAlone) {
-    auto doc = testing::open_objects({"<< /Type /Catalog >>", "<< /F1 4 0 R >>", "<< /Font 2 0 R >>",
-                                      "<< /Type /Font >>", "<< /Type /Font >>"});
+    auto doc = test::open_objects({"<< /Type /Catalog >>", "<< /F1 4 0 R >>", "<< /Font 2 0 R >>",
+                                   "<< /Type /Font >>", "<< /Type /Font >>"});
     ContentResources names;
     name_font(names, ObjectId(5, 0));
     QPDFObjectHandle page_resources = doc->getObject(3, 0).shallowCopy();

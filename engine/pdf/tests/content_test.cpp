@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
+#include "pdf/document.hpp"
 #include "pdf/streams.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {

@@ -4,21 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
 #include "pdf/color_space.hpp"
+#include "pdf/document.hpp"
 #include "pdf/graphics_state.hpp"
 #include "pdf/layers.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/outline.hpp"
 #include "pdf/streams.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
-using testing::stream_body;
+using test::stream_body;
 
 Bytes sample_file() {
-    return testing::pdf_file(
+    return test::pdf_file(
         {"<< /Type /Catalog /Pages 2 0 R /Outlines 8 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] "
          ">> >> >>",
          "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ColorSpace << /C0 [/Indexed /DeviceRGB 1 "
@@ -69,7 +71,7 @@ void read_everything(QPDF& doc) {
 TEST(DamagedFiles, MutatedFilesAreReadWithoutCrashing) {
     const Bytes sample = sample_file();
     {
-        auto doc = testing::open_test_document(sample);
+        auto doc = test::open_test_document(sample);
         read_everything(*doc);
     }
     std::mt19937 random(4151);
@@ -98,7 +100,7 @@ TEST(DamagedFiles, MutatedFilesAreReadWithoutCrashing) {
 TEST(DamagedFiles, CyclesOfReferencesEnd) {
     // A page tree whose parent is its own child, an outline item that is its own child and sibling,
     // a form that paints itself, and an indexed colour space based on itself.
-    auto doc = testing::open_objects(
+    auto doc = test::open_objects(
         {"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
          "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 3 0 R >>",
          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /X 4 0 R >>"

@@ -110,23 +110,29 @@ namespace qv {
 namespace {
 
 // Content added after a page's own is isolated by as many Q as the page leaves open; one too few and
-// the page's transform or clip lands on what the export adds.
-TEST(UnclosedSaves, CountsSavesLeftOpenAsAViewerRunsThem) {
-    const std::vector<std::pair<std::string_view, std::size_t>> cases{
-        {"q q Q", 1},
-        {"Q Q q", 1},
-        {"q ) q", 2},                                 // a stray byte does not end the count
-        {"q [1 foo] q 1 0 0 1 0 0 cm", 2},            // nor a broken operand
-        {"q BI /W 1 /H 1 /BPC 8 /CS /G ID Q EI", 1},  // image data is no operator
-        {"q (Q) Tj % Q\n", 1},
-        {"1 q 2 Q q", 1},  // stray operands do not stop q and Q
-        {"q (never closed Q", 1},
-        {"", 0},
+// the page's transform or clip lands on what the export adds. A Q too many would pop the export's own
+// placement of the page.
+TEST(SaveBalance, CountsWhatContentLeavesOpenAndClosesTooOftenAsAViewerRunsIt) {
+    const std::vector<std::pair<std::string_view, SaveBalance>> cases{
+        {"q q Q", {0, 1}},
+        {"Q Q q", {2, 1}},
+        {"q Q Q 0 0 5 5 re f", {1, 0}},
+        {"q ) q", {0, 2}},                                 // a stray byte does not end the count
+        {"q [1 foo] q 1 0 0 1 0 0 cm", {0, 2}},            // nor a broken operand
+        {"q BI /W 1 /H 1 /BPC 8 /CS /G ID Q EI", {0, 1}},  // image data is no operator
+        {"q (Q) Tj % Q\n", {0, 1}},
+        {"1 q 2 Q q", {0, 1}},  // stray operands do not stop q and Q
+        {"q (never closed Q", {0, 1}},
+        {"", {0, 0}},
     };
-    for (const auto& [content, open] : cases) EXPECT_EQ(unclosed_saves(to_bytes(content)), open) << content;
+    for (const auto& [content, balance] : cases) {
+        const SaveBalance found = save_balance(to_bytes(content));
+        EXPECT_EQ(found.unmatched_restores, balance.unmatched_restores) << content;
+        EXPECT_EQ(found.unclosed_saves, balance.unclosed_saves) << content;
+    }
     std::string deep;
     for (int i = 0; i < 5000; ++i) deep += "q ";
-    EXPECT_EQ(unclosed_saves(to_bytes(deep)), 5000u);  // past the tracker's stack, still counted
+    EXPECT_EQ(save_balance(to_bytes(deep)).unclosed_saves, 5000u);  // past the tracker's stack, still counted
 }
 
 }  // namespace

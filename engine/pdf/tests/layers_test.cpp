@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
 
-#include "fixtures.hpp"
 #include "pdf/streams.hpp"
+#include "testing/documents.hpp"
+#include "testing/files.hpp"
+#include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
 
 namespace qv {
 namespace {
 
-using testing::stream_body;
+using test::stream_body;
 
 // Groups 5 (Secret, off) and 6 (Public, on); page 3 paints text in each, a form (8) with hidden text of
 // its own that also paints itself, and a form (9) that belongs to the hidden group as a whole.
@@ -55,20 +58,20 @@ std::vector<std::string> ops_of(const std::vector<Operation>& operations) {
 }
 
 TEST(HiddenLayerGroups, ReadTheDefaultConfiguration) {
-    auto off = testing::open_objects(layered_document());
+    auto off = test::open_objects(layered_document());
     EXPECT_EQ(hidden_layer_groups(*off), (HiddenGroups{ObjectId(5, 0)}));
-    auto base_off = testing::open_objects(layered_document("<< /BaseState /OFF /ON [6 0 R] >>"));
+    auto base_off = test::open_objects(layered_document("<< /BaseState /OFF /ON [6 0 R] >>"));
     EXPECT_EQ(hidden_layer_groups(*base_off), (HiddenGroups{ObjectId(5, 0)}));
-    auto all_off = testing::open_objects(layered_document("<< /BaseState /OFF >>"));
+    auto all_off = test::open_objects(layered_document("<< /BaseState /OFF >>"));
     EXPECT_EQ(hidden_layer_groups(*all_off), (HiddenGroups{ObjectId(5, 0), ObjectId(6, 0)}));
-    auto none = testing::open_objects(layered_document("<< /BaseState /ON >>"));
+    auto none = test::open_objects(layered_document("<< /BaseState /ON >>"));
     EXPECT_TRUE(hidden_layer_groups(*none).empty());
-    auto broken = testing::open_objects(layered_document("7"));
+    auto broken = test::open_objects(layered_document("7"));
     EXPECT_TRUE(hidden_layer_groups(*broken).empty());
 }
 
 TEST(OcVisible, GroupsMembershipPoliciesAndExpressions) {
-    auto doc = testing::open_objects(layered_document());
+    auto doc = test::open_objects(layered_document());
     const HiddenGroups hidden{ObjectId(5, 0)};
     const struct {
         const char* oc;
@@ -102,7 +105,7 @@ TEST(OcVisible, GroupsMembershipPoliciesAndExpressions) {
 }
 
 TEST(NextVisibleAnnotation, SkipsOnlyAnnotationsOfHiddenLayers) {
-    auto doc = testing::open_objects(layered_document());
+    auto doc = test::open_objects(layered_document());
     const std::vector<QPDFObjectHandle> annots = doc->getObject(3, 0).getKey("/Annots").getArrayAsVector();
     std::span<const QPDFObjectHandle> rest(annots);
     std::vector<int> passed;
@@ -112,7 +115,7 @@ TEST(NextVisibleAnnotation, SkipsOnlyAnnotationsOfHiddenLayers) {
 }
 
 TEST(StripHiddenLayers, HiddenPaintingGoesAndTheStateStays) {
-    auto doc = testing::open_objects(layered_document());
+    auto doc = test::open_objects(layered_document());
     const HiddenGroups hidden = hidden_layer_groups(*doc);
     QPDFObjectHandle page = doc->getObject(3, 0);
     auto operations = parse_content(read_page_content(*doc, page.getObjGen()).value()).value();
@@ -139,22 +142,12 @@ TEST(StripHiddenLayers, HiddenPaintingGoesAndTheStateStays) {
 }
 
 std::string pdftotext(const Bytes& pdf) {
-    const auto dir = std::filesystem::path(QV_TEST_TMP);
-    std::filesystem::create_directories(dir);
-    const auto in = dir / "layers.pdf";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), long(pdf.size()));
-    const std::string command = "pdftotext -q " + in.string() + " -";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return test::run_command("pdftotext -q " + test::quoted(test::scratch_file("layers.pdf", pdf)) + " -")
+        .out;
 }
 
 TEST(StripHiddenLayers, HiddenTextIsGoneFromTheWrittenFile) {
-    auto doc = testing::open_objects(layered_document());
+    auto doc = test::open_objects(layered_document());
     const HiddenGroups hidden = hidden_layer_groups(*doc);
     QPDFObjectHandle page = doc->getObject(3, 0);
     auto operations = parse_content(read_page_content(*doc, page.getObjGen()).value()).value();

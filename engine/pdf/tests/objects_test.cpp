@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
 #include "pdf/text_encoding.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
-using testing::open_objects;
+using test::open_objects;
 
 QPDFObjectHandle parse(QPDF& doc, const std::string& text) {
     return QPDFObjectHandle::parse(&doc, text);
@@ -23,7 +24,7 @@ TEST(ResolveObject, MissingObjectsReadAsNullAndOthersComeBack) {
 }
 
 // A chain of Pages dictionaries above the page, `levels` deep, with /Rotate only on the top one.
-testing::TestDocument parent_chain(int levels) {
+test::TestDocument parent_chain(int levels) {
     std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
     for (int i = 0; i < levels; ++i) {
         const int self = i + 2;

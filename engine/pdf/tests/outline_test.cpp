@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -39,7 +40,7 @@ std::optional<std::uint64_t> placed(std::size_t source_page) {
 }
 
 TEST(ReadOutline, PointsBookmarksAtOutputPages) {
-    auto doc = testing::open_objects(outlined());
+    auto doc = test::open_objects(outlined());
     const std::vector<OutlineNode> outline = read_outline(*doc, placed);
     ASSERT_EQ(outline.size(), 3u);
 
@@ -66,11 +67,11 @@ TEST(ReadOutline, PointsBookmarksAtOutputPages) {
 
 TEST(ReadOutline, NoOrDamagedOutlinesGiveNothing) {
     auto none =
-        testing::open_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+        test::open_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
     EXPECT_TRUE(read_outline(*none, placed).empty());
-    auto broken = testing::open_objects({"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
-                                         "<< /Type /Pages /Kids [] /Count 0 >>", "<< /First 4 0 R >>",
-                                         "<< /Title (x) /First 4 0 R /Dest [9 0 R] >>"});
+    auto broken = test::open_objects({"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+                                      "<< /Type /Pages /Kids [] /Count 0 >>", "<< /First 4 0 R >>",
+                                      "<< /Title (x) /First 4 0 R /Dest [9 0 R] >>"});
     EXPECT_TRUE(read_outline(*broken, placed).empty());
 }
 
@@ -81,7 +82,7 @@ TEST(ReadOutline, DeepOutlinesStopAtSixtyFourLevels) {
     for (int level = 0; level < 100; ++level)
         bodies.push_back("<< /Title (L" + std::to_string(level) + ") /Dest [3 0 R /Fit] /First " +
                          std::to_string(level + 6) + " 0 R >>");
-    auto doc = testing::open_objects(bodies);
+    auto doc = test::open_objects(bodies);
     std::vector<OutlineNode> outline = read_outline(*doc, placed);
     int depth = 0;
     for (const std::vector<OutlineNode>* level = &outline; !level->empty(); level = &level->front().children)

@@ -4,13 +4,15 @@
 
 #include <qpdf/QPDFWriter.hh>
 
-#include "fixtures.hpp"
+#include "pdf/document.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
-using testing::open_objects;
-using testing::stream_body;
+using test::open_objects;
+using test::stream_body;
 
 TEST(DecodeStreamData, FiltersAbbreviationsAndFailures) {
     const Bytes text = to_bytes("BT /F1 12 Tf (Hello) Tj ET");

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdf/tests/fixtures.hpp"
+#include "testing/documents.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
-using testing::pdf_file;
-using testing::stream_body;
+using test::pdf_file;
+using test::stream_body;
 
 // Pages of the given boxes and content, in one file.
 struct TestPage {
@@ -121,6 +122,22 @@ TEST(RasterDocument, AMemoryLimitStopsTheRendererWithoutACrash) {
     EXPECT_TRUE(doc->page_renders(0));            // a thumbnail does
 }
 
+// A page drawn at 5000 × 5000 pixels needs 100 MB; a page may take only its share of the renderer's
+// memory, and the pages after it draw with the rest.
+TEST(RasterDocument, AHostilePageFailsWithinItsShareAndThePagesAfterItDraw) {
+    const SharedBytes file = share(pages_file(
+        {{"/MediaBox [0 0 5000 5000]", "0 0 10 10 re f"}, {"/MediaBox [0 0 100 100]", "0 0 10 10 re f"}}));
+    RasterLimits limits;
+    limits.memory_limit = std::size_t{1} << 30;
+    limits.page_memory_limit = std::size_t{64} << 20;
+    auto doc = RasterDocument::open(file, limits);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_FALSE(doc->render(0, 1).has_value());
+    EXPECT_TRUE(doc->render(1, 1).has_value());
+    limits.page_memory_limit = limits.memory_limit;
+    EXPECT_TRUE(RasterDocument::open(file, limits)->render(0, 1).has_value());
+}
+
 TEST(CheckPagesRender, FindsThePagesThatDoNotDrawAcrossThreads) {
     std::vector<TestPage> pages(40, TestPage{"/MediaBox [0 0 300 400]", "0 0 1 rg 10 10 100 100 re f"});
     pages[7].box_entries = "/MediaBox [0 0 0 0] /CropBox [0 0 0 0]";
@@ -175,7 +192,7 @@ TEST(CheckPagesRender, ManyThreadsDrawOneFileAgainAndAgain) {
 }
 
 Bytes encrypted(const Bytes& pdf, const char* user_password) {
-    auto doc = testing::open_test_document(pdf);
+    auto doc = test::open_test_document(pdf);
     QPDFWriter writer(*doc);
     writer.setOutputMemory();
     writer.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true,

@@ -1,5 +1,5 @@
 #pragma once
-// PDF and image fixtures built in the tests, and readers that are not ours.
+// PDF and image fixtures of the source tests, over the test-support library.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -17,37 +17,32 @@
 
 #include "base/bytes.hpp"
 #include "base/files.hpp"
-#include "base/test_tmp.hpp"
 #include "imgcodec/encode.hpp"
 #include "imgcodec/image.hpp"
+#include "testing/files.hpp"
+#include "testing/programs.hpp"
 
 namespace qv::test {
 
 namespace fs = std::filesystem;
 
 inline fs::path tmp_dir() {
-    return test_tmp_dir("source");
+    return scratch_dir();
 }
 
+// Writes the bytes to a scratch file of that name and answers its path.
 inline fs::path write_file(const std::string& name, ByteView bytes) {
-    const fs::path path = tmp_dir() / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return scratch_file(name, bytes);
 }
 
 inline Bytes read_file(const fs::path& path) {
-    return read_whole_file(path).value();
+    return read_bytes(path);
 }
 
 // The standard output of a command, or none when it fails.
 inline std::optional<std::string> run(const std::string& command) {
-    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+    CommandOutput result = run_command(command);
+    return result.status == 0 ? std::optional(std::move(result.out)) : std::nullopt;
 }
 
 inline QPDFObjectHandle numbers(std::initializer_list<double> values) {

@@ -4,6 +4,7 @@
 #include "fixtures.hpp"
 #include "source/source.hpp"
 #include "source/source_json.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
@@ -166,6 +167,25 @@ TEST(LoadSource, TruncatedAndDamagedFilesFailCleanlyOrOpenRepaired) {
     for (std::size_t i = 9; i < flipped.size(); i += 7)
         flipped[i] = static_cast<std::uint8_t>(flipped[i] ^ 0x20);
     (void)load(flipped);  // either answer is fine; it must not crash or hang
+}
+
+// Numbers past 64 bits are reals to other readers: the page stays, its box clamped, and digits in
+// strings and streams are not numbers at all.
+TEST(LoadSource, APageWithAnIntegerBeyond64BitsStays) {
+    const std::string digits = "99999999999999999999999";
+    const Bytes file = test::pdf_file(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 " + digits + "] /Contents 4 0 R >>",
+         test::stream_body("", "BT (" + digits + ") Tj ET"),
+         "<< /Type /Page /Parent 2 0 R /MediaBox [-" + digits + " 0 612 792] >>",
+         "<< /Title (" + digits + ") /Subject (" + digits + ") >>"},
+        "/Info 6 0 R");
+    const Source source = load(file).value();
+    ASSERT_EQ(source.page_count(), 2u);
+    EXPECT_FLOAT_EQ(source.pages[0].media_box.y1, 1e22f);
+    EXPECT_FLOAT_EQ(source.pages[1].media_box.x0, -1e22f);
+    EXPECT_EQ(source.info.title, digits);
+    EXPECT_NE(as_chars(*source.bytes).find("BT (" + digits + ") Tj ET"), std::string_view::npos);
 }
 
 TEST(LoadSource, APageTreeThatLoopsEnds) {

@@ -182,17 +182,17 @@ describe("the export dialog", () => {
     });
     fireEvent.click(screen.getByText("Range"));
     fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
-    fireEvent.click(screen.getByText("Convert to grayscale"));
+    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
     fireEvent.click(screen.getByText("Choose location & save…"));
-    expect(screen.getByRole("alert").textContent).toContain("grayscale");
+    expect(screen.getByRole("alert").textContent).toContain("PDF/A");
     expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
 
-    fireEvent.click(screen.getByText("Convert to grayscale"));
+    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
     fireEvent.click(screen.getByText("Choose location & save…"));
     await act(async () => {
       await flow;
     });
-    expect(exported().options).toMatchObject({ grayscale: false, pages: [1, 2] });
+    expect(exported().options).toMatchObject({ pdfa: false, pages: [1, 2] });
   });
 
   it.each([

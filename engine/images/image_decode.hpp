@@ -1,0 +1,71 @@
+#pragma once
+// Image XObjects to pixels. Nothing here fails loudly: an image that cannot be decoded yields none,
+// and every caller then leaves that image as it was.
+//
+// Decoding runs in two halves so that the costly one can leave the document's thread: reading takes
+// what the pixels are made of out of the document (qpdf, one thread), decoding turns that into pixels
+// and touches no document.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "base/bytes.hpp"
+#include "images/decoded_image.hpp"
+
+namespace qv {
+
+// Bounds checked before anything is allocated for an image: its claimed pixels, and the bytes its
+// samples take once unpacked.
+inline constexpr std::uint64_t kMaxImageXObjectPixels = 200'000'000;
+inline constexpr std::uint64_t kMaxImageSampleBytes = std::uint64_t{1} << 30;
+
+enum class ImageCodec { Samples, Jpeg };
+
+// An image as it lies in the document, out of the document's reach.
+struct ImageData {
+    ColorSpace color_space;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool image_mask = false;
+    std::uint32_t bits_per_component = 8;
+    std::vector<float> decode;
+    ImageCodec codec = ImageCodec::Samples;
+    Bytes data;  // samples through every filter, or the JPEG file after the filters before DCTDecode
+
+    // What the unpacked pixels will take, for a caller that bounds the memory of many images.
+    std::uint64_t decoded_bytes() const;
+};
+
+// The value of key in dict, or of its inline-image abbreviation when key is absent, resolved; none when
+// neither is there.
+std::optional<QPDFObjectHandle> lookup_image_key(QPDFObjectHandle dict, std::string_view key,
+                                                 std::string_view abbreviation);
+
+// Reads the image dictionary and undoes the filters that are not image codecs. None for a missing or
+// empty size, more than kMaxImageXObjectPixels, filter data that do not decode, or a codec this
+// build does not decode (JPX, CCITT fax, JBIG2). resources serve colour spaces given by name.
+std::optional<ImageData> read_image_data(QPDF& doc, const QPDFObjectHandle& stream,
+                                         const std::optional<QPDFObjectHandle>& resources = std::nullopt);
+
+// The pixels. Samples shorter than their rows are completed with zero bytes. None for an unsupported
+// colour space or depth, samples past kMaxImageSampleBytes, and JPEG data that do not decode or whose
+// colours the 8-bit form cannot hold faithfully (CMYK, or a colour space that is neither gray nor RGB).
+// The /Decode array of a JPEG image is applied to its pixels. Thread-safe.
+std::optional<DecodedImage> decode_image_data(ImageData data);
+
+// Puts a /Decode mapping (a pair per channel) into 8-bit pixels, so that without it they show the
+// same; an array too short for the channels is ignored, as readers ignore it.
+void apply_decode(Image& image, const std::vector<float>& decode);
+
+// Both halves, on the document's thread.
+std::optional<DecodedImage> decode_image_xobject(
+    QPDF& doc, const QPDFObjectHandle& stream,
+    const std::optional<QPDFObjectHandle>& resources = std::nullopt);
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+#include "pdfa/convert.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <string>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "base/clock.hpp"
+#include "base/hash.hpp"
+#include "pdf/qpdf_guard.hpp"
+#include "pdf/streams.hpp"
+#include "pdfa/icc_profile.hpp"
+#include "pdfa/xmp.hpp"
+#include "writer/page_access.hpp"
+
+namespace qv {
+namespace {
+
+constexpr long long kInvisible = 1, kHidden = 2, kPrint = 4, kNoView = 32, kToggleNoView = 256;
+
+QPDFObjectHandle name(const char* text) {
+    return QPDFObjectHandle::newName(text);
+}
+
+QPDFObjectHandle add_stream(QPDF& doc, const std::string& data,
+                            const QPDFObjectHandle& filter = QPDFObjectHandle::newNull()) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
+    stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
+    return stream;
+}
+
+QPDFObjectHandle metadata_stream(QPDF& doc, ObjectId info_id) {
+    QPDFObjectHandle info = doc.getObject(info_id);
+    const std::string packet =
+        build_xmp_packet(info.isDictionary() ? info : QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle stream = add_stream(doc, packet);
+    stream.getDict().replaceKey("/Type", name("/Metadata"));
+    stream.getDict().replaceKey("/Subtype", name("/XML"));
+    return stream;
+}
+
+QPDFObjectHandle output_intent(QPDF& doc) {
+    const Bytes profile = build_srgb_icc_profile();
+    QPDFObjectHandle stream;
+    if (auto compressed = flate_compress(profile))
+        stream = add_stream(doc, std::string(compressed->begin(), compressed->end()), name("/FlateDecode"));
+    else
+        stream = add_stream(doc, std::string(profile.begin(), profile.end()));
+    stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
+    intent.replaceKey("/Type", name("/OutputIntent"));
+    intent.replaceKey("/S", name("/GTS_PDFA1"));
+    intent.replaceKey("/OutputConditionIdentifier", QPDFObjectHandle::newString("sRGB IEC61966-2.1"));
+    intent.replaceKey("/Info", QPDFObjectHandle::newString("sRGB IEC61966-2.1"));
+    intent.replaceKey("/DestOutputProfile", stream);
+    return doc.makeIndirectObject(intent);
+}
+
+// PDF/A-2 wants an appearance for what is shown (pop-ups and links need none) and nothing hidden.
+bool annotation_allowed(QPDFObjectHandle entry) {
+    if (!entry.isIndirect() || !entry.isDictionary()) return false;
+    QPDFObjectHandle subtype = entry.getKey("/Subtype");
+    const bool needs_no_appearance = subtype.isNameAndEquals("/Popup") || subtype.isNameAndEquals("/Link");
+    if (!entry.hasKey("/AP") && !needs_no_appearance) return false;
+    QPDFObjectHandle flags = entry.getKey("/F");
+    return !(flags.isInteger() && (flags.getIntValue() & (kInvisible | kHidden | kNoView)) != 0);
+}
+
+void mark_for_printing(QPDFObjectHandle annotation) {
+    QPDFObjectHandle flags = annotation.getKey("/F");
+    const long long old = flags.isInteger() ? flags.getIntValue() : 0;
+    const long long cleared = old & ~(kInvisible | kHidden | kPrint | kNoView | kToggleNoView);
+    annotation.replaceKey("/F", QPDFObjectHandle::newInteger(cleared | kPrint));
+}
+
+void keep_allowed_annotations(QPDF& doc) {
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
+        QPDFObjectHandle dict = page.getObjectHandle();
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+        for (const QPDFObjectHandle& entry : page_annotation_refs(doc, dict.getObjGen())) {
+            if (!annotation_allowed(entry)) continue;
+            mark_for_printing(entry);
+            kept.appendItem(entry);
+        }
+        if (kept.getArrayNItems() == 0)
+            dict.removeKey("/Annots");
+        else
+            dict.replaceKey("/Annots", kept);
+    }
+}
+
+// RFC 3339 with the local offset, as "2026-03-01T10:20:30.123456700+02:00".
+std::string local_rfc3339_now() {
+    const auto now = std::chrono::system_clock::now();
+    const auto nanos =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1'000'000'000;
+    std::string text = format_local_time(now, "%Y-%m-%dT%H:%M:%S");
+    if (nanos != 0) {
+        std::string fraction = std::to_string(1'000'000'000 + nanos).substr(1);
+        while (fraction.size() > 3 && fraction.ends_with("000")) fraction.resize(fraction.size() - 3);
+        text += "." + fraction;
+    }
+    std::string zone = format_local_time(now, "%z");  // +0200
+    if (zone.size() == 5) zone.insert(3, ":");
+    return text + zone;
+}
+
+// Two equal halves of a fresh value: the file is new, so nothing earlier has to be matched.
+QPDFObjectHandle document_id(ObjectId catalog) {
+    const std::string seed = "(" + std::to_string(catalog.getObj()) + ", 0)" + local_rfc3339_now();
+    const std::string hex = sha256_hex(to_bytes(seed));
+    std::string id;
+    for (std::size_t i = 0; i < 32; i += 2) id += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    QPDFObjectHandle pair = QPDFObjectHandle::newArray();
+    pair.appendItem(QPDFObjectHandle::newString(id));
+    pair.appendItem(QPDFObjectHandle::newString(id));
+    return pair;
+}
+
+}  // namespace
+
+bool convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
+    const auto convert = [&] {
+        QPDFObjectHandle metadata = metadata_stream(doc, info_id);
+        QPDFObjectHandle intent = output_intent(doc);
+        QPDFObjectHandle catalog = doc.getObject(catalog_id);
+        if (catalog.isDictionary()) {
+            catalog.replaceKey("/Metadata", metadata);
+            QPDFObjectHandle intents = QPDFObjectHandle::newArray();
+            intents.appendItem(intent);
+            catalog.replaceKey("/OutputIntents", intents);
+            QPDFObjectHandle form = catalog.getKey("/AcroForm");
+            if (form.isDictionary() && !form.isIndirect()) form.removeKey("/NeedAppearances");
+        }
+        keep_allowed_annotations(doc);
+        doc.getTrailer().replaceKey("/ID", document_id(catalog_id));
+        return true;
+    };
+    return guarded(convert).value_or(false);
+}
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+#pragma once
+// Turns an assembled output into PDF/A-2B in place (ISO 19005-2): XMP metadata that repeats the
+// document information, an sRGB output intent, only annotations that PDF/A allows, each marked for
+// printing, no NeedAppearances, and a file identifier. The header version and the Info dictionary
+// stay as they are.
+//
+// Fonts are not touched: a font without its program stays so, and the caller must not call the
+// result PDF/A while one is used (unembedded_pdfa_fonts tells).
+
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+#include "pdf/objects.hpp"
+
+namespace qv {
+
+// catalog and info are the objects the trailer's /Root and /Info name. A missing catalog leaves the
+// added objects unreferenced, a missing Info dictionary gives metadata without its entries. False when
+// a damaged document stopped the conversion part way; what it did not reach stays as it was.
+bool convert_pdfa(QPDF& doc, ObjectId catalog, ObjectId info);
+
+}  // namespace qv

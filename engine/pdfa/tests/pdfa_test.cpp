@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <memory>
+#include <string>
+
+#include "pdf/document.hpp"
+#include "pdfa/convert.hpp"
+#include "pdfa/icc_profile.hpp"
+#include "pdfa/xmp.hpp"
+
+namespace qv {
+namespace {
+
+TEST(SrgbProfile, LittleCmsTakesItAsAnRgbDisplayProfileAndConvertsWithIt) {
+    const Bytes profile = build_srgb_icc_profile();
+    ASSERT_EQ(profile.size(), 512u);
+    EXPECT_EQ(Bytes(profile.begin(), profile.begin() + 4), (Bytes{0, 0, 2, 0}));
+    EXPECT_EQ(build_srgb_icc_profile(), profile);
+    for (const auto& [offset, signature] :
+         {std::pair{240, "desc"}, {348, "text"}, {384, "XYZ "}, {464, "curv"}, {480, "curv"}, {496, "curv"}})
+        EXPECT_EQ(std::string(profile.begin() + offset, profile.begin() + offset + 4), signature) << offset;
+    for (const int zero : {381, 382, 383, 478, 479, 494, 495, 510, 511}) EXPECT_EQ(profile[zero], 0) << zero;
+
+    std::unique_ptr<void, decltype(&cmsCloseProfile)> opened(
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())), cmsCloseProfile);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(cmsGetColorSpace(opened.get()), cmsSigRgbData);
+    EXPECT_EQ(cmsGetDeviceClass(opened.get()), cmsSigDisplayClass);
+    EXPECT_TRUE(cmsIsMatrixShaper(opened.get()));
+    std::unique_ptr<void, decltype(&cmsCloseProfile)> srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    std::unique_ptr<void, decltype(&cmsDeleteTransform)> transform(
+        cmsCreateTransform(opened.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0),
+        cmsDeleteTransform);
+    ASSERT_TRUE(transform);
+    const std::uint8_t in[6] = {255, 255, 255, 200, 30, 30};
+    std::uint8_t out[6] = {};
+    cmsDoTransform(transform.get(), in, out, 2);
+    for (int c = 0; c < 3; ++c) EXPECT_GE(out[c], 250) << "white stays white";
+    EXPECT_GT(out[3], out[4] + 100) << "red stays red";
+}
+
+TEST(Xmp, PdfDatesBecomeXmpDates) {
+    struct Case {
+        const char* pdf;
+        std::optional<std::string> xmp;
+    };
+    const Case cases[] = {
+        {"D:20240115103000+02'00'", "2024-01-15T10:30:00+02:00"},
+        {"D:20240115103000Z", "2024-01-15T10:30:00Z"},
+        {"D:20240115103000-05", "2024-01-15T10:30:00-05:00"},
+        {"D:20240115103000", "2024-01-15T10:30:00"},
+        {"D:2024", "2024-01-01T00:00:00"},
+        {"2024011", "2024-01-01T00:00:00"},
+        {"20240115", "2024-01-15T00:00:00"},
+        {"D:123", std::nullopt},
+        {"D:", std::nullopt},
+        {"D:x2024", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pdf_date_to_xmp(c.pdf), c.xmp) << c.pdf;
+}
+
+TEST(Xmp, ThePacketHoldsTheInformationEscapedAndLeavesOutWhatIsEmpty) {
+    QPDFObjectHandle info = QPDFObjectHandle::parse(
+        "<< /Title (A&B <x>) /Author (O'Hara) /Subject () /Keywords 5 /ModDate (D:2024) /CreationDate (soon) "
+        ">>");
+    const std::string packet = build_xmp_packet(info);
+    EXPECT_NE(packet.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">A&amp;B "
+                          "&lt;x&gt;</rdf:li></rdf:Alt></dc:title>"),
+              std::string::npos);
+    EXPECT_NE(packet.find("<rdf:li>O'Hara</rdf:li>"), std::string::npos);
+    EXPECT_NE(packet.find("<pdf:Keywords>5</pdf:Keywords>"), std::string::npos);
+    EXPECT_NE(packet.find("<xmp:ModifyDate>2024-01-01T00:00:00</xmp:ModifyDate>"), std::string::npos);
+    EXPECT_EQ(packet.find("dc:description"), std::string::npos);
+    EXPECT_EQ(packet.find("xmp:CreateDate"), std::string::npos);
+    EXPECT_EQ(packet.find('\r'), std::string::npos);
+    EXPECT_TRUE(packet.starts_with("<?xpacket begin=\"\xEF\xBB\xBF\""));
+    EXPECT_TRUE(packet.ends_with("<?xpacket end=\"w\"?>"));
+    EXPECT_NE(build_xmp_packet(QPDFObjectHandle::newDictionary())
+                  .find("<dc:format>application/pdf</dc:format>\n</rdf:Description>"),
+              std::string::npos);
+}
+
+// A document with a catalog, an Info dictionary and one page carrying the annotations.
+struct Archive {
+    std::unique_ptr<QPDF> doc = new_document_v17();
+    QPDFObjectHandle catalog, info, page;
+
+    explicit Archive(const std::vector<std::string>& annotations) {
+        QPDF& d = *doc;
+        info = d.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Report) >>"));
+        page = d.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 10 10] >>"));
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+        for (const std::string& annotation : annotations)
+            annots.appendItem(d.makeIndirectObject(QPDFObjectHandle::parse(annotation)));
+        annots.appendItem(QPDFObjectHandle::parse("<< /Subtype /Link >>"));  // direct: dropped
+        page.replaceKey("/Annots", annots);
+        QPDFObjectHandle pages = d.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));
+        pages.replaceKey("/Kids", QPDFObjectHandle::newArray({page}));
+        page.replaceKey("/Parent", pages);
+        catalog = d.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Catalog /AcroForm << /NeedAppearances true /Fields [] >> >>"));
+        catalog.replaceKey("/Pages", pages);
+        d.getTrailer().replaceKey("/Root", catalog);
+        d.getTrailer().replaceKey("/Info", info);
+    }
+    void convert() { convert_pdfa(*doc, catalog.getObjGen(), info.getObjGen()); }
+};
+
+TEST(ConvertPdfa, OnlyShownAnnotationsWithAppearancesStayAndAllPrint) {
+    Archive archive({
+        "<< /Subtype /Link >>",                    // kept without an appearance
+        "<< /Subtype /Text >>",                    // dropped: no appearance
+        "<< /Subtype /Square /AP << >> >>",        // kept, F 4
+        "<< /Subtype /Square /AP << >> /F 2 >>",   // hidden
+        "<< /Subtype /Square /AP << >> /F 1 >>",   // invisible
+        "<< /Subtype /Square /AP << >> /F 32 >>",  // no view
+        "<< /Subtype /Square /AP << >> /F 264 >>",
+        "<< /Subtype /Square /AP << >> /F 4.0 >>",
+    });
+    archive.convert();
+    std::vector<std::string> flags;
+    for (QPDFObjectHandle kept : archive.page.getKey("/Annots").getArrayAsVector())
+        flags.push_back(kept.getKey("/Subtype").getName() + " " + kept.getKey("/F").unparse());
+    EXPECT_EQ(flags, (std::vector<std::string>{"/Link 4", "/Square 4", "/Square 12", "/Square 4"}));
+
+    Archive bare({"<< /Subtype /Text >>"});
+    bare.convert();
+    EXPECT_FALSE(bare.page.hasKey("/Annots"));
+}
+
+TEST(ConvertPdfa, TheCatalogGainsMetadataAndOutputIntentAndTheFileAnId) {
+    Archive archive({});
+    archive.convert();
+    QPDFObjectHandle catalog = archive.catalog;
+    EXPECT_FALSE(catalog.getKey("/AcroForm").hasKey("/NeedAppearances"));
+    QPDFObjectHandle metadata = catalog.getKey("/Metadata");
+    ASSERT_TRUE(metadata.isStream());
+    const auto packet = metadata.getStreamData();
+    EXPECT_NE(std::string(packet->getBuffer(), packet->getBuffer() + packet->getSize()).find(">Report<"),
+              std::string::npos);
+    QPDFObjectHandle intent = catalog.getKey("/OutputIntents").getArrayItem(0);
+    EXPECT_EQ(intent.getKey("/S").getName(), "/GTS_PDFA1");
+    QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+    EXPECT_EQ(profile.getDict().getKey("/Filter").getName(), "/FlateDecode");
+    EXPECT_EQ(profile.getStreamData()->getSize(), 512u);
+    QPDFObjectHandle id = archive.doc->getTrailer().getKey("/ID");
+    ASSERT_EQ(id.getArrayNItems(), 2);
+    EXPECT_EQ(id.getArrayItem(0).getStringValue().size(), 16u);
+    EXPECT_EQ(id.getArrayItem(0).getStringValue(), id.getArrayItem(1).getStringValue());
+
+    Archive later({});
+    later.convert();
+    EXPECT_NE(later.doc->getTrailer().getKey("/ID").getArrayItem(0).getStringValue(),
+              id.getArrayItem(0).getStringValue());
+
+    // A form held by reference is not followed.
+    Archive shared({});
+    shared.catalog.replaceKey(
+        "/AcroForm", shared.doc->makeIndirectObject(QPDFObjectHandle::parse("<< /NeedAppearances true >>")));
+    shared.convert();
+    EXPECT_TRUE(shared.catalog.getKey("/AcroForm").hasKey("/NeedAppearances"));
+}
+
+}  // namespace
+}  // namespace qv
