@@ -21,7 +21,8 @@ struct FontFinding {
 };
 
 // The state of one document's walk, shared by all its pages: a font name is reported once, on the
-// first page that uses it, and a form XObject is entered once, which also ends self-reference.
+// first page that uses it, and a form XObject or pattern is entered once, which also ends
+// self-reference.
 struct FontCheck {
     bool strict = false;  // report the standard 14 fonts too
     std::unordered_set<std::string> reported_names{};
@@ -29,10 +30,10 @@ struct FontCheck {
     std::vector<FontFinding> findings{};
 };
 
-// Walks a resources dictionary: its fonts, then the resources of the XObjects it names, depth first.
-// Patterns, shadings, annotation appearances and Type3 resources are not examined. Never throws on
-// broken structures; a font whose descriptor cannot be read counts as not embedded. qpdf may still
-// throw on a damaged file: callers guard the call.
+// Walks a resources dictionary: its fonts, then the resources of the XObjects and then of the tiling
+// patterns it names, depth first. Annotation appearances and Type3 resources are not examined. Never throws
+// on broken structures; a font whose descriptor cannot be read counts as not embedded. qpdf may still throw
+// on a damaged file: callers guard the call.
 void find_unembedded_fonts(QPDF& pdf, QPDFObjectHandle resources, std::uint64_t page, FontCheck& check);
 
 }  // namespace qv

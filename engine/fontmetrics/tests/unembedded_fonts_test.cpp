@@ -86,5 +86,19 @@ TEST(UnembeddedFonts, FontsInsideFormsCountAndSelfReferenceEnds) {
     EXPECT_EQ(issues[0].page, 0u);
 }
 
+TEST(UnembeddedFonts, AFontDrawnOnlyThroughATilingPatternIsReported) {
+    const auto issues = findings(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Pattern << /P 4 0 R "
+         "/S 5 0 R >> >> >>",
+         test::stream_body("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                           "/Resources << /Font << /F << /Subtype /TrueType /BaseFont /Tiled >> >> >>",
+                           "BT /F 5 Tf (x) Tj ET"),
+         "<< /PatternType 2 /Shading << /ShadingType 2 >> >>"},
+        false);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].name, "Tiled");
+}
+
 }  // namespace
 }  // namespace qv

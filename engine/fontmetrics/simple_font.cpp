@@ -1,0 +1,105 @@
+#include "fontmetrics/font_kinds.hpp"
+
+#include "base/utf8.hpp"
+#include "fontmetrics/font_entries.hpp"
+#include "fontmetrics/glyph_names.hpp"
+#include "pdf/objects.hpp"
+#include "std14/standard_fonts.hpp"
+
+namespace qv {
+namespace {
+
+// Which encoding a font without widths of its own is drawn in, so which standard widths fit it.
+enum class EncodingClass { Standard, WinAnsi, Other };
+
+bool is_name(QPDFObjectHandle value, std::string_view name) {
+    return value.isName() && value.getName() == name;
+}
+
+EncodingClass encoding_class(QPDF& doc, QPDFObjectHandle encoding) {
+    if (encoding.isNull()) return EncodingClass::Standard;
+    if (encoding.isName()) {
+        if (is_name(encoding, "/WinAnsiEncoding")) return EncodingClass::WinAnsi;
+        return is_name(encoding, "/StandardEncoding") ? EncodingClass::Standard : EncodingClass::Other;
+    }
+    if (!encoding.isDictionary() || encoding.hasKey("/Differences")) return EncodingClass::Other;
+    QPDFObjectHandle base = font_entry(doc, encoding, "/BaseEncoding");
+    if (base.isNull()) return EncodingClass::Standard;
+    return is_name(base, "/WinAnsiEncoding") ? EncodingClass::WinAnsi : EncodingClass::Other;
+}
+
+// The WinAnsiEncoding name, directly or as the base of an encoding dictionary.
+bool draws_winansi(QPDF& doc, QPDFObjectHandle encoding) {
+    return is_name(encoding, "/WinAnsiEncoding") ||
+           (encoding.isDictionary() &&
+            is_name(font_entry(doc, encoding, "/BaseEncoding"), "/WinAnsiEncoding"));
+}
+
+std::optional<float> missing_width(QPDF& doc, const QPDFObjectHandle& font) {
+    return number_entry(doc, font_entry(doc, font, "/FontDescriptor"), "/MissingWidth");
+}
+
+// A font without widths of its own: Courier's fixed pitch, or the published widths of the Helvetica or
+// Times face it names, placed by WinAnsi codes. Under StandardEncoding only the codes the two
+// encodings share are taken, without 39 and 96 (quoteright and quoteleft there), and the widths stay
+// estimates.
+void apply_standard_widths(QPDF& doc, const QPDFObjectHandle& font, const std::string& base_font,
+                           FontMetrics& metrics) {
+    if (base_font.starts_with("Courier")) {
+        metrics.default_width = 0.6F;
+        metrics.widths_estimated = false;
+        return;
+    }
+    const EncodingClass encoding = encoding_class(doc, font_entry(doc, font, "/Encoding"));
+    const std::optional<StandardFace> face = classify_font_name(base_font);
+    if (face && encoding != EncodingClass::Other) {
+        const StandardWidths& table = standard_widths(*face);
+        const bool standard = encoding == EncodingClass::Standard;
+        for (std::uint32_t code = 0; code < table.size(); ++code) {
+            if (table[code] == 0) continue;
+            if (standard && (code < 32 || code > 126 || code == 39 || code == 96)) continue;
+            metrics.widths[code] = static_cast<float>(table[code]) / 1000;
+        }
+        metrics.widths_estimated = standard;
+        return;
+    }
+    if (const std::optional<float> missing = missing_width(doc, font); missing && *missing > 0)
+        metrics.default_width = *missing / 1000;
+}
+
+void read_differences(QPDF& doc, const QPDFObjectHandle& encoding, FontMetrics& metrics) {
+    QPDFObjectHandle differences = font_entry(doc, encoding, "/Differences");
+    if (!differences.isArray()) return;
+    std::map<std::uint8_t, char32_t> map;
+    std::uint8_t code = 0;
+    const int count = differences.getArrayNItems();
+    for (int i = 0; i < count; ++i) {
+        QPDFObjectHandle item = resolve_object(doc, differences.getArrayItem(i));
+        if (item.isInteger()) {
+            code = static_cast<std::uint8_t>(item.getIntValue() & 0xFF);
+        } else if (item.isName()) {
+            const std::string name = item.getName().substr(1);
+            if (to_valid_utf8(name) == name)
+                if (const std::optional<char32_t> c = glyph_name_to_char(name)) map[code] = *c;
+            ++code;
+        }
+    }
+    if (!map.empty()) metrics.differences = std::move(map);
+}
+
+}  // namespace
+
+void read_simple_font(QPDF& doc, const QPDFObjectHandle& font, FontMetrics& metrics) {
+    if (read_first_char_widths(doc, font, 1.0F / 1000, metrics.widths)) {
+        metrics.widths_estimated = false;
+        metrics.default_width = missing_width(doc, font).value_or(0) / 1000;
+    }
+    apply_descriptor_metrics(doc, font, metrics);
+    const std::string base_font = name_entry(doc, font, "/BaseFont").value_or("");
+    if (metrics.widths.empty()) apply_standard_widths(doc, font, base_font, metrics);
+    QPDFObjectHandle encoding = font_entry(doc, font, "/Encoding");
+    if (encoding.isDictionary()) read_differences(doc, encoding, metrics);
+    if (draws_winansi(doc, encoding)) metrics.fallback_text = FallbackText::WinAnsi;
+}
+
+}  // namespace qv
