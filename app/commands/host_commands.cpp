@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/hash.hpp"
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 #include "commands/error_text.hpp"
 #include "fonts/registry.hpp"
@@ -15,13 +16,6 @@
 
 namespace qv {
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // What a header may carry: visible ASCII, blanks and tabs.
 bool is_header_text(std::string_view text) {

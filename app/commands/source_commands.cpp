@@ -13,11 +13,12 @@ bool needs_password(const EngineError& error) {
     return error.kind == ErrorKind::PasswordProtected || error.kind == ErrorKind::WrongPassword;
 }
 
-Result<SourceInfo> open_path(SourceRegistry& registry, const std::string& path,
+// Reads the file and registers it under `id`, replacing what had that id; nothing on failure.
+Result<SourceInfo> open_path(SourceRegistry& registry, std::string id, const std::string& path,
                              const std::optional<std::string>& password) {
     Bytes bytes = QV_TRY(read_whole_file(path));
     Source source =
-        QV_TRY(load_source({new_random_id(), source_file_name(path), path, std::move(bytes), password}));
+        QV_TRY(load_source({std::move(id), source_file_name(path), path, std::move(bytes), password}));
     return source_registry_insert(registry, std::move(source))->info;
 }
 
@@ -29,7 +30,7 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
     std::vector<OpenResult> results;
     results.reserve(paths.size());
     for (const std::string& path : paths) {
-        Result<SourceInfo> opened = open_path(state->sources, path, password);
+        Result<SourceInfo> opened = open_path(state->sources, new_random_id(), path, password);
         if (opened)
             results.push_back({path, std::move(*opened), std::nullopt, false});
         else
@@ -39,12 +40,9 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
     return results;
 }
 
-Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id, std::string path) {
-    Bytes bytes = QV_TRY(read_whole_file(path));
-    std::string name = source_file_name(path);
-    Source source = QV_TRY(
-        load_source({std::move(id), std::move(name), std::move(path), std::move(bytes), std::nullopt}));
-    return build_source_info_reply(source_registry_insert(state->sources, std::move(source))->info);
+Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
+                               const std::string& path) {
+    return build_source_info_reply(QV_TRY(open_path(state->sources, std::move(id), path, std::nullopt)));
 }
 
 Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,

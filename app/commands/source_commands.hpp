@@ -37,7 +37,8 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
 
 // Reads the file again and registers it under the same id, replacing the old source; nothing is
 // registered on failure.
-Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id, std::string path);
+Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
+                               const std::string& path);
 
 // Reads every image, composes them into one PDF and registers it under a new id with no path and
 // fromImage set. The name is `name`, else the first path's file name, else "images.pdf".

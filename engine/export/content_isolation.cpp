@@ -24,9 +24,7 @@ void enclose_page_content(QPDF& pdf, QPDFObjGen page, std::string_view opening) 
 }
 
 Status isolate_page_content(QPDF& pdf, QPDFObjGen page) {
-    QPDFObjectHandle dict = pdf.getObject(page);
-    if (!dict.isDictionary())
-        return fail(EngineError::pdf("page object " + page.unparse(' ') + " is not a dictionary"));
+    QV_TRY(page_dictionary(pdf, page));
     enclose_page_content(pdf, page, "");
     return {};
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hex.hpp"
+
 namespace qv {
 
 RectCorners transform_box_bounds(const Matrix& m, float x, float y, float w, float h) {
@@ -101,13 +103,6 @@ std::vector<OcrWord> place_ocr_words(const std::vector<OcrWord>& words, std::uin
 
 namespace {
 
-int hex_digit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
@@ -160,7 +155,7 @@ float long_channel(std::string_view s, std::size_t from) {
     if (piece.front() == '+') piece.remove_prefix(1);
     int value = 0;
     for (const char c : piece) {
-        const int digit = hex_digit(static_cast<unsigned char>(c));
+        const int digit = hex_digit(c);
         if (digit < 0) return 0;
         value = value * 16 + digit;
     }
@@ -174,7 +169,7 @@ RgbColor parse_color(std::string_view text) {
     while (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() == 3) {
         const auto channel = [&](std::size_t i) {
-            const int digit = hex_digit(static_cast<unsigned char>(s[i]));
+            const int digit = hex_digit(s[i]);
             return digit < 0 ? 0.0f : static_cast<float>(digit * 17) / 255.0f;
         };
         return {channel(0), channel(1), channel(2)};
