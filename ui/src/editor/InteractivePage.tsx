@@ -1,9 +1,19 @@
-import { memo, useMemo } from "react";
+import { memo, useCallback, useMemo } from "react";
+import type { Decorations, Obj } from "../shell/model";
 import { appStore } from "../shell/store";
-import { cssMatrix, matMul, matScale, PX_PER_PT, pageBox, resizeFactor } from "./geometry";
+import { cssMatrix, matMul, matScale, objectMatrix, PX_PER_PT, pageBox, resizeFactor } from "./geometry";
 import { PageCanvas } from "./PageCanvas";
 import { PageTextLayer } from "./PageTextLayer";
-import { type ToolId, viewStore, watchDocView } from "./viewState";
+import { DecorationsLayer } from "./render/DecorationsLayer";
+import { svgMatrix } from "./render/drawing";
+import { GestureFeedback } from "./render/GestureFeedback";
+import { ObjectView, usesMultiplyBlend } from "./render/ObjectView";
+import { SelectionFrame } from "./render/SelectionFrame";
+import { useDecorations } from "./render/useRender";
+import { TextEditor } from "./text/TextEditor";
+import { placementPreview } from "./tools/placement";
+import { usePagePointer } from "./tools/usePagePointer";
+import { type ToolId, useViewStore, watchDocView } from "./viewState";
 
 /** The class that gives the page its pointer: a crosshair for drawing tools, a hand for panning. */
 export function toolClass(tool: ToolId): string {
@@ -41,18 +51,28 @@ interface InteractivePageProps {
   shownSince?: number;
 }
 
-/** One page of the editor's column, in a frame of its shown size. */
+const NO_DECORATIONS: Decorations = {};
+
+/** One page of the editor's column, in a frame of its shown size, with its objects and tools. */
 export const InteractivePage = memo(function InteractivePage({
   docId,
   index,
+  pageCount,
   visible,
   shownSince = 0,
 }: InteractivePageProps) {
   const page = appStore((s) => s.docs[docId]?.model.pages[index]);
   const sources = appStore((s) => s.sources);
+  const decorations = appStore((s) => s.docs[docId]?.model.decorations) ?? NO_DECORATIONS;
+  const name = appStore((s) => s.docs[docId]?.model.name) ?? "";
   const zoom = watchDocView(docId, (v) => v.zoom);
   const tool = watchDocView(docId, (v) => v.tool);
   const isCurrent = watchDocView(docId, (v) => v.currentPage === index);
+  const selection = watchDocView(docId, (v) => v.selection);
+  const editingTextId = watchDocView(docId, (v) => v.editingTextId);
+  const pending = watchDocView(docId, (v) => v.pending);
+  const search = watchDocView(docId, (v) => v.search);
+  const options = useViewStore((s) => s.options);
 
   const source = page?.source;
   const rotation = page?.rotation;
@@ -63,23 +83,54 @@ export const InteractivePage = memo(function InteractivePage({
     () => (page ? pageBox(page, sources) : null),
     [source, rotation, resize, crop, sources],
   );
+  const scale = zoom * PX_PER_PT;
+  const factor = box ? resizeFactor(box) : 1;
+  const unit = 1 / (scale * factor);
+  const fallbackBox = useMemo(
+    () => pageBox({ source: { kind: "blank", width: 1, height: 1 }, rotation: 0 }, {}),
+    [],
+  );
+  const pointer = usePagePointer({ docId, index, box: box ?? fallbackBox, unit });
+  const decorationItems = useDecorations({
+    decorations,
+    pageIndex: index,
+    pageCount,
+    width: box?.finalW ?? 0,
+    height: box?.finalH ?? 0,
+    name,
+  });
+  const onAutoSize = useCallback(
+    (id: string, w: number, h: number) =>
+      appStore.getState().live(docId, (doc) => {
+        const obj = doc.pages[index]?.objects.find((o) => o.id === id);
+        if (obj) Object.assign(obj, { w, h });
+      }),
+    [docId, index],
+  );
+
   if (!page || !box) return null;
 
-  const scale = zoom * PX_PER_PT;
   const layerStyle = {
     width: box.baseW,
     height: box.baseH,
     transform: cssMatrix(matMul(box.baseToFinal, matScale(scale))),
   };
-  const factor = resizeFactor(box);
   const pixelScale = scale * factor * (window.devicePixelRatio || 1);
   const pressArea = box.crop ?? { x: 0, y: 0, w: box.baseW, h: box.baseH };
   const textTool = selectsText(tool);
-
-  const onPointerDown = (e: React.PointerEvent) => {
-    if (e.button !== 0) return;
-    if (viewStore.get(docId).currentPage !== index) viewStore.patch(docId, { currentPage: index });
-  };
+  const objects = page.objects;
+  const multiply = objects.filter(usesMultiplyBlend);
+  const selectedHere = selection.length ? objects.filter((o) => selection.includes(o.id)) : [];
+  const editing = objects.find((o) => o.id === editingTextId && o.type === "text");
+  const hits = search.hits.filter((hit) => hit.page === index);
+  const shownHit = search.hits[search.index];
+  const placement =
+    tool === "place" && pending && pointer.placeCursor && !pointer.feedback
+      ? placementPreview(pending, pointer.placeCursor)
+      : null;
+  const under = decorationItems.filter((item) => item.underObjects);
+  const over = decorationItems.filter((item) => !item.underObjects);
+  const deco = { width: box.finalW, height: box.finalH, scale };
 
   return (
     <div
@@ -87,7 +138,11 @@ export const InteractivePage = memo(function InteractivePage({
       data-page-index={index}
       style={{ width: box.finalW * scale, height: box.finalH * scale }}
     >
-      <div className={`page tool-${toolClass(tool)}${isCurrent ? " current-page" : ""}`}>
+      {/* biome-ignore lint/a11y/noStaticElementInteractions: the release ends a text selection made with the mouse; the frame is no control */}
+      <div
+        className={`page tool-${toolClass(tool)}${isCurrent ? " current-page" : ""}`}
+        onMouseUp={pointer.onFrameMouseUp}
+      >
         <div className="page-content" style={layerStyle}>
           {page.resize && (
             <div className="page-resize-ground" style={{ width: box.baseW, height: box.baseH }} />
@@ -101,6 +156,22 @@ export const InteractivePage = memo(function InteractivePage({
             shownSince={shownSince}
           />
         </div>
+        <DecorationsLayer items={under} {...deco} />
+        {multiply.length > 0 && (
+          <div className="page-content page-multiply" style={layerStyle}>
+            <svg
+              className="overlay-svg"
+              width={box.baseW}
+              height={box.baseH}
+              overflow="visible"
+              aria-hidden="true"
+            >
+              {multiply.map((obj) => (
+                <ObjectView key={obj.id} obj={obj} />
+              ))}
+            </svg>
+          </div>
+        )}
         {/* The text layer only serves the tools that select text: for every other tool it takes
             no pointer, and in WebKit each one costs more memory than the page's canvas. */}
         {visible && textTool && (
@@ -110,12 +181,13 @@ export const InteractivePage = memo(function InteractivePage({
         )}
         <div className={`page-content page-interactive${textTool ? " pass-through" : ""}`} style={layerStyle}>
           <svg
+            ref={pointer.surfaceRef}
             className="overlay-svg"
             width={box.baseW}
             height={box.baseH}
             overflow="visible"
-            onPointerDown={onPointerDown}
             role="presentation"
+            {...pointer.handlers}
           >
             <defs>
               <pattern
@@ -135,10 +207,59 @@ export const InteractivePage = memo(function InteractivePage({
               height={pressArea.h}
               fill="transparent"
             />
+            {multiply.map((obj) => (
+              <HitProxy key={obj.id} obj={obj} />
+            ))}
+            {objects.map((obj) =>
+              usesMultiplyBlend(obj) ? null : (
+                <ObjectView
+                  key={obj.id}
+                  obj={obj}
+                  hidden={obj.id === editingTextId}
+                  onAutoSize={onAutoSize}
+                />
+              ),
+            )}
+            {hits.map((hit) =>
+              hit.rects.map((r, i) => (
+                <rect
+                  // biome-ignore lint/suspicious/noArrayIndexKey: a hit's rectangles, in order
+                  key={`${search.hits.indexOf(hit)}-${i}`}
+                  x={r.x}
+                  y={r.y}
+                  width={r.w}
+                  height={r.h}
+                  fill={hit === shownHit ? "#ff9800" : "#ffe36e"}
+                  fillOpacity={0.45}
+                  pointerEvents="none"
+                />
+              )),
+            )}
+            <SelectionFrame selected={selectedHere} unit={unit} />
+            <GestureFeedback
+              feedback={pointer.feedback}
+              guides={pointer.guides}
+              placement={placement}
+              options={options}
+              unit={unit}
+            />
           </svg>
+          {editing?.type === "text" && (
+            <TextEditor key={editing.id} docId={docId} pageIndex={index} obj={editing} />
+          )}
         </div>
+        <DecorationsLayer items={over} {...deco} />
       </div>
       <div className="page-label">{index + 1}</div>
     </div>
   );
 });
+
+/** A highlight is drawn below the text; this transparent box over it is what the pointer finds. */
+function HitProxy({ obj }: { obj: Obj }) {
+  return (
+    <g data-obj={obj.id} transform={svgMatrix(objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0))}>
+      <rect width={Math.max(obj.w, 1)} height={Math.max(obj.h, 1)} fill="transparent" />
+    </g>
+  );
+}

@@ -1,9 +1,20 @@
-// Carries out the editor's shortcuts for the active tab. Object shortcuts (copy, paste, group,
-// nudge, ...) and tool letters act once the tools and edit commands that they drive exist.
+// Carries out the editor's shortcuts for the active tab. The page keys (save, the page panel's)
+// belong to the views that own those actions; here are undo, zoom, the objects and the tools.
 
 import { openExportDialog } from "../export/exportFlow";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
+import {
+  arrangeObjects,
+  copyObjects,
+  deleteObjects,
+  duplicateObjects,
+  expandToGroups,
+  groupObjects,
+  pasteObjects,
+  ungroupObjects,
+  updateObjects,
+} from "./edit/objectCommands";
 import { redoDoc, undoDoc } from "./edit/pageCommands";
 import { decideEditorKey, isTypingTarget } from "./keys";
 import { scrollToPage, viewStore } from "./viewState";
@@ -23,7 +34,56 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
   if (stop) e.preventDefault();
   if (!action) return;
   const store = appStore.getState();
+  const model = store.docs[docId]?.model;
+  const allObjects = () => model?.pages.flatMap((page) => page.objects) ?? [];
   switch (action.kind) {
+    case "copy":
+      copyObjects(docId, selection, action.cut);
+      break;
+    case "paste":
+      pasteObjects(docId, viewStore.get(docId).currentPage);
+      break;
+    case "duplicate":
+      duplicateObjects(docId, selection);
+      break;
+    case "selectAll": {
+      const page = model?.pages[viewStore.get(docId).currentPage];
+      viewStore.patch(docId, { selection: page?.objects.map((obj) => obj.id) ?? [] });
+      break;
+    }
+    case "group":
+      groupObjects(docId, selection);
+      break;
+    case "ungroup":
+      ungroupObjects(docId, selection);
+      break;
+    case "arrange":
+      arrangeObjects(docId, selection, action.how);
+      break;
+    case "delete": {
+      const listed = new Set(selection);
+      const unlocked = allObjects().filter((obj) => listed.has(obj.id) && !obj.locked);
+      deleteObjects(
+        docId,
+        unlocked.map((obj) => obj.id),
+      );
+      break;
+    }
+    case "nudge": {
+      const objects = allObjects();
+      const moving = new Set(expandToGroups(objects, selection));
+      const ids = objects.filter((obj) => moving.has(obj.id) && !obj.locked).map((obj) => obj.id);
+      if (ids.length === 0) break;
+      const { dx, dy } = action;
+      updateObjects(docId, ids, (obj) => ({ x: obj.x + dx, y: obj.y + dy }), "nudge");
+      break;
+    }
+    case "tool":
+      viewStore.patch(docId, (current) => ({
+        tool: action.tool,
+        selection: action.tool === "select" ? current.selection : [],
+      }));
+      break;
     case "undo":
       undoDoc(docId);
       break;

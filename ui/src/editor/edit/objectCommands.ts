@@ -36,6 +36,18 @@ export function addObjects(docId: string, pageIndex: number, objs: readonly Obj[
   viewStore.patch(docId, { selection: objs.map((obj) => obj.id) });
 }
 
+/** Objects for several pages in one undo step, selected when asked. */
+export function addObjectsToPages(
+  docId: string,
+  byPage: ReadonlyMap<number, readonly Obj[]>,
+  select: boolean,
+): void {
+  commit(docId, (doc) => {
+    for (const [index, objs] of byPage) doc.pages[index]?.objects.push(...(objs as ObjDraft[]));
+  });
+  if (select) viewStore.patch(docId, { selection: [...byPage.values()].flat().map((obj) => obj.id) });
+}
+
 export function updateObjects(
   docId: string,
   ids: readonly string[],

@@ -1,0 +1,96 @@
+// Typing into a text object in place: a text area laid over the object's box, turning with it,
+// each change committed to the object, a burst of typing one undo step.
+
+import { useEffect, useRef } from "react";
+import { useTranslate } from "../../shell/i18n/translate";
+import type { TextObj } from "../../shell/model";
+import { appStore } from "../../shell/store";
+import { deleteObjects, updateObjects } from "../edit/objectCommands";
+import { cssMatrix, objectMatrix } from "../geometry";
+import { useFontFamily } from "../render/useRender";
+import { viewStore } from "../viewState";
+
+interface TextEditorProps {
+  docId: string;
+  pageIndex: number;
+  obj: TextObj;
+}
+
+const MIN_AUTO_WIDTH = 20;
+
+/** Ends the editing; a box left without text (blanks count as none) goes. */
+export function endTextEditing(docId: string, id: string): void {
+  viewStore.patch(docId, { editingTextId: null });
+  const found = appStore
+    .getState()
+    .docs[docId]?.model.pages.flatMap((page) => page.objects)
+    .find((o) => o.id === id);
+  if (found?.type === "text" && found.text.trim() === "") deleteObjects(docId, [id]);
+}
+
+export function TextEditor({ docId, obj }: TextEditorProps) {
+  const t = useTranslate();
+  const ref = useRef<HTMLTextAreaElement>(null);
+  const family = useFontFamily(obj.fontId);
+  const ended = useRef(false);
+
+  useEffect(() => {
+    const field = ref.current;
+    if (!field) return;
+    field.focus({ preventScroll: true });
+    field.setSelectionRange(field.value.length, field.value.length);
+  }, []);
+
+  const end = () => {
+    if (ended.current) return;
+    ended.current = true;
+    endTextEditing(docId, obj.id);
+  };
+
+  const onChange = (e: React.ChangeEvent<HTMLTextAreaElement>) => {
+    const text = e.target.value;
+    updateObjects(docId, [obj.id], (o) => (o.type === "text" ? { text } : {}), `text-${obj.id}`);
+  };
+
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    e.stopPropagation();
+    if (e.key === "Escape" || (e.key === "Enter" && (e.ctrlKey || e.metaKey))) {
+      e.preventDefault();
+      end();
+    }
+  };
+
+  const padding = obj.padding ?? 2;
+  const lineHeight = obj.lineHeight ?? 1.25;
+  const align = obj.align && obj.align !== "auto" ? obj.align : "start";
+  const style: React.CSSProperties = {
+    transform: cssMatrix(objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0)),
+    // An auto-width box grows as its laid-out text does (the hidden object keeps its size up to
+    // date); the field stays a letter ahead so the caret never wraps.
+    width: obj.autoWidth ? Math.max(obj.w, MIN_AUTO_WIDTH) + obj.fontSize : obj.w,
+    height: Math.max(obj.h, obj.fontSize * lineHeight + 2 * padding),
+    whiteSpace: obj.autoWidth ? "pre" : "pre-wrap",
+    fontFamily: `${family === "sans-serif" ? "" : `"${family}", `}sans-serif`,
+    fontSize: obj.fontSize,
+    lineHeight,
+    padding,
+    color: obj.color ?? "#000000",
+    textAlign: align,
+    background: obj.background ?? "rgba(255,255,255,0.92)",
+  };
+  return (
+    <textarea
+      ref={ref}
+      className="text-editor"
+      aria-label={t("textEditor.label")}
+      dir={obj.direction && obj.direction !== "auto" ? obj.direction : "auto"}
+      spellCheck={false}
+      value={obj.text}
+      style={style}
+      onChange={onChange}
+      onKeyDown={onKeyDown}
+      onBlur={end}
+      onPointerDown={(e) => e.stopPropagation()}
+    />
+  );
+}
