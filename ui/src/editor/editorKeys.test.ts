@@ -90,4 +90,60 @@ describe("runEditorKey", () => {
     runEditorKey(key({ key: "PageUp", code: "PageUp" }), docId, view);
     expect(viewStore.get(docId).currentPage).toBe(1);
   });
+
+  describe("on the page's objects", () => {
+    const rect = (id: string, x: number, extra: Record<string, unknown> = {}) => ({
+      id,
+      type: "shape" as const,
+      shape: "rect" as const,
+      x,
+      y: 10,
+      w: 10,
+      h: 10,
+      ...extra,
+    });
+    const objects = () => appStore.getState().docs[docId]?.model.pages[0]?.objects ?? [];
+    beforeEach(() => {
+      appStore.getState().commit(docId, (doc) => {
+        const page = doc.pages[0];
+        if (page)
+          page.objects = [
+            rect("a", 0, { groupId: "g" }),
+            rect("b", 20, { groupId: "g" }),
+            rect("lock", 40, { locked: true }),
+          ];
+      });
+      viewStore.patch(docId, { currentPage: 0 });
+    });
+
+    it("nudges a whole group, leaves a locked object, and holds the run as one undo step", () => {
+      viewStore.patch(docId, { selection: ["a", "lock"] });
+      const steps = appStore.getState().docs[docId]?.past.length ?? 0;
+      runEditorKey(key({ key: "ArrowRight", code: "ArrowRight" }), docId, view);
+      runEditorKey(key({ key: "ArrowDown", code: "ArrowDown", shiftKey: true }), docId, view);
+      expect(objects().map((o) => [o.x, o.y])).toEqual([
+        [1, 20],
+        [21, 20],
+        [40, 10],
+      ]);
+      expect(appStore.getState().docs[docId]?.past.length).toBe(steps + 1);
+    });
+
+    it("selects all of the current page and deletes what is not locked", () => {
+      runEditorKey(key({ key: "a", code: "KeyA", ctrlKey: true }), docId, view);
+      expect(viewStore.get(docId).selection).toEqual(["a", "b", "lock"]);
+      runEditorKey(key({ key: "Delete", code: "Delete" }), docId, view);
+      expect(objects().map((o) => o.id)).toEqual(["lock"]);
+    });
+
+    it("copies, pastes and duplicates, and a tool letter empties the selection", () => {
+      viewStore.patch(docId, { selection: ["b"] });
+      runEditorKey(key({ key: "c", code: "KeyC", ctrlKey: true }), docId, view);
+      runEditorKey(key({ key: "v", code: "KeyV", ctrlKey: true }), docId, view);
+      runEditorKey(key({ key: "d", code: "KeyD", ctrlKey: true }), docId, view);
+      expect(objects()).toHaveLength(5);
+      runEditorKey(key({ key: "ר", code: "KeyR" }), docId, view);
+      expect(viewStore.get(docId)).toMatchObject({ tool: "rect", selection: [] });
+    });
+  });
 });
