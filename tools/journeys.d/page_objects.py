@@ -1,0 +1,274 @@
+"""Journeys of the objects on a page: real pointer and key events through WebDriver actions, each
+ending in an export that Poppler (and qpdf for annotations) reads."""
+
+import json
+import subprocess
+import time
+
+from harness import JourneyFailed, Program, check, wait_for, write_pdf
+
+# Page objects are refused by the export until their drawing joins it; these journeys then wait.
+WAITS_FOR_OBJECTS = "the export of page objects (EXPORT_NOT_YET.pageObjects)"
+
+PAGE_DRAWN = """
+    const canvas = document.querySelector('.page-wrap[data-page-index="0"] canvas');
+    return !!canvas && canvas.width > 0;
+"""
+
+BASE_TO_VIEWPORT = """
+    const [index, x, y] = arguments;
+    const frame = document.querySelector('.page-wrap[data-page-index="' + index + '"] .page');
+    const r = frame.getBoundingClientRect();
+    const scale = r.width / arguments[3];
+    return [Math.round(r.left + x * scale), Math.round(r.top + y * scale)];
+"""
+
+OBJECTS = "return [...document.querySelectorAll('.page-interactive g[data-obj]')].length"
+
+
+class Page:
+    """The first page of an open document, driven with real pointer and key events."""
+
+    def __init__(self, desktop, program, width=595):
+        self.desktop = desktop
+        self.program = program
+        self.width = width
+        wait_for("the page", lambda: program.js(PAGE_DRAWN), timeout=30)
+        # The whole page in view, so that every point of it can be reached.
+        fit = program.command("POST", "/elements", {"using": "css selector", "value": ".zoom button"})[3]
+        program.command("POST", f"/element/{list(fit.values())[0]}/click", {})
+        time.sleep(0.5)
+
+    def at(self, x, y):
+        return self.program.js(BASE_TO_VIEWPORT, 0, x, y, self.width)
+
+    def actions(self, *sources):
+        self.program.command("POST", "/actions", {"actions": list(sources)})
+        self.program.command("DELETE", "/actions")
+
+    def drag(self, points, keys=()):
+        """Presses at the first point (page points), moves through the rest, releases at the last;
+        the keys are held throughout."""
+        moves = []
+        for i, (x, y) in enumerate(points):
+            vx, vy = self.at(x, y)
+            moves.append({"type": "pointerMove", "x": vx, "y": vy, "origin": "viewport", "duration": 30})
+            if i == 0:
+                moves.append({"type": "pointerDown", "button": 0})
+        moves.append({"type": "pointerUp", "button": 0})
+        held = [{"type": "keyDown", "value": k} for k in keys]
+        pauses = [{"type": "pause", "duration": 0} for _ in range(len(moves) - 2 * len(held))]
+        released = [{"type": "keyUp", "value": k} for k in keys]
+        sources = [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]
+        if keys:
+            sources.append({"type": "key", "id": "keys", "actions": held + pauses + released})
+        self.actions(*sources)
+        time.sleep(0.2)
+
+    def click(self, x, y, keys=()):
+        self.drag([(x, y)], keys)
+
+    def keys(self, *values, ctrl=False, shift=False):
+        """Presses each key in turn (with Ctrl or Shift held when asked)."""
+        mods = (["\ue009"] if ctrl else []) + (["\ue008"] if shift else [])
+        steps = [{"type": "keyDown", "value": m} for m in mods]
+        for value in values:
+            steps += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        steps += [{"type": "keyUp", "value": m} for m in reversed(mods)]
+        self.actions({"type": "key", "id": "keys", "actions": steps})
+        time.sleep(0.2)
+
+    def unit(self):
+        """Page points per CSS pixel, the size of the handles' units."""
+        return self.width / self.program.js(
+            "return document.querySelector('.page-wrap[data-page-index=\"0\"] .page').getBoundingClientRect().width")
+
+    def objects(self):
+        return self.program.js(OBJECTS)
+
+
+ESCAPE = "\ue00c"
+
+
+def export_to(desktop, program, path):
+    """Exports through the dialog and the native save dialog; answers once the file is written."""
+    program.js("document.querySelector('.toolbar .btn.primary').click()")
+    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
+    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
+    if limits:
+        raise JourneyFailed(f"the export refuses: {limits}")
+    program.js("document.querySelector('.modal .btn.primary').click()")
+    dialog = desktop.window_named("ייצוא PDF")
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
+    desktop.xdotool("key", "Return")
+    wait_for("the exported file", path.exists, timeout=60)
+    time.sleep(1)
+
+
+def poppler_text(path):
+    return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True, check=True).stdout
+
+
+def poppler_pixels(desktop, path, dpi=72):
+    """The first page as Poppler draws it: (width, height, rows of RGB triples)."""
+    out = desktop.tmp / f"{path.stem}-poppler"
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", "-singlefile", str(path), str(out)],
+                   check=True)
+    data = out.with_suffix(".ppm").read_bytes()
+    parts = data.split(maxsplit=4)
+    w, h = int(parts[1]), int(parts[2])
+    pixels = parts[4][-w * h * 3:]
+    return w, h, pixels
+
+
+def coloured_at(desktop, path, x, y, wanted, tolerance=60):
+    """Whether Poppler draws the page point (x, y) in about the wanted colour."""
+    w, h, pixels = poppler_pixels(desktop, path)
+    px, py = int(x / 595 * w), int(y / 842 * h)
+    r, g, b = pixels[(py * w + px) * 3:(py * w + px) * 3 + 3]
+    return all(abs(a - b) <= tolerance for a, b in zip((r, g, b), wanted))
+
+
+def open_page(desktop, name, text="Journey page"):
+    pdf = desktop.tmp / f"{name}.pdf"
+    write_pdf(pdf, 1, text=text)
+    program = Program(desktop, files=[pdf])
+    return program, Page(desktop, program)
+
+
+def hebrew_is_typed_into_a_text_box(desktop):
+    program, page = open_page(desktop, "typing")
+    try:
+        page.keys("t")
+        page.click(100, 300)
+        field = wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
+        check(field, "no text field opened")
+        box = list(program.find(".text-editor").values())[0]
+        program.command("POST", f"/element/{box}/value", {"text": "שלום עולם 2026"})
+        time.sleep(0.5)
+        program.screenshot("typing-hebrew")
+        page.keys(ESCAPE)
+        check(page.objects() == 1, f"{page.objects()} objects after typing")
+        out = desktop.tmp / "typing-out.pdf"
+        export_to(desktop, program, out)
+        text = poppler_text(out)
+        check("שלום עולם 2026" in text or "2026 עולם שלום" in text, f"pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
+hebrew_is_typed_into_a_text_box.waits_for = WAITS_FOR_OBJECTS
+
+
+def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
+    program, page = open_page(desktop, "shapes")
+    try:
+        page.keys("r")
+        page.drag([(100, 300), (150, 330), (200, 360)])
+        page.keys("o")
+        page.drag([(300, 300), (350, 330), (400, 360)])
+        check(page.objects() == 2, f"{page.objects()} shapes drawn")
+        # The ellipse is selected: move it down, widen it by its east handle, turn it by its knob.
+        page.drag([(350, 330), (350, 400), (350, 430)])
+        page.drag([(400, 430), (430, 430), (450, 430)])
+        knob = 400 - 22 * page.unit()
+        page.drag([(375, knob), (450, 400), (480, 430)])
+        turned = program.js("return document.querySelectorAll('.page-interactive g[data-obj]')[1]"
+                            ".getAttribute('transform')")
+        check(turned and not turned.startswith("matrix(1 0 0 1"), f"the ellipse did not turn: {turned}")
+        # Group both and move them together.
+        page.click(150, 330)
+        page.click(375, 460, keys=["\ue008"])
+        page.keys("g", ctrl=True)
+        page.drag([(150, 330), (150, 400), (150, 430)])
+        program.screenshot("shapes-grouped")
+        out = desktop.tmp / "shapes-out.pdf"
+        export_to(desktop, program, out)
+        check(coloured_at(desktop, out, 100, 400 + 30, (0xc0, 0, 0), 90), "the moved rectangle's red edge is not where it went")
+    finally:
+        program.close()
+
+
+shapes_are_drawn_moved_resized_turned_and_grouped.waits_for = WAITS_FOR_OBJECTS
+
+
+def ink_and_highlight_are_drawn(desktop):
+    program, page = open_page(desktop, "ink")
+    try:
+        page.keys("p")
+        page.drag([(100, 500), (150, 520), (200, 540), (250, 520), (300, 500)])
+        page.keys("m")
+        page.drag([(72, 140), (200, 140), (300, 140)])
+        check(page.objects() == 2, f"{page.objects()} strokes drawn")
+        program.screenshot("ink-and-highlight")
+        out = desktop.tmp / "ink-out.pdf"
+        export_to(desktop, program, out)
+        check(coloured_at(desktop, out, 200, 540, (0x1a, 0x23, 0x7e)), "the pen stroke is not in the export")
+        check(coloured_at(desktop, out, 250, 140, (0xfd, 0xd8, 0x35), 90), "the highlighter is not in the export")
+    finally:
+        program.close()
+
+
+ink_and_highlight_are_drawn.waits_for = WAITS_FOR_OBJECTS
+
+
+def a_note_is_exported_as_an_annotation(desktop):
+    program, page = open_page(desktop, "note")
+    try:
+        page.keys("n")
+        page.click(400, 200)
+        check(page.objects() == 1, "no note was placed")
+        out = desktop.tmp / "note-out.pdf"
+        export_to(desktop, program, out)
+        shown = subprocess.run(["qpdf", "--json", "--json-key=pages", str(out)], capture_output=True, text=True)
+        pages = json.loads(shown.stdout)["pages"]
+        check(pages and pages[0]["annotations"], f"the exported page has no annotation: {pages}")
+    finally:
+        program.close()
+
+
+a_note_is_exported_as_an_annotation.waits_for = WAITS_FOR_OBJECTS
+
+
+def undo_takes_everything_back(desktop):
+    program, page = open_page(desktop, "undo", text="Only this")
+    try:
+        page.keys("r")
+        page.drag([(100, 300), (200, 360)])
+        page.keys("p")
+        page.drag([(100, 500), (200, 540), (300, 500)])
+        page.keys("n")
+        page.click(400, 200)
+        page.drag([(400, 200), (450, 250)])
+        check(page.objects() == 3, f"{page.objects()} objects before undoing")
+        for _ in range(4):
+            page.keys("z", ctrl=True)
+        check(page.objects() == 0, f"{page.objects()} objects left after undoing")
+        page.keys("y", ctrl=True)
+        page.keys("z", ctrl=True)
+        out = desktop.tmp / "undo-out.pdf"
+        export_to(desktop, program, out)
+        check(poppler_text(out).strip() == "Only this", "the export holds more than the page")
+        check(coloured_at(desktop, out, 150, 300, (255, 255, 255), 10), "a rectangle survived the undo")
+    finally:
+        program.close()
+
+
+def existing_text_is_edited(desktop):
+    raise JourneyFailed("not reached")
+
+
+existing_text_is_edited.waits_for = ("a way to choose the edit-text tool (the toolbar) and redaction in the export, "
+                                     "which erases the line it replaces")
+
+JOURNEYS = [
+    hebrew_is_typed_into_a_text_box,
+    shapes_are_drawn_moved_resized_turned_and_grouped,
+    ink_and_highlight_are_drawn,
+    a_note_is_exported_as_an_annotation,
+    undo_takes_everything_back,
+    existing_text_is_edited,
+]
