@@ -2,10 +2,10 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { appStore } from "../shell/store";
 import { EditorToolbar } from "./EditorToolbar";
 import { runEditorKey } from "./editorKeys";
-import { pageBox } from "./geometry";
 import { InteractivePage } from "./InteractivePage";
 import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle } from "./pageLayout";
 import { StatusBar } from "./StatusBar";
+import { usePageSizes } from "./usePageSizes";
 import { useScrollRequests } from "./useScrollRequests";
 import { useViewport } from "./useViewport";
 import { useZoom, type ZoomControls } from "./useZoom";
@@ -28,14 +28,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
 
   // Page sizes come from the sources' page lists, so a long document is laid out before pdf.js
   // has opened any of its pages.
-  const sizes = useMemo(
-    () =>
-      (pages ?? []).map((page) => {
-        const box = pageBox(page, sources);
-        return { w: box.finalW, h: box.finalH };
-      }),
-    [pages, sources],
-  );
+  const sizes = usePageSizes(pages, sources);
   const layout = useMemo(() => layoutColumn(sizes, zoom), [sizes, zoom]);
 
   const { viewport, measure } = useViewport(areaRef, active);

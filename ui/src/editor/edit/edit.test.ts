@@ -15,10 +15,12 @@ import {
   alignObjects,
   arranged,
   copyObjects,
+  deleteObjects,
   duplicateObjects,
   expandToGroups,
   groupObjects,
   pasteObjects,
+  updateObjects,
 } from "./objectCommands";
 import { deletePages, duplicatePages, movedOrder, rotatePages, undoDoc } from "./pageCommands";
 
@@ -188,5 +190,28 @@ describe("object commands", () => {
     const docId = openDoc([page("p", [rect("a", 0, 0, 50, 10), locked, rect("c", 200, 0, 50, 10)])]);
     alignObjects(docId, ["a", "b", "c"], mode);
     expect(objectsOf(docId).map((o) => o.x)).toEqual(xs);
+  });
+});
+
+describe("an edit in a long document", () => {
+  it("leaves every page but the edited one as it was, and a change to nothing makes no step", () => {
+    const pages = Array.from({ length: 50 }, (_, i) => page(`p${i}`, i === 30 ? [rect("a", 0, 0)] : []));
+    const docId = appStore
+      .getState()
+      .addDoc({ id: "long", name: "l", pages, metadata: null, decorations: {} }, {}, false);
+    const before = appStore.getState().docs[docId]?.model.pages ?? [];
+    updateObjects(docId, ["a"], { x: 5 });
+    const after = appStore.getState().docs[docId]?.model.pages ?? [];
+    expect(after.filter((p, i) => p !== before[i]).map((p) => p.id)).toEqual(["p30"]);
+    expect(after[30]?.objects[0]?.x).toBe(5);
+    updateObjects(docId, ["a"], { x: 5 });
+    deleteObjects(docId, ["a"]);
+    expect(appStore.getState().docs[docId]?.past).toHaveLength(2);
+    expect(
+      appStore
+        .getState()
+        .docs[docId]?.model.pages.filter((p, i) => p !== after[i])
+        .map((p) => p.id),
+    ).toEqual(["p30"]);
   });
 });

@@ -8,6 +8,7 @@ import { appStore } from "../../shell/store";
 import { objectBounds } from "../geometry";
 import { useViewStore, viewStore } from "../viewState";
 import { cloneObject, renewGroupIds } from "./factories";
+import { slotsOf, withObjectsChanged } from "./pageEdit";
 
 type ObjDraft = Draft<Obj>;
 
@@ -54,25 +55,27 @@ export function updateObjects(
   change: ObjectChange,
   mergeKey?: string,
 ): void {
-  const listed = new Set(ids);
-  commit(
-    docId,
-    (doc) => {
-      for (const page of doc.pages)
-        for (const obj of page.objects) {
-          if (!listed.has(obj.id)) continue;
-          Object.assign(obj, typeof change === "function" ? change(obj as Obj) : change);
-        }
-    },
-    mergeKey,
-  );
+  const model = modelOf(docId);
+  const slots = slotsOf(model, new Set(ids));
+  if (!model || slots.size === 0) return;
+  const next = withObjectsChanged(model, slots, (obj) => {
+    Object.assign(obj, typeof change === "function" ? change(obj) : change);
+  });
+  // A recipe that answers a value replaces the model with it; only the changed pages are new.
+  commit(docId, () => next as Draft<DocumentModel>, mergeKey);
 }
 
 export function deleteObjects(docId: string, ids: readonly string[]): void {
   if (ids.length === 0) return;
   const listed = new Set(ids);
+  const pages = [...slotsOf(modelOf(docId), listed).keys()];
+  const model = modelOf(docId);
   commit(docId, (doc) => {
-    for (const page of doc.pages) page.objects = page.objects.filter((obj) => !listed.has(obj.id));
+    for (const index of pages) {
+      const page = doc.pages[index];
+      const plain = model?.pages[index];
+      if (page && plain) page.objects = plain.objects.filter((obj) => !listed.has(obj.id)) as ObjDraft[];
+    }
   });
   viewStore.patch(docId, (view) => ({
     selection: view.selection.filter((id) => !listed.has(id)),
@@ -92,8 +95,8 @@ export function duplicateObjects(docId: string, ids: readonly string[]): void {
       .map((obj) => cloneObject(obj, DUPLICATE_OFFSET, DUPLICATE_OFFSET)),
   );
   commit(docId, (doc) => {
-    for (const [index, page] of doc.pages.entries())
-      page.objects.push(...((copiesByPage[index] ?? []) as ObjDraft[]));
+    for (const [index, copies] of copiesByPage.entries())
+      if (copies.length > 0) doc.pages[index]?.objects.push(...(copies as ObjDraft[]));
   });
   viewStore.patch(docId, { selection: copiesByPage.flat().map((obj) => obj.id) });
 }
@@ -125,9 +128,14 @@ export function arranged<T extends { id: string }>(
 
 export function arrangeObjects(docId: string, ids: readonly string[], how: Arrangement): void {
   const listed = new Set(ids);
+  const pages = [...slotsOf(modelOf(docId), listed).keys()];
+  const model = modelOf(docId);
   commit(docId, (doc) => {
-    for (const page of doc.pages)
-      if (page.objects.some((obj) => listed.has(obj.id))) page.objects = arranged(page.objects, listed, how);
+    for (const index of pages) {
+      const page = doc.pages[index];
+      const plain = model?.pages[index];
+      if (page && plain) page.objects = arranged(plain.objects, listed, how) as ObjDraft[];
+    }
   });
 }
 

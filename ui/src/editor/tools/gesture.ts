@@ -5,6 +5,7 @@
 import type { Draft } from "immer";
 import type { DocumentModel, Obj } from "../../shell/model";
 import { appStore } from "../../shell/store";
+import { slotsOf, slotsOf, withObjectsChanged, withObjectsChanged } from "../edit/pageEdit";
 import type { PageContext, PointerInput } from "./context";
 
 export interface Gesture {
@@ -14,15 +15,17 @@ export interface Gesture {
   cancel(): void;
 }
 
-/** Changes the page's objects without an undo step; the gesture's `endGesture` makes the one step. */
-export function liveObjects(
-  ctx: PageContext,
-  change: (obj: Draft<Obj>) => void,
-  ids: ReadonlySet<string>,
-): void {
-  appStore.getState().live(ctx.docId, (doc: Draft<DocumentModel>) => {
-    for (const obj of doc.pages[ctx.index]?.objects ?? []) if (ids.has(obj.id)) change(obj);
-  });
+/**
+ * Changes the page's objects without an undo step; the gesture's `endGesture` makes the one step.
+ * Only the changed objects are copied: a pointer move costs the same in a long document.
+ */
+export function liveObjects(ctx: PageContext, change: (obj: Obj) => void, ids: ReadonlySet<string>): void {
+  const model = appStore.getState().docs[ctx.docId]?.model;
+  const slots = slotsOf(model, ids, ctx.index);
+  if (!model || slots.size === 0) return;
+  const next = withObjectsChanged(model, slots, change);
+  // A recipe that answers a value replaces the model with it.
+  appStore.getState().live(ctx.docId, () => next as Draft<DocumentModel>);
 }
 
 /** A gesture inside one undo step: begun at the press, closed on release or cancel. */

@@ -7,7 +7,7 @@ import { normRect, objectBounds, type Point, pointsBounds, rectsIntersect } from
 import { viewStore } from "../viewState";
 import { type PageContext, type PointerInput, pageFrame } from "./context";
 import { type Gesture, liveObjects, undoStepGesture } from "./gesture";
-import { snapMove } from "./snap";
+import { snapLines, snapMove } from "./snap";
 
 const MOVE_THRESHOLD = 2;
 const SNAP_DISTANCE = 5;
@@ -49,7 +49,11 @@ function moveGesture(ctx: PageContext, start: Point, moving: readonly Obj[]): Ge
       ];
     }),
   );
-  const still = ctx.objects().filter((o) => !ids.has(o.id));
+  // The still objects stay still during the drag: their lines are worked out once.
+  const candidates = snapLines(
+    pageFrame(ctx.box),
+    ctx.objects().filter((o) => !ids.has(o.id)),
+  );
   let moved = false;
   return undoStepGesture(ctx, (input) => {
     let dx = input.point.x - start.x;
@@ -62,7 +66,7 @@ function moveGesture(ctx: PageContext, start: Point, moving: readonly Obj[]): Ge
     }
     let guides = null;
     if (!input.alt) {
-      const snapped = snapMove(bounds, dx, dy, pageFrame(ctx.box), still, SNAP_DISTANCE * ctx.unit);
+      const snapped = snapMove(bounds, dx, dy, candidates, SNAP_DISTANCE * ctx.unit);
       dx = snapped.dx;
       dy = snapped.dy;
       guides = snapped.guides;

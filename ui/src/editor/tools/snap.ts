@@ -27,19 +27,32 @@ function nearest(
   return best;
 }
 
+export interface SnapLines {
+  verticals: number[];
+  horizontals: number[];
+}
+
+/** What a move can snap to: the frame's edges and middles, then each still object's, in page order. */
+export function snapLines(
+  frame: Rect,
+  still: readonly { x: number; y: number; w: number; h: number; rotation?: number }[],
+): SnapLines {
+  const boxes = [frame, ...still.map((obj) => objectBounds(obj))];
+  return {
+    verticals: boxes.flatMap((b) => lines(b.x, b.w)),
+    horizontals: boxes.flatMap((b) => lines(b.y, b.h)),
+  };
+}
+
 export function snapMove(
   bounds: Rect,
   dx: number,
   dy: number,
-  frame: Rect,
-  still: readonly { x: number; y: number; w: number; h: number; rotation?: number }[],
+  candidates: SnapLines,
   threshold: number,
 ): Snapped {
-  const boxes = [frame, ...still.map((obj) => objectBounds(obj))];
-  const verticals = boxes.flatMap((b) => lines(b.x, b.w));
-  const horizontals = boxes.flatMap((b) => lines(b.y, b.h));
-  const x = nearest(lines(bounds.x + dx, bounds.w), verticals, threshold);
-  const y = nearest(lines(bounds.y + dy, bounds.h), horizontals, threshold);
+  const x = nearest(lines(bounds.x + dx, bounds.w), candidates.verticals, threshold);
+  const y = nearest(lines(bounds.y + dy, bounds.h), candidates.horizontals, threshold);
   return {
     dx: dx + (x?.diff ?? 0),
     dy: dy + (y?.diff ?? 0),
