@@ -5,7 +5,7 @@
 import type { Draft } from "immer";
 import type { DocumentModel, Obj } from "../../shell/model";
 import { appStore } from "../../shell/store";
-import { slotsOf, slotsOf, withObjectsChanged, withObjectsChanged } from "../edit/pageEdit";
+import { slotsOf, withObjectsChanged } from "../edit/pageEdit";
 import type { PageContext, PointerInput } from "./context";
 
 export interface Gesture {
