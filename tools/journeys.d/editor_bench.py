@@ -2,7 +2,8 @@
 2,415-page document and in a one-page document holding the same objects. Each event is timed in the
 page from its arrival to the end of the work it set off (the handlers, the store, the drawing of
 React, and the layout that follows); the long document must stay within 1.5 times the short one at
-the 95th percentile, for either event."""
+the 95th percentile, for either event. The two documents take turns over a few rounds, so that a
+change in the machine's load falls on both."""
 
 import hashlib
 import json
@@ -17,6 +18,7 @@ OBJECTS = 2000
 MOVES = 120
 KEYS = 60
 LIMIT = 1.5
+ROUNDS = 3
 
 # Times every pointer move and key press from its arrival (a capturing listener on the window runs
 # first) until a task after it has run: by then the handlers, the store's subscribers, React's
@@ -145,8 +147,13 @@ def run():
         worked = LONG_PAGES // 2
         long_project = project_file(desktop, "long", long_pdf, LONG_PAGES, worked, font_id)
         short_project = project_file(desktop, "short", short_pdf, 1, 0, font_id)
-        short = measure(desktop, short_project, 0, 1)
-        long = measure(desktop, long_project, worked, LONG_PAGES)
+        short, long = ([], []), ([], [])
+        for _ in range(ROUNDS):
+            for pooled, project, page, count in ((short, short_project, 0, 1),
+                                                 (long, long_project, worked, LONG_PAGES)):
+                moves, keys = measure(desktop, project, page, count)
+                pooled[0].extend(moves)
+                pooled[1].extend(keys)
     finally:
         desktop.close()
 
