@@ -1,6 +1,7 @@
 // Carries out the editor's shortcuts for the active tab. Object shortcuts (copy, paste, group,
 // nudge, ...) and tool letters act once the tools and edit commands that they drive exist.
 import { openExportDialog } from "../export/exportFlow";
+import { saveDocProject } from "../projects/save";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
 import { decideEditorKey, isTypingTarget } from "./keys";
@@ -27,6 +28,9 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       break;
     case "redo":
       store.redo(docId);
+      break;
+    case "save":
+      void saveDocProject(docId, action.saveAs);
       break;
     case "export":
       void openExportDialog(docId);
