@@ -160,7 +160,7 @@ describe("quitting", () => {
     const quitting = onCloseRequested();
     await vi.waitFor(() => expect(modals()).toHaveLength(1));
     const text = document.body.textContent ?? "";
-    expect(text).toContain('"Contract"');
+    expect(text).toContain('"\u2068Contract\u2069"');
     expect(text).toContain("No space left on device");
     expect(text).not.toContain("autosaved");
     modals()[0]?.close(false);

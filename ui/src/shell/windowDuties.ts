@@ -2,13 +2,12 @@
 // title. Kept apart from the views so that each can be driven by a test.
 
 import { dropIntoDoc } from "../editor";
-import { type AutosaveFailure, autosaveAll } from "../projects/autosave";
-import { api, errorText } from "./api";
+import { autosaveAll } from "../projects/autosave";
+import { askToQuit } from "../projects/QuitQuestion";
+import { api } from "./api";
 import { whileBusy } from "./busy";
 import { annexModule } from "./features";
 import { isProjectPath, openAny } from "./files";
-import { translate } from "./i18n/translate";
-import { confirmAction } from "./modal";
 import { native, onEvent } from "./native";
 import { flushSettings, loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
@@ -80,14 +79,6 @@ export function hasUnsavedWork(state: AppState = store()): boolean {
 
 let asking = false;
 
-/** What the quit question says: that the work is kept for recovery, or what could not be kept. */
-function quitBody(failures: AutosaveFailure[]): string {
-  const [first] = failures;
-  if (first === undefined) return translate("confirm.quitBody");
-  const names = failures.map((failure) => `"${failure.name}"`).join(", ");
-  return translate("confirm.quitLostBody", { names, reason: errorText(first.error) });
-}
-
 /**
  * The window closes at once when nothing is unsaved. Otherwise every unsaved piece of work is
  * autosaved first, and the question says whether that worked; only a yes closes the window. A
@@ -99,13 +90,7 @@ export async function onCloseRequested(): Promise<void> {
   try {
     if (hasUnsavedWork()) {
       const failures = await whileBusy("busy.autosaving", autosaveAll);
-      const quit = await confirmAction({
-        title: translate("confirm.quitTitle"),
-        body: quitBody(failures),
-        ok: translate("confirm.quit"),
-        danger: true,
-      });
-      if (!quit) return;
+      if (!(await askToQuit(failures))) return;
     }
     await flushSettings();
   } finally {

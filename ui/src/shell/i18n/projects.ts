@@ -8,7 +8,7 @@ export const projectsHe = {
   "annex.versions": "גרסאות קודמות",
   "busy.autosaving": "שומר עותק לשחזור…",
   "confirm.quitLostBody":
-    "לא ניתן היה לשמור עותק לשחזור של {names} ({reason}). אם תצאו עכשיו, השינויים שלא נשמרו יאבדו. לצאת בכל זאת?",
+    "לא ניתן היה לשמור עותק לשחזור של {names}. אם תצאו עכשיו, השינויים שלא נשמרו יאבדו. לצאת בכל זאת?",
   "err.save": "השמירה נכשלה: {reason}",
   "versions.hint": "גרסה נפתחת כעותק חדש שלא נשמר; הפרויקט עצמו אינו משתנה.",
   "versions.open": "פתיחה",
@@ -24,7 +24,7 @@ export const projectsEn: Record<keyof typeof projectsHe, string> = {
   "annex.versions": "Previous versions",
   "busy.autosaving": "Keeping a recovery copy…",
   "confirm.quitLostBody":
-    "A recovery copy of {names} could not be written ({reason}). If you quit now, the unsaved changes are lost. Quit anyway?",
+    "A recovery copy of {names} could not be written. If you quit now, the unsaved changes are lost. Quit anyway?",
   "err.save": "The project could not be saved: {reason}",
   "versions.hint": "A version opens as a new, unsaved copy; the project itself does not change.",
   "versions.open": "Open",
