@@ -54,6 +54,19 @@ def write_project(desktop, path):
     return first, second
 
 
+def program_on_a_project(desktop, name):
+    """The program started on a project written earlier, its two pages shown."""
+    project = desktop.tmp / name
+    write_project(desktop, project)
+    program = Program(desktop, files=[project])
+    try:
+        pages_shown(program, 2)
+    except BaseException:
+        program.close()
+        raise
+    return project, program
+
+
 def js_click(program, css, timeout=10):
     """Clicks the first element that `css` finds, once it is there and enabled."""
     wait_for(f"something to click at {css}", lambda: program.js(
@@ -162,11 +175,8 @@ def reset_settings(desktop):
 
 
 def killed_work_is_recovered_from_its_autosave(desktop):
-    project = desktop.tmp / "recover.qvale"
-    write_project(desktop, project)
-    program = Program(desktop, files=[project])
+    _, program = program_on_a_project(desktop, "recover.qvale")
     try:
-        pages_shown(program, 2)
         autosave_every_five_seconds(program)
         js_click(program, ".tab:nth-child(2)")
         js_click(program, UNDO)
@@ -232,11 +242,8 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
 
 
 def an_older_version_opens_as_an_unsaved_copy(desktop):
-    project = desktop.tmp / "versions.qvale"
-    write_project(desktop, project)
-    program = Program(desktop, files=[project])
+    _, program = program_on_a_project(desktop, "versions.qvale")
     try:
-        pages_shown(program, 2)
         js_click(program, UNDO)
         pages_shown(program, 1)
         js_click(program, ".toolbar .save-project")
