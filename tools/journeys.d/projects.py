@@ -10,7 +10,7 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from harness import Desktop, JourneyFailed, Program, ask_window_to_close, check, wait_for, write_pdf
+from harness import Program, ask_window_to_close, check, wait_for, write_pdf
 from procs import descendants, name_of
 
 # The pages are drawn only near the screen; the status bar tells how many there are ("page 1 of 2").
