@@ -226,13 +226,16 @@ describe("opening over unsaved work", () => {
     ["save", "d", ["/p/brief.qvale"]],
   ])("answering %s leaves the open document named %s", async (choice, name, saved) => {
     const shell = shellWith({ load_project: loaded({ d: model("d") }), save_project: () => null });
-    s().addDoc(model("d"));
+    s().addDoc(model("d"), { autosaveKey: "replaced" });
     s().commit("d", rename("unsaved name"));
     const opening = openProjectFile("/data/versions/v.qvale", { asRecovery: true });
     await answer(choice);
     expect(await opening).toBe(choice !== "cancel");
     expect(s().docs.d?.model.name).toBe(name);
     expect(shell.called("save_project").map((a) => a.path)).toEqual(saved);
+    // The replaced document's autosave is not offered for recovery later; a kept one stays.
+    const discarded = shell.called("discard_autosave").map((a) => a.key);
+    expect(discarded.includes("replaced")).toBe(choice !== "cancel");
   });
 
   it("replaces an open document without changes without asking", async () => {

@@ -2,6 +2,7 @@
 // project's files have not changed since it was saved.
 
 import { forgetSourcePdf } from "../editor";
+import { discardAutosaves } from "../projects/autosave";
 import { normaliseDoc, type ReadManifest } from "../projects/manifest";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
@@ -203,6 +204,8 @@ export async function openProjectFile(path: string, options: ProjectOpening = {}
     const manifest = (reply.manifest ?? {}) as ReadManifest;
     const docs = Object.values(manifest.docs ?? {}).map(normaliseDoc);
     if (!(await mayReplace(docs.map((doc) => doc.id)))) return false;
+    // The documents this replaces were saved or given up just now: their autosave copies go.
+    const replaced = docs.map((doc) => store().docs[doc.id]).filter((entry) => entry !== undefined);
 
     store().addSources(reply.sources);
     const projectPath = asRecovery ? undefined : path;
@@ -224,6 +227,7 @@ export async function openProjectFile(path: string, options: ProjectOpening = {}
         });
       }
     }
+    for (const entry of replaced) discardAutosaves(entry);
     if (!asRecovery) addRecent(path);
     void checkSourcesChanged(reply.sources);
     return true;
