@@ -1,7 +1,8 @@
-// Carries out the editor's shortcuts for the active tab. The page keys (save, the page panel's)
-// belong to the views that own those actions; here are undo, zoom, the objects and the tools.
+// Carries out the editor's shortcuts for the active tab: undo, saving, export, zoom, the objects
+// and the tools. The page panel's keys belong to the view that owns those actions.
 
 import { openExportDialog } from "../export/exportFlow";
+import { saveDocProject } from "../projects/save";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
 import {
@@ -89,6 +90,9 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       break;
     case "redo":
       redoDoc(docId);
+      break;
+    case "save":
+      void saveDocProject(docId, action.saveAs);
       break;
     case "export":
       void openExportDialog(docId);
