@@ -65,8 +65,9 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
     [docId, index, box, unit],
   );
 
+  /** The pointer for the tools; what lies under it is looked up only for a press. */
   const input = useCallback(
-    (e: React.PointerEvent | React.MouseEvent): PointerInput => {
+    (e: React.PointerEvent | React.MouseEvent, press = false): PointerInput => {
       const frame = surfaceRef.current?.closest(".page") ?? null;
       return {
         point: clientToBase(docId, index, frame, e.clientX, e.clientY),
@@ -76,7 +77,7 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
         shift: e.shiftKey,
         ctrl: e.ctrlKey || e.metaKey,
         alt: e.altKey,
-        hit: hitOf(e.target, surfaceRef.current, ctx.objects()),
+        hit: press ? hitOf(e.target, surfaceRef.current, ctx.objects()) : { kind: "page" },
       };
     },
     [docId, index, ctx],
@@ -93,7 +94,7 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
   const handlers = {
     onPointerDown(e: React.PointerEvent) {
       if (gesture.current) return;
-      const pressed = input(e);
+      const pressed = input(e, true);
       if (pressed.button === 1) e.preventDefault();
       const started = pressPage(ctx, pressed, viewStore.get(docId).tool);
       if (!started) return;
@@ -106,8 +107,11 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
       }
     },
     onPointerMove(e: React.PointerEvent) {
+      // Without a gesture only the place tool follows the pointer; nothing else is worked out.
+      const placing = viewStore.get(docId).tool === "place";
+      if (!gesture.current && !placing) return;
       const moved = input(e);
-      if (viewStore.get(docId).tool === "place") setPlaceCursor(moved.point);
+      if (placing) setPlaceCursor(moved.point);
       gesture.current?.move(moved);
     },
     onPointerUp(e: React.PointerEvent) {
