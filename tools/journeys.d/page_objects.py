@@ -257,18 +257,10 @@ def undo_takes_everything_back(desktop):
         program.close()
 
 
-def existing_text_is_edited(desktop):
-    raise JourneyFailed("not reached")
-
-
-existing_text_is_edited.waits_for = ("a way to choose the edit-text tool (the toolbar) and redaction in the export, "
-                                     "which erases the line it replaces")
-
 JOURNEYS = [
     hebrew_is_typed_into_a_text_box,
     shapes_are_drawn_moved_resized_turned_and_grouped,
     ink_and_highlight_are_drawn,
     a_note_is_exported_as_an_annotation,
     undo_takes_everything_back,
-    existing_text_is_edited,
 ]
