@@ -79,7 +79,7 @@ std::optional<Bytes> data_before_codec(QPDF& doc, QPDFObjectHandle stream,
 
 // The /DecodeParms (or /DP) dictionary of the filter at position, resolved: the entry itself or
 // that position of an array of them. Null when there is none.
-QPDFObjectHandle codec_parameters(QPDF& doc, QPDFObjectHandle dict, std::size_t position) {
+QPDFObjectHandle codec_parameters(QPDF& doc, const QPDFObjectHandle& dict, std::size_t position) {
     auto parms = lookup_image_key(dict, "/DecodeParms", "/DP");
     if (!parms) return QPDFObjectHandle::newNull();
     QPDFObjectHandle value = resolve_object(doc, *parms);
@@ -104,12 +104,13 @@ bool parm_bool(QPDFObjectHandle parms, const char* key, bool fallback) {
     return value.isBool() ? value.getBoolValue() : fallback;
 }
 
-std::uint32_t parm_count(QPDFObjectHandle parms, const char* key, std::uint32_t fallback) {
+std::uint32_t parm_count(const QPDFObjectHandle& parms, const char* key, std::uint32_t fallback) {
     const long long value = parm_integer(parms, key, fallback);
-    return static_cast<std::uint32_t>(std::clamp<long long>(value, 0, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::clamp<long long>(value, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-FaxParameters fax_parameters(QPDFObjectHandle parms, std::uint32_t height) {
+FaxParameters fax_parameters(const QPDFObjectHandle& parms, std::uint32_t height) {
     FaxParameters fax;
     fax.k = static_cast<int>(std::clamp<long long>(parm_integer(parms, "/K", 0), -1, 1 << 16));
     fax.columns = parm_count(parms, "/Columns", 1728);
@@ -252,9 +253,11 @@ std::optional<DecodedImage> decode_fax_data(ImageData& data) {
 
 // JPEG 2000 data carry their own colours when the dictionary names none (ISO 32000 8.9.5).
 std::optional<DecodedImage> decode_jpx_data(ImageData& data) {
-    if (data.image_mask || std::uint64_t{data.width} * data.height * 4 > 4 * kMaxJpxSamples) return std::nullopt;
+    if (data.image_mask || std::uint64_t{data.width} * data.height * 4 > 4 * kMaxJpxSamples)
+        return std::nullopt;
     auto jpx = decode_jpx(data.data, kMaxJpxSamples);
-    if (!jpx || std::uint64_t{jpx->width} * jpx->height * jpx->components > kMaxJpxSamples) return std::nullopt;
+    if (!jpx || std::uint64_t{jpx->width} * jpx->height * jpx->components > kMaxJpxSamples)
+        return std::nullopt;
     ColorSpace space = std::move(data.color_space);
     if (!data.color_space_given) {
         space = ColorSpace{};

@@ -42,7 +42,7 @@ struct ImageData {
     std::vector<float> decode;
     bool color_space_given = false;  // the dictionary names one (JPEG 2000 data may carry their own)
     ImageCodec codec = ImageCodec::Samples;
-    Bytes data;  // samples through every filter, or the codec's data after the filters before it
+    Bytes data;           // samples through every filter, or the codec's data after the filters before it
     Bytes jbig2_globals;  // the segments of /JBIG2Globals, empty when there are none
     FaxParameters fax;
 

@@ -94,7 +94,8 @@ std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::ui
     if (page->stride < row_bytes) return std::nullopt;
     bitmap.rows.resize(row_bytes * page->height);
     for (std::uint32_t y = 0; y < page->height; ++y)
-        std::memcpy(bitmap.rows.data() + y * row_bytes, page->data + std::size_t{y} * page->stride, row_bytes);
+        std::memcpy(bitmap.rows.data() + y * row_bytes, page->data + std::size_t{y} * page->stride,
+                    row_bytes);
     return bitmap;
 }
 

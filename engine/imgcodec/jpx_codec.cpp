@@ -37,7 +37,8 @@ OPJ_SIZE_T read_bytes(void* buffer, OPJ_SIZE_T size, void* user) {
 OPJ_OFF_T skip_bytes(OPJ_OFF_T count, void* user) {
     Source& source = *static_cast<Source*>(user);
     if (count < 0) return -1;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), source.data.size() - source.at);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(count), source.data.size() - source.at);
     source.at += n;
     return static_cast<OPJ_OFF_T>(n);
 }
@@ -53,14 +54,16 @@ void quiet(const char*, void*) {}
 
 bool is_jp2_file(ByteView data) {
     static constexpr std::uint8_t signature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
-    return data.size() >= sizeof signature && std::equal(std::begin(signature), std::end(signature), data.begin());
+    return data.size() >= sizeof signature &&
+           std::equal(std::begin(signature), std::end(signature), data.begin());
 }
 
 // The components must cover the image one sample a pixel each; colours stay as the file has them.
 bool plain_layout(const opj_image_t& image, std::uint64_t max_pixels) {
     if (image.numcomps == 0 || image.numcomps > 4 || image.numcomps == 2) return false;
     if (image.color_space == OPJ_CLRSPC_SYCC || image.color_space == OPJ_CLRSPC_EYCC) return false;
-    const std::uint64_t width = image.x1 - std::uint64_t{image.x0}, height = image.y1 - std::uint64_t{image.y0};
+    const std::uint64_t width = image.x1 - std::uint64_t{image.x0},
+                        height = image.y1 - std::uint64_t{image.y0};
     if (image.x1 <= image.x0 || image.y1 <= image.y0 || width * height > max_pixels) return false;
     for (std::uint32_t c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
@@ -81,8 +84,8 @@ std::uint8_t eight_bit(OPJ_INT32 value, const opj_image_comp_t& comp) {
 
 std::optional<JpxImage> decode_jpx(ByteView data, std::uint64_t max_pixels) {
     Source source{data};
-    std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_decompress(is_jp2_file(data) ? OPJ_CODEC_JP2
-                                                                                          : OPJ_CODEC_J2K));
+    std::unique_ptr<opj_codec_t, CodecFree> codec(
+        opj_create_decompress(is_jp2_file(data) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     std::unique_ptr<opj_stream_t, StreamFree> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
     if (!codec || !stream) return std::nullopt;
     opj_set_error_handler(codec.get(), quiet, nullptr);
@@ -118,7 +121,8 @@ std::optional<JpxImage> decode_jpx(ByteView data, std::uint64_t max_pixels) {
     out.samples.resize(pixels * out.components);
     for (std::uint32_t c = 0; c < out.components; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
-        for (std::size_t i = 0; i < pixels; ++i) out.samples[i * out.components + c] = eight_bit(comp.data[i], comp);
+        for (std::size_t i = 0; i < pixels; ++i)
+            out.samples[i * out.components + c] = eight_bit(comp.data[i], comp);
     }
     return out;
 }

@@ -24,7 +24,7 @@ bool is_direct_name(QPDFObjectHandle dictionary, const char* key, const char* va
     return !entry.isIndirect() && entry.isNameAndEquals(value);
 }
 
-bool is_font_dictionary(QPDFObjectHandle dictionary) {
+bool is_font_dictionary(const QPDFObjectHandle& dictionary) {
     return is_direct_name(dictionary, "/Type", "/Font");
 }
 
@@ -59,7 +59,8 @@ void hoist_all_inline_fonts(QPDF& doc) {
     bool moved = true;
     while (moved) {
         moved = false;
-        for (QPDFObjectHandle object : doc.getAllObjects()) moved |= hoist_inline_fonts(doc, object, 0);
+        for (const QPDFObjectHandle& object : doc.getAllObjects())
+            moved |= hoist_inline_fonts(doc, object, 0);
     }
 }
 
@@ -98,19 +99,21 @@ QPDFObjectHandle font_file_stream(QPDF& doc, const LoadedFont& face) {
     else
         stream.replaceStreamData(std::string(as_chars(file)), QPDFObjectHandle::newNull(),
                                  QPDFObjectHandle::newNull());
-    stream.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(file.size())));
+    stream.getDict().replaceKey("/Length1",
+                                QPDFObjectHandle::newInteger(static_cast<long long>(file.size())));
     return stream;
 }
 
 QPDFObjectHandle font_descriptor(QPDF& doc, const LoadedFont& face) {
     const float scale = 1000.0F / face.units_per_em;
-    const int flags = 32 + (face.fixed_pitch ? 1 : 0) + (face.serif ? 2 : 0) + (face.italic_angle != 0 ? 64 : 0);
+    const int flags =
+        32 + (face.fixed_pitch ? 1 : 0) + (face.serif ? 2 : 0) + (face.italic_angle != 0 ? 64 : 0);
     QPDFObjectHandle descriptor = QPDFObjectHandle::newDictionary();
     descriptor.replaceKey("/Type", name("/FontDescriptor"));
     descriptor.replaceKey("/FontName", name("/" + face.postscript_name));
     descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(flags));
-    descriptor.replaceKey("/FontBBox", reals({face.bbox[0] * scale, face.bbox[1] * scale, face.bbox[2] * scale,
-                                              face.bbox[3] * scale}));
+    descriptor.replaceKey("/FontBBox", reals({face.bbox[0] * scale, face.bbox[1] * scale,
+                                              face.bbox[2] * scale, face.bbox[3] * scale}));
     descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newReal(face.italic_angle, 3));
     descriptor.replaceKey("/Ascent", QPDFObjectHandle::newReal(face.ascender * scale, 3));
     descriptor.replaceKey("/Descent", QPDFObjectHandle::newReal(face.descender * scale, 3));
@@ -136,8 +139,8 @@ void set_widths(QPDF& doc, QPDFObjectHandle font, SimpleEncoding encoding, const
     }
     QPDFObjectHandle computed = QPDFObjectHandle::newArray();
     for (int code = 32; code <= 255; ++code)
-        computed.appendItem(
-            QPDFObjectHandle::newInteger(substitute_width(encoding, style, face, static_cast<std::uint8_t>(code))));
+        computed.appendItem(QPDFObjectHandle::newInteger(
+            substitute_width(encoding, style, face, static_cast<std::uint8_t>(code))));
     font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(32));
     font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(255));
     font.replaceKey("/Widths", computed);

@@ -28,8 +28,8 @@ struct StyleName {
 };
 
 constexpr StyleName style_names[] = {
-    {"", false, false},        {"regular", false, false},   {"roman", false, false},
-    {"bold", true, false},     {"italic", false, true},     {"oblique", false, true},
+    {"", false, false},         {"regular", false, false},   {"roman", false, false},
+    {"bold", true, false},      {"italic", false, true},     {"oblique", false, true},
     {"bolditalic", true, true}, {"boldoblique", true, true},
 };
 
@@ -52,7 +52,8 @@ std::string ascii_lower(std::string_view text) {
 
 std::optional<StandardFace> standard_face(const SubstituteStyle& style) {
     if (style.family == SubstituteFamily::Arial) {
-        if (style.bold) return style.italic ? StandardFace::HelveticaBoldOblique : StandardFace::HelveticaBold;
+        if (style.bold)
+            return style.italic ? StandardFace::HelveticaBoldOblique : StandardFace::HelveticaBold;
         return style.italic ? StandardFace::HelveticaOblique : StandardFace::Helvetica;
     }
     if (style.family == SubstituteFamily::TimesNewRoman) {
@@ -67,8 +68,9 @@ std::optional<int> standard_width(StandardFace face, std::string_view glyph) {
     const StandardWidths& widths = standard_widths(face);
     for (int code = 0; code < 256; ++code)
         if (encoding_glyph_name(SimpleEncoding::WinAnsi, static_cast<std::uint8_t>(code)) == glyph)
-            return widths[static_cast<std::size_t>(code)] == 0 ? std::nullopt
-                                                                : std::optional<int>(widths[static_cast<std::size_t>(code)]);
+            return widths[static_cast<std::size_t>(code)] == 0
+                       ? std::nullopt
+                       : std::optional<int>(widths[static_cast<std::size_t>(code)]);
     return std::nullopt;
 }
 
@@ -82,8 +84,9 @@ std::optional<SubstituteStyle> substitute_for_base_font(std::string_view base_fo
     const std::string_view base = std::string_view(lower).substr(0, split);
     std::string_view style =
         split == std::string::npos ? std::string_view() : std::string_view(lower).substr(split + 1);
-    const auto* family = std::ranges::find_if(
-        family_names, [&](const FamilyNames& names) { return std::ranges::find(names.bases, base) != names.bases.end(); });
+    const auto* family = std::ranges::find_if(family_names, [&](const FamilyNames& names) {
+        return std::ranges::find(names.bases, base) != names.bases.end();
+    });
     if (base.empty() || family == std::end(family_names)) return std::nullopt;
     while (style.ends_with("mt")) style.remove_suffix(2);
     const auto* named = std::ranges::find(style_names, style, &StyleName::name);

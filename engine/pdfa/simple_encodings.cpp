@@ -319,7 +319,8 @@ std::string_view encoding_glyph_name(SimpleEncoding encoding, std::uint8_t code)
 }
 
 std::optional<char32_t> glyph_unicode(std::string_view name) {
-    const auto* found = std::ranges::lower_bound(glyph_list, name, {}, &std::pair<std::string_view, char32_t>::first);
+    const auto* found =
+        std::ranges::lower_bound(glyph_list, name, {}, &std::pair<std::string_view, char32_t>::first);
     if (found == std::end(glyph_list) || found->first != name) return std::nullopt;
     return found->second;
 }

@@ -57,8 +57,8 @@ Bytes decode_fax(ByteView data, const FaxParameters& parameters, std::uint32_t m
     const std::size_t filled = read_fax(ctx.get(), data, parameters, rows.data(), rows.size());
     // A row the data ended inside is completed with white, as the rest of the page will be.
     const std::size_t whole = (filled + row_bytes - 1) / row_bytes * row_bytes;
-    std::fill(rows.begin() + static_cast<std::ptrdiff_t>(filled), rows.begin() + static_cast<std::ptrdiff_t>(whole),
-              parameters.black_is_1 ? 0x00 : 0xFF);
+    std::fill(rows.begin() + static_cast<std::ptrdiff_t>(filled),
+              rows.begin() + static_cast<std::ptrdiff_t>(whole), parameters.black_is_1 ? 0x00 : 0xFF);
     rows.resize(whole);
     return rows;
 }

@@ -191,8 +191,9 @@ Bytes page_with_unembedded_fonts_and_scripts() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [7 0 R 8 0 R] "
         "/AA << /O << /S /JavaScript /JS (app.alert(1)) >> >> /Resources << /Font << /H 5 0 R "
         "/T << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> /S 6 0 R >> >> >>",
-        fixture::stream("", "BT /H 24 Tf 20 150 Td (Plainly) Tj /T 24 Tf 0 -40 Td (Boldly) Tj "
-                            "/S 24 Tf 0 -40 Td (abc) Tj ET"),
+        fixture::stream("",
+                        "BT /H 24 Tf 20 150 Td (Plainly) Tj /T 24 Tf 0 -40 Td (Boldly) Tj "
+                        "/S 24 Tf 0 -40 Td (abc) Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
         "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /JavaScript /JS (app.alert(2)) >> >>",
@@ -209,7 +210,8 @@ TEST_F(Finishing, PdfaEmbedsStandardFontsReportsTheRestAndCarriesNoScriptsOrAtta
     write_file(source_file, source);
     const std::string id = add_source(registry, source, "fonts");
     const std::filesystem::path target = scratch("fonts.pdf");
-    auto result = export_document_file(document_of({source_page(id, 0)}), archive, target, {registry, assets});
+    auto result =
+        export_document_file(document_of({source_page(id, 0)}), archive, target, {registry, assets});
     ASSERT_TRUE(result.has_value()) << result.error().detail;
     ASSERT_TRUE(qpdf_accepts(target));
 

@@ -39,7 +39,8 @@ Bytes pattern_as(const std::string& format) {
             pbm.push_back(bits);
         }
     const fs::path in = test::scratch_file("pattern.pbm", pbm), out = test::scratch("pattern." + format);
-    EXPECT_EQ(test::run_command("convert " + test::quoted(in) + " " + format + ":" + test::quoted(out)).status, 0);
+    EXPECT_EQ(
+        test::run_command("convert " + test::quoted(in) + " " + format + ":" + test::quoted(out)).status, 0);
     return test::read_bytes(out);
 }
 
@@ -49,9 +50,10 @@ Bytes gradient_as(const std::string& format) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 24; ++x) ppm.insert(ppm.end(), {std::uint8_t(x * 10), std::uint8_t(y * 15), 128});
     const fs::path in = test::scratch_file("gradient.ppm", ppm), out = test::scratch("gradient." + format);
-    EXPECT_EQ(test::run_command("convert " + test::quoted(in) + " -quality 0 " + format + ":" + test::quoted(out))
-                  .status,
-              0);
+    EXPECT_EQ(
+        test::run_command("convert " + test::quoted(in) + " -quality 0 " + format + ":" + test::quoted(out))
+            .status,
+        0);
     return test::read_bytes(out);
 }
 
@@ -83,8 +85,8 @@ Bytes jbig2_of_group4(const Bytes& group4) {
 test::Picture drawn_by_poppler(const std::string& entries, const Bytes& data) {
     const std::string side = std::to_string(kSide);
     std::string image = "<< /Type /XObject /Subtype /Image " + entries + " /Length " +
-                        std::to_string(data.size()) + " >>\nstream\n" + std::string(data.begin(), data.end()) +
-                        "\nendstream";
+                        std::to_string(data.size()) + " >>\nstream\n" +
+                        std::string(data.begin(), data.end()) + "\nendstream";
     std::vector<std::string> bodies =
         test::one_page("q " + side + " 0 0 " + side + " 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
     bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
@@ -156,7 +158,8 @@ TEST_F(CodecImages, FaxDataThatEndEarlyOrAreNarrowGiveWhiteThatFollowsBlackIs1) 
         SCOPED_TRACE(c.what);
         const auto decoded = decode("/Width " + std::to_string(c.width) +
                                         " /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-                                        "/Filter /CCITTFaxDecode /DecodeParms << " + c.parms + " >>",
+                                        "/Filter /CCITTFaxDecode /DecodeParms << " +
+                                        c.parms + " >>",
                                     c.data);
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->width, c.width);
@@ -175,13 +178,15 @@ TEST_F(CodecImages, FaxDataThatEndEarlyOrAreNarrowGiveWhiteThatFollowsBlackIs1) 
                 }
             }
     }
-    EXPECT_FALSE(decode("/Width 40 /Height 40 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                        "/DecodeParms << /Columns 0 >>",
-                        group4))
+    EXPECT_FALSE(
+        decode("/Width 40 /Height 40 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+               "/DecodeParms << /Columns 0 >>",
+               group4))
         << "no row can be made";
-    EXPECT_FALSE(decode("/Width 40 /Height 40 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                        "/DecodeParms << /Columns 100000000 >>",
-                        group4))
+    EXPECT_FALSE(
+        decode("/Width 40 /Height 40 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+               "/DecodeParms << /Columns 100000000 >>",
+               group4))
         << "rows beyond the pixel limit";
 }
 

@@ -41,17 +41,22 @@ Bytes page_of_fonts() {
              std::string("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding /WinAnsiEncoding "
                          "/FirstChar 32 /Widths 6 0 R >>"),
              widths,
-             std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>"),
-             std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts "
-                         "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial >>] >>"),
-             std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor 10 0 R >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts "
+                 "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial >>] >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor 10 0 R >>"),
              std::string("<< /Type /FontDescriptor /FontName /Helvetica-Bold /FontFile3 11 0 R >>"),
              stream_body("/Subtype /Type1C", "not a font"),
-             std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-                         "/CharProcs << >> /Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                 "/CharProcs << >> /Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] >>"),
              std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"),
-             std::string("<< /Type /Font /Subtype /Type1 /BaseFont /AB#FF#FECD+Helvetica /Encoding /WinAnsiEncoding "
-                         "/FirstChar 32.0 /Widths [ 278 ] >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /AB#FF#FECD+Helvetica /Encoding /WinAnsiEncoding "
+                 "/FirstChar 32.0 /Widths [ 278 ] >>"),
          })
         bodies.push_back(body);
     return pdf_file(bodies);
@@ -80,7 +85,8 @@ TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestS
     for (QPDFObjectHandle served : {helvetica, arial, tagged}) {
         EXPECT_EQ(served.getKey("/Subtype").getName(), "/TrueType");
         EXPECT_EQ(served.getKey("/BaseFont").getName(), "/LiberationSans");
-        EXPECT_EQ(served.getKey("/FontDescriptor").getObjGen(), helvetica.getKey("/FontDescriptor").getObjGen());
+        EXPECT_EQ(served.getKey("/FontDescriptor").getObjGen(),
+                  helvetica.getKey("/FontDescriptor").getObjGen());
     }
     int font_files = 0;
     for (QPDFObjectHandle object : doc->getAllObjects())
@@ -130,14 +136,16 @@ TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestS
     }
     EXPECT_EQ(embedded, 3u) << listed;
     const std::string text = page_text(scratch("embedded.pdf"), 0);
-    for (const char* word : {"Hello", "World", "Tagged"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+    for (const char* word : {"Hello", "World", "Tagged"})
+        EXPECT_NE(text.find(word), std::string::npos) << text;
 }
 
 TEST(PdfaFonts, AFontDictionaryInsideAHoistedOneMovesInTheNextPass) {
     // A Type3 font's resources may hold fonts of their own, directly.
-    std::vector<std::string> bodies = one_page(
-        "", "<< /Font << /T3 << /Type /Font /Subtype /Type3 /Resources << /Font << /In << /Type /Font "
-            "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >> >> >>");
+    std::vector<std::string> bodies =
+        one_page("",
+                 "<< /Font << /T3 << /Type /Font /Subtype /Type3 /Resources << /Font << /In << /Type /Font "
+                 "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >> >> >>");
     const Bytes source = pdf_file(bodies);
     auto doc = std::move(*open_document(source, "nested"));
     embed_missing_fonts(*doc, *liberation_sans_only());

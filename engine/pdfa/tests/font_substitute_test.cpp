@@ -68,7 +68,8 @@ TEST(FontSubstitute, TheWindowsFaceComesFirstThenItsLiberationTwinInItsOwnStyle)
     EXPECT_FALSE(find_substitute_face(*fonts, {courier, false, false}));
 
     place_font(folder, "arial.ttf", dejavu_sans);  // a face whose family is not Arial, whatever its file
-    EXPECT_EQ(find_substitute_face(*scan_one(folder), {arial, false, false})->id, "liberationsans-regular.ttf#0");
+    EXPECT_EQ(find_substitute_face(*scan_one(folder), {arial, false, false})->id,
+              "liberationsans-regular.ttf#0");
 }
 
 TEST(FontSubstitute, WidthsFollowTheStandardMetricsByGlyphNameAndTheFaceBeyondThem) {
@@ -94,7 +95,8 @@ TEST(FontSubstitute, WidthsFollowTheStandardMetricsByGlyphNameAndTheFaceBeyondTh
               static_cast<int>(std::lround(advance * 1000 / serif->units_per_em)));
     EXPECT_GT(substitute_width(Standard, times_roman, *serif, 164), 0);
     for (int code = 32; code < 256; ++code)
-        ASSERT_EQ(substitute_width(Standard, {courier, false, false}, *sans, static_cast<std::uint8_t>(code)), 600);
+        ASSERT_EQ(substitute_width(Standard, {courier, false, false}, *sans, static_cast<std::uint8_t>(code)),
+                  600);
 }
 
 TEST(SimpleEncodings, TheTablesNameWhatTheStandardNames) {
@@ -105,7 +107,8 @@ TEST(SimpleEncodings, TheTablesNameWhatTheStandardNames) {
     EXPECT_EQ(encoding_glyph_name(WinAnsi, 164), "currency");
     EXPECT_EQ(encoding_glyph_name(Standard, 251), "germandbls");
     EXPECT_EQ(encoding_glyph_name(WinAnsi, 128), "Euro");
-    for (const std::uint8_t code : {127, 129, 141, 143, 144, 157}) EXPECT_EQ(encoding_glyph_name(WinAnsi, code), "bullet");
+    for (const std::uint8_t code : {127, 129, 141, 143, 144, 157})
+        EXPECT_EQ(encoding_glyph_name(WinAnsi, code), "bullet");
     EXPECT_EQ(encoding_glyph_name(WinAnsi, 160), "space");
     EXPECT_EQ(encoding_glyph_name(WinAnsi, 173), "hyphen");
     EXPECT_EQ(encoding_glyph_name(Standard, 127), "");
