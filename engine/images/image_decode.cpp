@@ -220,10 +220,20 @@ DecodedImage bilevel(ImageData& data, std::uint32_t width, std::uint32_t height,
     return out;
 }
 
-// JBIG2 draws a 1 bit black; a PDF image's 1 bit is white.
+// What the JBIG2 decoder may hold: its page and a region or two of the size the dictionary claims,
+// and room for symbol dictionaries.
+std::size_t jbig2_memory(const ImageData& data) {
+    return (std::size_t{8} << 20) +
+           4 * static_cast<std::size_t>(packed_row_bytes(1, 1, data.width) * data.height);
+}
+
+// JBIG2 draws a 1 bit black; a PDF image's 1 bit is white. A page wider or taller than the image's
+// dictionary says is refused: readers draw the image at the dictionary's size, and a few bytes of
+// page information can claim a page of a hundred million pixels.
 std::optional<DecodedImage> decode_jbig2_data(ImageData& data) {
-    auto bitmap = decode_jbig2(data.data, data.jbig2_globals, kMaxImageXObjectPixels);
-    if (!bitmap) return std::nullopt;
+    auto bitmap = decode_jbig2(data.data, data.jbig2_globals, std::uint64_t{data.width} * data.height,
+                               jbig2_memory(data));
+    if (!bitmap || bitmap->width > data.width || bitmap->height > data.height) return std::nullopt;
     for (std::uint8_t& byte : bitmap->rows) byte = static_cast<std::uint8_t>(~byte);
     return bilevel(data, bitmap->width, bitmap->height, std::move(bitmap->rows));
 }

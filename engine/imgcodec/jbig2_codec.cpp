@@ -13,12 +13,10 @@
 namespace qv {
 namespace {
 
-// A page of 200 million pixels takes 25 MB; its symbol dictionaries and regions a few times that.
-constexpr std::size_t kMaxDecoderBytes = std::size_t{512} << 20;
-
 // jbig2dec's allocations, counted against a limit. Each block carries its size in front of it.
 struct CountingAllocator {
     Jbig2Allocator base{&allocate, &release, &reallocate};
+    std::size_t limit = 0;
     std::size_t used = 0;
 
     static constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -32,7 +30,7 @@ struct CountingAllocator {
 
     static void* allocate(Jbig2Allocator* allocator, std::size_t size) {
         CountingAllocator& self = of(allocator);
-        if (size > kMaxDecoderBytes - self.used) return nullptr;
+        if (size > self.limit - self.used) return nullptr;
         char* block = static_cast<char*>(std::malloc(size + kHeader));
         if (!block) return nullptr;
         self.used += size;
@@ -72,8 +70,10 @@ Context new_context(CountingAllocator& allocator, Jbig2GlobalCtx* globals) {
 
 }  // namespace
 
-std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::uint64_t max_pixels) {
+std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::uint64_t max_pixels,
+                                        std::size_t max_bytes) {
     CountingAllocator allocator;
+    allocator.limit = max_bytes;
     Globals global_context;
     if (!globals.empty()) {
         Context reader = new_context(allocator, nullptr);

@@ -3,6 +3,7 @@
 // Damaged data give none; sizes are checked before pixels are allocated, and a decoder that asks for
 // more memory than a page of the largest size needs is refused.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -18,8 +19,11 @@ struct Jbig2Bitmap {
 };
 
 // The first page of an embedded JBIG2 stream, with the segments its /JBIG2Globals stream holds
-// (empty when there is none). None beyond max_pixels.
-std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::uint64_t max_pixels);
+// (empty when there is none). None beyond max_pixels, or when the decoder would take more than
+// max_bytes: its page, regions and symbols are bounded by what the image's dictionary claims, so that
+// a few bytes cannot make it decode a page of a hundred million pixels in place of a small one.
+std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::uint64_t max_pixels,
+                                        std::size_t max_bytes);
 
 // JPEG 2000 samples at 8 bits, the components of a pixel adjacent, rows from the top.
 struct JpxImage {

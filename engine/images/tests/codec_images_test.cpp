@@ -199,6 +199,8 @@ TEST_F(CodecImages, BrokenJbig2DataAreLeftAlone) {
     Bytes huge = whole;
     huge[11 + 3] = 0xFF, huge[11 + 2] = 0xFF, huge[11 + 1] = 0xFF;  // the page claims 16 million columns
     EXPECT_FALSE(decode("/Width 40 /Height 40 /BitsPerComponent 1 /Filter /JBIG2Decode", huge));
+    EXPECT_FALSE(decode("/Width 40 /Height 20 /BitsPerComponent 1 /Filter /JBIG2Decode", whole))
+        << "a page taller than its image";
 }
 
 TEST_F(CodecImages, Jpeg2000PixelsKeepTheirColoursAndTurnGray) {
