@@ -64,6 +64,80 @@ using Globals = std::unique_ptr<Jbig2GlobalCtx, GlobalsFree>;
 
 void quiet(void*, const char*, Jbig2Severity, std::uint32_t) {}
 
+// Big-endian numbers from a byte span, reading nothing past its end.
+class Cursor {
+  public:
+    explicit Cursor(ByteView data) : data_(data) {}
+    bool has(std::size_t n) const { return data_.size() - at_ >= n; }
+    std::size_t at() const { return at_; }
+    void skip(std::size_t n) { at_ += n; }
+    std::uint64_t number(std::size_t bytes) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) value = value << 8 | data_[at_ + i];
+        at_ += bytes;
+        return value;
+    }
+
+  private:
+    ByteView data_;
+    std::size_t at_ = 0;
+};
+
+constexpr unsigned kTextRegionTypes[] = {4, 6, 7};  // intermediate, immediate, immediate lossless
+constexpr std::uint64_t kUnknownLength = 0xFFFFFFFF;
+
+// A text region's count of symbol instances (ITU-T T.88 7.4.3.1) within its region's pixels and
+// max_instances; true for data too short to tell, which the decoder waits on and never decodes.
+bool text_region_bounded(ByteView region, std::uint64_t max_instances) {
+    Cursor in(region);
+    if (!in.has(19)) return true;
+    const std::uint64_t width = in.number(4), height = in.number(4);
+    in.skip(9);  // x, y and the combination operator
+    const std::uint64_t flags = in.number(2);
+    const bool huffman = (flags & 1) != 0, refine = (flags & 2) != 0,
+               refine_template_1 = (flags & 0x8000) != 0;
+    in.skip((huffman ? 2 : 0) + (refine && !refine_template_1 ? 4 : 0));
+    if (!in.has(4)) return true;
+    const std::uint64_t instances = in.number(4);
+    return instances <= width * height && instances <= max_instances;
+}
+
+// jbig2dec places as many symbol instances as a text region claims, without allocating for them, so
+// a claim of four billion keeps it busy for hours. Walks the segment headers of embedded data (7.2)
+// and refuses such a claim, and a segment of unknown length, after which no header can be found.
+bool instance_counts_bounded(ByteView data, std::uint64_t max_instances) {
+    Cursor in(data);
+    while (in.has(6)) {
+        const std::uint64_t number = in.number(4);
+        const std::uint64_t flags = in.number(1);
+        const std::uint64_t count_byte = in.number(1);
+        std::uint64_t referred = count_byte >> 5;
+        if (referred == 7) {  // the long form: a count of 29 bits, then a retention bit for each and one
+            if (!in.has(3)) return true;
+            referred = (count_byte & 0x1F) << 24 | in.number(3);
+            const std::uint64_t retention = (referred + 8) / 8;
+            if (!in.has(static_cast<std::size_t>(std::min<std::uint64_t>(retention, data.size() + 1))))
+                return true;
+            in.skip(static_cast<std::size_t>(retention));
+        }
+        const std::size_t reference_size = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+        const std::size_t page_size = (flags & 0x40) != 0 ? 4 : 1;
+        if (referred > data.size() ||
+            !in.has(static_cast<std::size_t>(referred) * reference_size + page_size + 4))
+            return true;
+        in.skip(static_cast<std::size_t>(referred) * reference_size + page_size);
+        const std::uint64_t length = in.number(4);
+        if (length == kUnknownLength) return false;
+        if (!in.has(static_cast<std::size_t>(length))) return true;
+        const unsigned type = static_cast<unsigned>(flags & 0x3F);
+        if (std::ranges::find(kTextRegionTypes, type) != std::end(kTextRegionTypes) &&
+            !text_region_bounded(data.subspan(in.at(), static_cast<std::size_t>(length)), max_instances))
+            return false;
+        in.skip(static_cast<std::size_t>(length));
+    }
+    return true;
+}
+
 Context new_context(CountingAllocator& allocator, Jbig2GlobalCtx* globals) {
     return Context(jbig2_ctx_new(&allocator.base, JBIG2_OPTIONS_EMBEDDED, globals, quiet, nullptr));
 }
@@ -72,6 +146,8 @@ Context new_context(CountingAllocator& allocator, Jbig2GlobalCtx* globals) {
 
 std::optional<Jbig2Bitmap> decode_jbig2(ByteView data, ByteView globals, std::uint64_t max_pixels,
                                         std::size_t max_bytes) {
+    if (!instance_counts_bounded(globals, max_pixels) || !instance_counts_bounded(data, max_pixels))
+        return std::nullopt;
     CountingAllocator allocator;
     allocator.limit = max_bytes;
     Globals global_context;

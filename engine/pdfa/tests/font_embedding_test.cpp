@@ -123,9 +123,10 @@ TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestS
     EXPECT_EQ(unembedded_simple_fonts(*doc), (std::vector<ObjectId>{ObjectId(7, 0), ObjectId(13, 0)}));
 
     // Poppler finds the programs and reads the text through them.
-    QPDFWriter writer(*doc, scratch("embedded.pdf").c_str());
+    const fs::path written = scratch("embedded.pdf");
+    QPDFWriter writer(*doc, written.c_str());  // keeps the name until it writes
     writer.write();
-    const std::string listed = run_command("pdffonts " + quoted(scratch("embedded.pdf"))).out;
+    const std::string listed = run_command("pdffonts " + quoted(written)).out;
     std::size_t embedded = 0;
     for (std::size_t at = listed.find("LiberationSans"); at != std::string::npos;
          at = listed.find("LiberationSans", at + 1)) {
@@ -135,7 +136,7 @@ TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestS
         ++embedded;
     }
     EXPECT_EQ(embedded, 3u) << listed;
-    const std::string text = page_text(scratch("embedded.pdf"), 0);
+    const std::string text = page_text(written, 0);
     for (const char* word : {"Hello", "World", "Tagged"})
         EXPECT_NE(text.find(word), std::string::npos) << text;
 }
