@@ -7,6 +7,7 @@ change in the machine's load falls on both."""
 
 import hashlib
 import json
+import sys
 import time
 import zipfile
 
@@ -167,13 +168,6 @@ def run():
         if ratio > LIMIT:
             failures.append(f"{what} cost {ratio:.2f} times as much in the long document")
     for failure in failures:
-        print(f"bench editor: FAILED: {failure}")
+        print(f"bench editor: FAILED: {failure}", file=sys.stderr)
     return 1 if failures else 0
 
-
-def main():
-    try:
-        return run()
-    except JourneyFailed as e:
-        print(f"bench editor: FAILED: {e}")
-        return 1
