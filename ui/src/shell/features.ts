@@ -35,10 +35,10 @@ export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   grayscale: false,
   strongCompression: false,
   pdfa: true,
-  searchableText: true,
+  searchableText: false,
   removeOutsideCrop: true,
   redaction: true,
   editedText: true,
-  pageObjects: true,
-  decorations: true,
+  pageObjects: false,
+  decorations: false,
 };
