@@ -25,6 +25,7 @@ class PageSet {
     // A blank text names every page.
     static PageSet read(std::string_view spec, std::uint64_t page_count);
     bool contains(std::uint64_t page_number) const;
+    bool every_page() const { return every_page_; }
 
   private:
     bool every_page_ = false;
