@@ -39,7 +39,7 @@ struct Layouter {
     // The top-left corner of a w × h text at that position, `margin` from the page's edges.
     Status place(std::string_view text, const DecorationStyle& style, NumberPosition position) {
         TextLayout layout = QV_TRY(lay_out(text, style));
-        const float w = layout.width, h = layout.height, m = style.margin;
+        const float w = layout.width, h = layout.height, m = within_reach(style.margin);
         float x = m, y = m;
         switch (position) {
         case NumberPosition::TopLeft:

@@ -1,5 +1,6 @@
 #include "export/drawable.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,11 @@ Status draw_image(OutputDocument& output, ContentTarget target, Drawable& item, 
 }
 
 }  // namespace
+
+float within_reach(float value) {
+    constexpr float reach = 1e6F;
+    return std::isnan(value) ? 0 : std::clamp(value, -reach, reach);
+}
 
 Status set_opacity(OutputDocument& output, ContentTarget target, float fill, float stroke, BlendMode blend) {
     const ObjectId gs = QV_TRY(ext_gstate_for(*output.document, output.ext_gstate_cache, fill, stroke, blend));

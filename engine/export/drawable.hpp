@@ -45,6 +45,10 @@ struct Drawable {
     bool behind_objects = false;  // drawn after the page's own content, before its objects
 };
 
+// A length or position from the interface, kept to what a reader of the file accepts: not a
+// number is 0, and beyond a million points (far past any page) counts as a million.
+float within_reach(float value);
+
 // Where new content goes: the buffer of one stream and the resources it names.
 struct ContentTarget {
     Bytes& content;

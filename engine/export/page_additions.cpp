@@ -17,6 +17,13 @@ bool outside_page(const RectCorners& box, const DrawingPage& page) {
     return !(box.x0 >= -1 && box.y0 >= -1 && box.x1 <= page.width + 1 && box.y1 <= page.height + 1);
 }
 
+// The object with its geometry within reach, so that no number of it breaks the file.
+Obj reachable(Obj object) {
+    for (float* v : {&object.box.x, &object.box.y, &object.box.w, &object.box.h, &object.rotation})
+        *v = within_reach(*v);
+    return object;
+}
+
 Matrix object_placement(const Obj& object) {
     return object_matrix(object.box.x, object.box.y, object.box.w, object.box.h, object.rotation);
 }
@@ -50,8 +57,9 @@ Status draw_objects(OutputDocument& output, const PageModel& model, const Placed
                     PageAdditions& additions) {
     const Matrix base_to_final = concat_matrix(
         frame.output_base, invert_matrix(frame.page.final_matrix).value_or(Matrix::identity()));
-    for (const Obj& object : model.objects) {
-        if (object.type() == ObjectType::Redaction) continue;
+    for (const Obj& given : model.objects) {
+        if (given.type() == ObjectType::Redaction) continue;
+        const Obj object = reachable(given);
         const RectCorners box = transform_rect_bounds(concat_matrix(object_placement(object), base_to_final),
                                                       {0, 0, object.box.w, object.box.h});
         if (outside_page(box, frame.page))
@@ -82,7 +90,8 @@ Status write_text_layer(OutputDocument& output, const PageModel& model, const Pl
     push_save(content);
     push_line(content, "3 Tr");
     const FontRegistry& fonts = system_fonts();
-    for (const OcrWord& word : *model.ocr) {
+    for (OcrWord word : *model.ocr) {
+        for (float* v : {&word.x, &word.y, &word.w, &word.h, &word.rotation}) *v = within_reach(*v);
         const std::string_view text = word.text;
         if (!(word.h > 0.5F) || trim_trailing_space(text, 0, text.size()) == 0) continue;
         const RectCorners bounds = transform_rect_bounds(

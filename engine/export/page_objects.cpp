@@ -13,12 +13,8 @@ namespace {
 
 // The quarter-circle Bézier constant.
 constexpr float kappa = 0.5522847771644592F;
-// Beyond any page; keeps sizes from the interface finite in the written numbers.
-constexpr float largest_length = 1e6F;
-
 float length_of(float value) {
-    if (std::isnan(value)) return 0;
-    return std::clamp(value, 0.0F, largest_length);
+    return std::max(within_reach(value), 0.0F);
 }
 
 // One object's drawing: its local box, content and resources, and how far it reaches past the box.
