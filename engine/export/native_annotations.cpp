@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/clock.hpp"
+#include "export/drawable.hpp"
 #include "export/pdf_values.hpp"
 #include "writer/output_document.hpp"
 
@@ -11,9 +12,10 @@ namespace {
 
 using Handle = QPDFObjectHandle;
 
-// A number that is not finite would make the file unreadable; it is written as 0.
+// Kept within reach: a number beyond 64 bits written without its decimals would make the file
+// unreadable, and one that is not finite cannot be written at all.
 Handle real(float value) {
-    return Handle::newReal(std::isfinite(value) ? value : 0.0, 3, true);
+    return Handle::newReal(std::isfinite(value) ? within_reach(value) : 0.0F, 3, true);
 }
 
 Handle name(const char* text) {
