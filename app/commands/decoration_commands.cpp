@@ -29,11 +29,13 @@ DecorationPreviewItem preview_item(const Drawable& drawable) {
 }  // namespace
 
 Result<std::vector<DecorationPreviewItem>> decorations_preview(const Decorations& decorations,
-                                                               std::uint64_t page_index, std::uint64_t page_count,
-                                                               float width, float height, const std::string& name) {
+                                                               std::uint64_t page_index,
+                                                               std::uint64_t page_count, float width,
+                                                               float height, const std::string& name) {
     PageSetCache ranges;
     const DecorationPage page{{format_local_now("%d/%m/%Y"), name, page_index, page_count}, width, height};
-    const std::vector<Drawable> drawables = QV_TRY(layout_decorations(system_fonts(), decorations, page, ranges));
+    const std::vector<Drawable> drawables =
+        QV_TRY(layout_decorations(system_fonts(), decorations, page, ranges));
     std::vector<DecorationPreviewItem> items;
     for (const Drawable& drawable : drawables) items.push_back(preview_item(drawable));
     return items;

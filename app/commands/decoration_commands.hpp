@@ -26,17 +26,20 @@ struct DecorationPreviewItem {
 template <>
 struct json::Record<DecorationPreviewItem> {
     static constexpr std::string_view name = "DecorationPreviewItem";
-    static constexpr auto fields = std::tuple(
-        json::field("path", &DecorationPreviewItem::path),
-        json::field("imageAssetId", &DecorationPreviewItem::image_asset_id),
-        json::field("width", &DecorationPreviewItem::width), json::field("matrix", &DecorationPreviewItem::matrix),
-        json::field("color", &DecorationPreviewItem::color), json::field("opacity", &DecorationPreviewItem::opacity),
-        json::field("underObjects", &DecorationPreviewItem::under_objects));
+    static constexpr auto fields =
+        std::tuple(json::field("path", &DecorationPreviewItem::path),
+                   json::field("imageAssetId", &DecorationPreviewItem::image_asset_id),
+                   json::field("width", &DecorationPreviewItem::width),
+                   json::field("matrix", &DecorationPreviewItem::matrix),
+                   json::field("color", &DecorationPreviewItem::color),
+                   json::field("opacity", &DecorationPreviewItem::opacity),
+                   json::field("underObjects", &DecorationPreviewItem::under_objects));
 };
 
 // The page's items in the export's order. Errors: a Font error when no font can be loaded at all.
 Result<std::vector<DecorationPreviewItem>> decorations_preview(const Decorations& decorations,
-                                                               std::uint64_t page_index, std::uint64_t page_count,
-                                                               float width, float height, const std::string& name);
+                                                               std::uint64_t page_index,
+                                                               std::uint64_t page_count, float width,
+                                                               float height, const std::string& name);
 
 }  // namespace qv

@@ -6,7 +6,8 @@ std::string replace_all(std::string_view text, std::string_view pattern, std::st
     if (pattern.empty()) return std::string(text);
     std::string out;
     std::size_t at = 0;
-    for (std::size_t found; (found = text.find(pattern, at)) != std::string_view::npos; at = found + pattern.size()) {
+    for (std::size_t found; (found = text.find(pattern, at)) != std::string_view::npos;
+         at = found + pattern.size()) {
         out += text.substr(at, found - at);
         out += replacement;
     }

@@ -56,15 +56,20 @@ struct Layouter {
 
     Status watermark(const Watermark& mark) {
         if (mark.image_asset_id)
-            items.push_back({DrawnImage{*mark.image_asset_id, std::clamp(mark.image_scale, 0.05F, 1.0F) * page.width, 0},
-                             Matrix::identity(), mark.opacity, true});
+            items.push_back(
+                {DrawnImage{*mark.image_asset_id, std::clamp(mark.image_scale, 0.05F, 1.0F) * page.width, 0},
+                 Matrix::identity(), mark.opacity, true});
         if (blank(mark.text)) return {};
-        TextLayout layout = QV_TRY(layout_or_default(
-            fonts, fill_template(mark.text, page.values), decoration_style(mark.font_id, mark.font_size, mark.color),
-            Wrap::Off, 0));
+        TextLayout layout = QV_TRY(
+            layout_or_default(fonts, fill_template(mark.text, page.values),
+                              decoration_style(mark.font_id, mark.font_size, mark.color), Wrap::Off, 0));
         const float theta = -mark.angle * degrees_to_radians, c = std::cos(theta), s = std::sin(theta);
         const float w = layout.width, h = layout.height;
-        const Matrix turn{c, s, -s, c, page.width / 2 - (w / 2) * c + (h / 2) * s,
+        const Matrix turn{c,
+                          s,
+                          -s,
+                          c,
+                          page.width / 2 - (w / 2) * c + (h / 2) * s,
                           page.height / 2 - (h / 2) * c - (w / 2) * s};
         items.push_back({DrawnText{std::move(layout), mark.color}, turn, mark.opacity, true});
         return {};
@@ -87,7 +92,8 @@ struct Layouter {
         const auto n = static_cast<std::int64_t>(number - start + numbering.start_number);
         const std::uint64_t count = page.values.page_count;
         const auto total = static_cast<std::int64_t>((count > start - 1 ? count - (start - 1) : 0) +
-                                                     numbering.start_number) - 1;
+                                                     numbering.start_number) -
+                           1;
         std::string text = replace_all(numbering.format, "{n}", format_page_number(n, numbering.style));
         text = replace_all(text, "{total}", format_page_number(total, numbering.style));
         return place(text, numbering.text, numbering.position);
@@ -101,9 +107,11 @@ Result<std::vector<Drawable>> layout_decorations(const FontRegistry& fonts, cons
     Layouter out{fonts, page, {}};
     const std::uint64_t number = page.values.page_index + 1, count = page.values.page_count;
     const auto on_page = [&](const std::string& pages) { return ranges.get(pages, count).contains(number); };
-    if (decorations.watermark && on_page(decorations.watermark->pages)) QV_TRY(out.watermark(*decorations.watermark));
+    if (decorations.watermark && on_page(decorations.watermark->pages))
+        QV_TRY(out.watermark(*decorations.watermark));
     if (decorations.header && on_page(decorations.header->pages)) QV_TRY(out.band(*decorations.header, true));
-    if (decorations.footer && on_page(decorations.footer->pages)) QV_TRY(out.band(*decorations.footer, false));
+    if (decorations.footer && on_page(decorations.footer->pages))
+        QV_TRY(out.band(*decorations.footer, false));
     if (decorations.page_numbers) QV_TRY(out.page_number(*decorations.page_numbers));
     return std::move(out.items);
 }

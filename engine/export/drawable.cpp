@@ -16,7 +16,8 @@ namespace {
 // The rotation by theta about the centre of a w × h item, with that centre on the page's centre.
 Matrix centred_rotation(float theta, float w, float h, const DrawingPage& page) {
     const float c = std::cos(theta), s = std::sin(theta);
-    return {c, s, -s, c, page.width / 2 - (w / 2) * c + (h / 2) * s, page.height / 2 - (h / 2) * c - (w / 2) * s};
+    return {
+        c, s, -s, c, page.width / 2 - (w / 2) * c + (h / 2) * s, page.height / 2 - (h / 2) * c - (w / 2) * s};
 }
 
 void draw_box(Bytes& content, const DrawnBox& box, const Matrix& m) {
@@ -46,10 +47,13 @@ Status draw_text(OutputDocument& output, ContentTarget target, const Drawable& i
 Status draw_image(OutputDocument& output, ContentTarget target, Drawable& item, DrawnImage& image,
                   const DrawingPage& page) {
     const AssetImage xobject = QV_TRY(asset_image_xobject(output, image.asset_id));
-    image.height = image.width * static_cast<float>(xobject.height) / static_cast<float>(std::max(xobject.width, 1U));
-    const float theta = page.watermark_angle ? -*page.watermark_angle * std::numbers::pi_v<float> / 180 : -0.0F;
+    image.height =
+        image.width * static_cast<float>(xobject.height) / static_cast<float>(std::max(xobject.width, 1U));
+    const float theta =
+        page.watermark_angle ? -*page.watermark_angle * std::numbers::pi_v<float> / 180 : -0.0F;
     item.transform = centred_rotation(theta, image.width, image.height, page);
-    const ObjectId gs = QV_TRY(ext_gstate_for(*output.document, output.ext_gstate_cache, item.opacity, item.opacity));
+    const ObjectId gs =
+        QV_TRY(ext_gstate_for(*output.document, output.ext_gstate_cache, item.opacity, item.opacity));
     push_save(target.content);
     write_cm(target.content, concat_matrix(item.transform, page.final_matrix));
     write_graphics_state(target.content, name_ext_gstate(target.resources, gs));
@@ -67,7 +71,8 @@ float within_reach(float value) {
 }
 
 Status set_opacity(OutputDocument& output, ContentTarget target, float fill, float stroke, BlendMode blend) {
-    const ObjectId gs = QV_TRY(ext_gstate_for(*output.document, output.ext_gstate_cache, fill, stroke, blend));
+    const ObjectId gs =
+        QV_TRY(ext_gstate_for(*output.document, output.ext_gstate_cache, fill, stroke, blend));
     write_graphics_state(target.content, name_ext_gstate(target.resources, gs));
     return {};
 }
@@ -76,19 +81,24 @@ Status draw_drawable(OutputDocument& output, ContentTarget target, Drawable& ite
     const Matrix m = concat_matrix(item.transform, page.final_matrix);
     if (auto* box = std::get_if<DrawnBox>(&item.item)) draw_box(target.content, *box, m);
     if (auto* text = std::get_if<DrawnText>(&item.item)) QV_TRY(draw_text(output, target, item, *text, m));
-    if (auto* image = std::get_if<DrawnImage>(&item.item)) QV_TRY(draw_image(output, target, item, *image, page));
+    if (auto* image = std::get_if<DrawnImage>(&item.item))
+        QV_TRY(draw_image(output, target, item, *image, page));
     return {};
 }
 
 Result<AssetImage> asset_image_xobject(OutputDocument& output, std::string_view asset_id) {
     QPDF& pdf = *output.document;
-    if (const auto cached = output.image_cache.find(std::string(asset_id)); cached != output.image_cache.end()) {
+    if (const auto cached = output.image_cache.find(std::string(asset_id));
+        cached != output.image_cache.end()) {
         QPDFObjectHandle stream = pdf.getObject(cached->second);
-        if (!stream.isStream()) return fail(EngineError::pdf("the image of asset " + std::string(asset_id) + " is not a stream"));
+        if (!stream.isStream())
+            return fail(EngineError::pdf("the image of asset " + std::string(asset_id) + " is not a stream"));
         QPDFObjectHandle dict = stream.getDict();
         const auto pixels = [&](const char* key) {
             QPDFObjectHandle value = dict.getKey(key);
-            return value.isInteger() && value.getIntValue() > 0 ? static_cast<std::uint32_t>(value.getIntValue()) : 1U;
+            return value.isInteger() && value.getIntValue() > 0
+                       ? static_cast<std::uint32_t>(value.getIntValue())
+                       : 1U;
         };
         return AssetImage{cached->second, pixels("/Width"), pixels("/Height")};
     }
@@ -105,7 +115,8 @@ Result<TextLayout> layout_or_default(const FontRegistry& fonts, std::string_view
     style.font_id = fonts.default_font_id();
     if (!style.font_id.empty() && style.font_id != requested)
         if (auto layout = layout_text(fonts, text, style, wrap, max_width)) return std::move(*layout);
-    return fail(EngineError::font("no font can be loaded for " + (requested.empty() ? std::string("text") : requested)));
+    return fail(EngineError::font("no font can be loaded for " +
+                                  (requested.empty() ? std::string("text") : requested)));
 }
 
 }  // namespace qv

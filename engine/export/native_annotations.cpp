@@ -57,7 +57,9 @@ Handle border_style(float width) {
 
 void shape_keys(Handle& dict, const ShapeObject& shape, const BoxMap& map) {
     const bool line = shape.shape == ShapeKind::Line || shape.shape == ShapeKind::Arrow;
-    dict.replaceKey("/Subtype", name(line ? "/Line" : shape.shape == ShapeKind::Ellipse ? "/Circle" : "/Square"));
+    dict.replaceKey("/Subtype", name(line                                ? "/Line"
+                                     : shape.shape == ShapeKind::Ellipse ? "/Circle"
+                                                                         : "/Square"));
     if (line) {
         Handle ends = Handle::newArray();
         append_point(ends, map(shape.p1.value_or(Point{0, 0})));
@@ -95,8 +97,8 @@ void markup_keys(Handle& dict, const HighlightObject& markup, const BoxMap& map)
     dict.replaceKey("/Subtype", name(subtype));
     Handle quads = Handle::newArray();
     for (const Rect& r : markup.rects)
-        for (const Point corner : {Point{r.x, r.y}, Point{r.x + r.w, r.y}, Point{r.x, r.y + r.h},
-                                   Point{r.x + r.w, r.y + r.h}})
+        for (const Point corner :
+             {Point{r.x, r.y}, Point{r.x + r.w, r.y}, Point{r.x, r.y + r.h}, Point{r.x + r.w, r.y + r.h}})
             append_point(quads, map(corner));
     dict.replaceKey("/QuadPoints", quads);
     dict.replaceKey("/C", colour_array(markup.color));
@@ -162,7 +164,8 @@ ObjectId write_annotation(OutputDocument& output, const Obj& object, const Objec
     return pdf.makeIndirectObject(dict).getObjGen();
 }
 
-std::vector<ObjectId> write_note_replies(OutputDocument& output, ObjectId note_annotation, const NoteObject& note) {
+std::vector<ObjectId> write_note_replies(OutputDocument& output, ObjectId note_annotation,
+                                         const NoteObject& note) {
     std::vector<ObjectId> ids;
     if (note.replies.empty()) return ids;
     QPDF& pdf = *output.document;
@@ -171,8 +174,8 @@ std::vector<ObjectId> write_note_replies(OutputDocument& output, ObjectId note_a
     Handle form = empty.getDict();
     form.replaceKey("/Type", name("/XObject"));
     form.replaceKey("/Subtype", name("/Form"));
-    form.replaceKey("/BBox", Handle::newArray({Handle::newInteger(0), Handle::newInteger(0), Handle::newInteger(1),
-                                              Handle::newInteger(1)}));
+    form.replaceKey("/BBox", Handle::newArray({Handle::newInteger(0), Handle::newInteger(0),
+                                               Handle::newInteger(1), Handle::newInteger(1)}));
     Handle appearance = pdf.makeIndirectObject(empty);
     for (const NoteReply& reply : note.replies) {
         Handle dict = Handle::newDictionary();

@@ -23,7 +23,8 @@ ObjectId write_annotation(OutputDocument& output, const Obj& object, const Objec
 
 // One reply annotation per reply, in order, sharing the note annotation's /Rect and one empty
 // appearance; none when the note has no replies.
-std::vector<ObjectId> write_note_replies(OutputDocument& output, ObjectId note_annotation, const NoteObject& note);
+std::vector<ObjectId> write_note_replies(OutputDocument& output, ObjectId note_annotation,
+                                         const NoteObject& note);
 
 // A reply's date as the interface writes it ("2024-05-01T10:20:30+03:00") as a PDF date string
 // ("D:20240501102030+03'00'"); none when it holds fewer than eight digits of date.

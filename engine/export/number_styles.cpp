@@ -43,18 +43,18 @@ std::string lower_ascii(std::string text) {
 std::string roman_numeral(std::int64_t n) {
     if (n < 1 || n > 3999) return std::to_string(n);
     static constexpr std::array<std::pair<int, std::string_view>, 13> pairs = {{{1000, "M"},
-                                                                               {900, "CM"},
-                                                                               {500, "D"},
-                                                                               {400, "CD"},
-                                                                               {100, "C"},
-                                                                               {90, "XC"},
-                                                                               {50, "L"},
-                                                                               {40, "XL"},
-                                                                               {10, "X"},
-                                                                               {9, "IX"},
-                                                                               {5, "V"},
-                                                                               {4, "IV"},
-                                                                               {1, "I"}}};
+                                                                                {900, "CM"},
+                                                                                {500, "D"},
+                                                                                {400, "CD"},
+                                                                                {100, "C"},
+                                                                                {90, "XC"},
+                                                                                {50, "L"},
+                                                                                {40, "XL"},
+                                                                                {10, "X"},
+                                                                                {9, "IX"},
+                                                                                {5, "V"},
+                                                                                {4, "IV"},
+                                                                                {1, "I"}}};
     std::string out;
     for (const auto& [value, symbol] : pairs)
         while (n >= value) out += symbol, n -= value;

@@ -31,14 +31,15 @@ Matrix object_placement(const Obj& object) {
 }  // namespace
 
 Result<std::vector<Drawable>> page_items(OutputDocument& output, const DocumentModel& document,
-                                         const PlacedFrame& frame, PageNumber number, std::vector<Drawable> extras,
-                                         bool with_decorations) {
+                                         const PlacedFrame& frame, PageNumber number,
+                                         std::vector<Drawable> extras, bool with_decorations) {
     std::vector<Drawable> items;
     if (with_decorations && !document.decorations.empty()) {
         if (!output.page_sets) output.page_sets = std::make_shared<PageSetCache>();
-        const DecorationPage page{{format_local_now("%d/%m/%Y"), document.name, number.position, number.total},
-                                  frame.page.width,
-                                  frame.page.height};
+        const DecorationPage page{
+            {format_local_now("%d/%m/%Y"), document.name, number.position, number.total},
+            frame.page.width,
+            frame.page.height};
         items = QV_TRY(layout_decorations(system_fonts(), document.decorations, page, *output.page_sets));
     }
     for (Drawable& item : extras) items.push_back(std::move(item));
@@ -55,8 +56,8 @@ Status draw_items(OutputDocument& output, PageAdditions& additions, std::vector<
 
 Status draw_objects(OutputDocument& output, const PageModel& model, const PlacedFrame& frame,
                     PageAdditions& additions) {
-    const Matrix base_to_final = concat_matrix(
-        frame.output_base, invert_matrix(frame.page.final_matrix).value_or(Matrix::identity()));
+    const Matrix base_to_final =
+        concat_matrix(frame.output_base, invert_matrix(frame.page.final_matrix).value_or(Matrix::identity()));
     for (const Obj& given : model.objects) {
         if (given.type() == ObjectType::Redaction) continue;
         const Obj object = reachable(given);
@@ -78,7 +79,8 @@ Status draw_objects(OutputDocument& output, const PageModel& model, const Placed
         const ObjectId id = write_annotation(output, object, *appearance, placement);
         additions.annotations.push_back(id);
         if (const auto* note = object.as<NoteObject>())
-            for (const ObjectId reply : write_note_replies(output, id, *note)) additions.annotations.push_back(reply);
+            for (const ObjectId reply : write_note_replies(output, id, *note))
+                additions.annotations.push_back(reply);
     }
     return {};
 }
@@ -106,7 +108,8 @@ Status write_text_layer(OutputDocument& output, const PageModel& model, const Pl
         if (!(layout.width > 0)) continue;
         const Matrix stretch = Matrix::scale(word.w / layout.width, 1);
         const Matrix m = concat_matrix(
-            concat_matrix(stretch, object_matrix(word.x, word.y, word.w, word.h, word.rotation)), frame.output_base);
+            concat_matrix(stretch, object_matrix(word.x, word.y, word.w, word.h, word.rotation)),
+            frame.output_base);
         push_save(content);
         write_cm(content, m);
         write_text_run({*output.document, output.used_fonts, content, additions.resources}, layout, 0, 0, {});

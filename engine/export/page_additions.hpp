@@ -35,8 +35,8 @@ struct PageNumber {
 
 // The document's decorations for the page, unless left off, then the caller's items.
 Result<std::vector<Drawable>> page_items(OutputDocument& output, const DocumentModel& document,
-                                         const PlacedFrame& frame, PageNumber number, std::vector<Drawable> extras,
-                                         bool with_decorations);
+                                         const PlacedFrame& frame, PageNumber number,
+                                         std::vector<Drawable> extras, bool with_decorations);
 
 // Draws the items whose behind_objects is `behind`, in order.
 Status draw_items(OutputDocument& output, PageAdditions& additions, std::vector<Drawable>& items, bool behind,

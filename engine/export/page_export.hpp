@@ -26,7 +26,7 @@ struct OutputDocument;
 
 // What a caller adds to one page; a document export passes none.
 struct PageExtras {
-    std::vector<FitStep> fit_steps;  // applied after the page's own resize
+    std::vector<FitStep> fit_steps;   // applied after the page's own resize
     std::vector<Drawable> drawables;  // in final space, drawn after the decorations
     bool no_decorations = false;      // leave the document's decorations off this page
 };

@@ -32,8 +32,8 @@ std::vector<PageLabelRange> page_label_ranges(const PageNumbering& numbering, st
     }
     for (std::size_t page = start; page < page_count; ++page)
         ranges.push_back(
-            {hebrew_numeral(static_cast<std::int64_t>(numbering.start_number + (page - start)), false), page, 1,
-             std::nullopt});
+            {hebrew_numeral(static_cast<std::int64_t>(numbering.start_number + (page - start)), false), page,
+             1, std::nullopt});
     return ranges;
 }
 

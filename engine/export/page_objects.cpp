@@ -33,9 +33,9 @@ struct ObjectDrawing {
 Status draw_text_box(ObjectDrawing& d, const FontRegistry& fonts, const TextProps& props, RectCorners& bbox) {
     if (d.opacity < 1) QV_TRY(set_opacity(d.output, d.target(), d.opacity, d.opacity));
     const float p = length_of(props.padding);
-    const TextLayout layout = QV_TRY(layout_or_default(fonts, props.text, props.style,
-                                                       props.auto_width ? Wrap::Off : Wrap::ToWidth,
-                                                       std::max(d.gw - 2 * p, 1.0F)));
+    const TextLayout layout =
+        QV_TRY(layout_or_default(fonts, props.text, props.style, props.auto_width ? Wrap::Off : Wrap::ToWidth,
+                                 std::max(d.gw - 2 * p, 1.0F)));
     const float w = props.auto_width ? layout.width + 2 * p : d.gw;
     const float h = std::max(d.gh, layout.height + 2 * p);
     if (props.background) {
@@ -116,7 +116,8 @@ void line_or_arrow(Bytes& out, const ShapeObject& shape, const ObjectDrawing& d,
 Status draw_shape(ObjectDrawing& d, const ShapeObject& shape) {
     Bytes& out = d.content;
     const float t = length_of(shape.stroke_width);
-    QV_TRY(set_opacity(d.output, d.target(), std::clamp(shape.fill_opacity, 0.0F, 1.0F) * d.opacity, d.opacity));
+    QV_TRY(
+        set_opacity(d.output, d.target(), std::clamp(shape.fill_opacity, 0.0F, 1.0F) * d.opacity, d.opacity));
     write_line_width(out, t);
     push_line(out, "1 j");
     // A dash of zero length everywhere is not allowed (ISO 32000-1, 8.4.3.6); an unstroked line has none.
@@ -258,8 +259,13 @@ ArrowHead arrow_head(Point from, Point tip, float stroke_width) {
 Result<std::optional<ObjectAppearance>> draw_page_object(OutputDocument& output, const FontRegistry& fonts,
                                                          const Obj& object) {
     if (object.type() == ObjectType::Redaction) return std::nullopt;
-    ObjectDrawing d{output, length_of(object.box.w), length_of(object.box.h),
-                    std::isnan(object.opacity) ? 1 : std::clamp(object.opacity, 0.0F, 1.0F), {}, {}, 0};
+    ObjectDrawing d{output,
+                    length_of(object.box.w),
+                    length_of(object.box.h),
+                    std::isnan(object.opacity) ? 1 : std::clamp(object.opacity, 0.0F, 1.0F),
+                    {},
+                    {},
+                    0};
     std::optional<RectCorners> text_bbox;
     if (const auto* text = object.as<TextObject>()) {
         RectCorners bbox;
@@ -271,7 +277,8 @@ Result<std::optional<ObjectAppearance>> draw_page_object(OutputDocument& output,
     if (const auto* image = object.as<ImageObject>()) QV_TRY(draw_image(d, *image));
     if (const auto* markup = object.as<HighlightObject>()) QV_TRY(draw_markup(d, *markup));
     if (const auto* note = object.as<NoteObject>()) draw_note(d, *note);
-    const RectCorners bbox = text_bbox.value_or(RectCorners{-d.outset, -d.outset, d.gw + d.outset, d.gh + d.outset});
+    const RectCorners bbox =
+        text_bbox.value_or(RectCorners{-d.outset, -d.outset, d.gw + d.outset, d.gh + d.outset});
     const ObjectId form = QV_TRY(add_form_xobject(*output.document, std::move(d.content), d.resources, bbox));
     return ObjectAppearance{form, bbox};
 }

@@ -107,8 +107,8 @@ PageSet PageSet::read(std::string_view spec, std::uint64_t page_count) {
 
 bool PageSet::contains(std::uint64_t page_number) const {
     if (every_page_) return true;
-    const auto after = std::ranges::upper_bound(spans_, page_number, {},
-                                                [](const auto& span) { return span.first; });
+    const auto after =
+        std::ranges::upper_bound(spans_, page_number, {}, [](const auto& span) { return span.first; });
     return after != spans_.begin() && page_number <= std::prev(after)->second;
 }
 

@@ -60,6 +60,7 @@ struct Picture {
 
 // The page drawn in gray by pdftoppm: its media box, or the crop box as viewers show it.
 enum class PageArea { MediaBox, CropBox };
-Picture picture(const std::filesystem::path& path, std::size_t page, int dpi, PageArea area = PageArea::MediaBox);
+Picture picture(const std::filesystem::path& path, std::size_t page, int dpi,
+                PageArea area = PageArea::MediaBox);
 
 }  // namespace qv::test

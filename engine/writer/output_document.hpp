@@ -39,7 +39,7 @@
 
 namespace qv {
 
-struct FontUsage;  // what the embedding of one system font needs; kept by the text writer
+struct FontUsage;    // what the embedding of one system font needs; kept by the text writer
 class PageSetCache;  // the page-range texts of the decorations, read once per export
 
 // Source object id → the output object that stands for it, one map per source and export, so that an

@@ -16,18 +16,21 @@ class DecorationCommands : public ::testing::Test {
     AppState state{"/data", {}};
 
     std::string preview(const std::string& decorations, const std::string& page = "1") {
-        return show(answer(state, json_call("decorations_preview",
-                                            R"({"decorations":)" + decorations + R"(,"pageIndex":)" + page +
-                                                R"(,"pageCount":3,"width":400,"height":300,"name":"Brief"})")));
+        return show(
+            answer(state, json_call("decorations_preview",
+                                    R"({"decorations":)" + decorations + R"(,"pageIndex":)" + page +
+                                        R"(,"pageCount":3,"width":400,"height":300,"name":"Brief"})")));
     }
 };
 
 TEST_F(DecorationCommands, ThePreviewSendsThePagesItemsInTheExportsOrder) {
     const std::string font = system_fonts().default_font_id();
     const std::string decorations =
-        R"({"watermark":{"text":"טיוטה","fontId":")" + font + R"(","imageAssetId":"logo","imageScale":0.5,"angle":90},)" +
-        R"("header":{"left":"{name}","center":"","right":"","pages":"2","fontId":")" + font + R"(","margin":10},)" +
-        R"("pageNumbers":{"format":"{n}/{total}","fontId":")" + font + R"(","position":"bottomRight"}})";
+        R"({"watermark":{"text":"טיוטה","fontId":")" + font +
+        R"(","imageAssetId":"logo","imageScale":0.5,"angle":90},)" +
+        R"("header":{"left":"{name}","center":"","right":"","pages":"2","fontId":")" + font +
+        R"(","margin":10},)" + R"("pageNumbers":{"format":"{n}/{total}","fontId":")" + font +
+        R"(","position":"bottomRight"}})";
     const nlohmann::json items = nlohmann::json::parse(preview(decorations));
     ASSERT_EQ(items.size(), 4u) << items;
     const nlohmann::json& image = items[0];

@@ -56,8 +56,9 @@ std::string pdf_path(const std::string& svg) {
             cx = v[0], cy = v[1];
         } else if (op == 'Q') {
             const auto v = read(4);
-            out << cx + (v[0] - cx) * 2 / 3 << ' ' << cy + (v[1] - cy) * 2 / 3 << ' ' << v[2] + (v[0] - v[2]) * 2 / 3
-                << ' ' << v[3] + (v[1] - v[3]) * 2 / 3 << ' ' << v[2] << ' ' << v[3] << " c\n";
+            out << cx + (v[0] - cx) * 2 / 3 << ' ' << cy + (v[1] - cy) * 2 / 3 << ' '
+                << v[2] + (v[0] - v[2]) * 2 / 3 << ' ' << v[3] + (v[1] - v[3]) * 2 / 3 << ' ' << v[2] << ' '
+                << v[3] << " c\n";
             cx = v[2], cy = v[3];
         } else if (op == 'C') {
             const auto v = read(6);
@@ -123,7 +124,8 @@ TEST_F(AddedText, ThePreviewsOutlinesAreTheGlyphsTheExportDraws) {
     for (int y = 0; y < drawn.height; ++y)
         for (int x = 0; x < drawn.width; ++x) {
             ink += dark(drawn, x, y);
-            differ += (dark(drawn, x, y) && !dark_near(outlined, x, y)) || (dark(outlined, x, y) && !dark_near(drawn, x, y));
+            differ += (dark(drawn, x, y) && !dark_near(outlined, x, y)) ||
+                      (dark(outlined, x, y) && !dark_near(drawn, x, y));
         }
     EXPECT_GT(ink, 2000);
     // A glyph misplaced by a point, or another glyph, leaves hundreds of pixels uncovered.
@@ -133,8 +135,9 @@ TEST_F(AddedText, ThePreviewsOutlinesAreTheGlyphsTheExportDraws) {
 TEST_F(AddedText, HebrewAndLatinAreExtractedFromTrueTypeAndCffFonts) {
     for (const char* font : {sans, "davidclm-medium.otf#0"}) {
         SCOPED_TRACE(font);
-        const auto path = exported(document_of({blank_page({text_object("שלום עולם\nhello world", {10, 10, 180, 80}, 14, font)})}),
-                                   "extract.pdf");
+        const auto path = exported(
+            document_of({blank_page({text_object("שלום עולם\nhello world", {10, 10, 180, 80}, 14, font)})}),
+            "extract.pdf");
         const std::string text = page_text(path, 0);
         EXPECT_NE(text.find("hello world"), std::string::npos) << text;
         EXPECT_TRUE(text.find("שלום") != std::string::npos || text.find("םולש") != std::string::npos) << text;
@@ -192,7 +195,8 @@ TEST_F(AddedText, SizesOutOfAnyRangeGiveAValidFile) {
         options.flatten = flatten;
         const auto path = scratch(flatten ? "odd-sizes.pdf" : "odd-sizes-annotated.pdf");
         std::filesystem::remove(path);
-        const auto written = export_document_file(document_of({blank_page(objects)}), options, path, {registry, assets});
+        const auto written =
+            export_document_file(document_of({blank_page(objects)}), options, path, {registry, assets});
         ASSERT_TRUE(written.has_value()) << written.error();
         EXPECT_TRUE(qpdf_accepts(path));
         if (flatten) {

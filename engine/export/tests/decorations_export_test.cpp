@@ -40,7 +40,8 @@ int dark_in_rows(const Picture& p, float top, float bottom) {
 }
 
 TEST_F(DecorationsExport, HeadersNumbersAndWatermarksAreDrawnOnTheirPagesWithEachFontEmbeddedOnce) {
-    const std::string src = add_source(registry, test::pdf_file(text_page_objects({"", "", "", ""}, 400, 300)));
+    const std::string src =
+        add_source(registry, test::pdf_file(text_page_objects({"", "", "", ""}, 400, 300)));
     std::vector<PageModel> pages;
     for (std::uint64_t i = 0; i < 4; ++i) pages.push_back(source_page(src, i));
     pages[1].rotation = 90;

@@ -77,7 +77,8 @@ class PageObjects : public ::testing::Test {
         return page;
     }
 
-    Result<ExportedFile> export_to(const std::filesystem::path& path, DocumentModel document, bool flatten = true) {
+    Result<ExportedFile> export_to(const std::filesystem::path& path, DocumentModel document,
+                                   bool flatten = true) {
         ExportOptions options;
         options.flatten = flatten;
         std::filesystem::remove(path);
@@ -98,10 +99,13 @@ TEST_F(PageObjects, EveryKindLandsWhereTheModelSaysPaintedAndAsAnAnnotation) {
     markup.color = "#303030";
     Obj turned = object("turned", filled(ShapeKind::Rect));
     turned.rotation = 90;
-    const std::vector<Obj> objects = {object("text", text),         object("rect", filled(ShapeKind::Rect)),
+    const std::vector<Obj> objects = {object("text", text),
+                                      object("rect", filled(ShapeKind::Rect)),
                                       object("ellipse", filled(ShapeKind::Ellipse)),
-                                      object("ink", ink),           object("image", ImageObject{"grey"}),
-                                      object("markup", markup),     object("note", NoteObject{"a note", "#ffd400", "", {}}),
+                                      object("ink", ink),
+                                      object("image", ImageObject{"grey"}),
+                                      object("markup", markup),
+                                      object("note", NoteObject{"a note", "#ffd400", "", {}}),
                                       turned};
     // Where each object's box lands, and how far what it draws may reach past it.
     const InkBox expected{180, 100, 220, 180, false}, rotated{160, 120, 240, 160, false};
@@ -131,7 +135,8 @@ TEST_F(PageObjects, EveryKindLandsWhereTheModelSaysPaintedAndAsAnAnnotation) {
             }
         }
         const QpdfView view = qpdf_view(path);
-        const char* subtypes[] = {"/FreeText", "/Square", "/Circle", "/Ink", "/Stamp", "/Highlight", "/Text", "/Square"};
+        const char* subtypes[] = {"/FreeText", "/Square",    "/Circle", "/Ink",
+                                  "/Stamp",    "/Highlight", "/Text",   "/Square"};
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const nlohmann::json annots = view.follow(view.page(i).value("/Annots", nlohmann::json::array()));
             if (flatten) {
@@ -161,15 +166,17 @@ TEST_F(PageObjects, AnnotationsCarryWhatOtherProgramsEdit) {
     faint.opacity = 0.5F;
     Obj turned = object("turned", bare);
     turned.rotation = 90;
-    NoteObject note{"see", "#ffd400", "", {{"Dana", "one", "2024-05-01T10:20:30+03:00"},
-                                          {"", "two", "2024-05-01T10:20:30Z"},
-                                          {"Avi", "שלוש", "2024-05"}}};
+    NoteObject note{"see",
+                    "#ffd400",
+                    "",
+                    {{"Dana", "one", "2024-05-01T10:20:30+03:00"},
+                     {"", "two", "2024-05-01T10:20:30Z"},
+                     {"Avi", "שלוש", "2024-05"}}};
     HighlightObject marked;
     marked.rects = {{0, 0, 0.5F, 1}};
     PageModel page = source_page(source, 0);
-    page.objects = {object("arrow", arrow), object("both", both),   object("line", line),
-                    faint,                  turned,                 object("note", note),
-                    object("marked", marked)};
+    page.objects = {object("arrow", arrow), object("both", both),    object("line", line), faint, turned,
+                    object("note", note),   object("marked", marked)};
     const auto path = scratch("annotations.pdf");
     ASSERT_TRUE(export_to(path, document_of({page}), false).has_value());
     const QpdfView view = qpdf_view(path);
@@ -177,11 +184,14 @@ TEST_F(PageObjects, AnnotationsCarryWhatOtherProgramsEdit) {
     std::vector<nlohmann::json> replies;
     for (const nlohmann::json& ref : view.follow(view.page(0).at("/Annots"))) {
         const nlohmann::json annot = view.follow(ref);
-        if (annot.contains("/IRT")) replies.push_back(annot);
-        else by_name[annot.value("/NM", "")] = annot;
+        if (annot.contains("/IRT"))
+            replies.push_back(annot);
+        else
+            by_name[annot.value("/NM", "")] = annot;
     }
     EXPECT_EQ(by_name.at("u:qvale-arrow").at("/LE"), nlohmann::json::parse(R"(["/None", "/ClosedArrow"])"));
-    EXPECT_EQ(by_name.at("u:qvale-both").at("/LE"), nlohmann::json::parse(R"(["/ClosedArrow", "/ClosedArrow"])"));
+    EXPECT_EQ(by_name.at("u:qvale-both").at("/LE"),
+              nlohmann::json::parse(R"(["/ClosedArrow", "/ClosedArrow"])"));
     EXPECT_FALSE(by_name.at("u:qvale-line").contains("/LE"));
     EXPECT_EQ(by_name.at("u:qvale-line").at("/L"), nlohmann::json::parse("[100, 220, 140, 200]"));
     EXPECT_EQ(by_name.at("u:qvale-faint").at("/CA"), 0.5);
