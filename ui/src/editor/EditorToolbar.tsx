@@ -5,6 +5,7 @@ import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
 import { appStore } from "../shell/store";
+import { redoDoc, undoDoc } from "./edit/pageCommands";
 
 /** Opens a copy of the document in a new tab; pages and objects keep their ids. */
 export function duplicateDocument(docId: string): void {
@@ -62,7 +63,7 @@ export function EditorToolbar({ docId }: { docId: string }) {
           title={`${t("action.undo")} (Ctrl+Z)`}
           aria-label={t("action.undo")}
           disabled={!canUndo}
-          onClick={() => appStore.getState().undo(docId)}
+          onClick={() => undoDoc(docId)}
         >
           <Undo2 size={16} />
         </button>
@@ -72,7 +73,7 @@ export function EditorToolbar({ docId }: { docId: string }) {
           title={`${t("action.redo")} (Ctrl+Y)`}
           aria-label={t("action.redo")}
           disabled={!canRedo}
-          onClick={() => appStore.getState().redo(docId)}
+          onClick={() => redoDoc(docId)}
         >
           <Redo2 size={16} />
         </button>

@@ -1,8 +1,10 @@
 // Carries out the editor's shortcuts for the active tab. Object shortcuts (copy, paste, group,
 // nudge, ...) and tool letters act once the tools and edit commands that they drive exist.
+
 import { openExportDialog } from "../export/exportFlow";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
+import { redoDoc, undoDoc } from "./edit/pageCommands";
 import { decideEditorKey, isTypingTarget } from "./keys";
 import { scrollToPage, viewStore } from "./viewState";
 
@@ -23,10 +25,10 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
   const store = appStore.getState();
   switch (action.kind) {
     case "undo":
-      store.undo(docId);
+      undoDoc(docId);
       break;
     case "redo":
-      store.redo(docId);
+      redoDoc(docId);
       break;
     case "export":
       void openExportDialog(docId);
