@@ -86,20 +86,7 @@ bool dark_near(const Picture& p, int x, int y) {
     return false;
 }
 
-class AddedText : public ::testing::Test {
-  protected:
-    SourceRegistry registry;
-    AssetStore assets;
-
-    std::filesystem::path exported(const DocumentModel& document, const std::string& name) {
-        const auto path = scratch(name);
-        std::filesystem::remove(path);
-        const auto written = export_document_file(document, {}, path, {registry, assets});
-        EXPECT_TRUE(written.has_value()) << written.error();
-        EXPECT_TRUE(qpdf_accepts(path));
-        return path;
-    }
-};
+using AddedText = ExportTest;
 
 TEST_F(AddedText, ThePreviewsOutlinesAreTheGlyphsTheExportDraws) {
     // Hebrew with Latin words, numbers with points, a star that only the symbol font has, wrapped.

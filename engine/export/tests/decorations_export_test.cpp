@@ -16,20 +16,7 @@ DecorationStyle style_of(const char* font, float size = 14) {
     return {font, size, "#000000", 20};
 }
 
-class DecorationsExport : public ::testing::Test {
-  protected:
-    SourceRegistry registry;
-    AssetStore assets;
-
-    std::filesystem::path exported(const DocumentModel& document, const std::string& name) {
-        const auto path = scratch(name);
-        std::filesystem::remove(path);
-        const auto written = export_document_file(document, {}, path, {registry, assets});
-        EXPECT_TRUE(written.has_value()) << written.error();
-        EXPECT_TRUE(qpdf_accepts(path));
-        return path;
-    }
-};
+using DecorationsExport = ExportTest;
 
 // Dark pixels in the band of rows [top, bottom) of the page, as fractions of its height.
 int dark_in_rows(const Picture& p, float top, float bottom) {
