@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <sstream>
 
 #include "export/export_document.hpp"
@@ -190,6 +192,32 @@ TEST_F(AddedText, SizesOutOfAnyRangeGiveAValidFile) {
             EXPECT_NE(page_text(path, 0).find("abcdefghi"), std::string::npos);
         }
     }
+}
+
+TEST_F(AddedText, RecognisedWordsAreSearchableAndInvisibleWhereTheyWereFound) {
+    PageModel page = blank_page({});
+    page.ocr = std::vector<OcrWord>{{"hello", 20, 30, 60, 14, 0},
+                                    {"שלום", 100, 30, 50, 14, 0},
+                                    {"flat", 20, 60, 40, 0.5F, 0},
+                                    {"  ", 20, 90, 40, 14, 0}};
+    const auto path = exported(document_of({page}), "searchable.pdf");
+    const std::string text = page_text(path, 0);
+    EXPECT_NE(text.find("hello"), std::string::npos) << text;
+    EXPECT_TRUE(text.find("שלום") != std::string::npos || text.find("םולש") != std::string::npos) << text;
+    EXPECT_EQ(text.find("flat"), std::string::npos) << text;
+    // Each word is stretched over the width of its box.
+    const std::string boxes = run("pdftotext -bbox " + quoted(path) + " -");
+    const std::regex word(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
+    std::vector<std::pair<float, float>> spans;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        spans.emplace_back(std::stof((*it)[1]), std::stof((*it)[2]));
+    ASSERT_EQ(spans.size(), 2u) << boxes;
+    EXPECT_NEAR(spans[0].first, 20, 0.1);
+    EXPECT_NEAR(spans[0].second, 80, 0.1);
+    EXPECT_NEAR(spans[1].first, 100, 0.1);
+    EXPECT_NEAR(spans[1].second, 150, 0.1);
+    const Picture shown = picture(path, 0, 72);
+    EXPECT_TRUE(std::ranges::all_of(shown.pixels, [](std::uint8_t v) { return v > 250; }));
 }
 
 TEST(ObjectDrawing, ATextWithNoFontAtAllIsAFontError) {
