@@ -1,371 +1,327 @@
-import{act, fireEvent, render, screen, waitFor} from "@testing-library/react";
-import{beforeEach, describe, expect, it, vi} from "vitest";
-import{emitEvent, setTransport} from "../bridge";
-import type{ExportResult } from "../shell/api";
-import{EXPORT_NOT_YET} from "../shell/features";
-import{ModalHost, modalStore} from "../shell/modal";
-import type{DocumentModel, ExportOptions, PageModel } from "../shell/model";
-import{appStore} from "../shell/store";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { emitEvent, setTransport } from "../bridge";
+import type { ExportResult } from "../shell/api";
+import { EXPORT_NOT_YET } from "../shell/features";
+import { ModalHost, modalStore } from "../shell/modal";
+import type { DocumentModel, ExportOptions, PageModel } from "../shell/model";
+import { appStore } from "../shell/store";
 
 const runs = vi.fn();
-vi.mock("../editor", async() = > ({
-                                   ...(await vi.importActual("../editor/geometry")),
-                                   ...(await vi.importActual("../editor/pageRanges")),
-                                   displayTextRuns : (id
-                                                      : string, page
-                                                      : number) = > runs(id, page),
-                                   forgetSourcePdf : vi.fn(),
-                               }));
+vi.mock("../editor", async () => ({
+  ...(await vi.importActual("../editor/geometry")),
+  ...(await vi.importActual("../editor/pageRanges")),
+  displayTextRuns: (id: string, page: number) => runs(id, page),
+  forgetSourcePdf: vi.fn(),
+}));
 
-const {openExportDialog} = await import("./exportFlow");
+const { openExportDialog } = await import("./exportFlow");
 
-type Call = {name : string;
-args : Record<string, unknown>
-}
-;
-let calls : Call[] = [];
-let answers : Record<string, (args : Record<string, unknown>) => unknown > ;
+type Call = { name: string; args: Record<string, unknown> };
+let calls: Call[] = [];
+let answers: Record<string, (args: Record<string, unknown>) => unknown>;
 
-const reply = (value
-               : unknown, ok = true) = > new Response(JSON.stringify(value), {
-                                           status : ok ? 200 : 500,
-                                           headers : {"content-type" : "application/json"},
-                                       });
+const reply = (value: unknown, ok = true) =>
+  new Response(JSON.stringify(value), {
+    status: ok ? 200 : 500,
+    headers: { "content-type": "application/json" },
+  });
 
-const letter = {width : 612, height : 792, rotation : 0};
+const letter = { width: 612, height: 792, rotation: 0 };
 const source = {
-    id : "s1",
-    name : "a.pdf",
-    path : "/docs/a.pdf",
-    pageCount : 5,
-    pages : [ letter, letter, letter, letter, letter ],
-    sha256 : "",
-    fileSize : 1,
-    wasEncrypted : false,
-    editingRestricted : false,
-    hasSignatures : false,
-    hasForms : false,
-    fromImage : false,
-    title : "",
+  id: "s1",
+  name: "a.pdf",
+  path: "/docs/a.pdf",
+  pageCount: 5,
+  pages: [letter, letter, letter, letter, letter],
+  sha256: "",
+  fileSize: 1,
+  wasEncrypted: false,
+  editingRestricted: false,
+  hasSignatures: false,
+  hasForms: false,
+  fromImage: false,
+  title: "",
 };
 
-function page(i : number, objects : unknown[] = [], extra : Partial<PageModel> = {}) : PageModel {
-    return {
-        id : `p${i}`,
-        source : {kind : "pdf", sourceId : "s1", pageIndex : i},
-        rotation : 0,
-        objects : objects as PageModel["objects"],
-        resize : null,
-        crop : null,
-        ... extra,
-    };
+function page(i: number, objects: unknown[] = [], extra: Partial<PageModel> = {}): PageModel {
+  return {
+    id: `p${i}`,
+    source: { kind: "pdf", sourceId: "s1", pageIndex: i },
+    rotation: 0,
+    objects: objects as PageModel["objects"],
+    resize: null,
+    crop: null,
+    ...extra,
+  };
 }
 
-function addDoc(name : string, pages : PageModel[], extra = {}) : string {
-    const model : DocumentModel = {id : `d - ${name}`, name, pages, metadata : null, decorations : {}};
-    return appStore.getState().addDoc(model, {originPath : "/docs/a.pdf", ... extra});
+function addDoc(name: string, pages: PageModel[], extra = {}): string {
+  const model: DocumentModel = { id: `d-${name}`, name, pages, metadata: null, decorations: {} };
+  return appStore.getState().addDoc(model, { originPath: "/docs/a.pdf", ...extra });
 }
 
-function result(redactedPages : number[] = [], verify : ExportResult["verify"] = []) : ExportResult {
-    return {
-        report : {
-            pageCount : 5,
-            byteSize : 2048,
-            redactedPages,
-            flattenedPages : [],
-            flattenedWithoutText : [],
-            warnings : [],
-            issues : [],
-        },
-        verify,
-        path : "/out/x.pdf",
-        validated : true,
-    };
+function result(redactedPages: number[] = [], verify: ExportResult["verify"] = []): ExportResult {
+  return {
+    report: {
+      pageCount: 5,
+      byteSize: 2048,
+      redactedPages,
+      flattenedPages: [],
+      flattenedWithoutText: [],
+      warnings: [],
+      issues: [],
+    },
+    verify,
+    path: "/out/x.pdf",
+    validated: true,
+  };
 }
 
-beforeEach(() = > {
-    calls = [];
-    runs.mockReset();
-    modalStore.setState({stack : []});
-    appStore.setState({docs : {}, toasts : [], busy : null});
-    appStore.getState().setSettings({language : "en", exportDefaults : {}});
-    appStore.getState().addSources([source]);
-    answers = {
-        "dialog:save" : () = > "/out/x.pdf",
-        export_document : () = > result(),
-        open_paths : () =
-            >
-            [
-                {path : "/out/x.pdf", source : {... source, id : "w1"}, error : null, needsPassword : false},
-            ],
-    };
-    setTransport(async(url, init) = > {
-        const name = url.slice(url.lastIndexOf("/") + 1);
+beforeEach(() => {
+  calls = [];
+  runs.mockReset();
+  modalStore.setState({ stack: [] });
+  appStore.setState({ docs: {}, toasts: [], busy: null });
+  appStore.getState().setSettings({ language: "en", exportDefaults: {} });
+  appStore.getState().addSources([source]);
+  answers = {
+    "dialog:save": () => "/out/x.pdf",
+    export_document: () => result(),
+    open_paths: () => [
+      { path: "/out/x.pdf", source: { ...source, id: "w1" }, error: null, needsPassword: false },
+    ],
+  };
+  setTransport(async (url, init) => {
+    const name = url.slice(url.lastIndexOf("/") + 1);
     const args = JSON.parse(String(init.body ?? "{}"));
-    calls.push({name, args});
+    calls.push({ name, args });
     const answer = answers[name];
     if (!answer) return reply(null);
     try {
-        return reply(answer(args));
+      return reply(answer(args));
     } catch (error) {
-        return reply(String(error), false);
+      return reply(String(error), false);
     }
-    });
+  });
 });
 
-async function openAndConfirm(docId : string, prepare ?: () = > void) {
-    render(<ModalHost />);
-    let flow ! : Promise<void>;
-    act(() = > { flow = openExportDialog(docId); });
-    prepare ?.();
-    fireEvent.click(screen.getByText("Choose location & save…"));
-    await act(async() = > { await flow; });
-    return flow;
+async function openAndConfirm(docId: string, prepare?: () => void) {
+  render(<ModalHost />);
+  let flow!: Promise<void>;
+  act(() => {
+    flow = openExportDialog(docId);
+  });
+  prepare?.();
+  fireEvent.click(screen.getByText("Choose location & save…"));
+  await act(async () => {
+    await flow;
+  });
+  return flow;
 }
 
-const exported = () = > calls.find((c) = > c.name == = "export_document") ?.args as {
-doc:
-    DocumentModel;
-options:
-    ExportOptions;
-path:
-    string;
-};
+const exported = () =>
+  calls.find((c) => c.name === "export_document")?.args as {
+    doc: DocumentModel;
+    options: ExportOptions;
+    path: string;
+  };
 
-describe(
-    "the export dialog", () = > {
-        it(
-            "exports a range written downwards in that order", async() = > {
-                const docId = addDoc("Contract", [ 0, 1, 2, 3, 4 ].map((i) = > page(i)), );
-                await openAndConfirm(
-                    docId, () = > {
-                        fireEvent.click(screen.getByText("Range"));
-                        fireEvent.change(screen.getByPlaceholderText("1-3, 5"), {target : {value : "3-1"}});
-                        expect(screen.getByText("3 pages")).toBeTruthy();
-                    });
-                expect(exported().options.pages).toEqual([ 2, 1, 0 ]);
-            });
-
-        it(
-            "will not confirm a range outside the document", () = > {
-                const docId = addDoc("Contract", [ 0, 1, 2, 3, 4 ].map((i) = > page(i)), );
-                render(<ModalHost />);
-                act(() = > void openExportDialog(docId));
-                fireEvent.click(screen.getByText("Range"));
-                fireEvent.change(screen.getByPlaceholderText("1-3, 5"), {target : {value : "7"}});
-                expect(screen.getByText("Invalid page range")).toBeTruthy();
-                expect((screen.getByText("Choose location & save…") as HTMLButtonElement).disabled)
-                    .toBe(true);
-            });
-
-        it(
-            "remembers the options but not the pages or the metadata", async() = > {
-                const docId = addDoc("Contract", [ 0, 1, 2, 3, 4 ].map((i) = > page(i)), );
-                await openAndConfirm(
-                    docId, () = > {
-                        fireEvent.click(screen.getByText("Keep bookmarks"));
-                        fireEvent.click(screen.getByText("Range"));
-                        fireEvent.change(screen.getByPlaceholderText("1-3, 5"), {target : {value : "2"}});
-                        fireEvent.click(screen.getByText("Remember settings"));
-                    });
-                const remembered = appStore.getState().settings.exportDefaults;
-                expect(remembered.keepBookmarks).toBe(false);
-                expect(remembered).not .toHaveProperty("pages");
-                expect(remembered).not .toHaveProperty("metadata");
-            });
-
-        it(
-            "refuses what cannot be exported yet before asking where, and keeps the user's choices",
-            async() = > {
-                const docId = addDoc("Contract", [ 0, 1, 2 ].map((i) = > page(i)), );
-                render(<ModalHost />);
-                let flow ! : Promise<void>;
-                act(() = > { flow = openExportDialog(docId); });
-                fireEvent.click(screen.getByText("Range"));
-                fireEvent.change(screen.getByPlaceholderText("1-3, 5"), {target : {value : "2-3"}});
-                fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
-                fireEvent.click(screen.getByText("Choose location & save…"));
-                expect(screen.getByRole("alert").textContent).toContain("PDF/A");
-                expect(calls.some((c) = > c.name == = "dialog:save")).toBe(false);
-
-                fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
-                fireEvent.click(screen.getByText("Choose location & save…"));
-                await act(async() = > { await flow; });
-                expect(exported().options).toMatchObject({pdfa : false, pages : [ 1, 2 ]});
-            });
-
-        it.each([
-            [
-                "edited text",
-                [page(0, [ {id : "c", type : "redaction", x : 0, y : 0, w : 9, h : 9, textOnly : true} ])],
-                "edited text",
-            ],
-            [
-                "a crop that removes",
-                [page(0, [],
-                      {
-                          crop : {
-                          rect : {
-                          x:
-                              0, y : 0, w : 9, h : 9
-                          }
-                              , removeOutside : true
-                          }
-                      })],
-                "outside a crop",
-            ],
-        ])(
-            "names %s as not possible yet", (_case, pages, text) = > {
-                const docId = addDoc("Contract", pages as PageModel[]);
-                render(<ModalHost />);
-                act(() = > void openExportDialog(docId));
-                expect(screen.getByRole("alert").textContent).toContain(text);
-            });
+describe("the export dialog", () => {
+  it("exports a range written downwards in that order", async () => {
+    const docId = addDoc(
+      "Contract",
+      [0, 1, 2, 3, 4].map((i) => page(i)),
+    );
+    await openAndConfirm(docId, () => {
+      fireEvent.click(screen.getByText("Range"));
+      fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "3-1" } });
+      expect(screen.getByText("3 pages")).toBeTruthy();
     });
+    expect(exported().options.pages).toEqual([2, 1, 0]);
+  });
 
-describe(
-    "what the export draws on pages", () = > {
-        it(
-            "sends added objects and a searchable layer to the back-end", async() = > {
-                const text = {
-                    id : "t",
-                    type : "text",
-                    x : 0,
-                    y : 0,
-                    w : 9,
-                    h : 9,
-                    text : "שלום",
-                    fontId : "f",
-                    fontSize : 12
-                };
-                const words = {ocr : [ {text : "a", x : 0, y : 0, w : 1, h : 1} ] as never};
-                const docId = addDoc("Contract", [page(0, [text], words)]);
-                await openAndConfirm(docId);
-                const sent = exported().doc;
+  it("will not confirm a range outside the document", () => {
+    const docId = addDoc(
+      "Contract",
+      [0, 1, 2, 3, 4].map((i) => page(i)),
+    );
+    render(<ModalHost />);
+    act(() => void openExportDialog(docId));
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "7" } });
+    expect(screen.getByText("Invalid page range")).toBeTruthy();
+    expect((screen.getByText("Choose location & save…") as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("remembers the options but not the pages or the metadata", async () => {
+    const docId = addDoc(
+      "Contract",
+      [0, 1, 2, 3, 4].map((i) => page(i)),
+    );
+    await openAndConfirm(docId, () => {
+      fireEvent.click(screen.getByText("Keep bookmarks"));
+      fireEvent.click(screen.getByText("Range"));
+      fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2" } });
+      fireEvent.click(screen.getByText("Remember settings"));
+    });
+    const remembered = appStore.getState().settings.exportDefaults;
+    expect(remembered.keepBookmarks).toBe(false);
+    expect(remembered).not.toHaveProperty("pages");
+    expect(remembered).not.toHaveProperty("metadata");
+  });
+
+  it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
+    const docId = addDoc(
+      "Contract",
+      [0, 1, 2].map((i) => page(i)),
+    );
+    render(<ModalHost />);
+    let flow!: Promise<void>;
+    act(() => {
+      flow = openExportDialog(docId);
+    });
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
+    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
+    fireEvent.click(screen.getByText("Choose location & save…"));
+    expect(screen.getByRole("alert").textContent).toContain("PDF/A");
+    expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
+
+    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
+    fireEvent.click(screen.getByText("Choose location & save…"));
+    await act(async () => {
+      await flow;
+    });
+    expect(exported().options).toMatchObject({ pdfa: false, pages: [1, 2] });
+  });
+
+  it.each([
+    [
+      "edited text",
+      [page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
+      "edited text",
+    ],
+    [
+      "a crop that removes",
+      [page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
+      "outside a crop",
+    ],
+  ])("names %s as not possible yet", (_case, pages, text) => {
+    const docId = addDoc("Contract", pages as PageModel[]);
+    render(<ModalHost />);
+    act(() => void openExportDialog(docId));
+    expect(screen.getByRole("alert").textContent).toContain(text);
+  });
+});
+
+describe("what the export draws on pages", () => {
+  it("sends added objects and a searchable layer to the back-end", async () => {
+    const text = { id: "t", type: "text", x: 0, y: 0, w: 9, h: 9, text: "שלום", fontId: "f", fontSize: 12 };
+    const words = { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never };
+    const docId = addDoc("Contract", [page(0, [text], words)]);
+    await openAndConfirm(docId);
+    const sent = exported().doc;
     expect(sent.pages[0]?.objects).toHaveLength(1);
     expect(sent.pages[0]?.ocr).toHaveLength(1);
-            });
-    });
+  });
+});
 
-describe(
-    "openExportDialog", () = > {
-        it(
-            "offers document.pdf for a document without a name, in the folder it came from", async() = > {
-                const docId = addDoc("", [page(0)]);
-                await openAndConfirm(docId);
-                const save = calls.find((c) = > c.name == = "dialog:save") ?.args;
+describe("openExportDialog", () => {
+  it("offers document.pdf for a document without a name, in the folder it came from", async () => {
+    const docId = addDoc("", [page(0)]);
+    await openAndConfirm(docId);
+    const save = calls.find((c) => c.name === "dialog:save")?.args;
     expect(save?.defaultPath).toBe("/docs/document.pdf");
     expect(save?.filters).toEqual([{ name: "PDF", extensions: ["pdf"] }]);
     expect(exported().path).toBe("/out/x.pdf");
     expect(appStore.getState().docs[docId]?.exportPath).toBe("/out/x.pdf");
-            });
+  });
 
-        it(
-            "starts in the folder of the last export", async() = > {
-                const docId = addDoc("Brief", [page(0)], {
-                    exportPath:
-                        "/exports/old.pdf"
-                });
-                await openAndConfirm(docId);
+  it("starts in the folder of the last export", async () => {
+    const docId = addDoc("Brief", [page(0)], { exportPath: "/exports/old.pdf" });
+    await openAndConfirm(docId);
     expect(calls.find((c) => c.name === "dialog:save")?.args.defaultPath).toBe("/exports/Brief.pdf");
-            });
+  });
 
-        it(
-            "does nothing more when the save dialog is cancelled", async() = > {
-                answers["dialog:save"] = () = > null;
-                const docId = addDoc("Brief", [page(0)]);
-                await openAndConfirm(docId);
-                expect(calls.some((c) = > c.name == = "export_document")).toBe(false);
-            });
+  it("does nothing more when the save dialog is cancelled", async () => {
+    answers["dialog:save"] = () => null;
+    const docId = addDoc("Brief", [page(0)]);
+    await openAndConfirm(docId);
+    expect(calls.some((c) => c.name === "export_document")).toBe(false);
+  });
 
-        it(
-            "counts the pages of a long export in the busy overlay, and stops counting after it",
-            async() = > {
-                const seen : (string | null)[] = [];
-                answers.export_document = () = > {
-                    emitEvent("export-progress", {done : 1200, total : 2415});
-                    seen.push(appStore.getState().busy);
-                    return result();
-                };
-                const docId = addDoc("Brief", [page(0)]);
-                await openAndConfirm(docId);
-                expect(seen).toEqual(["Exporting… page 1,200 of 2,415"]);
-                emitEvent("export-progress", {done : 1, total : 2});
-                expect(appStore.getState().busy).toBeNull();
-            });
+  it("counts the pages of a long export in the busy overlay, and stops counting after it", async () => {
+    const seen: (string | null)[] = [];
+    answers.export_document = () => {
+      emitEvent("export-progress", { done: 1200, total: 2415 });
+      seen.push(appStore.getState().busy);
+      return result();
+    };
+    const docId = addDoc("Brief", [page(0)]);
+    await openAndConfirm(docId);
+    expect(seen).toEqual(["Exporting… page 1,200 of 2,415"]);
+    emitEvent("export-progress", { done: 1, total: 2 });
+    expect(appStore.getState().busy).toBeNull();
+  });
 
-        it(
-            "shows a failed export as a toast and keeps the last export path", async() = > {
-                answers.export_document = () = > {
-                    throw "cannot write /out/x.pdf: denied";
-                };
-                const docId = addDoc("Brief", [page(0)]);
-                await openAndConfirm(docId);
-                expect(appStore.getState().toasts.map((t) = > [ t.text, t.detail ])).toEqual([
-                    [ "The export failed: something went wrong", "cannot write /out/x.pdf: denied" ],
-                ]);
+  it("shows a failed export as a toast and keeps the last export path", async () => {
+    answers.export_document = () => {
+      throw "cannot write /out/x.pdf: denied";
+    };
+    const docId = addDoc("Brief", [page(0)]);
+    await openAndConfirm(docId);
+    expect(appStore.getState().toasts.map((t) => [t.text, t.detail])).toEqual([
+      ["The export failed: something went wrong", "cannot write /out/x.pdf: denied"],
+    ]);
     expect(appStore.getState().docs[docId]?.exportPath).toBeUndefined();
     expect(appStore.getState().busy).toBeNull();
-            });
+  });
+});
+
+describe("the redaction re-check", () => {
+  // Ready for the day redaction joins the export; until then the dialog refuses it.
+  beforeEach(() => {
+    EXPORT_NOT_YET.redaction = false;
+    return () => {
+      EXPORT_NOT_YET.redaction = true;
+    };
+  });
+  const redaction = { id: "r", type: "redaction", x: 100, y: 100, w: 200, h: 20 };
+  const secret = { str: "Account 1234", transform: [10, 0, 0, 10, 120, 792 - 115], width: 60 };
+
+  it("reports text left under an area and keeps the sanitize flags it adds", async () => {
+    answers.export_document = () => result([0]);
+    runs.mockResolvedValue({ runs: [secret], toDisplay: [1, 0, 0, -1, 0, 792] });
+    const docId = addDoc("Brief", [page(0, [redaction])]);
+    await openAndConfirm(docId);
+    expect(exported().options.sanitize).toMatchObject({ metadata: true, javascript: true, comments: true });
+    await waitFor(() => screen.getByText("Warning: redaction verification found problems!"));
+    expect(screen.getByText(/Page 1: text "Account 1234" found in a redacted area/)).toBeTruthy();
+    expect(calls.some((c) => c.name === "release_sources" && (c.args.ids as string[])[0] === "w1")).toBe(
+      true,
+    );
+  });
+
+  it("claims two checks only when both looked at every redacted page", async () => {
+    answers.export_document = () => result([0, 1]);
+    runs.mockResolvedValue({ runs: [], toDisplay: [1, 0, 0, -1, 0, 792] });
+    const cropped = page(1, [redaction], {
+      crop: { rect: { x: 50, y: 50, w: 400, h: 500 }, removeOutside: false },
     });
+    const docId = addDoc("Brief", [page(0, [redaction]), cropped]);
+    await openAndConfirm(docId);
+    await waitFor(() => screen.getByText(/2 pages checked by two independent engines/));
+    expect(runs).toHaveBeenCalledWith("w1", 1);
+  });
 
-describe(
-    "the redaction re-check", () = > {
-        // Ready for the day redaction joins the export; until then the dialog refuses it.
-        beforeEach(() = > {
-            EXPORT_NOT_YET.redaction = false;
-            return () = > {
-                EXPORT_NOT_YET.redaction = true;
-            };
-        });
-        const redaction = {id : "r", type : "redaction", x : 100, y : 100, w : 200, h : 20};
-        const secret = {str : "Account 1234", transform : [ 10, 0, 0, 10, 120, 792 - 115 ], width : 60};
-
-        it(
-            "reports text left under an area and keeps the sanitize flags it adds", async() = > {
-                answers.export_document = () = > result([0]);
-                runs.mockResolvedValue({runs : [secret], toDisplay : [ 1, 0, 0, -1, 0, 792 ]});
-                const docId = addDoc("Brief", [page(0, [redaction])]);
-                await openAndConfirm(docId);
-                expect(exported().options.sanitize)
-                    .toMatchObject({metadata : true, javascript : true, comments : true});
-                await waitFor(() = > screen.getByText("Warning: redaction verification found problems!"));
-                expect(screen.getByText(/ Page 1
-                                        : text "Account 1234" found in a redacted area /))
-                    .toBeTruthy();
-                expect(calls.some((c) = > c.name == = "release_sources" &&
-                                                      (c.args.ids as string[])[0] == = "w1"))
-                    .toBe(true, );
-            });
-
-        it(
-            "claims two checks only when both looked at every redacted page", async() = > {
-                answers.export_document = () = > result([ 0, 1 ]);
-                runs.mockResolvedValue({runs : [], toDisplay : [ 1, 0, 0, -1, 0, 792 ]});
-                const cropped = page(1, [redaction], {
-                    crop : {
-                    rect : {
-                    x:
-                        50, y : 50, w : 400, h : 500
-                    }
-                        , removeOutside : false
-                    }
-                        ,
-                });
-                const docId = addDoc("Brief", [ page(0, [redaction]), cropped ]);
-                await openAndConfirm(docId);
-                await waitFor(() = > screen.getByText(/ 2 pages checked by two independent engines /));
-                expect(runs).toHaveBeenCalledWith("w1", 1);
-            });
-
-        it(
-            "does not claim our check when the written file could not be opened", async() = > {
-                answers.export_document = () = > result([0]);
-                answers.open_paths = () =
-                    > [ {path : "/out/x.pdf", source : null, error : "gone", needsPassword : false} ];
-                const docId = addDoc("Brief", [page(0, [redaction])]);
-                await openAndConfirm(docId);
-                await waitFor(() = > screen.getByText(/ no text or image content remains in redacted areas \(
-                                                                       1 page checked\) /), );
-            });
-    });
+  it("does not claim our check when the written file could not be opened", async () => {
+    answers.export_document = () => result([0]);
+    answers.open_paths = () => [{ path: "/out/x.pdf", source: null, error: "gone", needsPassword: false }];
+    const docId = addDoc("Brief", [page(0, [redaction])]);
+    await openAndConfirm(docId);
+    await waitFor(() =>
+      screen.getByText(/no text or image content remains in redacted areas \(1 page checked\)/),
+    );
+  });
+});
