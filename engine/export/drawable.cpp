@@ -46,7 +46,7 @@ Status draw_text(OutputDocument& output, ContentTarget target, const Drawable& i
 
 Status draw_image(OutputDocument& output, ContentTarget target, Drawable& item, DrawnImage& image,
                   const DrawingPage& page) {
-    const AssetImage xobject = QV_TRY(asset_image_xobject(output, image.asset_id));
+    const AssetXObject xobject = QV_TRY(asset_image_xobject(output, image.asset_id));
     image.height =
         image.width * static_cast<float>(xobject.height) / static_cast<float>(std::max(xobject.width, 1U));
     const float theta =
@@ -86,7 +86,7 @@ Status draw_drawable(OutputDocument& output, ContentTarget target, Drawable& ite
     return {};
 }
 
-Result<AssetImage> asset_image_xobject(OutputDocument& output, std::string_view asset_id) {
+Result<AssetXObject> asset_image_xobject(OutputDocument& output, std::string_view asset_id) {
     QPDF& pdf = *output.document;
     if (const auto cached = output.image_cache.find(std::string(asset_id));
         cached != output.image_cache.end()) {
@@ -100,12 +100,12 @@ Result<AssetImage> asset_image_xobject(OutputDocument& output, std::string_view 
                        ? static_cast<std::uint32_t>(value.getIntValue())
                        : 1U;
         };
-        return AssetImage{cached->second, pixels("/Width"), pixels("/Height")};
+        return AssetXObject{cached->second, pixels("/Width"), pixels("/Height")};
     }
     const SharedBytes bytes = QV_TRY(asset_store_get(output.assets, asset_id));
     const ImageXObject image = QV_TRY(image_xobject_from_bytes(pdf, *bytes));
     output.image_cache.emplace(std::string(asset_id), image.object);
-    return AssetImage{image.object, std::max(image.width, 1U), std::max(image.height, 1U)};
+    return AssetXObject{image.object, std::max(image.width, 1U), std::max(image.height, 1U)};
 }
 
 Result<TextLayout> layout_or_default(const FontRegistry& fonts, std::string_view text, TextStyle style,

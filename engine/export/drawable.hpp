@@ -66,11 +66,11 @@ struct DrawingPage {
 Status draw_drawable(OutputDocument& output, ContentTarget target, Drawable& item, const DrawingPage& page);
 
 // The asset's image XObject in this output, made on first use and shared after.
-struct AssetImage {
+struct AssetXObject {
     ObjectId object;
     std::uint32_t width = 1, height = 1;  // pixels
 };
-Result<AssetImage> asset_image_xobject(OutputDocument& output, std::string_view asset_id);
+Result<AssetXObject> asset_image_xobject(OutputDocument& output, std::string_view asset_id);
 
 // The text laid out in its style's font, in the default font when that one cannot be loaded (its
 // file gone since the fonts were found). Fails with a Font error when no font can be loaded at all.

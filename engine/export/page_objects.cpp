@@ -193,7 +193,7 @@ Status draw_ink(ObjectDrawing& d, const InkObject& ink) {
 }
 
 Status draw_image(ObjectDrawing& d, const ImageObject& image) {
-    const AssetImage xobject = QV_TRY(asset_image_xobject(d.output, image.asset_id));
+    const AssetXObject xobject = QV_TRY(asset_image_xobject(d.output, image.asset_id));
     if (d.opacity < 1) QV_TRY(set_opacity(d.output, d.target(), d.opacity, d.opacity));
     write_cm(d.content, {d.gw, 0, 0, -d.gh, 0, d.gh});
     write_do(d.content, name_xobject(d.resources, xobject.object));
