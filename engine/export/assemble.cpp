@@ -12,6 +12,7 @@
 #include "export/document_info.hpp"
 #include "export/interactive_form.hpp"
 #include "export/page_annotations.hpp"
+#include "fonts/embed.hpp"
 #include "images/recompress.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/qpdf_guard.hpp"
@@ -23,13 +24,11 @@ namespace qv {
 
 namespace {
 
-// Finishing steps that join later. Until then an export that needs one is refused: finishing it
-// without them would leave redacted words in the file or fonts without glyphs.
+// A finishing step that joins later. Until then an export that needs it is refused: finishing it
+// without it would leave redacted words in the file.
 Status refuse_unavailable_steps(const OutputDocument& output) {
     if (!output.redaction_areas.empty() || !output.redacted_texts.empty())
         return fail(EngineError::invalid_input("redaction of the output is not available"));
-    if (!output.used_fonts.empty())
-        return fail(EngineError::invalid_input("font embedding is not available"));
     return {};
 }
 
@@ -128,6 +127,9 @@ Result<AssembledExport> assemble(OutputDocument& output) {
         catalog_id = catalog_ref.getObjGen();
         info_id = info.getObjGen();
     }));
+    // Every page is drawn, so each font is embedded once with all the glyphs any page used, before
+    // the PDF/A conversion and the output check, which look for fonts without their program.
+    QV_TRY(embed_fonts(doc, output.used_fonts));
     QV_TRY(finish_document(output, catalog_id, info_id));
 
     Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level));

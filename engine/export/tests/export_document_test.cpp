@@ -52,9 +52,6 @@ TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
     area.body = RedactionObject{};
     redacted.pages[1].objects.push_back(area);
     EXPECT_EQ(refused(redacted), EngineError::invalid_input("export of redaction is not available"));
-    DocumentModel decorated = two_pages();
-    decorated.decorations.page_numbers = PageNumbering{};
-    EXPECT_EQ(refused(decorated), EngineError::invalid_input("export of decorations is not available"));
     DocumentModel cut = two_pages();
     cut.pages[0].crop = CropSpec{{0, 0, 10, 10}, true};
     EXPECT_EQ(refused(cut),

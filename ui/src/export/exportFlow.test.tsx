@@ -122,6 +122,7 @@ async function openAndConfirm(docId: string, prepare?: () => void) {
 
 const exported = () =>
   calls.find((c) => c.name === "export_document")?.args as {
+    doc: DocumentModel;
     options: ExportOptions;
     path: string;
   };
@@ -197,16 +198,10 @@ describe("the export dialog", () => {
 
   it.each([
     [
-      "an added object",
-      [page(0, [{ id: "t", type: "text", x: 0, y: 0, w: 9, h: 9 }])],
-      "items added to pages",
-    ],
-    [
       "edited text",
       [page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
       "edited text",
     ],
-    ["a searchable layer", [page(0, [], { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never })], "OCR"],
     [
       "a crop that removes",
       [page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
@@ -217,6 +212,18 @@ describe("the export dialog", () => {
     render(<ModalHost />);
     act(() => void openExportDialog(docId));
     expect(screen.getByRole("alert").textContent).toContain(text);
+  });
+});
+
+describe("what the export draws on pages", () => {
+  it("sends added objects and a searchable layer to the back-end", async () => {
+    const text = { id: "t", type: "text", x: 0, y: 0, w: 9, h: 9, text: "שלום", fontId: "f", fontSize: 12 };
+    const words = { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never };
+    const docId = addDoc("Contract", [page(0, [text], words)]);
+    await openAndConfirm(docId);
+    const sent = exported().doc;
+    expect(sent.pages[0]?.objects).toHaveLength(1);
+    expect(sent.pages[0]?.ocr).toHaveLength(1);
   });
 });
 

@@ -33,10 +33,10 @@ export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   grayscale: false,
   strongCompression: false,
   pdfa: false,
-  searchableText: true,
+  searchableText: false,
   removeOutsideCrop: true,
   redaction: true,
   editedText: true,
-  pageObjects: true,
-  decorations: true,
+  pageObjects: false,
+  decorations: false,
 };
