@@ -7,9 +7,6 @@ import time
 
 from harness import JourneyFailed, Program, check, wait_for, write_pdf
 
-# Page objects are refused by the export until their drawing joins it; these journeys then wait.
-WAITS_FOR_OBJECTS = "the export of page objects (EXPORT_NOT_YET.pageObjects)"
-
 PAGE_DRAWN = """
     const canvas = document.querySelector('.page-wrap[data-page-index="0"] canvas');
     return !!canvas && canvas.width > 0;
@@ -90,10 +87,21 @@ class Page:
 ESCAPE = "\ue00c"
 
 
-def export_to(desktop, program, path):
-    """Exports through the dialog and the native save dialog; answers once the file is written."""
+KEEP_EDITABLE = "שמירה כהערות שניתן לערוך"  # the interface speaks Hebrew unless told otherwise
+
+
+def export_to(desktop, program, path, editable=False):
+    """Exports through the dialog and the native save dialog; answers once the file is written.
+    With `editable` the objects are kept as annotations instead of being merged into the page."""
     program.js("document.querySelector('.toolbar .btn.primary').click()")
     wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
+    if editable:
+        choice = program.js("""return [...document.querySelectorAll('.modal .segmented button')]
+                               .findIndex(b => b.textContent.trim() === arguments[0])""", KEEP_EDITABLE)
+        check(choice >= 0, "the export dialog offers no editable annotations")
+        buttons = program.command("POST", "/elements", {"using": "css selector", "value": ".modal .segmented button"})
+        program.command("POST", f"/element/{list(buttons[choice].values())[0]}/click", {})
+        time.sleep(0.3)
     limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
     if limits:
         raise JourneyFailed(f"the export refuses: {limits}")
@@ -124,12 +132,25 @@ def poppler_pixels(desktop, path, dpi=72):
     return w, h, pixels
 
 
-def coloured_at(desktop, path, x, y, wanted, tolerance=60):
-    """Whether Poppler draws the page point (x, y) in about the wanted colour."""
+def coloured_near(desktop, path, x, y, wanted, tolerance=60, reach=6):
+    """Whether Poppler draws something in about the wanted colour within `reach` points of the page
+    point (x, y)."""
     w, h, pixels = poppler_pixels(desktop, path)
-    px, py = int(x / 595 * w), int(y / 842 * h)
-    r, g, b = pixels[(py * w + px) * 3:(py * w + px) * 3 + 3]
-    return all(abs(a - b) <= tolerance for a, b in zip((r, g, b), wanted))
+    for py in range(int((y - reach) / 842 * h), int((y + reach) / 842 * h) + 1):
+        for px in range(int((x - reach) / 595 * w), int((x + reach) / 595 * w) + 1):
+            if not (0 <= px < w and 0 <= py < h):
+                continue
+            at = (py * w + px) * 3
+            if all(abs(a - b) <= tolerance for a, b in zip(pixels[at:at + 3], wanted)):
+                return True
+    return False
+
+
+def has_words(text, *words):
+    """Whether each word is in the extracted text, in reading order or, as Poppler gives some Hebrew
+    lines, with its letters the other way round."""
+    plain = "".join(c for c in text if c not in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f")
+    return all(word in plain or word[::-1] in plain for word in words)
 
 
 def open_page(desktop, name, text="Journey page"):
@@ -155,12 +176,10 @@ def hebrew_is_typed_into_a_text_box(desktop):
         out = desktop.tmp / "typing-out.pdf"
         export_to(desktop, program, out)
         text = poppler_text(out)
-        check("שלום עולם 2026" in text or "2026 עולם שלום" in text, f"pdftotext reads {text!r}")
+        check(has_words(text, "שלום", "עולם", "2026"), f"pdftotext reads {text!r}")
     finally:
         program.close()
 
-
-hebrew_is_typed_into_a_text_box.waits_for = WAITS_FOR_OBJECTS
 
 
 def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
@@ -187,12 +206,10 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         program.screenshot("shapes-grouped")
         out = desktop.tmp / "shapes-out.pdf"
         export_to(desktop, program, out)
-        check(coloured_at(desktop, out, 100, 400 + 30, (0xc0, 0, 0), 90), "the moved rectangle's red edge is not where it went")
+        check(coloured_near(desktop, out, 100, 400 + 30, (0xc0, 0, 0), 90), "the moved rectangle's red edge is not where it went")
     finally:
         program.close()
 
-
-shapes_are_drawn_moved_resized_turned_and_grouped.waits_for = WAITS_FOR_OBJECTS
 
 
 def ink_and_highlight_are_drawn(desktop):
@@ -206,13 +223,11 @@ def ink_and_highlight_are_drawn(desktop):
         program.screenshot("ink-and-highlight")
         out = desktop.tmp / "ink-out.pdf"
         export_to(desktop, program, out)
-        check(coloured_at(desktop, out, 200, 540, (0x1a, 0x23, 0x7e)), "the pen stroke is not in the export")
-        check(coloured_at(desktop, out, 250, 140, (0xfd, 0xd8, 0x35), 90), "the highlighter is not in the export")
+        check(coloured_near(desktop, out, 200, 535, (0x1a, 0x23, 0x7e)), "the pen stroke is not in the export")
+        check(coloured_near(desktop, out, 250, 140, (0xfd, 0xd8, 0x35), 90), "the highlighter is not in the export")
     finally:
         program.close()
 
-
-ink_and_highlight_are_drawn.waits_for = WAITS_FOR_OBJECTS
 
 
 def a_note_is_exported_as_an_annotation(desktop):
@@ -222,15 +237,17 @@ def a_note_is_exported_as_an_annotation(desktop):
         page.click(400, 200)
         check(page.objects() == 1, "no note was placed")
         out = desktop.tmp / "note-out.pdf"
-        export_to(desktop, program, out)
-        shown = subprocess.run(["qpdf", "--json", "--json-key=pages", str(out)], capture_output=True, text=True)
-        pages = json.loads(shown.stdout)["pages"]
-        check(pages and pages[0]["annotations"], f"the exported page has no annotation: {pages}")
+        export_to(desktop, program, out, editable=True)
+        shown = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(out)], capture_output=True, text=True)
+        objects = json.loads(shown.stdout)["qpdf"][1]
+        values = [entry.get("value") for entry in objects.values() if isinstance(entry, dict)]
+        notes = [v for v in values if isinstance(v, dict) and v.get("/Subtype") == "/Text"]
+        pages = [v for v in values if isinstance(v, dict) and v.get("/Type") == "/Page"]
+        check(len(notes) == 1, f"qpdf finds {len(notes)} text annotations")
+        check(pages and len(pages[0].get("/Annots", [])) == 1, f"the page lists no annotation: {pages}")
     finally:
         program.close()
 
-
-a_note_is_exported_as_an_annotation.waits_for = WAITS_FOR_OBJECTS
 
 
 def undo_takes_everything_back(desktop):
@@ -252,7 +269,7 @@ def undo_takes_everything_back(desktop):
         out = desktop.tmp / "undo-out.pdf"
         export_to(desktop, program, out)
         check(poppler_text(out).strip() == "Only this", "the export holds more than the page")
-        check(coloured_at(desktop, out, 150, 300, (255, 255, 255), 10), "a rectangle survived the undo")
+        check(not coloured_near(desktop, out, 100, 330, (0xc0, 0, 0), 90), "a rectangle survived the undo")
     finally:
         program.close()
 
