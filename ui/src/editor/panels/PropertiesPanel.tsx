@@ -1,0 +1,31 @@
+import { useMemo } from "react";
+import { appStore } from "../../shell/store";
+import { watchDocView } from "../viewState";
+import { ObjectProperties } from "./ObjectProperties";
+import { selectedObjects } from "./selection";
+import { TOOLS_WITH_OPTIONS, ToolOptions } from "./ToolOptions";
+import "./panels.css";
+
+/**
+ * The column at the end edge: the selected objects' properties, else the active tool's options,
+ * else the page panel (which lives with the pages and takes this place when it is joined).
+ */
+export function PropertiesPanel({ docId }: { docId: string }) {
+  const model = appStore((s) => s.docs[docId]?.model);
+  const selection = watchDocView(docId, (v) => v.selection);
+  const tool = watchDocView(docId, (v) => v.tool);
+  const objects = useMemo(() => selectedObjects(model, selection), [model, selection]);
+  if (objects.length > 0)
+    return (
+      <div className="props">
+        <ObjectProperties docId={docId} objects={objects} />
+      </div>
+    );
+  if (TOOLS_WITH_OPTIONS.has(tool))
+    return (
+      <div className="props">
+        <ToolOptions tool={tool} />
+      </div>
+    );
+  return null;
+}
