@@ -32,7 +32,7 @@ export function DrawPad({ onUse }: { onUse: (signature: Signature, keep: boolean
 
   const onDown = (e: React.PointerEvent<SVGSVGElement>) => {
     if (e.button !== 0) return;
-    e.currentTarget.setPointerCapture(e.pointerId);
+    e.currentTarget.setPointerCapture?.(e.pointerId);
     drawing.current = true;
     setStrokes((list) => [...list, [at(e)]]);
   };
