@@ -196,6 +196,10 @@ def a_search_finds_every_hit_and_highlights_them(desktop):
         undo_steps = program.js("return __quirevaleStore.getState().docs[arguments[0]].past.length", doc_id(program))
         check(undo_steps == 2, f"highlighting two pages made {undo_steps} undo steps")
         first = highlights[0]
+        # "Invoice " and "number" in 36-point Helvetica from x = 72: the box starts where the glyphs do.
+        starts, width = 72 + 3446 * 0.036, 3390 * 0.036
+        check(abs(first["x"] - starts) < 1.5 and abs(first["w"] - width) < 1.5,
+              f"the highlight runs from {first['x']:.1f} over {first['w']:.1f}, not {starts:.1f} over {width:.1f}")
         written = export_to(desktop, program, "highlighted")
         _, rows = page_pixels(desktop, written)
         yellow = count_pixels(rows, (first["x"], first["y"], first["x"] + first["w"], first["y"] + first["h"]),

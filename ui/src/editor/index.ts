@@ -1,6 +1,7 @@
 // What the rest of the interface takes from the editor.
 
 export { EditorView } from "./EditorView";
+export { FontPicker } from "./fonts/FontPicker";
 export {
   type Matrix,
   matApply,

@@ -216,6 +216,14 @@ export async function displayTextRuns(
   sourceId: string,
   pageIndex: number,
 ): Promise<{ runs: TextRun[]; toDisplay: readonly number[] }> {
+  const { page, runs } = await readRuns(sourceId, pageIndex);
+  return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
+}
+
+async function readRuns(
+  sourceId: string,
+  pageIndex: number,
+): Promise<{ page: PDFPageProxy; runs: TextRun[] }> {
   const [page, content] = await Promise.all([
     getSourcePage(sourceId, pageIndex),
     getTextContent(sourceId, pageIndex),
@@ -223,7 +231,7 @@ export async function displayTextRuns(
   const runs = content.items
     .filter(isTextItem)
     .map((item) => ({ str: item.str, transform: item.transform as number[], width: item.width }));
-  return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
+  return { page, runs };
 }
 
 /** A page's text items in PDF user space, with the page's view box to place them. */
@@ -231,13 +239,7 @@ export async function pageTextRuns(
   sourceId: string,
   pageIndex: number,
 ): Promise<{ runs: TextRun[]; view: readonly number[] }> {
-  const [page, content] = await Promise.all([
-    getSourcePage(sourceId, pageIndex),
-    getTextContent(sourceId, pageIndex),
-  ]);
-  const runs = content.items
-    .filter(isTextItem)
-    .map((item) => ({ str: item.str, transform: item.transform as number[], width: item.width }));
+  const { page, runs } = await readRuns(sourceId, pageIndex);
   return { runs, view: page.view };
 }
 

@@ -1,12 +1,12 @@
 import { type ReactNode, useState } from "react";
 import { api, errorText } from "../../shell/api";
-import { ColorRow, Field, NumberInput, SelectBox, TextField, Toggle } from "../../shell/atoms";
+import { Field, NumberInput, SelectBox, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../../shell/modal";
 import type { HeaderFooter, NumberPosition, PageNumbering, Watermark } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { FontPicker } from "../fonts/FontPicker";
-import { Slider } from "../panels/controls";
+import { ColorField, NumberField, Slider } from "../panels/controls";
 import { pickOneImage } from "../signatures/pickImage";
 import {
   appliedDecorations,
@@ -99,74 +99,73 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
       </div>
       {tab === "numbers" && (
         <>
-          <Toggle
+          <Section
             label={t("deco.enablePageNumbers")}
-            checked={sections.enabled.pageNumbers}
-            onChange={(on) => enable("pageNumbers", on)}
-          />
-          <Dimmed on={sections.enabled.pageNumbers}>
+            on={sections.enabled.pageNumbers}
+            onToggle={(on) => enable("pageNumbers", on)}
+          >
             <NumbersFields
               value={sections.values.pageNumbers}
               pageCount={entry.model.pages.length}
               onChange={(patch) => change("pageNumbers", patch)}
             />
-          </Dimmed>
+          </Section>
         </>
       )}
       {tab === "header" && (
         <>
-          <Toggle
+          <Section
             label={t("deco.enableHeader")}
-            checked={sections.enabled.header}
-            onChange={(on) => enable("header", on)}
-          />
-          <Dimmed on={sections.enabled.header}>
+            on={sections.enabled.header}
+            onToggle={(on) => enable("header", on)}
+          >
             <LineFields value={sections.values.header} onChange={(patch) => change("header", patch)} />
-          </Dimmed>
+          </Section>
           <hr className="deco-sep" />
-          <Toggle
+          <Section
             label={t("deco.enableFooter")}
-            checked={sections.enabled.footer}
-            onChange={(on) => enable("footer", on)}
-          />
-          <Dimmed on={sections.enabled.footer}>
+            on={sections.enabled.footer}
+            onToggle={(on) => enable("footer", on)}
+          >
             <LineFields value={sections.values.footer} onChange={(patch) => change("footer", patch)} />
-          </Dimmed>
+          </Section>
           <p className="hint">{t("deco.tokensHint")}</p>
         </>
       )}
       {tab === "watermark" && (
         <>
-          <Toggle
+          <Section
             label={t("deco.enableWatermark")}
-            checked={sections.enabled.watermark}
-            onChange={(on) => enable("watermark", on)}
-          />
-          <Dimmed on={sections.enabled.watermark}>
+            on={sections.enabled.watermark}
+            onToggle={(on) => enable("watermark", on)}
+          >
             <WatermarkFields
               value={sections.values.watermark}
               onChange={(patch) => change("watermark", patch)}
             />
-          </Dimmed>
+          </Section>
         </>
       )}
     </Modal>
   );
 }
 
-/** Fields of a section that is off are shown faded and take no input. */
-function Dimmed({ on, children }: { on: boolean; children: ReactNode }) {
+/** A section's switch, and its fields, shown faded and taking no input while it is off. */
+function Section(props: {
+  label: string;
+  on: boolean;
+  onToggle: (on: boolean) => void;
+  children: ReactNode;
+}) {
   return (
-    <fieldset className={`deco-fields${on ? "" : " off"}`} disabled={!on}>
-      {children}
-    </fieldset>
+    <>
+      <Toggle label={props.label} checked={props.on} onChange={props.onToggle} />
+      <fieldset className={`deco-fields${props.on ? "" : " off"}`} disabled={!props.on}>
+        {props.children}
+      </fieldset>
+    </>
   );
 }
-
-/** A colour is always set: the empty choice is ignored. */
-const keep = (apply: (color: string) => void) => (color: string | null) => {
-  if (color) apply(color);
-};
 
 function NumbersFields(props: {
   value: PageNumbering;
@@ -212,24 +211,20 @@ function NumbersFields(props: {
           options={[...NUMBER_STYLES]}
         />
       </Field>
-      <Field label={t("deco.startPage")}>
-        <NumberInput
-          min={1}
-          max={Math.max(1, props.pageCount)}
-          value={value.startPage ?? 1}
-          aria-label={t("deco.startPage")}
-          onChange={(startPage) => onChange({ startPage: Math.round(startPage) })}
-        />
-      </Field>
-      <Field label={t("deco.startNumber")}>
-        <NumberInput
-          min={0}
-          max={100000}
-          value={value.startNumber ?? 1}
-          aria-label={t("deco.startNumber")}
-          onChange={(startNumber) => onChange({ startNumber: Math.round(startNumber) })}
-        />
-      </Field>
+      <NumberField
+        label={t("deco.startPage")}
+        min={1}
+        max={Math.max(1, props.pageCount)}
+        value={value.startPage ?? 1}
+        onChange={(startPage) => onChange({ startPage: Math.round(startPage) })}
+      />
+      <NumberField
+        label={t("deco.startNumber")}
+        min={0}
+        max={100000}
+        value={value.startNumber ?? 1}
+        onChange={(startNumber) => onChange({ startNumber: Math.round(startNumber) })}
+      />
       <StyleFields value={value} sizes={[5, 48]} onChange={onChange} />
       <Field label="" hint={t("deco.pageLabelsHint")}>
         <Toggle
@@ -256,30 +251,26 @@ function StyleFields(props: {
         <FontPicker value={value.fontId} onChange={(fontId) => onChange({ fontId })} />
       </Field>
       <div className="row">
-        <Field label={t("props.size")}>
-          <NumberInput
-            width={60}
-            min={props.sizes[0]}
-            max={props.sizes[1]}
-            value={value.fontSize ?? 10}
-            aria-label={t("props.size")}
-            onChange={(fontSize) => onChange({ fontSize })}
-          />
-        </Field>
-        <Field label={t("deco.margin")}>
-          <NumberInput
-            width={60}
-            min={0}
-            max={200}
-            value={value.margin ?? 20}
-            aria-label={t("deco.margin")}
-            onChange={(margin) => onChange({ margin })}
-          />
-        </Field>
+        <NumberField
+          label={t("props.size")}
+          min={props.sizes[0]}
+          max={props.sizes[1]}
+          value={value.fontSize ?? 10}
+          onChange={(fontSize) => onChange({ fontSize })}
+        />
+        <NumberField
+          label={t("deco.margin")}
+          min={0}
+          max={200}
+          value={value.margin ?? 20}
+          onChange={(margin) => onChange({ margin })}
+        />
       </div>
-      <Field label={t("props.color")}>
-        <ColorRow value={value.color ?? "#000000"} onChange={keep((color) => onChange({ color }))} />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        value={value.color ?? "#000000"}
+        onChange={(color) => onChange({ color })}
+      />
     </>
   );
 }
@@ -357,32 +348,28 @@ function WatermarkFields({
         <FontPicker value={value.fontId} onChange={(fontId) => onChange({ fontId })} />
       </Field>
       <div className="row">
-        <Field label={t("props.size")}>
-          <NumberInput
-            width={60}
-            min={8}
-            max={300}
-            value={value.fontSize ?? 72}
-            aria-label={t("props.size")}
-            onChange={(fontSize) => onChange({ fontSize })}
-          />
-        </Field>
-        <Field label={t("deco.angle")}>
-          <NumberInput
-            width={60}
-            min={-180}
-            max={180}
-            suffix="°"
-            value={value.angle ?? 45}
-            aria-label={t("deco.angle")}
-            onChange={(angle) => onChange({ angle })}
-          />
-        </Field>
+        <NumberField
+          label={t("props.size")}
+          min={8}
+          max={300}
+          value={value.fontSize ?? 72}
+          onChange={(fontSize) => onChange({ fontSize })}
+        />
+        <NumberField
+          label={t("deco.angle")}
+          min={-180}
+          max={180}
+          suffix="°"
+          value={value.angle ?? 45}
+          onChange={(angle) => onChange({ angle })}
+        />
       </div>
       <PagesField value={value.pages ?? ""} onChange={(pages) => onChange({ pages })} />
-      <Field label={t("props.color")}>
-        <ColorRow value={value.color ?? "#c00000"} onChange={keep((color) => onChange({ color }))} />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        value={value.color ?? "#c00000"}
+        onChange={(color) => onChange({ color })}
+      />
       <Slider
         label={t("props.opacity")}
         min={0.03}

@@ -1,6 +1,7 @@
 import { Bold, Italic } from "lucide-react";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
+import { IconButton } from "../panels/controls";
 import { fontFamilies, turnedFace } from "./fontFamilies";
 
 export interface FontPickerProps {
@@ -48,28 +49,22 @@ export function FontPicker({ value, onChange, ...rest }: FontPickerProps) {
             ),
         )}
       </select>
-      <button
-        type="button"
-        className={`icon-btn sm${current?.bold ? " active" : ""}`}
-        title={t("font.bold")}
-        aria-label={t("font.bold")}
-        aria-pressed={current?.bold ?? false}
+      <IconButton
+        small
+        label={t("font.bold")}
+        pressed={current?.bold ?? false}
+        icon={<Bold size={14} />}
         disabled={!bold}
         onClick={() => bold && onChange(bold.id)}
-      >
-        <Bold size={14} />
-      </button>
-      <button
-        type="button"
-        className={`icon-btn sm${current?.italic ? " active" : ""}`}
-        title={t("font.italic")}
-        aria-label={t("font.italic")}
-        aria-pressed={current?.italic ?? false}
+      />
+      <IconButton
+        small
+        label={t("font.italic")}
+        pressed={current?.italic ?? false}
+        icon={<Italic size={14} />}
         disabled={!italic}
         onClick={() => italic && onChange(italic.id)}
-      >
-        <Italic size={14} />
-      </button>
+      />
     </div>
   );
 }

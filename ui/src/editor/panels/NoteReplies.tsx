@@ -5,6 +5,7 @@ import { useTranslate } from "../../shell/i18n/translate";
 import type { NoteObj, NoteReply } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { updateObjects } from "../edit/objectCommands";
+import { IconButton } from "./controls";
 import { localIsoTimestamp } from "./timestamp";
 
 function shownDate(date: string, language: string): string {
@@ -40,20 +41,17 @@ export function NoteReplies({ docId, note }: { docId: string; note: NoteObj }) {
               <span className="grow small muted">
                 <bdi>{reply.author || t("props.noAuthor")}</bdi> · {shownDate(reply.date, language)}
               </span>
-              <button
-                type="button"
-                className="icon-btn sm"
-                title={t("menu.delete")}
-                aria-label={t("menu.delete")}
+              <IconButton
+                small
+                label={t("menu.delete")}
+                icon={<Trash2 size={13} />}
                 onClick={() =>
                   setReplies(
                     replies.filter((_, i) => i !== index),
                     "reply-del",
                   )
                 }
-              >
-                <Trash2 size={13} />
-              </button>
+              />
             </div>
             <div className="note-reply-text" dir="auto">
               {reply.text}

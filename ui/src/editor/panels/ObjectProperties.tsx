@@ -10,11 +10,11 @@ import {
   Lock,
   Trash2,
 } from "lucide-react";
-import { Field, NumberInput } from "../../shell/atoms";
+import { Field } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type { Obj } from "../../shell/model";
 import { type Alignment, alignObjects, deleteObjects, updateObjects } from "../edit/objectCommands";
-import { Slider } from "./controls";
+import { IconButton, NumberField, Slider } from "./controls";
 import { KindSection } from "./kindSections";
 import { editorOf, normalAngle } from "./selection";
 
@@ -44,41 +44,32 @@ export function ObjectProperties({ docId, objects }: { docId: string; objects: O
     <>
       <div className="row props-head">
         <h3 className="grow">{single ? t(`obj.${first.type}`) : t("props.multi", { n: objects.length })}</h3>
-        <button
-          type="button"
-          className={`icon-btn sm${allLocked ? " active" : ""}`}
-          aria-pressed={allLocked}
-          title={t(allLocked ? "menu.unlock" : "menu.lock")}
-          aria-label={t(allLocked ? "menu.unlock" : "menu.lock")}
+        <IconButton
+          small
+          label={t(allLocked ? "menu.unlock" : "menu.lock")}
+          pressed={allLocked}
+          icon={<Lock size={15} />}
           onClick={() => updateObjects(docId, ids, { locked: !allLocked })}
-        >
-          <Lock size={15} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("menu.delete")}
-          aria-label={t("menu.delete")}
+        />
+        <IconButton
+          small
+          label={t("menu.delete")}
+          icon={<Trash2 size={15} />}
           onClick={() => deleteObjects(docId, ids)}
-        >
-          <Trash2 size={15} />
-        </button>
+        />
       </div>
       {!single && (
         <Field label={t("props.align")}>
           <div className="row wrap align-row">
             {ALIGNMENTS.map(({ mode, key, icon: Icon }) => (
-              <button
+              <IconButton
                 key={mode}
-                type="button"
-                className="icon-btn sm"
-                title={t(key)}
-                aria-label={t(key)}
+                small
+                label={t(key)}
+                icon={<Icon size={15} />}
                 disabled={(mode === "hdist" || mode === "vdist") && objects.length < 3}
                 onClick={() => alignObjects(docId, ids, mode)}
-              >
-                <Icon size={15} />
-              </button>
+              />
             ))}
           </div>
         </Field>
@@ -103,41 +94,23 @@ function PositionRow({ obj, edit }: { obj: Obj; edit: ReturnType<typeof editorOf
   const t = useTranslate();
   return (
     <div className="row wrap position-row">
-      <Field label="X">
-        <NumberInput width={60} value={obj.x} onChange={(x) => edit("x", { x })} aria-label="X" />
-      </Field>
-      <Field label="Y">
-        <NumberInput width={60} value={obj.y} onChange={(y) => edit("y", { y })} aria-label="Y" />
-      </Field>
-      <Field label={t("props.width")}>
-        <NumberInput
-          width={60}
-          min={1}
-          value={obj.w}
-          aria-label={t("props.width")}
-          onChange={(w) => edit("w", obj.type === "text" ? { w, autoWidth: false } : { w })}
-        />
-      </Field>
+      <NumberField label="X" value={obj.x} onChange={(x) => edit("x", { x })} />
+      <NumberField label="Y" value={obj.y} onChange={(y) => edit("y", { y })} />
+      <NumberField
+        label={t("props.width")}
+        min={1}
+        value={obj.w}
+        onChange={(w) => edit("w", obj.type === "text" ? { w, autoWidth: false } : { w })}
+      />
       {obj.type !== "text" && (
-        <Field label={t("props.height")}>
-          <NumberInput
-            width={60}
-            min={1}
-            value={obj.h}
-            aria-label={t("props.height")}
-            onChange={(h) => edit("h", { h })}
-          />
-        </Field>
+        <NumberField label={t("props.height")} min={1} value={obj.h} onChange={(h) => edit("h", { h })} />
       )}
-      <Field label={t("props.rotation")}>
-        <NumberInput
-          width={60}
-          suffix="°"
-          value={obj.rotation ?? 0}
-          aria-label={t("props.rotation")}
-          onChange={(value) => edit("rot", { rotation: normalAngle(value) })}
-        />
-      </Field>
+      <NumberField
+        label={t("props.rotation")}
+        suffix="°"
+        value={obj.rotation ?? 0}
+        onChange={(value) => edit("rot", { rotation: normalAngle(value) })}
+      />
     </div>
   );
 }

@@ -3,20 +3,17 @@ import { useTranslate } from "../../shell/i18n/translate";
 import { openDecorationsDialog } from "../decorations/DecorationsDialog";
 import { openSignatureDialog } from "../signatures/SignatureDialog";
 import { viewStore, watchDocView } from "../viewState";
+import { IconButton } from "./controls";
 
 /** The toolbar's button that opens the signature library. */
 export function SignatureButton({ docId }: { docId: string }) {
   const t = useTranslate();
   return (
-    <button
-      type="button"
-      className="icon-btn"
-      title={t("tool.signature")}
-      aria-label={t("tool.signature")}
+    <IconButton
+      label={t("tool.signature")}
+      icon={<PenLine size={16} />}
       onClick={() => void openSignatureDialog(docId)}
-    >
-      <PenLine size={16} />
-    </button>
+    />
   );
 }
 
@@ -24,15 +21,11 @@ export function SignatureButton({ docId }: { docId: string }) {
 export function DecorationsButton({ docId }: { docId: string }) {
   const t = useTranslate();
   return (
-    <button
-      type="button"
-      className="icon-btn"
-      title={t("action.decorations")}
-      aria-label={t("action.decorations")}
+    <IconButton
+      label={t("action.decorations")}
+      icon={<Stamp size={16} />}
       onClick={() => openDecorationsDialog(docId)}
-    >
-      <Stamp size={16} />
-    </button>
+    />
   );
 }
 
@@ -41,17 +34,14 @@ export function SearchButton({ docId }: { docId: string }) {
   const t = useTranslate();
   const open = watchDocView(docId, (v) => v.search.open);
   return (
-    <button
-      type="button"
-      className={`icon-btn${open ? " active" : ""}`}
-      title={`${t("action.search")} (Ctrl+F)`}
-      aria-label={t("action.search")}
-      aria-pressed={open}
+    <IconButton
+      label={t("action.search")}
+      shortcut="Ctrl+F"
+      pressed={open}
+      icon={<Search size={16} />}
       onClick={() =>
         viewStore.patch(docId, (view) => ({ search: { ...view.search, open: !view.search.open } }))
       }
-    >
-      <Search size={16} />
-    </button>
+    />
   );
 }

@@ -1,10 +1,10 @@
-import { ColorRow, Field, NumberInput, TextField, Toggle } from "../../shell/atoms";
+import { Field, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import { persistSettings } from "../../shell/settings";
 import { appStore } from "../../shell/store";
 import { FontPicker } from "../fonts/FontPicker";
 import { type ToolOptions as Options, type ToolId, useViewStore, viewStore } from "../viewState";
-import { Slider } from "./controls";
+import { ColorField, NumberField, OptionalColorField, Slider } from "./controls";
 import { DashSelect, MARKUP_SWATCHES, MarkupStyleControl } from "./kindSections";
 
 export const TOOLS_WITH_OPTIONS: ReadonlySet<ToolId> = new Set<ToolId>([
@@ -63,9 +63,6 @@ function Controls({
 }) {
   const t = useTranslate();
   const stabilizer = appStore((s) => s.settings.stabilizer);
-  const keepColor = (apply: (color: string) => void) => (color: string | null) => {
-    if (color) apply(color);
-  };
   switch (tool) {
     case "text":
       return (
@@ -73,19 +70,18 @@ function Controls({
           <Field label={t("props.font")}>
             <FontPicker value={options.fontId} onChange={(fontId) => set({ fontId })} />
           </Field>
-          <Field label={t("props.size")}>
-            <NumberInput
-              width={60}
-              min={2}
-              max={400}
-              value={options.fontSize}
-              aria-label={t("props.size")}
-              onChange={(fontSize) => set({ fontSize })}
-            />
-          </Field>
-          <Field label={t("props.color")}>
-            <ColorRow value={options.textColor} onChange={keepColor((textColor) => set({ textColor }))} />
-          </Field>
+          <NumberField
+            label={t("props.size")}
+            min={2}
+            max={400}
+            value={options.fontSize}
+            onChange={(fontSize) => set({ fontSize })}
+          />
+          <ColorField
+            label={t("props.color")}
+            value={options.textColor}
+            onChange={(textColor) => set({ textColor })}
+          />
         </>
       );
     case "rect":
@@ -94,28 +90,26 @@ function Controls({
     case "arrow":
       return (
         <>
-          <Field label={t("props.stroke")}>
-            <ColorRow
-              value={options.strokeColor}
-              onChange={keepColor((strokeColor) => set({ strokeColor }))}
-            />
-          </Field>
-          <Field label={t("props.strokeWidth")}>
-            <NumberInput
-              width={60}
-              min={0.25}
-              max={60}
-              step={0.5}
-              value={options.strokeWidth}
-              aria-label={t("props.strokeWidth")}
-              onChange={(strokeWidth) => set({ strokeWidth })}
-            />
-          </Field>
+          <ColorField
+            label={t("props.stroke")}
+            value={options.strokeColor}
+            onChange={(strokeColor) => set({ strokeColor })}
+          />
+          <NumberField
+            label={t("props.strokeWidth")}
+            min={0.25}
+            max={60}
+            step={0.5}
+            value={options.strokeWidth}
+            onChange={(strokeWidth) => set({ strokeWidth })}
+          />
           <DashSelect value={options.dash} onChange={(dash) => set({ dash })} />
           {(tool === "rect" || tool === "ellipse") && (
-            <Field label={t("props.fill")}>
-              <ColorRow allowNone value={options.fillColor} onChange={(fillColor) => set({ fillColor })} />
-            </Field>
+            <OptionalColorField
+              label={t("props.fill")}
+              value={options.fillColor}
+              onChange={(fillColor) => set({ fillColor })}
+            />
           )}
         </>
       );
@@ -124,24 +118,20 @@ function Controls({
       const pen = tool === "pen";
       return (
         <>
-          <Field label={t("props.color")}>
-            <ColorRow
-              swatches={pen ? undefined : HIGHLIGHTER_SWATCHES}
-              value={pen ? options.penColor : options.hlColor}
-              onChange={keepColor((color) => set(pen ? { penColor: color } : { hlColor: color }))}
-            />
-          </Field>
-          <Field label={t("props.strokeWidth")}>
-            <NumberInput
-              width={60}
-              min={0.5}
-              max={60}
-              step={0.5}
-              value={pen ? options.penWidth : options.hlWidth}
-              aria-label={t("props.strokeWidth")}
-              onChange={(width) => set(pen ? { penWidth: width } : { hlWidth: width })}
-            />
-          </Field>
+          <ColorField
+            label={t("props.color")}
+            swatches={pen ? undefined : HIGHLIGHTER_SWATCHES}
+            value={pen ? options.penColor : options.hlColor}
+            onChange={(color) => set(pen ? { penColor: color } : { hlColor: color })}
+          />
+          <NumberField
+            label={t("props.strokeWidth")}
+            min={0.5}
+            max={60}
+            step={0.5}
+            value={pen ? options.penWidth : options.hlWidth}
+            onChange={(width) => set(pen ? { penWidth: width } : { hlWidth: width })}
+          />
           {!pen && (
             <Slider
               label={t("props.opacity")}
@@ -177,13 +167,12 @@ function Controls({
     case "markup":
       return (
         <>
-          <Field label={t("props.color")}>
-            <ColorRow
-              swatches={MARKUP_SWATCHES}
-              value={options.markupColor}
-              onChange={keepColor((markupColor) => set({ markupColor }))}
-            />
-          </Field>
+          <ColorField
+            label={t("props.color")}
+            swatches={MARKUP_SWATCHES}
+            value={options.markupColor}
+            onChange={(markupColor) => set({ markupColor })}
+          />
           <MarkupStyleControl value={options.markupStyle} onChange={(markupStyle) => set({ markupStyle })} />
         </>
       );
@@ -192,13 +181,12 @@ function Controls({
       return (
         <>
           <div className="banner danger small">{t("redact.toolInfo")}</div>
-          <Field label={t("props.fill")}>
-            <ColorRow
-              swatches={REDACT_SWATCHES}
-              value={options.redactColor}
-              onChange={keepColor((redactColor) => set({ redactColor }))}
-            />
-          </Field>
+          <ColorField
+            label={t("props.fill")}
+            swatches={REDACT_SWATCHES}
+            value={options.redactColor}
+            onChange={(redactColor) => set({ redactColor })}
+          />
           <Field label={t("redact.overlayText")}>
             <TextField
               value={options.redactText}

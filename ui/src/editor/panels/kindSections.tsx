@@ -1,7 +1,7 @@
 // The sections of the properties panel that belong to one kind of object.
 
 import { AlignCenter, AlignLeft, AlignRight, Wand2 } from "lucide-react";
-import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../../shell/atoms";
+import { Field, Segmented, SelectBox, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type {
   Dash,
@@ -19,7 +19,7 @@ import type {
 } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { FontPicker } from "../fonts/FontPicker";
-import { Slider, TextArea } from "./controls";
+import { ColorField, NumberField, OptionalColorField, Slider, TextArea } from "./controls";
 import { NoteReplies } from "./NoteReplies";
 import type { Edit } from "./selection";
 
@@ -28,11 +28,6 @@ export const MARKUP_SWATCHES = ["#fdd835", "#ffb74d", "#81c784", "#4fc3f7", "#f4
 const HIGHLIGHT_SWATCHES = [...MARKUP_SWATCHES, "#000000"];
 const REDACTION_SWATCHES = ["#000000", "#ffffff", "#424242", "#1a237e"];
 const NOTE_SWATCHES = ["#ffd400", "#ff9800", "#4caf50", "#03a9f4", "#e91e63"];
-
-/** A colour choice that ignores "no colour" where a colour must stay set. */
-const required = (apply: (color: string) => void) => (color: string | null) => {
-  if (color) apply(color);
-};
 
 interface SectionProps<T extends Obj> {
   docId: string;
@@ -53,6 +48,7 @@ export function KindSection({ docId, objects, edit }: SectionProps<Obj>) {
     case "highlight":
       return <HighlightSection docId={docId} objects={objects as HighlightObj[]} edit={edit} />;
     case "redaction":
+      // The white covers of edited text show nothing beyond the header and the position.
       return first.textOnly ? null : (
         <RedactionSection docId={docId} objects={objects as RedactionObj[]} edit={edit} />
       );
@@ -82,31 +78,27 @@ function TextSection({ objects, edit }: SectionProps<TextObj>) {
         <FontPicker value={first.fontId} onChange={(fontId) => edit("font", { fontId })} />
       </Field>
       <div className="row wrap">
-        <Field label={t("props.size")}>
-          <NumberInput
-            width={60}
-            min={2}
-            max={400}
-            value={first.fontSize}
-            aria-label={t("props.size")}
-            onChange={(fontSize) => edit("fs", { fontSize })}
-          />
-        </Field>
-        <Field label={t("props.lineHeight")}>
-          <NumberInput
-            width={60}
-            min={0.6}
-            max={4}
-            step={0.05}
-            value={first.lineHeight ?? 1.25}
-            aria-label={t("props.lineHeight")}
-            onChange={(lineHeight) => edit("lh", { lineHeight })}
-          />
-        </Field>
+        <NumberField
+          label={t("props.size")}
+          min={2}
+          max={400}
+          value={first.fontSize}
+          onChange={(fontSize) => edit("fs", { fontSize })}
+        />
+        <NumberField
+          label={t("props.lineHeight")}
+          min={0.6}
+          max={4}
+          step={0.05}
+          value={first.lineHeight ?? 1.25}
+          onChange={(lineHeight) => edit("lh", { lineHeight })}
+        />
       </div>
-      <Field label={t("props.color")}>
-        <ColorRow value={first.color ?? "#000000"} onChange={required((color) => edit("color", { color }))} />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        value={first.color ?? "#000000"}
+        onChange={(color) => edit("color", { color })}
+      />
       <Field label={t("props.align")}>
         <Segmented<TextAlign>
           aria-label={t("props.align")}
@@ -132,49 +124,41 @@ function TextSection({ objects, edit }: SectionProps<TextObj>) {
           ]}
         />
       </Field>
-      <Field label={t("props.background")}>
-        <ColorRow
-          allowNone
-          value={first.background ?? null}
-          onChange={(background) => edit("bg", { background })}
-        />
-      </Field>
-      <Field label={t("props.border")}>
-        <ColorRow
-          allowNone
-          swatches={BORDER_SWATCHES}
-          value={first.borderColor ?? null}
-          onChange={(borderColor) =>
-            edit("bc", (obj) =>
-              borderColor && ((obj as TextObj).borderWidth ?? 0) === 0
-                ? { borderColor, borderWidth: 1 }
-                : { borderColor },
-            )
-          }
-        />
-      </Field>
+      <OptionalColorField
+        label={t("props.background")}
+        allowNone
+        value={first.background ?? null}
+        onChange={(background) => edit("bg", { background })}
+      />
+      <OptionalColorField
+        label={t("props.border")}
+        allowNone
+        swatches={BORDER_SWATCHES}
+        value={first.borderColor ?? null}
+        onChange={(borderColor) =>
+          edit("bc", (obj) =>
+            borderColor && ((obj as TextObj).borderWidth ?? 0) === 0
+              ? { borderColor, borderWidth: 1 }
+              : { borderColor },
+          )
+        }
+      />
       <div className="row wrap">
-        <Field label={t("props.borderWidth")}>
-          <NumberInput
-            width={60}
-            min={0}
-            max={20}
-            step={0.5}
-            value={first.borderWidth ?? 0}
-            aria-label={t("props.borderWidth")}
-            onChange={(borderWidth) => edit("bw", { borderWidth })}
-          />
-        </Field>
-        <Field label={t("props.padding")}>
-          <NumberInput
-            width={60}
-            min={0}
-            max={50}
-            value={first.padding ?? 0}
-            aria-label={t("props.padding")}
-            onChange={(padding) => edit("pad", { padding })}
-          />
-        </Field>
+        <NumberField
+          label={t("props.borderWidth")}
+          min={0}
+          max={20}
+          step={0.5}
+          value={first.borderWidth ?? 0}
+          onChange={(borderWidth) => edit("bw", { borderWidth })}
+        />
+        <NumberField
+          label={t("props.padding")}
+          min={0}
+          max={50}
+          value={first.padding ?? 0}
+          onChange={(padding) => edit("pad", { padding })}
+        />
       </div>
       <Toggle
         label={t("props.autoWidth")}
@@ -209,35 +193,28 @@ function ShapeSection({ objects, edit }: SectionProps<ShapeObj>) {
   const linear = objects.some((obj) => obj.shape === "line" || obj.shape === "arrow");
   return (
     <>
-      <Field label={t("props.stroke")}>
-        <ColorRow
-          allowNone={!linear}
-          value={first.strokeColor ?? null}
-          onChange={(strokeColor) => {
-            if (strokeColor || !linear) edit("sc", { strokeColor });
-          }}
-        />
-      </Field>
-      <Field label={t("props.strokeWidth")}>
-        <NumberInput
-          width={60}
-          min={0}
-          max={60}
-          step={0.5}
-          value={first.strokeWidth ?? 2}
-          aria-label={t("props.strokeWidth")}
-          onChange={(strokeWidth) => edit("sw", { strokeWidth })}
-        />
-      </Field>
+      <OptionalColorField
+        label={t("props.stroke")}
+        allowNone={!linear}
+        value={first.strokeColor ?? null}
+        onChange={(strokeColor) => edit("sc", { strokeColor })}
+      />
+      <NumberField
+        label={t("props.strokeWidth")}
+        min={0}
+        max={60}
+        step={0.5}
+        value={first.strokeWidth ?? 2}
+        onChange={(strokeWidth) => edit("sw", { strokeWidth })}
+      />
       <DashSelect value={first.dash ?? "solid"} onChange={(dash) => edit("dash", { dash })} />
       {!linear && (
-        <Field label={t("props.fill")}>
-          <ColorRow
-            allowNone
-            value={first.fillColor ?? null}
-            onChange={(fillColor) => edit("fc", { fillColor })}
-          />
-        </Field>
+        <OptionalColorField
+          label={t("props.fill")}
+          allowNone
+          value={first.fillColor ?? null}
+          onChange={(fillColor) => edit("fc", { fillColor })}
+        />
       )}
       {!linear && first.fillColor && (
         <Slider
@@ -250,16 +227,13 @@ function ShapeSection({ objects, edit }: SectionProps<ShapeObj>) {
         />
       )}
       {first.shape === "rect" && (
-        <Field label={t("props.cornerRadius")}>
-          <NumberInput
-            width={60}
-            min={0}
-            max={200}
-            value={first.cornerRadius ?? 0}
-            aria-label={t("props.cornerRadius")}
-            onChange={(cornerRadius) => edit("cr", { cornerRadius })}
-          />
-        </Field>
+        <NumberField
+          label={t("props.cornerRadius")}
+          min={0}
+          max={200}
+          value={first.cornerRadius ?? 0}
+          onChange={(cornerRadius) => edit("cr", { cornerRadius })}
+        />
       )}
       {first.shape === "arrow" && (
         <Toggle
@@ -277,20 +251,19 @@ function InkSection({ objects, edit }: SectionProps<InkObj>) {
   const first = objects[0] as InkObj;
   return (
     <>
-      <Field label={t("props.color")}>
-        <ColorRow value={first.color ?? "#000000"} onChange={required((color) => edit("color", { color }))} />
-      </Field>
-      <Field label={t("props.strokeWidth")}>
-        <NumberInput
-          width={60}
-          min={0.25}
-          max={60}
-          step={0.5}
-          value={first.strokeWidth ?? 2}
-          aria-label={t("props.strokeWidth")}
-          onChange={(strokeWidth) => edit("sw", { strokeWidth })}
-        />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        value={first.color ?? "#000000"}
+        onChange={(color) => edit("color", { color })}
+      />
+      <NumberField
+        label={t("props.strokeWidth")}
+        min={0.25}
+        max={60}
+        step={0.5}
+        value={first.strokeWidth ?? 2}
+        onChange={(strokeWidth) => edit("sw", { strokeWidth })}
+      />
     </>
   );
 }
@@ -318,13 +291,12 @@ function HighlightSection({ objects, edit }: SectionProps<HighlightObj>) {
   const first = objects[0] as HighlightObj;
   return (
     <>
-      <Field label={t("props.color")}>
-        <ColorRow
-          swatches={HIGHLIGHT_SWATCHES}
-          value={first.color ?? "#fdd835"}
-          onChange={required((color) => edit("color", { color }))}
-        />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        swatches={HIGHLIGHT_SWATCHES}
+        value={first.color ?? "#fdd835"}
+        onChange={(color) => edit("color", { color })}
+      />
       <MarkupStyleControl
         value={first.style ?? "highlight"}
         onChange={(style) => edit("hs", { style, opacity: style === "highlight" ? 0.45 : 1 })}
@@ -339,13 +311,12 @@ function RedactionSection({ objects, edit }: SectionProps<RedactionObj>) {
   return (
     <>
       <div className="banner danger small">{t("redact.pendingInfo")}</div>
-      <Field label={t("props.fill")}>
-        <ColorRow
-          swatches={REDACTION_SWATCHES}
-          value={first.fillColor ?? "#000000"}
-          onChange={required((fillColor) => edit("fill", { fillColor }))}
-        />
-      </Field>
+      <ColorField
+        label={t("props.fill")}
+        swatches={REDACTION_SWATCHES}
+        value={first.fillColor ?? "#000000"}
+        onChange={(fillColor) => edit("fill", { fillColor })}
+      />
       <Field label={t("redact.overlayText")}>
         <TextField
           value={first.overlayText ?? ""}
@@ -369,13 +340,12 @@ function NoteSection({ docId, objects, edit }: SectionProps<NoteObj>) {
         value={note.text}
         onChange={(text) => edit("nt", { text })}
       />
-      <Field label={t("props.color")}>
-        <ColorRow
-          swatches={NOTE_SWATCHES}
-          value={note.color ?? "#ffd400"}
-          onChange={required((color) => edit("color", { color }))}
-        />
-      </Field>
+      <ColorField
+        label={t("props.color")}
+        swatches={NOTE_SWATCHES}
+        value={note.color ?? "#ffd400"}
+        onChange={(color) => edit("color", { color })}
+      />
       <Field label={t("props.author")}>
         <TextField
           value={note.author ?? ""}

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { Checkbox } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
+import { IconButton } from "../panels/controls";
 import { type SearchHit, viewStore, watchDocView } from "../viewState";
 import {
   goToHit,
@@ -69,50 +70,38 @@ function OpenSearchPanel({ docId }: { docId: string }) {
             else if (e.key === "Escape") closeSearch(docId);
           }}
         />
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("search.previous")}
-          aria-label={t("search.previous")}
+        <IconButton
+          small
+          label={t("search.previous")}
+          icon={<ChevronUp size={16} />}
           disabled={!hasHits}
           onClick={() => stepHit(docId, -1)}
-        >
-          <ChevronUp size={16} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("search.next")}
-          aria-label={t("search.next")}
+        />
+        <IconButton
+          small
+          label={t("search.next")}
+          icon={<ChevronDown size={16} />}
           disabled={!hasHits}
           onClick={() => stepHit(docId, 1)}
-        >
-          <ChevronDown size={16} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("common.close")}
-          aria-label={t("common.close")}
+        />
+        <IconButton
+          small
+          label={t("common.close")}
+          icon={<X size={16} />}
           onClick={() => closeSearch(docId)}
-        >
-          <X size={16} />
-        </button>
+        />
       </div>
       <div className="row search-status">
         <span className="grow small muted" aria-live="polite">
           <StatusText docId={docId} />
         </span>
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("search.highlightAll")}
-          aria-label={t("search.highlightAll")}
+        <IconButton
+          small
+          label={t("search.highlightAll")}
+          icon={<Highlighter size={15} />}
           disabled={!hasHits}
           onClick={() => highlightAll(docId)}
-        >
-          <Highlighter size={15} />
-        </button>
+        />
         <button
           type="button"
           className="btn sm danger"

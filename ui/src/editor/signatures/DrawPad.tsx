@@ -1,9 +1,10 @@
 import { useRef, useState } from "react";
 import type { Signature } from "../../shell/api";
-import { Checkbox, ColorRow, Field, Segmented, TextField } from "../../shell/atoms";
+import { ColorRow, Segmented } from "../../shell/atoms";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { newId } from "../../shell/ids";
 import { type DrawnPoint, inkSignature } from "./inkSignature";
+import { NameAndUse } from "./NameAndUse";
 
 const PAD_W = 520;
 const PAD_H = 180;
@@ -105,16 +106,14 @@ export function DrawPad({ onUse }: { onUse: (signature: Signature, keep: boolean
           {t("sig.clear")}
         </button>
       </div>
-      <Field label={t("sig.name")}>
-        <TextField value={name} onChange={setName} aria-label={t("sig.name")} />
-      </Field>
-      <div className="row">
-        <Checkbox checked={keep} onChange={setKeep} label={t("sig.saveToLibrary")} />
-        <div className="grow" />
-        <button type="button" className="btn primary" disabled={strokes.length === 0} onClick={use}>
-          {t("sig.use")}
-        </button>
-      </div>
+      <NameAndUse
+        name={name}
+        onName={setName}
+        keep={keep}
+        onKeep={setKeep}
+        ready={strokes.length > 0}
+        onUse={use}
+      />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { api, errorText, type Signature } from "../../shell/api";
-import { Checkbox, Field, Segmented, TextField } from "../../shell/atoms";
+import { Checkbox, Segmented } from "../../shell/atoms";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { newId } from "../../shell/ids";
 import { type Close, Modal, openModal } from "../../shell/modal";
@@ -9,6 +9,7 @@ import { appStore } from "../../shell/store";
 import { viewStore } from "../viewState";
 import { DrawPad } from "./DrawPad";
 import { strokesPath } from "./inkSignature";
+import { NameAndUse } from "./NameAndUse";
 import { pickOneImage } from "./pickImage";
 import "./signatures.css";
 
@@ -201,21 +202,14 @@ function Upload({ onUse }: { onUse: (signature: Signature, keep: boolean) => voi
         {t("sig.chooseImage")}
       </button>
       {image && <SignaturePreview signature={image} />}
-      <Field label={t("sig.name")}>
-        <TextField value={name} onChange={setName} aria-label={t("sig.name")} />
-      </Field>
-      <div className="row">
-        <Checkbox checked={keep} onChange={setKeep} label={t("sig.saveToLibrary")} />
-        <div className="grow" />
-        <button
-          type="button"
-          className="btn primary"
-          disabled={!image}
-          onClick={() => image && onUse({ ...image, name }, keep)}
-        >
-          {t("sig.use")}
-        </button>
-      </div>
+      <NameAndUse
+        name={name}
+        onName={setName}
+        keep={keep}
+        onKeep={setKeep}
+        ready={image !== null}
+        onUse={() => image && onUse({ ...image, name }, keep)}
+      />
     </div>
   );
 }
