@@ -189,6 +189,54 @@ describe("the boxes of a hit", () => {
   });
 });
 
+describe("placeGlyphs", () => {
+  it("follows kerning, character spacing, the page's transform and a form's matrix", () => {
+    const glyph = (unicode: string) => ({ unicode, width: WIDTHS[unicode] ?? 500 });
+    const placed = placeGlyphs(
+      [
+        OPS.save,
+        OPS.transform,
+        OPS.paintFormXObjectBegin,
+        OPS.beginText,
+        OPS.setFont,
+        OPS.setCharSpacing,
+        OPS.moveText,
+        OPS.showText,
+        OPS.paintFormXObjectEnd,
+        OPS.restore,
+        OPS.beginText,
+        OPS.setFont,
+        OPS.showText,
+      ],
+      [
+        [],
+        [2, 0, 0, 2, 10, 20],
+        [[1, 0, 0, 1, 5, 0], null],
+        [],
+        ["F1", 10],
+        [1],
+        [100, 50],
+        [[glyph("W"), -1000, glyph("i")]],
+        [],
+        [],
+        [],
+        ["F1", 10],
+        [[glyph("a")]],
+      ],
+      OPS,
+      () => ({ ascent: 0.8, descent: -0.2 }),
+    );
+    expect(placed.map((g) => g.text)).toEqual(["W", "i", "a"]);
+    // Inside the form: x = 2 × (5 + 100 + advance) + 10, the advance of W being 9.44 and 1 of spacing.
+    expect(placed[0]?.start[0]).toBeCloseTo(2 * 105 + 10, 6);
+    expect(placed[1]?.start[0]).toBeCloseTo(2 * (105 + 9.44 + 1 + 10) + 10, 6);
+    expect(placed[1]?.start[1]).toBeCloseTo(2 * 50 + 20, 6);
+    // After the restore the page's transform and the spacing are gone again.
+    expect(placed[2]?.start).toEqual([0, 0]);
+    expect(placed[2]?.end[0]).toBeCloseTo(5.56, 6);
+  });
+});
+
 describe("searchDocument", () => {
   it("finds occurrences in page order without overlapping, with their context", async () => {
     fakePages.set("s:0", drawPage([{ str: "aaaa", matrix: [1, 0, 0, 1, 100, 700] }]));
@@ -232,6 +280,21 @@ describe("searchDocument", () => {
 });
 
 describe("running a search", () => {
+  it("searches the other open documents when asked, and only those with hits are listed", async () => {
+    fakePages.set("s:0", drawPage([{ str: "Wi here", matrix: [1, 0, 0, 1, 100, 700] }]));
+    fakePages.set("s:1", drawPage([{ str: "nothing", matrix: [1, 0, 0, 1, 100, 700] }]));
+    const docId = openDoc([pdfPage("p0", 0)]);
+    openDoc([pdfPage("q0", 0), pdfPage("q1", 0)], "e");
+    openDoc([pdfPage("r0", 1)], "f");
+    const { patchSearchPanel, searchPanelOf } = await import("./searchRuns");
+    patchSearchPanel(docId, { allDocs: true });
+    await runSearch(docId, "wi");
+    expect(searchPanelOf(docId).others.map((other) => [other.docId, other.hits.length])).toEqual([["e", 2]]);
+    patchSearchPanel(docId, { allDocs: false, others: [] });
+    await runSearch(docId, "wi");
+    expect(searchPanelOf(docId).others).toEqual([]);
+  });
+
   const twoPages = () => {
     fakePages.set("s:0", drawPage([{ str: "Wi and Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
     fakePages.set("s:1", drawPage([{ str: "one Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
