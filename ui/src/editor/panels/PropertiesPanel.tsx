@@ -1,8 +1,8 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { appStore } from "../../shell/store";
 import { watchDocView } from "../viewState";
 import { ObjectProperties } from "./ObjectProperties";
-import { selectedObjects } from "./selection";
+import { refindSelected, type SelectionPlace } from "./selection";
 import { TOOLS_WITH_OPTIONS, ToolOptions } from "./ToolOptions";
 import "./panels.css";
 
@@ -14,7 +14,11 @@ export function PropertiesPanel({ docId }: { docId: string }) {
   const model = appStore((s) => s.docs[docId]?.model);
   const selection = watchDocView(docId, (v) => v.selection);
   const tool = watchDocView(docId, (v) => v.tool);
-  const objects = useMemo(() => selectedObjects(model, selection), [model, selection]);
+  const last = useRef<SelectionPlace | null>(null);
+  const objects = useMemo(() => {
+    last.current = refindSelected(model, selection, last.current);
+    return last.current.objects;
+  }, [model, selection]);
   if (objects.length > 0)
     return (
       <div className="props">

@@ -6,7 +6,7 @@ import { newHighlightObject, newNoteObject, newShapeObject, newTextObject } from
 import { fontFamilies, turnedFace } from "../fonts/fontFamilies";
 import { TOOL_DEFAULTS, viewStore } from "../viewState";
 import { PropertiesPanel } from "./PropertiesPanel";
-import { normalAngle } from "./selection";
+import { findSelected, normalAngle, refindSelected } from "./selection";
 import { localIsoTimestamp } from "./timestamp";
 
 const box = { x: 10, y: 10, w: 100, h: 40 };
@@ -142,6 +142,45 @@ describe("editing objects", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("the selected objects after a change", () => {
+  const pageWith = (id: string, objects: Obj[]) =>
+    ({
+      id,
+      source: { kind: "blank", width: 600, height: 800 },
+      rotation: 0,
+      objects,
+      resize: null,
+      crop: null,
+    }) as const;
+  /** A page that fails the test when anyone reads its objects. */
+  const untouchable = (id: string) =>
+    Object.defineProperty({ id }, "objects", {
+      get() {
+        throw new Error(`page ${id} was read`);
+      },
+    });
+
+  it("are read from the pages they were on, not from every page of a long document", () => {
+    const selection = ["s"];
+    const model = (pages: unknown[]) =>
+      ({ id: "d", name: "d", pages, metadata: null, decorations: {} }) as DocumentModel;
+    const before = findSelected(model([pageWith("a", []), pageWith("b", [shape("s")])]), selection);
+    const moved = { ...shape("s"), x: 99 } as Obj;
+    const after = refindSelected(model([untouchable("a"), pageWith("b", [moved])]), selection, before);
+    expect(after.objects).toEqual([moved]);
+  });
+
+  it("are looked for everywhere again once they are not where they were", () => {
+    const selection = ["s"];
+    const model = (pages: unknown[]) =>
+      ({ id: "d", name: "d", pages, metadata: null, decorations: {} }) as DocumentModel;
+    const before = findSelected(model([pageWith("a", []), pageWith("b", [shape("s")])]), selection);
+    const after = refindSelected(model([pageWith("b", []), pageWith("a", [shape("s")])]), selection, before);
+    expect(after.objects.map((obj) => obj.id)).toEqual(["s"]);
+    expect(after.pages).toEqual([{ index: 1, id: "a" }]);
   });
 });
 
