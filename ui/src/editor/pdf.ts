@@ -273,7 +273,11 @@ export async function pageGlyphs(sourceId: string, pageIndex: number): Promise<P
   const list = await tracked(page.getOperatorList());
   const fontOf = (name: string): GlyphFont | null =>
     page.commonObjs.has(name) ? (page.commonObjs.get(name) as GlyphFont) : null;
-  return placeGlyphs(list.fnArray, list.argsArray, glyphOps(), fontOf);
+  const glyphs = placeGlyphs(list.fnArray, list.argsArray, glyphOps(), fontOf);
+  // A search over a long document must not leave every page's operators behind; pdf.js puts
+  // this off while the page is being drawn.
+  page.cleanup();
+  return glyphs;
 }
 
 export interface CancelFlag {

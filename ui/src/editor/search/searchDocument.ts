@@ -126,7 +126,7 @@ async function occurrenceRects(
 }
 
 /** The occurrences on one page, in text order. */
-export async function searchPage(page: PageText, pageIndex: number, needle: string, query: string) {
+async function searchPage(page: PageText, pageIndex: number, needle: string, query: string, pause: Pause) {
   const { text, spans } = joinItems(page.items);
   const starts = findAll(text, needle);
   if (starts.length === 0) return [];
@@ -141,6 +141,7 @@ export async function searchPage(page: PageText, pageIndex: number, needle: stri
   };
   const hits: Occurrence[] = [];
   for (const start of starts) {
+    await pause();
     const end = start + needle.length;
     hits.push({
       page: pageIndex,
@@ -155,6 +156,19 @@ export async function searchPage(page: PageText, pageIndex: number, needle: stri
 const SLICE_MS = 12;
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** Gives the window its turn once the work since the last turn has taken a slice of time. */
+type Pause = () => Promise<void>;
+
+function pauser(): Pause {
+  let sliceStart = performance.now();
+  return async () => {
+    // Cached text answers at once; without a pause a long document would hold the window.
+    if (performance.now() - sliceStart <= SLICE_MS) return;
+    await nextTask();
+    sliceStart = performance.now();
+  };
+}
+
 export async function searchDocument(
   docId: string,
   query: string,
@@ -164,17 +178,17 @@ export async function searchDocument(
   const needle = normalizeForSearch(query.trim());
   const pages = appStore.getState().docs[docId]?.model.pages;
   if (!pages || needle === "") return result;
-  let sliceStart = performance.now();
+  const pause = pauser();
+  let told = 0;
   for (const [index, page] of pages.entries()) {
     if (control.stale?.()) break;
     const text = await readPage(page);
     if (text.unread) result.unreadPages.push(index);
-    if (text.items.length > 0) result.hits.push(...(await searchPage(text, index, needle, query)));
-    // Cached text answers at once; without a pause a long document would hold the window.
-    if (performance.now() - sliceStart > SLICE_MS) {
+    if (text.items.length > 0) result.hits.push(...(await searchPage(text, index, needle, query, pause)));
+    await pause();
+    if (performance.now() - told > 100) {
+      told = performance.now();
       control.progress?.(index + 1, pages.length);
-      await nextTask();
-      sliceStart = performance.now();
     }
   }
   control.progress?.(pages.length, pages.length);
