@@ -45,11 +45,6 @@ TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
 }
 
 TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
-    ExportOptions archive;
-    archive.pdfa = true;
-    EXPECT_EQ(refused(two_pages(), archive),
-              EngineError::invalid_input("PDF/A output needs every font embedded; not embedded: Helvetica"));
-
     DocumentModel redacted = two_pages();
     Obj area;
     area.id = "r";

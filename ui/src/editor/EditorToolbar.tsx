@@ -1,5 +1,6 @@
-import { Copy, Download, MoreHorizontal, Redo2, Undo2, X } from "lucide-react";
+import { Copy, Download, MoreHorizontal, Redo2, Save, Undo2, X } from "lucide-react";
 import { openExportDialog } from "../export/exportFlow";
+import { saveDocProject } from "../projects/save";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
@@ -35,6 +36,15 @@ export function EditorToolbar({ docId }: { docId: string }) {
   return (
     <div className="toolbar">
       <div className="group">
+        <button
+          type="button"
+          className="icon-btn save-project"
+          title={`${t("action.saveProject")} (Ctrl+S)`}
+          aria-label={t("action.saveProject")}
+          onClick={() => void saveDocProject(docId)}
+        >
+          <Save size={16} />
+        </button>
         <button
           type="button"
           className="btn primary"

@@ -171,28 +171,28 @@ describe("the export dialog", () => {
   });
 
   it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
-    const docId = addDoc(
-      "Contract",
-      [0, 1, 2].map((i) => page(i)),
-    );
+    const cut = page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } });
+    const docId = addDoc("Contract", [cut, page(1), page(2)]);
     render(<ModalHost />);
     let flow!: Promise<void>;
     act(() => {
       flow = openExportDialog(docId);
     });
-    fireEvent.click(screen.getByText("Range"));
-    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
     fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
     fireEvent.click(screen.getByText("Choose location & save…"));
-    expect(screen.getByRole("alert").textContent).toContain("PDF/A");
+    expect(screen.getByRole("alert").className).toContain("danger");
+    expect(screen.getByRole("alert").textContent).toContain("outside a crop");
     expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
 
-    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
+    // Leaving the cut page out is enough; PDF/A itself is no longer held back.
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
+    expect(screen.queryByRole("alert")).toBeNull();
     fireEvent.click(screen.getByText("Choose location & save…"));
     await act(async () => {
       await flow;
     });
-    expect(exported().options).toMatchObject({ pdfa: false, pages: [1, 2] });
+    expect(exported().options).toMatchObject({ pdfa: true, pages: [1, 2] });
   });
 
   it.each([

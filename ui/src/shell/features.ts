@@ -27,14 +27,12 @@ export type ExportLimit =
 
 /**
  * What an export cannot do yet. The back-end refuses each of these after the user has chosen where
- * to write; the export dialog refuses them first. A feature that joins leaves this list. PDF/A stays
- * until fonts the document does not carry can be embedded: until then the back-end refuses most
- * documents only after composing them.
+ * to write; the export dialog refuses them first. A feature that joins leaves this list.
  */
 export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   grayscale: false,
   strongCompression: false,
-  pdfa: true,
+  pdfa: false,
   searchableText: true,
   removeOutsideCrop: true,
   redaction: true,

@@ -98,19 +98,17 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
         ))}
       </div>
       {tab === "numbers" && (
-        <>
-          <Section
-            label={t("deco.enablePageNumbers")}
-            on={sections.enabled.pageNumbers}
-            onToggle={(on) => enable("pageNumbers", on)}
-          >
-            <NumbersFields
-              value={sections.values.pageNumbers}
-              pageCount={entry.model.pages.length}
-              onChange={(patch) => change("pageNumbers", patch)}
-            />
-          </Section>
-        </>
+        <Section
+          label={t("deco.enablePageNumbers")}
+          on={sections.enabled.pageNumbers}
+          onToggle={(on) => enable("pageNumbers", on)}
+        >
+          <NumbersFields
+            value={sections.values.pageNumbers}
+            pageCount={entry.model.pages.length}
+            onChange={(patch) => change("pageNumbers", patch)}
+          />
+        </Section>
       )}
       {tab === "header" && (
         <>
@@ -133,18 +131,16 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
         </>
       )}
       {tab === "watermark" && (
-        <>
-          <Section
-            label={t("deco.enableWatermark")}
-            on={sections.enabled.watermark}
-            onToggle={(on) => enable("watermark", on)}
-          >
-            <WatermarkFields
-              value={sections.values.watermark}
-              onChange={(patch) => change("watermark", patch)}
-            />
-          </Section>
-        </>
+        <Section
+          label={t("deco.enableWatermark")}
+          on={sections.enabled.watermark}
+          onToggle={(on) => enable("watermark", on)}
+        >
+          <WatermarkFields
+            value={sections.values.watermark}
+            onChange={(patch) => change("watermark", patch)}
+          />
+        </Section>
       )}
     </Modal>
   );

@@ -2,9 +2,16 @@
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
 import { panelsEn, panelsHe } from "./panels";
+import { projectsEn, projectsHe } from "./projects";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe, ...panelsHe, ...viewsHe };
+export const he = { ...shellHe, ...editorHe, ...panelsHe, ...viewsHe, ...projectsHe };
 export type TextKey = keyof typeof he;
-export const en: Record<TextKey, string> = { ...shellEn, ...editorEn, ...panelsEn, ...viewsEn };
+export const en: Record<TextKey, string> = {
+  ...shellEn,
+  ...editorEn,
+  ...panelsEn,
+  ...viewsEn,
+  ...projectsEn,
+};
