@@ -89,13 +89,16 @@ def button_with_text(program, text):
     return f'button[data-journey="{text}"]'
 
 
-def export_to(desktop, program, name):
-    """Exports through the dialog and the native save dialog; answers the written file. Stops the
-    journey as skipped when the window refuses the export up front."""
+def export_to(desktop, program, name, editable=False):
+    """Exports through the dialog and the native save dialog, the added objects merged into the
+    pages or, when `editable`, kept as annotations; answers the written file. Stops the journey as
+    skipped when the window refuses the export up front."""
     folder = desktop.tmp / name
     folder.mkdir(exist_ok=True)
     click_css(program, ".toolbar .btn.primary")
     wait_css(program, ".modal .btn.primary")
+    if editable:
+        click_css(program, button_with_text(program, "Keep as editable annotations"))
     program.js("document.querySelector('.modal .btn.primary').click()")
     time.sleep(1)
     refused = program.js("const n = document.querySelector('.modal .export-limits');"
@@ -203,7 +206,8 @@ def a_search_finds_every_hit_and_highlights_them(desktop):
         written = export_to(desktop, program, "highlighted")
         _, rows = page_pixels(desktop, written)
         yellow = count_pixels(rows, (first["x"], first["y"], first["x"] + first["w"], first["y"] + first["h"]),
-                              lambda r, g, b: r > 200 and g > 170 and b < 160)
+                              # the marker's yellow at 45% over white paper: about (254, 237, 164)
+                              lambda r, g, b: r > 200 and g > 170 and b < 200 and r - b > 40)
         check(yellow > first["w"] * first["h"] * 0.3, f"Poppler finds {yellow} highlighted pixels over the word")
     finally:
         program.close()
@@ -262,7 +266,8 @@ def a_note_gets_a_reply_in_the_properties_panel(desktop):
               f"the replies are {note['replies']}")
         wait_css(program, ".note-reply")
         program.screenshot("note-reply")
-        written = export_to(desktop, program, "noted")
+        # Merged into the page a note is its icon alone; its words travel as an annotation.
+        written = export_to(desktop, program, "noted", editable=True)
         shown = desktop.run(["qpdf", "--json", str(written)], capture_output=True, text=True).stdout
         shown += desktop.run(["pdftotext", str(written), "-"], capture_output=True, text=True).stdout
         check("Check clause 4" in shown and "Agreed" in shown, "the note or its reply is not in the export")
