@@ -293,10 +293,14 @@ function LineFields({
   onChange: (patch: Partial<HeaderFooter>) => void;
 }) {
   const t = useTranslate();
+  // Each field stands where its text will print: the row runs from the start edge, so Hebrew
+  // begins with the right-hand text and English with the left-hand one.
+  const rightToLeft = appStore((s) => s.settings.language) === "he";
+  const sides = rightToLeft ? (["right", "center", "left"] as const) : (["left", "center", "right"] as const);
   return (
     <div className="deco-grid">
       <div className="deco-line-texts">
-        {(["right", "center", "left"] as const).map((side) => (
+        {sides.map((side) => (
           <Field key={side} label={t(`deco.${side}`)}>
             <TextField
               value={value[side] ?? ""}
