@@ -28,6 +28,10 @@ class JourneyFailed(Exception):
     pass
 
 
+class JourneySkipped(Exception):
+    """A journey that cannot run to its end yet; its text names what it waits for."""
+
+
 def check(condition, message):
     if not condition:
         raise JourneyFailed(message)

@@ -7,6 +7,7 @@ import { useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
 import { appStore } from "../shell/store";
 import { redoDoc, undoDoc } from "./edit/pageCommands";
+import { DecorationsButton, SearchButton, SignatureButton } from "./panels/PanelButtons";
 
 /** Opens a copy of the document in a new tab; pages and objects keep their ids. */
 export function duplicateDocument(docId: string): void {
@@ -88,7 +89,11 @@ export function EditorToolbar({ docId }: { docId: string }) {
           <Redo2 size={16} />
         </button>
       </div>
+      <div className="sep" />
+      <SignatureButton docId={docId} />
+      <DecorationsButton docId={docId} />
       <div className="grow" />
+      <SearchButton docId={docId} />
     </div>
   );
 }

@@ -4,7 +4,9 @@ import { EditorToolbar } from "./EditorToolbar";
 import { runEditorKey } from "./editorKeys";
 import { InteractivePage } from "./InteractivePage";
 import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle } from "./pageLayout";
+import { PropertiesPanel } from "./panels/PropertiesPanel";
 import { StatusBar } from "./StatusBar";
+import { SearchPanel } from "./search/SearchPanel";
 import { usePageSizes } from "./usePageSizes";
 import { useScrollRequests } from "./useScrollRequests";
 import { useViewport } from "./useViewport";
@@ -23,6 +25,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
   const pages = appStore((s) => s.docs[docId]?.model.pages);
   const sources = appStore((s) => s.sources);
   const zoom = watchDocView(docId, (v) => v.zoom);
+  const showProps = watchDocView(docId, (v) => v.showProps);
   const areaRef = useRef<HTMLDivElement>(null);
   const pageCount = pages?.length ?? 0;
 
@@ -67,7 +70,8 @@ export function EditorView({ docId, active }: EditorViewProps) {
       >
         <PageColumn docId={docId} layout={layout} viewport={viewport} shownSince={shownSince} />
       </div>
-      <div className="props-cell" />
+      <SearchPanel docId={docId} />
+      <div className="props-cell">{showProps && <PropertiesPanel docId={docId} />}</div>
       <StatusBar docId={docId} pageCount={pageCount} zoom={controls} />
     </div>
   );

@@ -103,6 +103,9 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
     case "fitWidth":
       view.fitWidth();
       break;
+    case "openSearch":
+      viewStore.patch(docId, (view) => ({ search: { ...view.search, open: true } }));
+      break;
     case "escape":
       viewStore.patch(docId, { selection: [], tool: "select", pending: null });
       break;

@@ -1,6 +1,7 @@
 // What the rest of the interface takes from the editor.
 
 export { EditorView } from "./EditorView";
+export { FontPicker } from "./fonts/FontPicker";
 export {
   type Matrix,
   matApply,
@@ -12,6 +13,8 @@ export {
 } from "./geometry";
 export { parsePageRanges } from "./pageRanges";
 export { displayTextRuns, forgetSourcePdf, type TextRun } from "./pdf";
+/** For the journeys' set-up under automation only. */
+export { viewStore as editorViewStore } from "./viewState";
 
 /**
  * Files dropped on an open document. The document takes none of them yet; it answers the paths it

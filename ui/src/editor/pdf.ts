@@ -9,6 +9,7 @@ import * as pdfjs from "pdfjs-dist";
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import type { TextContent, TextItem } from "pdfjs-dist/types/src/display/api";
 import { api } from "../shell/api";
+import { type GlyphFont, type GlyphOps, type PlacedGlyph, placeGlyphs } from "./textGlyphs";
 
 // pdf.js reads text content with `for await` over a ReadableStream, which WebKit lacks.
 const streamProto = ReadableStream.prototype as ReadableStream<unknown> & {
@@ -215,6 +216,14 @@ export async function displayTextRuns(
   sourceId: string,
   pageIndex: number,
 ): Promise<{ runs: TextRun[]; toDisplay: readonly number[] }> {
+  const { page, runs } = await readRuns(sourceId, pageIndex);
+  return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
+}
+
+async function readRuns(
+  sourceId: string,
+  pageIndex: number,
+): Promise<{ page: PDFPageProxy; runs: TextRun[] }> {
   const [page, content] = await Promise.all([
     getSourcePage(sourceId, pageIndex),
     getTextContent(sourceId, pageIndex),
@@ -222,7 +231,53 @@ export async function displayTextRuns(
   const runs = content.items
     .filter(isTextItem)
     .map((item) => ({ str: item.str, transform: item.transform as number[], width: item.width }));
-  return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
+  return { page, runs };
+}
+
+/** A page's text items in PDF user space, with the page's view box to place them. */
+export async function pageTextRuns(
+  sourceId: string,
+  pageIndex: number,
+): Promise<{ runs: TextRun[]; view: readonly number[] }> {
+  const { page, runs } = await readRuns(sourceId, pageIndex);
+  return { runs, view: page.view };
+}
+
+/** The renderer's numbers of the operators the glyph walk follows. */
+const glyphOps = (): GlyphOps => ({
+  save: pdfjs.OPS.save,
+  restore: pdfjs.OPS.restore,
+  transform: pdfjs.OPS.transform,
+  beginText: pdfjs.OPS.beginText,
+  setFont: pdfjs.OPS.setFont,
+  setCharSpacing: pdfjs.OPS.setCharSpacing,
+  setWordSpacing: pdfjs.OPS.setWordSpacing,
+  setHScale: pdfjs.OPS.setHScale,
+  setLeading: pdfjs.OPS.setLeading,
+  setTextRise: pdfjs.OPS.setTextRise,
+  moveText: pdfjs.OPS.moveText,
+  setLeadingMoveText: pdfjs.OPS.setLeadingMoveText,
+  nextLine: pdfjs.OPS.nextLine,
+  setTextMatrix: pdfjs.OPS.setTextMatrix,
+  showText: pdfjs.OPS.showText,
+  paintFormXObjectBegin: pdfjs.OPS.paintFormXObjectBegin,
+  paintFormXObjectEnd: pdfjs.OPS.paintFormXObjectEnd,
+});
+
+/**
+ * Every glyph the page draws, with its corners in PDF user space. Read from the page's operator
+ * list, which the renderer keeps for drawing anyway; asked for only where a search found text.
+ */
+export async function pageGlyphs(sourceId: string, pageIndex: number): Promise<PlacedGlyph[]> {
+  const page = await getSourcePage(sourceId, pageIndex);
+  const list = await tracked(page.getOperatorList());
+  const fontOf = (name: string): GlyphFont | null =>
+    page.commonObjs.has(name) ? (page.commonObjs.get(name) as GlyphFont) : null;
+  const glyphs = placeGlyphs(list.fnArray, list.argsArray, glyphOps(), fontOf);
+  // A search over a long document must not leave every page's operators behind; pdf.js puts
+  // this off while the page is being drawn.
+  page.cleanup();
+  return glyphs;
 }
 
 export interface CancelFlag {

@@ -1,6 +1,7 @@
 import { type ReactNode, useEffect, useState } from "react";
+import { FontPicker } from "../editor";
 import { type AppInfo, api } from "../shell/api";
-import { NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
+import { NumberInput, Segmented, TextField, Toggle } from "../shell/atoms";
 import { annexModule } from "../shell/features";
 import { useTranslate } from "../shell/i18n/translate";
 import { PathText } from "../shell/PathText";
@@ -11,7 +12,6 @@ export function SettingsView() {
   const t = useTranslate();
   const settings = appStore((s) => s.settings);
   const fonts = appStore((s) => s.fonts);
-  const defaultFont = appStore((s) => s.defaultFont);
   const [info, setInfo] = useState<AppInfo | null>(null);
 
   useEffect(() => {
@@ -28,14 +28,6 @@ export function SettingsView() {
   }, []);
 
   const hebrewFonts = fonts.filter((font) => font.hebrew).length;
-  const defaultFontName = fonts.find((font) => font.id === defaultFont)?.family ?? defaultFont;
-  const fontOptions = [
-    { value: "", label: defaultFontName || "—" },
-    ...fonts.map((font) => ({
-      value: font.id,
-      label: font.style ? `${font.family} ${font.style}` : font.family,
-    })),
-  ];
 
   return (
     <div className="settings">
@@ -77,13 +69,13 @@ export function SettingsView() {
             title={t("settings.defaultFont")}
             hint={t("settings.fontsFound", { n: fonts.length, he: hebrewFonts })}
           >
-            <SelectBox
-              value={settings.defaultFontId}
-              options={fontOptions}
-              style={{ width: 260 }}
-              aria-label={t("settings.defaultFont")}
-              onChange={(defaultFontId) => updateSettings({ defaultFontId })}
-            />
+            <div style={{ width: 260 }}>
+              <FontPicker
+                value={settings.defaultFontId}
+                aria-label={t("settings.defaultFont")}
+                onChange={(defaultFontId) => updateSettings({ defaultFontId })}
+              />
+            </div>
           </Setting>
           <Setting title={t("settings.autosave")} hint={t("settings.autosaveHint")}>
             <NumberInput

@@ -1,0 +1,348 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { DocumentModel, PageModel, Rect, RedactionObj } from "../../shell/model";
+import { appStore } from "../../shell/store";
+import { type GlyphOps, type PlacedGlyph, placeGlyphs } from "../textGlyphs";
+import { viewStore } from "../viewState";
+import type { RunGeometry } from "./glyphRects";
+
+// Pages as the renderer would read them: text runs, and the operator list that draws them.
+interface FakePage {
+  runs: RunGeometry[];
+  glyphs: PlacedGlyph[];
+}
+const fakePages = new Map<string, FakePage | "unreadable">();
+const glyphReads = vi.fn();
+
+vi.mock("../pdf", () => ({
+  pageTextRuns: async (sourceId: string, pageIndex: number) => {
+    const page = fakePages.get(`${sourceId}:${pageIndex}`);
+    if (!page || page === "unreadable") throw new Error("bad content stream");
+    return { runs: page.runs, view: [0, 0, 600, 800] };
+  },
+  pageGlyphs: async (sourceId: string, pageIndex: number) => {
+    glyphReads(sourceId, pageIndex);
+    const page = fakePages.get(`${sourceId}:${pageIndex}`);
+    return page && page !== "unreadable" ? page.glyphs : [];
+  },
+}));
+
+vi.mock("../../shell/modal", () => ({ confirmAction: vi.fn(async () => true) }));
+
+const { searchDocument } = await import("./searchDocument");
+const { highlightAll, redactAll, runSearch, stepHit } = await import("./searchRuns");
+const { normalizeForSearch } = await import("./normalize");
+
+const OPS: GlyphOps = {
+  save: 1,
+  restore: 2,
+  transform: 3,
+  beginText: 4,
+  setFont: 5,
+  setCharSpacing: 6,
+  setWordSpacing: 7,
+  setHScale: 8,
+  setLeading: 9,
+  setTextRise: 10,
+  moveText: 11,
+  setLeadingMoveText: 12,
+  nextLine: 13,
+  setTextMatrix: 14,
+  showText: 15,
+  paintFormXObjectBegin: 16,
+  paintFormXObjectEnd: 17,
+};
+
+// Helvetica's widths: a W is more than three times as wide as an i.
+const WIDTHS: Record<string, number> = { W: 944, i: 222, a: 556, " ": 278, א: 600, ב: 500, ג: 400 };
+const widthOf = (text: string) => [...text].reduce((sum, c) => sum + (WIDTHS[c] ?? 500), 0);
+
+interface Line {
+  /** The text as pdf.js gives it, in reading order. */
+  str: string;
+  /** The glyphs in the order drawn, left to right on the baseline. */
+  drawn?: string;
+  size?: number;
+  /** The text matrix: where the line starts and how it is turned. */
+  matrix: [number, number, number, number, number, number];
+}
+
+/** A page drawn with one font: each line is a text matrix and one show operation. */
+function drawPage(lines: Line[]): FakePage {
+  const fnArray: number[] = [OPS.beginText, OPS.setFont];
+  const argsArray: unknown[] = [[], ["F1", 1]];
+  const runs: RunGeometry[] = [];
+  for (const line of lines) {
+    const size = line.size ?? 12;
+    const drawn = line.drawn ?? line.str;
+    fnArray.push(OPS.setFont, OPS.setTextMatrix, OPS.showText);
+    argsArray.push(
+      ["F1", size],
+      [line.matrix],
+      [[...drawn].map((c) => ({ unicode: c, width: WIDTHS[c] ?? 500, isSpace: c === " " }))],
+    );
+    const [a, b, c, d, e, f] = line.matrix;
+    runs.push({
+      str: line.str,
+      transform: [a * size, b * size, c * size, d * size, e, f],
+      width: (widthOf(drawn) / 1000) * size * Math.hypot(a, b),
+    });
+  }
+  const glyphs = placeGlyphs(fnArray, argsArray, OPS, () => ({ ascent: 0.8, descent: -0.2 }));
+  return { runs, glyphs };
+}
+
+function pdfPage(id: string, sourcePage: number, ocr?: PageModel["ocr"]): PageModel {
+  return {
+    id,
+    source: { kind: "pdf", sourceId: "s", pageIndex: sourcePage },
+    rotation: 0,
+    objects: [],
+    resize: null,
+    crop: null,
+    ...(ocr ? { ocr } : {}),
+  };
+}
+
+function openDoc(pages: PageModel[], id = "d"): string {
+  const model: DocumentModel = { id, name: id, pages, decorations: {}, metadata: null };
+  return appStore.getState().addDoc(model);
+}
+
+const right = (r: Rect) => r.x + r.w;
+const bottom = (r: Rect) => r.y + r.h;
+
+beforeEach(() => {
+  fakePages.clear();
+  glyphReads.mockClear();
+  appStore.setState({ docs: {}, tabs: [{ id: "home", kind: "home" }], activeTab: "home", toasts: [] });
+  viewStore.patch("d", { search: { open: true, query: "", hits: [], index: 0, busy: false }, selection: [] });
+});
+
+describe("normalizeForSearch", () => {
+  it.each([
+    ["CAFÉ", "cafe"],
+    ["café", "cafe"],
+    ["שָׁלוֹם", "שלום"],
+    ["ﬁle", "file"],
+  ])("reads %s as %s", (text, normal) => {
+    expect(normalizeForSearch(text)).toBe(normal);
+  });
+});
+
+describe("the boxes of a hit", () => {
+  it("cover every glyph of a word in a proportional font, and nothing of its neighbours", async () => {
+    fakePages.set("s:0", drawPage([{ str: "WWWii", matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "ii");
+    const rect = hits[0]?.rects[0] as Rect;
+    // Three W's are 3 × 944 / 1000 × 12 points from the start: a share of the characters
+    // (3 of 5) would start the box half a W too early and leave the second i outside it.
+    const iStart = 100 + (3 * 944 * 12) / 1000;
+    const iEnd = iStart + (2 * 222 * 12) / 1000;
+    expect(rect.x).toBeCloseTo(iStart, 3);
+    expect(right(rect)).toBeCloseTo(iEnd, 3);
+    expect(rect.y).toBeCloseTo(800 - 700 - 0.8 * 12, 3);
+    expect(bottom(rect)).toBeCloseTo(800 - 700 + 0.2 * 12, 3);
+  });
+
+  it("cover turned text across its turn, not along the page", async () => {
+    // Read upwards from (300, 100): the run's advance runs up the page.
+    fakePages.set("s:0", drawPage([{ str: "aWi", matrix: [0, 1, -1, 0, 300, 100] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "Wi");
+    const rect = hits[0]?.rects[0] as Rect;
+    const startUp = 100 + (556 * 12) / 1000;
+    const endUp = startUp + ((944 + 222) * 12) / 1000;
+    expect(rect.y).toBeCloseTo(800 - endUp, 3);
+    expect(bottom(rect)).toBeCloseTo(800 - startUp, 3);
+    expect(rect.x).toBeCloseTo(300 - 0.8 * 12, 3);
+    expect(right(rect)).toBeCloseTo(300 + 0.2 * 12, 3);
+  });
+
+  it("mark the start of a Hebrew word at the right end of its box", async () => {
+    // Drawn left to right as גבא, read right to left as אבג.
+    fakePages.set("s:0", drawPage([{ str: "אבג", drawn: "גבא", matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "אב");
+    const rect = hits[0]?.rects[0] as Rect;
+    expect(rect.x).toBeCloseTo(100 + (400 * 12) / 1000, 3);
+    expect(right(rect)).toBeCloseTo(100 + ((400 + 500 + 600) * 12) / 1000, 3);
+  });
+
+  it("cover the whole run when its glyphs do not spell its text", async () => {
+    const page = drawPage([{ str: "aWi", matrix: [1, 0, 0, 1, 100, 700] }]);
+    page.glyphs = page.glyphs.map((glyph) => ({ ...glyph, text: "?" }));
+    fakePages.set("s:0", page);
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "W");
+    const rect = hits[0]?.rects[0] as Rect;
+    expect(rect.x).toBeLessThanOrEqual(100);
+    expect(right(rect)).toBeGreaterThanOrEqual(100 + (widthOf("aWi") * 12) / 1000);
+  });
+
+  it("are read from the glyphs only on pages that have a hit", async () => {
+    fakePages.set("s:0", drawPage([{ str: "nothing here", matrix: [1, 0, 0, 1, 100, 700] }]));
+    fakePages.set("s:1", drawPage([{ str: "a Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p0", 0), pdfPage("p1", 1)]);
+    await searchDocument("d", "wi");
+    expect(glyphReads.mock.calls).toEqual([["s", 1]]);
+  });
+});
+
+describe("placeGlyphs", () => {
+  it("follows kerning, character spacing, the page's transform and a form's matrix", () => {
+    const glyph = (unicode: string) => ({ unicode, width: WIDTHS[unicode] ?? 500 });
+    const placed = placeGlyphs(
+      [
+        OPS.save,
+        OPS.transform,
+        OPS.paintFormXObjectBegin,
+        OPS.beginText,
+        OPS.setFont,
+        OPS.setCharSpacing,
+        OPS.moveText,
+        OPS.showText,
+        OPS.paintFormXObjectEnd,
+        OPS.restore,
+        OPS.beginText,
+        OPS.setFont,
+        OPS.showText,
+      ],
+      [
+        [],
+        [2, 0, 0, 2, 10, 20],
+        [[1, 0, 0, 1, 5, 0], null],
+        [],
+        ["F1", 10],
+        [1],
+        [100, 50],
+        [[glyph("W"), -1000, glyph("i")]],
+        [],
+        [],
+        [],
+        ["F1", 10],
+        [[glyph("a")]],
+      ],
+      OPS,
+      () => ({ ascent: 0.8, descent: -0.2 }),
+    );
+    expect(placed.map((g) => g.text)).toEqual(["W", "i", "a"]);
+    // Inside the form: x = 2 × (5 + 100 + advance) + 10, the advance of W being 9.44 and 1 of spacing.
+    expect(placed[0]?.start[0]).toBeCloseTo(2 * 105 + 10, 6);
+    expect(placed[1]?.start[0]).toBeCloseTo(2 * (105 + 9.44 + 1 + 10) + 10, 6);
+    expect(placed[1]?.start[1]).toBeCloseTo(2 * 50 + 20, 6);
+    // After the restore the page's transform and the spacing are gone again.
+    expect(placed[2]?.start).toEqual([0, 0]);
+    expect(placed[2]?.end[0]).toBeCloseTo(5.56, 6);
+  });
+});
+
+describe("searchDocument", () => {
+  it("finds occurrences in page order without overlapping, with their context", async () => {
+    fakePages.set("s:0", drawPage([{ str: "aaaa", matrix: [1, 0, 0, 1, 100, 700] }]));
+    fakePages.set("s:1", drawPage([{ str: "Café Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p0", 0), pdfPage("p1", 1)]);
+    const aa = await searchDocument("d", "aa");
+    expect(aa.hits.map((hit) => hit.page)).toEqual([0, 0]);
+    const cafe = await searchDocument("d", "  CAFE ");
+    expect(cafe.hits).toMatchObject([{ page: 1, text: "  CAFE ", context: "cafe wi" }]);
+    expect(await searchDocument("d", "   ")).toEqual({ hits: [], unreadPages: [] });
+  });
+
+  it("names a page whose text could not be read, and still searches its recognised words", async () => {
+    fakePages.set("s:0", "unreadable");
+    fakePages.set("s:1", drawPage([{ str: "nothing", matrix: [1, 0, 0, 1, 100, 700] }]));
+    const word = { x: 10, y: 20, w: 50, h: 12, text: "Wiki" };
+    openDoc([pdfPage("p0", 0, [word]), pdfPage("p1", 1)]);
+    const found = await searchDocument("d", "wik");
+    expect(found.unreadPages).toEqual([0]);
+    expect(found.hits).toMatchObject([{ page: 0, rects: [{ x: 10, y: 20, w: 50, h: 12 }] }]);
+  });
+
+  it("tells its progress and gives the window its turn over a long document", async () => {
+    fakePages.set("s:0", drawPage([{ str: "text", matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc(Array.from({ length: 400 }, (_, i) => pdfPage(`p${i}`, 0)));
+    let clock = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => (clock += 1));
+    const timers = vi.spyOn(globalThis, "setTimeout");
+    const progress: number[] = [];
+    try {
+      const found = await searchDocument("d", "text", { progress: (done) => progress.push(done) });
+      expect(found.hits).toHaveLength(400);
+    } finally {
+      now.mockRestore();
+    }
+    expect(progress.length).toBeGreaterThan(10);
+    expect(progress.at(-1)).toBe(400);
+    expect(timers.mock.calls.length).toBeGreaterThanOrEqual(progress.length - 1);
+    timers.mockRestore();
+  });
+});
+
+describe("running a search", () => {
+  it("searches the other open documents when asked, and only those with hits are listed", async () => {
+    fakePages.set("s:0", drawPage([{ str: "Wi here", matrix: [1, 0, 0, 1, 100, 700] }]));
+    fakePages.set("s:1", drawPage([{ str: "nothing", matrix: [1, 0, 0, 1, 100, 700] }]));
+    const docId = openDoc([pdfPage("p0", 0)]);
+    openDoc([pdfPage("q0", 0), pdfPage("q1", 0)], "e");
+    openDoc([pdfPage("r0", 1)], "f");
+    const { patchSearchPanel, searchPanelOf } = await import("./searchRuns");
+    patchSearchPanel(docId, { allDocs: true });
+    await runSearch(docId, "wi");
+    expect(searchPanelOf(docId).others.map((other) => [other.docId, other.hits.length])).toEqual([["e", 2]]);
+    patchSearchPanel(docId, { allDocs: false, others: [] });
+    await runSearch(docId, "wi");
+    expect(searchPanelOf(docId).others).toEqual([]);
+  });
+
+  const twoPages = () => {
+    fakePages.set("s:0", drawPage([{ str: "Wi and Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
+    fakePages.set("s:1", drawPage([{ str: "one Wi", matrix: [1, 0, 0, 1, 100, 700] }]));
+    return openDoc([pdfPage("p0", 0), pdfPage("p1", 1)]);
+  };
+
+  it("steps round from the last hit to the first and back", async () => {
+    const docId = twoPages();
+    await runSearch(docId, "wi");
+    const index = () => viewStore.get(docId).search.index;
+    stepHit(docId, -1);
+    expect(index()).toBe(2);
+    stepHit(docId, 1);
+    expect(index()).toBe(0);
+    expect(viewStore.get(docId).currentPage).toBe(0);
+  });
+
+  it("keeps only the newest run's hits", async () => {
+    const docId = twoPages();
+    const older = runSearch(docId, "wi");
+    const newer = runSearch(docId, "one");
+    await Promise.all([older, newer]);
+    expect(viewStore.get(docId).search).toMatchObject({ query: "one", busy: false });
+    expect(viewStore.get(docId).search.hits).toHaveLength(1);
+  });
+
+  it("redacts every hit with an area grown by a point, one undo step per page", async () => {
+    const docId = twoPages();
+    await runSearch(docId, "wi");
+    const hits = viewStore.get(docId).search.hits;
+    await redactAll(docId);
+    const entry = appStore.getState().docs[docId];
+    expect(entry?.past).toHaveLength(2);
+    const areas = entry?.model.pages.map((page) => page.objects as RedactionObj[]) ?? [];
+    expect(areas.map((page) => page.length)).toEqual([2, 1]);
+    const first = hits[0]?.rects[0] as Rect;
+    expect(areas[0]?.[0]).toMatchObject({ x: first.x - 1, y: first.y - 1, w: first.w + 2, h: first.h + 2 });
+    expect(viewStore.get(docId).selection).toEqual([areas[1]?.[0]?.id]);
+  });
+
+  it("highlights every hit in the highlight style whatever the markup option", async () => {
+    const docId = twoPages();
+    await runSearch(docId, "wi");
+    highlightAll(docId);
+    const objects = appStore.getState().docs[docId]?.model.pages.flatMap((page) => page.objects) ?? [];
+    expect(objects.map((obj) => obj.type)).toEqual(["highlight", "highlight", "highlight"]);
+    expect(
+      objects.every((obj) => obj.type === "highlight" && obj.style === "highlight" && obj.opacity === 0.45),
+    ).toBe(true);
+  });
+});
