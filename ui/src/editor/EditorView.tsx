@@ -6,6 +6,7 @@ import { pageBox } from "./geometry";
 import { InteractivePage } from "./InteractivePage";
 import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle } from "./pageLayout";
 import { StatusBar } from "./StatusBar";
+import { ThumbnailSidebar } from "./thumbnails/ThumbnailSidebar";
 import { useScrollRequests } from "./useScrollRequests";
 import { useViewport } from "./useViewport";
 import { useZoom, type ZoomControls } from "./useZoom";
@@ -23,6 +24,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
   const pages = appStore((s) => s.docs[docId]?.model.pages);
   const sources = appStore((s) => s.sources);
   const zoom = watchDocView(docId, (v) => v.zoom);
+  const showThumbs = watchDocView(docId, (v) => v.showThumbs);
   const areaRef = useRef<HTMLDivElement>(null);
   const pageCount = pages?.length ?? 0;
 
@@ -64,7 +66,9 @@ export function EditorView({ docId, active }: EditorViewProps) {
   return (
     <div className="editor" hidden={!active}>
       <EditorToolbar docId={docId} />
-      <aside className="sidebar collapsed" />
+      <aside className={showThumbs ? "sidebar" : "sidebar collapsed"}>
+        {showThumbs && <ThumbnailSidebar docId={docId} />}
+      </aside>
       <div
         className="page-area"
         ref={areaRef}

@@ -10,13 +10,9 @@ export {
   type Rect,
   transformRectBounds,
 } from "./geometry";
-export { parsePageRanges } from "./pageRanges";
-export { displayTextRuns, forgetSourcePdf, type TextRun } from "./pdf";
-
-/**
- * Files dropped on an open document. The document takes none of them yet; it answers the paths it
- * did not take, which the shell opens as documents of their own.
+export { parsePageRanges } from "./pageRanges"; /**
+ * Files dropped on an open document join it as pages after the current page (a single image is
+ * placed on a page instead). Answers the paths it did not take.
  */
-export async function dropIntoDoc(_docId: string, paths: string[]): Promise<string[]> {
-  return paths;
-}
+export { dropFiles as dropIntoDoc } from "./pages/insertion";
+export { displayTextRuns, forgetSourcePdf, type TextRun } from "./pdf";

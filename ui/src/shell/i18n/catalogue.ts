@@ -1,9 +1,10 @@
 // Every text of the interface, in Hebrew and English. Each area's English table is typed by its
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
+import { pagesEn, pagesHe } from "./pages";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe, ...viewsHe };
+export const he = { ...shellHe, ...editorHe, ...pagesHe, ...viewsHe };
 export type TextKey = keyof typeof he;
-export const en: Record<TextKey, string> = { ...shellEn, ...editorEn, ...viewsEn };
+export const en: Record<TextKey, string> = { ...shellEn, ...editorEn, ...pagesEn, ...viewsEn };
