@@ -37,6 +37,7 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
       ref={setNodeRef}
       className={`thumb${current ? " current" : ""}${selected ? " selected" : ""}`}
       data-page-index={index}
+      data-page-id={page.id}
       style={{
         top,
         transform: moved,
