@@ -8,6 +8,7 @@ import { translate, useTranslate } from "../../shell/i18n/translate";
 import { type Close, Modal, modalStore, openModal } from "../../shell/modal";
 import { native } from "../../shell/native";
 import { appStore } from "../../shell/store";
+import { DialogFooter } from "../pages/DialogFooter";
 import { fileNamePart, inFolder, mayWrite } from "./outputPaths";
 import { PageRangeInput } from "./PageRangeInput";
 
@@ -86,19 +87,12 @@ function ExtractDialog(props: { pageCount: number; initial: string; close: Close
       icon={<FileOutput size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={!pages || pages.length === 0}
-            onClick={() => pages && close({ pages, split })}
-          >
-            {t("extract.run")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => pages && close({ pages, split })}
+          confirm={t("extract.run")}
+          disabled={!pages || pages.length === 0}
+        />
       }
     >
       <div className="stack">

@@ -6,6 +6,7 @@ import { translate, useTranslate } from "../../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../../shell/modal";
 import { native } from "../../shell/native";
 import { appStore } from "../../shell/store";
+import { DialogFooter } from "../pages/DialogFooter";
 import { loadBytesPdf, releaseCanvas, renderShownPage } from "../pdf";
 import { viewStore } from "../viewState";
 import { fileNamePart, inFolder, mayWrite } from "./outputPaths";
@@ -107,19 +108,12 @@ function PageImagesDialog(props: { pageCount: number; initial: string; close: Cl
       icon={<Images size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={!pages || pages.length === 0}
-            onClick={() => void run()}
-          >
-            {t("exportImages.run")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => void run()}
+          confirm={t("exportImages.run")}
+          disabled={!pages || pages.length === 0}
+        />
       }
     >
       <div className="stack">

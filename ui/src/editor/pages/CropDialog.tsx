@@ -12,6 +12,7 @@ import { PageCanvas } from "../PageCanvas";
 import { dragFrame, type FrameGrip, GRIPS, gripPlace, insetFrame } from "./cropFrame";
 import { detectedCrops, detectFrame, sameSizeCrops } from "./detectCrops";
 import "./pages.css";
+import { DialogFooter } from "./DialogFooter";
 
 const STAGE = 520;
 const mm = (points: number) => Math.round((points / 72) * 25.4);
@@ -79,25 +80,17 @@ function CropDialog({ docId, pageId, close }: { docId: string; pageId: string; c
       size="wide"
       onClose={() => close()}
       footer={
-        <>
-          <button
-            type="button"
-            className="btn"
-            onClick={() => {
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => void apply()}
+          reset={{
+            label: t("crop.reset"),
+            run: () => {
               setPageCrop(docId, pageId, null);
               close();
-            }}
-          >
-            {t("crop.reset")}
-          </button>
-          <span className="grow" />
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" onClick={() => void apply()}>
-            {t("common.apply")}
-          </button>
-        </>
+            },
+          }}
+        />
       }
     >
       <div className="crop-layout">

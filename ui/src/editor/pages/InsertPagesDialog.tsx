@@ -13,6 +13,7 @@ import { parsePageRanges } from "../pageRanges";
 import { watchDocView } from "../viewState";
 import { blankPageSize, type InsertWhere, imagesAsSource, insertionIndex } from "./insertion";
 import "./pages.css";
+import { DialogFooter } from "./DialogFooter";
 
 /** `index`: the page index pages go before; without one the dialog proposes after the current page. */
 export function openInsertPagesDialog(docId: string, index?: number): Promise<void> {
@@ -72,14 +73,12 @@ function InsertPagesDialog({ docId, index, close }: { docId: string; index?: num
       icon={<FilePlus2 size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" disabled={what === "file" && !file} onClick={insert}>
-            {t("insert.insert")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={insert}
+          confirm={t("insert.insert")}
+          disabled={what === "file" && !file}
+        />
       }
     >
       <div className="stack insert-dialog">

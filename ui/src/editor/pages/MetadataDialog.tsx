@@ -6,6 +6,7 @@ import { type Close, Modal, openModal } from "../../shell/modal";
 import type { MetadataEdit } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import "./pages.css";
+import { DialogFooter } from "./DialogFooter";
 
 type Texts = Required<MetadataEdit>;
 const FIELDS: [keyof Texts, string][] = [
@@ -49,16 +50,7 @@ function MetadataDialog({ docId, close }: { docId: string; close: Close<void> })
       title={t("meta.title")}
       icon={<FileText size={18} />}
       onClose={() => close()}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" onClick={apply}>
-            {t("common.apply")}
-          </button>
-        </>
-      }
+      footer={<DialogFooter onCancel={() => close()} onConfirm={apply} />}
     >
       <div className="stack">
         {FIELDS.map(([key, label], i) => (

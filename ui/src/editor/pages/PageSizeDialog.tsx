@@ -8,6 +8,7 @@ import { appStore } from "../../shell/store";
 import { setPagesResize } from "../edit/pageCommands";
 import { type GeometrySource, PAPER_SIZES, pageBox } from "../geometry";
 import "./pages.css";
+import { DialogFooter } from "./DialogFooter";
 
 export type Orientation = "auto" | "portrait" | "landscape";
 
@@ -93,25 +94,17 @@ function PageSizeDialog(props: { docId: string; pageIds?: readonly string[]; clo
       icon={<Maximize2 size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button
-            type="button"
-            className="btn"
-            onClick={() => {
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={apply}
+          reset={{
+            label: t("pagesize.reset"),
+            run: () => {
               setPagesResize(docId, targets, null);
               close();
-            }}
-          >
-            {t("pagesize.reset")}
-          </button>
-          <span className="grow" />
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" onClick={apply}>
-            {t("common.apply")}
-          </button>
-        </>
+            },
+          }}
+        />
       }
     >
       <div className="stack">
