@@ -157,21 +157,26 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
   );
 }
 
-/** The current page's thumbnail is brought into the list's view with the least movement. */
+/**
+ * When another page becomes current, its thumbnail is brought into the list's view with the least
+ * movement; an edit that only changes the list's layout leaves where the user scrolled it.
+ */
 function useCurrentInView(
   listRef: React.RefObject<HTMLDivElement | null>,
   layout: ReturnType<typeof layoutThumbs>,
   currentPage: number,
   measure: () => void,
 ) {
+  const latest = useRef(layout);
+  latest.current = layout;
   useEffect(() => {
     const list = listRef.current;
-    const top = layout.tops[currentPage];
-    const height = layout.heights[currentPage];
+    const top = latest.current.tops[currentPage];
+    const height = latest.current.heights[currentPage];
     if (!list || top === undefined || height === undefined || list.clientHeight === 0) return;
     if (top < list.scrollTop) list.scrollTop = top;
     else if (top + height > list.scrollTop + list.clientHeight)
       list.scrollTop = top + height - list.clientHeight;
     measure();
-  }, [listRef, layout, currentPage, measure]);
+  }, [listRef, currentPage, measure]);
 }
