@@ -11,8 +11,15 @@ import { viewStore } from "../viewState";
 import { renderOptions } from "./renderOptions";
 import "./extract.css";
 
-const PANEL = 420;
-const panelScale = (w: number, h: number) => PANEL / Math.max(w, h * 0.75);
+/**
+ * The reference of both panels: 420 pixels, less where two panels side by side, or one panel's
+ * height, would not fit the window with the dialog around them.
+ */
+function panelSize(): number {
+  const dialogWidth = Math.min(1100, window.innerWidth - 40);
+  return Math.max(160, Math.min(420, (dialogWidth - 100) / 2, 0.75 * (window.innerHeight - 190)));
+}
+const panelScale = (w: number, h: number) => panelSize() / Math.max(w, h * 0.75);
 
 export function openCompareDialog(docId: string): Promise<void> {
   const start = viewStore.get(docId).currentPage;

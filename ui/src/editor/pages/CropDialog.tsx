@@ -14,7 +14,8 @@ import { detectedCrops, detectFrame, sameSizeCrops } from "./detectCrops";
 import "./pages.css";
 import { DialogFooter } from "./DialogFooter";
 
-const STAGE = 520;
+/** The page's side in the editor: 520 pixels, less on a window too low for that and the dialog. */
+const stageSize = () => Math.max(240, Math.min(520, window.innerHeight - 230));
 const mm = (points: number) => Math.round((points / 72) * 25.4);
 
 export function openCropDialog(docId: string, pageId: string): Promise<void> {
@@ -99,12 +100,12 @@ function CropDialog({ docId, pageId, close }: { docId: string; pageId: string; c
           <div className="hint">{t("crop.hint")}</div>
           <div className="kv">
             <span className="k">{t("pagepanel.width")}</span>
-            <span className="v" dir="ltr">
-              {mm(frame.w)} mm
+            <span className="v">
+              <bdi dir="ltr">{mm(frame.w)} mm</bdi>
             </span>
             <span className="k">{t("pagepanel.height")}</span>
-            <span className="v" dir="ltr">
-              {mm(frame.h)} mm
+            <span className="v">
+              <bdi dir="ltr">{mm(frame.h)} mm</bdi>
             </span>
           </div>
           <button
@@ -141,7 +142,8 @@ interface FrameEditorProps {
 
 /** The unrotated page with the frame over it; the frame and its handles drag within the page. */
 function FrameEditor({ page, baseW, baseH, frame, onChange }: FrameEditorProps) {
-  const s = Math.min(STAGE / baseW, STAGE / baseH);
+  const stage = stageSize();
+  const s = Math.min(stage / baseW, stage / baseH);
   const drag = useRef<{ grip: FrameGrip; x: number; y: number; start: Rect } | null>(null);
 
   const press = (grip: FrameGrip) => (event: React.PointerEvent) => {

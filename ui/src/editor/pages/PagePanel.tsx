@@ -90,8 +90,8 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
       </h3>
       <div className="kv">
         <span className="k">{t("pagepanel.size")}</span>
-        <span className="v" dir="ltr">
-          {sizeText(box)}
+        <span className="v">
+          <bdi dir="ltr">{sizeText(box)}</bdi>
         </span>
         <span className="k">{t("pagepanel.rotation")}</span>
         <span className="v">{box.totalRot}°</span>
