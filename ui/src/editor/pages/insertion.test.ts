@@ -4,6 +4,7 @@ import type { DocumentModel, PageModel, SourceInfo } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { fakeSource, installFakeShell } from "../../testing/fakeShell";
 import { viewStore } from "../viewState";
+import { chosenPageIndices } from "./InsertPagesDialog";
 import { blankPageSize, dropFiles, insertionIndex } from "./insertion";
 
 const page = (id: string, width = 612, height = 792): PageModel => ({
@@ -106,5 +107,18 @@ describe("dropping files on a document", () => {
     expect(pageIds()).toHaveLength(5);
     expect(viewStore.get("d").tool).toBe("place");
     expect(viewStore.get("d").pending).toEqual({ kind: "image", assetId: "as1", width: 40, height: 20 });
+  });
+});
+
+describe("the pages of a file to insert", () => {
+  it.each([
+    ["", undefined],
+    ["  ", undefined],
+    ["2-3", [1, 2]],
+    ["4, 1", [3, 0]],
+    ["7", null],
+    ["x", null],
+  ])("%j gives %j", (text, indices) => {
+    expect(chosenPageIndices(text, 5)).toEqual(indices);
   });
 });
