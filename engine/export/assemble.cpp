@@ -1,6 +1,5 @@
 #include "export/assemble.hpp"
 
-#include <malloc.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/heap.hpp"
 #include "export/catalog_entries.hpp"
 #include "export/document_info.hpp"
 #include "export/interactive_form.hpp"
@@ -173,9 +173,8 @@ Result<AssembledExport> assemble(OutputDocument& output) {
 Result<AssembledExport> assemble_export(OutputDocument output) {
     Result<AssembledExport> assembled = assemble(output);
     { const OutputDocument released = std::move(output); }
-    // The parsed documents leave hundreds of megabytes free in this thread's heap, which the threads
-    // of the output check, drawing from heaps of their own, would not reuse.
-    malloc_trim(0);
+    // The threads of the output check draw from heaps of their own and would not reuse this one's.
+    release_free_heap();
     return assembled;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <variant>
 
+#include "base/heap.hpp"
 #include "source/pdf_open.hpp"
 
 namespace qv::detail {
@@ -197,6 +198,9 @@ Result<std::optional<std::vector<SourcePage>>> walk_in_parallel(const std::vecto
             });
         }
     }
+    // The threads' documents are gone, but their heaps still hold the memory, often more than the
+    // rest of the program uses.
+    release_free_heap();
     for (const auto& error : errors)
         if (error) return fail(*error);
     if (not_indirect) return std::optional<std::vector<SourcePage>>();

@@ -231,4 +231,4 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         program.close()
 
 
-PAGE_JOURNEYS = [pages_are_reordered_turned_cropped_deleted_inserted_and_undone]
+JOURNEYS = [pages_are_reordered_turned_cropped_deleted_inserted_and_undone]

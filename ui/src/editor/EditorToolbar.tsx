@@ -13,6 +13,7 @@ import {
   FileText,
   Hand,
   Highlighter,
+  History,
   ImagePlus,
   Images,
   Maximize2,
@@ -25,6 +26,8 @@ import {
   Redo2,
   RotateCcw,
   RotateCw,
+  Save,
+  SaveAll,
   Search,
   Square,
   SquareDashed,
@@ -38,6 +41,8 @@ import {
 import type { ReactNode } from "react";
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
+import { saveDocProject } from "../projects/save";
+import { openVersionsDialog } from "../projects/VersionsDialog";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { fileOps } from "../shell/fileOps";
@@ -101,8 +106,29 @@ const menuIcon = (Icon: typeof Copy) => <Icon size={15} />;
 export function toolbarMenuItems(docId: string): MenuItem[] {
   const t = translate;
   const view = viewStore.get(docId);
-  const current = appStore.getState().docs[docId]?.model.pages[view.currentPage];
+  const entry = appStore.getState().docs[docId];
+  const current = entry?.model.pages[view.currentPage];
+  const projectPath = entry?.projectPath;
   return [
+    {
+      label: t("action.saveProject"),
+      icon: menuIcon(Save),
+      kbd: "Ctrl+S",
+      run: () => void saveDocProject(docId),
+    },
+    {
+      label: t("action.saveProjectAs"),
+      icon: menuIcon(SaveAll),
+      kbd: "Ctrl+Shift+S",
+      run: () => void saveDocProject(docId, true),
+    },
+    {
+      label: t("annex.versions"),
+      icon: menuIcon(History),
+      disabled: !projectPath,
+      run: () => projectPath && void openVersionsDialog(projectPath),
+    },
+    { separator: true },
     {
       label: t("action.extractPages"),
       icon: menuIcon(FileOutput),
@@ -215,6 +241,15 @@ export function EditorToolbar({ docId }: { docId: string }) {
   return (
     <div className="toolbar">
       <div className="group">
+        <button
+          type="button"
+          className="icon-btn save-project"
+          title={`${t("action.saveProject")} (Ctrl+S)`}
+          aria-label={t("action.saveProject")}
+          onClick={() => void saveDocProject(docId)}
+        >
+          <Save size={16} />
+        </button>
         <button
           type="button"
           className="btn primary"

@@ -2,6 +2,7 @@
 // nudge, ...) and tool letters act once the tools and edit commands that they drive exist.
 
 import { openExportDialog } from "../export/exportFlow";
+import { saveDocProject } from "../projects/save";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
 import { redoDoc, undoDoc } from "./edit/pageCommands";
@@ -29,6 +30,9 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       break;
     case "redo":
       redoDoc(docId);
+      break;
+    case "save":
+      void saveDocProject(docId, action.saveAs);
       break;
     case "export":
       void openExportDialog(docId);

@@ -1,5 +1,7 @@
 import { FilePlus2, FileText, FolderOpen, History, Images, Layers, Package, Trash2 } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
+import { keysInUse } from "../projects/autosave";
+import { openVersionsDialog } from "../projects/VersionsDialog";
 import { type AutosaveEntry, api } from "../shell/api";
 import { toastFailure } from "../shell/failure";
 import { annexModule } from "../shell/features";
@@ -24,11 +26,13 @@ import { ImagesToPdfDialog } from "./ImagesToPdfDialog";
 const store = () => appStore.getState();
 const ignore = () => {};
 
-/** Autosave files that the running program writes itself are not offered for recovery. */
+/**
+ * Autosave files that the running program writes itself, or that open work was recovered from and
+ * has not yet written elsewhere, are not offered for recovery.
+ */
 function recoverable(entries: AutosaveEntry[]): AutosaveEntry[] {
-  const { docs, annexes } = store();
-  const own = new Set([...Object.values(docs), ...Object.values(annexes)].map((entry) => entry.autosaveKey));
-  return entries.filter((entry) => !own.has(entry.key));
+  const inUse = keysInUse();
+  return entries.filter((entry) => !inUse.has(entry.key));
 }
 
 async function imagesToPdf(): Promise<void> {
@@ -73,11 +77,9 @@ export function HomeView() {
 
   const forget = (key: string) => setRecovery((entries) => entries.filter((entry) => entry.key !== key));
 
+  // The file stays until the recovered work has been autosaved again or saved as a project.
   const recover = async (entry: AutosaveEntry) => {
-    if (await openProjectFile(entry.path, { asRecovery: true })) {
-      void api.discardAutosave(entry.key).catch(ignore);
-      forget(entry.key);
-    }
+    if (await openProjectFile(entry.path, { asRecovery: true, recoveredFrom: entry.key })) forget(entry.key);
   };
 
   const discard = async (entry: AutosaveEntry) => {
@@ -166,7 +168,7 @@ export function HomeView() {
             </div>
             <ul className="list">
               {recent.map((path) => (
-                <li key={path}>
+                <li key={path} className="recent-line">
                   <button
                     type="button"
                     className="list-item recent-item"
@@ -184,6 +186,17 @@ export function HomeView() {
                       <PathText path={path} />
                     </span>
                   </button>
+                  {isProjectPath(path) && (
+                    <button
+                      type="button"
+                      className="icon-btn sm"
+                      title={t("annex.versions")}
+                      aria-label={`${t("annex.versions")}: ${baseName(path)}`}
+                      onClick={run(() => openVersionsDialog(path))}
+                    >
+                      <History size={15} />
+                    </button>
+                  )}
                 </li>
               ))}
             </ul>

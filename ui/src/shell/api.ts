@@ -175,6 +175,8 @@ export const api = {
     invoke<{ report: AnnexReport; files: string[] }>("annex_export", { input: { project, docs }, path, csv }),
   annexPreflight: (project: AnnexProject, docs: AnnexDocs, checkBlank: boolean) =>
     invoke<PreflightIssue[]>("annex_preflight", { input: { project, docs }, checkBlank }),
+  saveProject: (path: string, manifest: unknown, sourceIds: string[], assetIds: string[]) =>
+    invoke<null>("save_project", { path, manifest, sourceIds, assetIds }),
   loadProject: (path: string) => invoke<LoadedProject>("load_project", { path }),
   autosave: (key: string, manifest: unknown, sourceIds: string[], assetIds: string[]) =>
     invoke<null>("autosave", { key, manifest, sourceIds, assetIds }),

@@ -2,14 +2,12 @@
 // through its undo history, are given back to the back-end.
 
 import { forgetSourcePdf } from "../editor";
+import { discardAutosaves } from "../projects/autosave";
+import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
-import { confirmDiscard } from "./modal";
 import { appStore } from "./store";
 
 const store = () => appStore.getState();
-
-/** Project files cannot be written yet; the unsaved-work question offers no save until they can. */
-const SAVE_AVAILABLE = false;
 
 const tabOf = (kind: "editor" | "annex", id: string) =>
   store().tabs.find((tab) => tab.kind === kind && (kind === "editor" ? tab.docId : tab.annexId) === id);
@@ -18,8 +16,6 @@ function closeTabOf(kind: "editor" | "annex", id: string): void {
   const tab = tabOf(kind, id);
   if (tab) store().closeTab(tab.id);
 }
-
-const discardAutosave = (key: string) => void api.discardAutosave(key).catch(() => {});
 
 export async function requestCloseTab(tabId: string): Promise<void> {
   const tab = store().tabs.find((candidate) => candidate.id === tabId);
@@ -37,14 +33,11 @@ export async function requestCloseDocument(docId: string): Promise<boolean> {
     closeTabOf("editor", docId);
     return true;
   }
-  if (entry.dirty) {
-    const answer = await confirmDiscard(entry.model.name, { canSave: SAVE_AVAILABLE });
-    if (answer !== "discard") return false;
-  }
+  if (!(await settleUnsavedDoc(docId))) return false;
   const current = store().docs[docId];
   closeTabOf("editor", docId);
   if (!current) return true;
-  discardAutosave(current.autosaveKey);
+  discardAutosaves(current);
   store().removeDoc(docId);
   releaseUnusedSources();
   return true;
@@ -56,12 +49,7 @@ export async function requestCloseAnnex(annexId: string): Promise<boolean> {
     closeTabOf("annex", annexId);
     return true;
   }
-  const rowDocIds = entry.project.rows.map((row) => row.docId);
-  const unsaved = entry.dirty || rowDocIds.some((id) => id !== null && store().docs[id]?.dirty === true);
-  if (unsaved) {
-    const answer = await confirmDiscard(entry.project.name, { canSave: SAVE_AVAILABLE });
-    if (answer !== "discard") return false;
-  }
+  if (!(await settleUnsavedAnnex(annexId))) return false;
   for (const doc of Object.values(store().docs)) {
     if (doc.annexId !== annexId) continue;
     closeTabOf("editor", doc.id);
@@ -70,7 +58,7 @@ export async function requestCloseAnnex(annexId: string): Promise<boolean> {
   const current = store().annexes[annexId];
   closeTabOf("annex", annexId);
   if (!current) return true;
-  discardAutosave(current.autosaveKey);
+  discardAutosaves(current);
   store().removeAnnex(annexId);
   releaseUnusedSources();
   return true;

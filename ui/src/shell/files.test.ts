@@ -59,6 +59,12 @@ describe("path helpers", () => {
     expect(recent.filter((p) => p === "/d/5.pdf")).toHaveLength(1);
     expect(recent).not.toContain("/d/1.pdf");
   });
+
+  it("keeps two paths that differ only in letter case apart: they are two files here", () => {
+    addRecent("/d/Brief.pdf");
+    addRecent("/d/brief.pdf");
+    expect(s().settings.recent).toEqual(["/d/brief.pdf", "/d/Brief.pdf"]);
+  });
 });
 
 describe("openAny", () => {

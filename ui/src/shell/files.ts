@@ -1,45 +1,30 @@
-// Every way a file enters the program: PDF files, images and project files; the recent list; the
-// project manifest; the check that a loaded project's files have not changed since it was saved.
+// Every way a file enters the program: PDF files, images and project files; the check that a loaded
+// project's files have not changed since it was saved.
 
 import { forgetSourcePdf } from "../editor";
+import { discardAutosaves } from "../projects/autosave";
+import { normaliseDoc, type ReadManifest } from "../projects/manifest";
+import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
+import { whileBusy } from "./busy";
 import { toastFailure } from "./failure";
 import { provideFileOps } from "./fileOps";
 import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
-import type { AnnexProject, DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
+import type { DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
 import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
 import { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
-import { persistSettings } from "./settings";
-import { type AnnexEntry, appStore, type DocEntry, type TabDescription } from "./store";
+import { addRecent, RECENT_LIMIT } from "./recent";
+import { appStore, type TabDescription } from "./store";
 
-export { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT, stripExt };
+export { addRecent, baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT, RECENT_LIMIT, stripExt };
 
 export const PDF_FILTER: DialogFilter = { name: "PDF", extensions: ["pdf"] };
-export const PROJECT_HISTORY = 20;
-export const RECENT_LIMIT = 12;
 export const A4 = { width: 595.276, height: 841.89 };
 export const IMAGE_MARGIN = 28.35;
 
 const store = () => appStore.getState();
-
-/** Puts a path at the top of the recent list. Paths are compared exactly, as the file system does. */
-export function addRecent(path: string): void {
-  const recent = [path, ...store().settings.recent.filter((entry) => entry !== path)].slice(0, RECENT_LIMIT);
-  store().setSettings({ recent });
-  persistSettings();
-}
-
-/** Runs an operation under the busy overlay, which goes in every outcome. */
-async function busy<T>(key: string, run: () => Promise<T>): Promise<T> {
-  store().setBusy(translate(key));
-  try {
-    return await run();
-  } finally {
-    store().setBusy(null);
-  }
-}
 
 export function warnAboutSource(source: SourceInfo): void {
   if (source.hasSignatures) store().toast("warning", translate("warn.signed", { name: source.name }));
@@ -53,7 +38,7 @@ export function warnAboutSource(source: SourceInfo): void {
  */
 export async function openSources(paths: string[]): Promise<SourceInfo[]> {
   if (paths.length === 0) return [];
-  const results = await busy("busy.opening", () => api.openPaths(paths, null));
+  const results = await whileBusy("busy.opening", () => api.openPaths(paths, null));
   const opened: SourceInfo[] = [];
   for (let result of results) {
     while (result.needsPassword && !result.source) {
@@ -128,7 +113,7 @@ export async function openAny(requested: string[]): Promise<void> {
     perPage: 1,
     autoOrient: true,
   };
-  await busy("busy.converting", async () => {
+  await whileBusy("busy.converting", async () => {
     try {
       const source = await api.imagesToSource(images, options, `${name}.pdf`);
       store().addSources([source]);
@@ -187,116 +172,73 @@ export async function newBlankDocument(width = A4.width, height = A4.height): Pr
   });
 }
 
-interface EditorManifest {
-  version: 1;
-  kind: "editor";
-  docs: Record<string, DocumentModel>;
-  meta: Record<string, { originPath?: string }>;
-  history: Record<string, { past: DocumentModel[]; future: DocumentModel[] }>;
+/** Documents of a project that would replace open ones: unsaved work among them is settled first. */
+async function mayReplace(docIds: string[]): Promise<boolean> {
+  const asked = new Set<string>();
+  for (const id of docIds) {
+    const open = store().docs[id];
+    if (!open) continue;
+    const annexId = open.annexId;
+    const ask = annexId === undefined ? `doc:${id}` : `annex:${annexId}`;
+    if (asked.has(ask)) continue;
+    asked.add(ask);
+    const settled = annexId === undefined ? await settleUnsavedDoc(id) : await settleUnsavedAnnex(annexId);
+    if (!settled) return false;
+  }
+  return true;
 }
 
-interface AnnexManifest {
-  version: 1;
-  kind: "annex";
-  docs: Record<string, DocumentModel>;
-  annex: AnnexProject;
-}
-
-export type ProjectManifest = EditorManifest | AnnexManifest;
-
-/** A model read from a file, with the members older files may lack. */
-export function normaliseDoc(doc: DocumentModel): DocumentModel {
-  return {
-    ...doc,
-    decorations: doc.decorations ?? {},
-    pages: doc.pages.map((page) => (page.objects ? page : { ...page, objects: [] })),
-  };
-}
-
-const keptPast = (entry: DocEntry) => entry.past.slice(-PROJECT_HISTORY);
-const keptFuture = (entry: DocEntry) => entry.future.slice(0, PROJECT_HISTORY);
-
-/** The current model and the history a project file keeps of it. */
-export function editorModels(entry: DocEntry): DocumentModel[] {
-  return [entry.model, ...keptPast(entry), ...keptFuture(entry)];
-}
-
-export function editorManifest(entry: DocEntry): EditorManifest {
-  return {
-    version: 1,
-    kind: "editor",
-    docs: { [entry.id]: entry.model },
-    meta: { [entry.id]: entry.originPath === undefined ? {} : { originPath: entry.originPath } },
-    history: { [entry.id]: { past: keptPast(entry), future: keptFuture(entry) } },
-  };
-}
-
-/** The document ids an annex bundle uses: its rows', then its cover template. */
-export function annexDocIds(project: AnnexProject): string[] {
-  const ids = project.rows.map((row) => row.docId).filter((id): id is string => typeof id === "string");
-  if (project.settings.coverTemplateDoc) ids.push(project.settings.coverTemplateDoc);
-  return [...new Set(ids)];
-}
-
-export function annexManifest(annexId: string): { manifest: AnnexManifest; docs: DocumentModel[] } | null {
-  const entry: AnnexEntry | undefined = store().annexes[annexId];
-  if (!entry) return null;
-  const docs = annexDocIds(entry.project)
-    .map((id) => store().docs[id]?.model)
-    .filter((model): model is DocumentModel => model !== undefined);
-  return {
-    manifest: {
-      version: 1,
-      kind: "annex",
-      docs: Object.fromEntries(docs.map((doc) => [doc.id, doc])),
-      annex: entry.project,
-    },
-    docs,
-  };
+export interface ProjectOpening {
+  /** An autosave or an older version: it loads changed and without a project path. */
+  asRecovery?: boolean;
+  /** The autosave being recovered, kept until the recovered work is written somewhere else. */
+  recoveredFrom?: string;
 }
 
 /**
  * Loads a project file. A recovery copy (an autosave or an older version) loads dirty and without a
- * project path, so its first save asks where to put it.
+ * project path, so its first save asks where to put it. Open documents that the project would
+ * replace are asked about first when they hold unsaved changes.
  */
-export async function openProjectFile(
-  path: string,
-  options: { asRecovery?: boolean } = {},
-): Promise<boolean> {
+export async function openProjectFile(path: string, options: ProjectOpening = {}): Promise<boolean> {
   const asRecovery = options.asRecovery === true;
-  return busy("busy.opening", async () => {
-    try {
-      const reply = await api.loadProject(path);
-      store().addSources(reply.sources);
-      const projectPath = asRecovery ? undefined : path;
-      const manifest = (reply.manifest ?? {}) as Partial<EditorManifest> & Partial<AnnexManifest>;
-      const docs = Object.values(manifest.docs ?? {});
+  const { recoveredFrom } = options;
+  try {
+    const reply = await whileBusy("busy.opening", () => api.loadProject(path));
+    const manifest = (reply.manifest ?? {}) as ReadManifest;
+    const docs = Object.values(manifest.docs ?? {}).map(normaliseDoc);
+    if (!(await mayReplace(docs.map((doc) => doc.id)))) return false;
+    // The documents this replaces were saved or given up just now: their autosave copies go.
+    const replaced = docs.map((doc) => store().docs[doc.id]).filter((entry) => entry !== undefined);
 
-      if (manifest.kind === "annex" && manifest.annex) {
-        for (const doc of docs) store().addDoc(normaliseDoc(doc), { annexId: "pending" }, false);
-        const annexId = store().addAnnex(manifest.annex, { projectPath, dirty: asRecovery });
-        for (const doc of docs) store().patchDocState(doc.id, { annexId });
-        store().patchAnnexState(annexId, {});
-      } else {
-        for (const doc of docs) {
-          const history = manifest.history?.[doc.id];
-          store().addDoc(normaliseDoc(doc), {
-            projectPath,
-            originPath: manifest.meta?.[doc.id]?.originPath,
-            dirty: asRecovery,
-            past: (history?.past ?? []).map(normaliseDoc),
-            future: (history?.future ?? []).map(normaliseDoc),
-          });
-        }
+    store().addSources(reply.sources);
+    const projectPath = asRecovery ? undefined : path;
+    if (manifest.kind === "annex" && manifest.annex) {
+      for (const doc of docs) store().addDoc(doc, { annexId: "pending" }, false);
+      const annexId = store().addAnnex(manifest.annex, { projectPath, dirty: asRecovery, recoveredFrom });
+      for (const doc of docs) store().patchDocState(doc.id, { annexId });
+      store().patchAnnexState(annexId, {});
+    } else {
+      for (const doc of docs) {
+        const history = manifest.history?.[doc.id];
+        store().addDoc(doc, {
+          projectPath,
+          originPath: manifest.meta?.[doc.id]?.originPath,
+          dirty: asRecovery,
+          recoveredFrom,
+          past: (history?.past ?? []).map(normaliseDoc),
+          future: (history?.future ?? []).map(normaliseDoc),
+        });
       }
-      if (!asRecovery) addRecent(path);
-      void checkSourcesChanged(reply.sources);
-      return true;
-    } catch (error) {
-      toastFailure("err.openProject", error, {}, path);
-      return false;
     }
-  });
+    for (const entry of replaced) discardAutosaves(entry);
+    if (!asRecovery) addRecent(path);
+    void checkSourcesChanged(reply.sources);
+    return true;
+  } catch (error) {
+    toastFailure("err.openProject", error, {}, path);
+    return false;
+  }
 }
 
 /** Warns, with a reload action, about each source whose file changed since the project was saved. */
@@ -319,14 +261,40 @@ export async function checkSourcesChanged(sources: SourceInfo[]): Promise<void> 
 }
 
 async function reloadSource(id: string, path: string, name: string): Promise<void> {
+  const before = store().sources[id];
   try {
     const source = await api.reloadSource(id, path);
     forgetSourcePdf(id);
     store().addSources([source]);
-    store().toast("success", translate("toast.reloaded", { name }));
+    const blanked = blankPagesBeyond(id, source.pageCount, before);
+    if (blanked > 0) store().toast("warning", translate("warn.reloadedFewerPages", { name, n: blanked }));
+    else store().toast("success", translate("toast.reloaded", { name }));
   } catch (error) {
     toastFailure("err.reload", error, { name: isolate(name) }, path);
   }
+}
+
+/**
+ * A reloaded file may have fewer pages than before. The pages that showed one of the pages it lost
+ * become blank pages of the size they had, as one step that can be undone; answers how many.
+ */
+export function blankPagesBeyond(sourceId: string, pageCount: number, before?: SourceInfo): number {
+  let blanked = 0;
+  const lost = (page: DocumentModel["pages"][number]) =>
+    page.source.kind === "pdf" && page.source.sourceId === sourceId && page.source.pageIndex >= pageCount;
+  for (const entry of Object.values(store().docs)) {
+    const count = entry.model.pages.filter(lost).length;
+    if (count === 0) continue;
+    blanked += count;
+    store().commit(entry.id, (doc) => {
+      for (const page of doc.pages) {
+        if (page.source.kind !== "pdf" || !lost(page)) continue;
+        const size = before?.pages[page.source.pageIndex];
+        page.source = { kind: "blank", width: size?.width ?? A4.width, height: size?.height ?? A4.height };
+      }
+    });
+  }
+  return blanked;
 }
 
 /** Opens a file with the system's default program. */

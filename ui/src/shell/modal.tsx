@@ -214,8 +214,8 @@ export async function confirmAction(options: ConfirmOptions): Promise<boolean> {
 export type DiscardAnswer = "save" | "discard" | "cancel";
 
 /**
- * The question for unsaved work. Without `canSave` the save choice is not offered: projects cannot
- * be saved yet, and a button that cannot keep the work must not look as if it did.
+ * The question for unsaved work. Without `canSave` the save choice is not offered, for callers that
+ * have no way to keep the work: a button that cannot keep it must not look as if it did.
  */
 export async function confirmDiscard(
   name: string,

@@ -6,6 +6,7 @@ import { appStore, SETTINGS_DEFAULTS, type UserSettings } from "./store";
 
 const SAVE_DELAY_MS = 300;
 let pendingSave: ReturnType<typeof setTimeout> | undefined;
+let saving: Promise<void> = Promise.resolve();
 
 /** The defaults overwritten key by key by what was stored; `plugins` merges one level deep. */
 export function mergeSettings(stored: unknown): UserSettings {
@@ -32,13 +33,27 @@ export async function loadSettings(): Promise<void> {
   applyTheme();
 }
 
+function saveNow(): Promise<void> {
+  pendingSave = undefined;
+  const settings = appStore.getState().settings;
+  // One save after another, so that an older one never lands after a newer one.
+  saving = saving.then(() => api.saveSettings(settings).then(ignore, ignore));
+  return saving;
+}
+
+const ignore = () => {};
+
 /** Saves the settings 300 ms after the last change; a failed save is ignored. */
 export function persistSettings(): void {
   clearTimeout(pendingSave);
-  pendingSave = setTimeout(() => {
-    pendingSave = undefined;
-    api.saveSettings(appStore.getState().settings).catch(() => {});
-  }, SAVE_DELAY_MS);
+  pendingSave = setTimeout(() => void saveNow(), SAVE_DELAY_MS);
+}
+
+/** Writes a change still waiting for its save at once, and waits for any save under way. */
+export function flushSettings(): Promise<void> {
+  if (pendingSave === undefined) return saving;
+  clearTimeout(pendingSave);
+  return saveNow();
 }
 
 export function updateSettings(partial: Partial<UserSettings>): void {

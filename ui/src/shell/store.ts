@@ -63,6 +63,8 @@ export interface DocEntry extends History<DocumentModel> {
   exportPath?: string;
   /** Set for the row documents and cover template of an annex bundle. */
   annexId?: string;
+  /** The autosave this document was recovered from, kept until another copy of the work exists. */
+  recoveredFrom?: string;
   gestureBase: DocumentModel | null;
 }
 
@@ -71,6 +73,8 @@ export interface AnnexEntry extends History<AnnexProject> {
   project: AnnexProject;
   autosaveKey: string;
   projectPath?: string;
+  /** The autosave this bundle was recovered from, kept until another copy of the work exists. */
+  recoveredFrom?: string;
 }
 
 export type TabKind = "home" | "settings" | "editor" | "annex";

@@ -2,14 +2,14 @@
 // title. Kept apart from the views so that each can be driven by a test.
 
 import { dropIntoDoc } from "../editor";
+import { autosaveAll } from "../projects/autosave";
+import { askToQuit } from "../projects/QuitQuestion";
 import { api } from "./api";
+import { whileBusy } from "./busy";
 import { annexModule } from "./features";
-import { annexManifest, editorManifest, editorModels, isProjectPath, openAny } from "./files";
-import { translate } from "./i18n/translate";
-import { collectReferencedIds } from "./ids";
-import { confirmAction } from "./modal";
+import { isProjectPath, openAny } from "./files";
 import { native, onEvent } from "./native";
-import { loadSettings } from "./settings";
+import { flushSettings, loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
 
 const store = () => appStore.getState();
@@ -63,20 +63,7 @@ export function autosaveTick(now = Date.now()): void {
   if (!seconds) return;
   if (now - lastAutosave < seconds * 1000) return;
   lastAutosave = now;
-  const { docs, annexes } = store();
-  for (const entry of Object.values(docs)) {
-    if (!entry.dirty || entry.annexId !== undefined) continue;
-    const ids = collectReferencedIds(editorModels(entry));
-    api.autosave(entry.autosaveKey, editorManifest(entry), ids.sourceIds, ids.assetIds).catch(ignore);
-  }
-  for (const annex of Object.values(annexes)) {
-    const rowDirty = annex.project.rows.some((row) => row.docId !== null && docs[row.docId]?.dirty === true);
-    if (!annex.dirty && !rowDirty) continue;
-    const saved = annexManifest(annex.id);
-    if (!saved) continue;
-    const ids = collectReferencedIds(saved.docs);
-    api.autosave(annex.autosaveKey, saved.manifest, ids.sourceIds, ids.assetIds).catch(ignore);
-  }
+  void autosaveAll();
 }
 
 export function startAutosaveTimer(): () => void {
@@ -92,22 +79,22 @@ export function hasUnsavedWork(state: AppState = store()): boolean {
 
 let asking = false;
 
-/** The window closes at once when nothing is unsaved; otherwise only after the user agrees. */
+/**
+ * The window closes at once when nothing is unsaved. Otherwise every unsaved piece of work is
+ * autosaved first, and the question says whether that worked; only a yes closes the window. A
+ * settings change still waiting for its save is written before the window goes.
+ */
 export async function onCloseRequested(): Promise<void> {
   if (asking) return;
-  if (hasUnsavedWork()) {
-    asking = true;
-    try {
-      const quit = await confirmAction({
-        title: translate("confirm.quitTitle"),
-        body: translate("confirm.quitBody"),
-        ok: translate("confirm.quit"),
-        danger: true,
-      });
-      if (!quit) return;
-    } finally {
-      asking = false;
+  asking = true;
+  try {
+    if (hasUnsavedWork()) {
+      const failures = await whileBusy("busy.autosaving", autosaveAll);
+      if (!(await askToQuit(failures))) return;
     }
+    await flushSettings();
+  } finally {
+    asking = false;
   }
   await native.closeWindow().catch((error) => console.error("closing the window failed", error));
 }

@@ -2,9 +2,16 @@
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
 import { pagesEn, pagesHe } from "./pages";
+import { projectsEn, projectsHe } from "./projects";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe, ...pagesHe, ...viewsHe };
+export const he = { ...shellHe, ...editorHe, ...pagesHe, ...viewsHe, ...projectsHe };
 export type TextKey = keyof typeof he;
-export const en: Record<TextKey, string> = { ...shellEn, ...editorEn, ...pagesEn, ...viewsEn };
+export const en: Record<TextKey, string> = {
+  ...shellEn,
+  ...editorEn,
+  ...pagesEn,
+  ...viewsEn,
+  ...projectsEn,
+};

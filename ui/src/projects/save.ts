@@ -1,0 +1,122 @@
+// Writing documents and annex bundles as project files. A save never claims more than it wrote: a
+// change made while the file was being written keeps its document marked as changed.
+
+import { api } from "../shell/api";
+import { whileBusy } from "../shell/busy";
+import { toastFailure } from "../shell/failure";
+import { translate } from "../shell/i18n/translate";
+import { collectReferencedIds } from "../shell/ids";
+import { confirmDiscard } from "../shell/modal";
+import { native } from "../shell/native";
+import { baseName, PROJECT_EXT } from "../shell/paths";
+import { addRecent } from "../shell/recent";
+import { appStore } from "../shell/store";
+import { discardAutosaves } from "./autosave";
+import { annexManifest, editorManifest, editorModels } from "./manifest";
+
+const store = () => appStore.getState();
+
+async function projectTarget(current: string | undefined, name: string, saveAs: boolean) {
+  if (current !== undefined && !saveAs) return current;
+  const picked = await native.saveDialog({
+    defaultPath: `${name}.${PROJECT_EXT}`,
+    filters: [{ name: translate("filter.project"), extensions: [PROJECT_EXT] }],
+  });
+  return picked ?? undefined;
+}
+
+function announceSaved(path: string): void {
+  addRecent(path);
+  store().toast("success", translate("toast.saved", { name: baseName(path) }));
+}
+
+/** Saves one document with its history; asks for a path when it has none or `saveAs` is set. */
+export async function saveDocProject(docId: string, saveAs = false): Promise<boolean> {
+  const entry = store().docs[docId];
+  if (!entry) return false;
+  const path = await projectTarget(entry.projectPath, entry.model.name || "document", saveAs);
+  if (path === undefined) return false;
+  return whileBusy("busy.saving", async () => {
+    const saved = store().docs[docId];
+    if (!saved) return false;
+    try {
+      const ids = collectReferencedIds(editorModels(saved));
+      await api.saveProject(path, editorManifest(saved), ids.sourceIds, ids.assetIds);
+    } catch (error) {
+      toastFailure("err.save", error, {}, path);
+      return false;
+    }
+    const now = store().docs[docId];
+    if (now) {
+      store().patchDocState(docId, {
+        projectPath: path,
+        dirty: now.model !== saved.model,
+        recoveredFrom: undefined,
+      });
+    }
+    discardAutosaves(saved);
+    announceSaved(path);
+    return true;
+  });
+}
+
+/** Saves an annex bundle with the documents of its rows and cover template. */
+export async function saveAnnexProject(annexId: string, saveAs = false): Promise<boolean> {
+  const entry = store().annexes[annexId];
+  if (!entry) return false;
+  const name = entry.project.name || translate("annex.untitled");
+  const path = await projectTarget(entry.projectPath, name, saveAs);
+  if (path === undefined) return false;
+  return whileBusy("busy.saving", async () => {
+    const saved = store().annexes[annexId];
+    const built = annexManifest(annexId);
+    if (!saved || !built) return false;
+    try {
+      const ids = collectReferencedIds(built.docs);
+      await api.saveProject(path, built.manifest, ids.sourceIds, ids.assetIds);
+    } catch (error) {
+      toastFailure("err.save", error, {}, path);
+      return false;
+    }
+    const now = store().annexes[annexId];
+    if (now) {
+      store().patchAnnexState(annexId, {
+        projectPath: path,
+        dirty: now.project !== saved.project,
+        recoveredFrom: undefined,
+      });
+    }
+    for (const doc of built.docs) {
+      const current = store().docs[doc.id];
+      if (current?.model === doc) store().patchDocState(doc.id, { dirty: false });
+    }
+    discardAutosaves(saved);
+    announceSaved(path);
+    return true;
+  });
+}
+
+/**
+ * Asks about a document's unsaved changes before they would go: true when they were saved or the
+ * user let them go, false when the document must stay as it is.
+ */
+export async function settleUnsavedDoc(docId: string): Promise<boolean> {
+  const entry = store().docs[docId];
+  if (!entry?.dirty) return true;
+  const answer = await confirmDiscard(entry.model.name);
+  if (answer === "save") return saveDocProject(docId);
+  return answer === "discard";
+}
+
+/** The same for an annex bundle, whose own changes and whose documents' count together. */
+export async function settleUnsavedAnnex(annexId: string): Promise<boolean> {
+  const entry = store().annexes[annexId];
+  if (!entry) return true;
+  const { docs } = store();
+  const unsaved =
+    entry.dirty || entry.project.rows.some((row) => row.docId !== null && docs[row.docId]?.dirty === true);
+  if (!unsaved) return true;
+  const answer = await confirmDiscard(entry.project.name);
+  if (answer === "save") return saveAnnexProject(annexId);
+  return answer === "discard";
+}
