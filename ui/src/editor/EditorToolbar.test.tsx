@@ -6,7 +6,7 @@ import { appStore } from "../shell/store";
 vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
 // pdf.js needs a browser; closing a document only asks it to forget the source.
 vi.mock("./pdf", () => ({ forgetSourcePdf: vi.fn() }));
-const { duplicateDocument, EditorToolbar } = await import("./EditorToolbar");
+const { duplicateDocument, EditorToolbar, toolbarMenuItems } = await import("./EditorToolbar");
 const { viewStore } = await import("./viewState");
 
 const model: DocumentModel = {
@@ -112,5 +112,17 @@ describe("the toolbar's page and tool buttons", () => {
     expect(viewStore.get("d1").search).toMatchObject({ open: true, query: "lease" });
     fireEvent.click(screen.getByLabelText("Search"));
     expect(viewStore.get("d1").search).toMatchObject({ open: false, query: "lease" });
+  });
+});
+
+describe("the more-actions menu", () => {
+  it("offers previous versions only for a document saved as a project, and a crop only on a page", () => {
+    const item = (label: string) => toolbarMenuItems("d1").find((i) => i.label === label);
+    expect(item("Previous versions")?.disabled).toBe(true);
+    appStore.getState().patchDocState("d1", { projectPath: "/p/a.qvale" });
+    expect(item("Previous versions")?.disabled).toBe(false);
+    expect(item("Crop page")?.disabled).toBe(false);
+    viewStore.patch("d1", { currentPage: 9 });
+    expect(item("Crop page")?.disabled).toBe(true);
   });
 });
