@@ -1,4 +1,4 @@
-import { fireEvent, render } from "@testing-library/react";
+import { fireEvent, render, waitFor } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { menuStore } from "../../shell/contextMenu";
 import type { DocumentModel } from "../../shell/model";
@@ -50,13 +50,14 @@ beforeEach(() => {
 });
 
 describe("the thumbnails", () => {
-  it("of a long document exist, and are drawn, only near the list's view", () => {
+  it("of a long document exist, and are drawn once they stay, only near the list's view", async () => {
     addDoc(2415);
     const { container } = render(<ThumbnailSidebar docId="d" />);
     const shown = container.querySelectorAll(".thumb");
     expect(shown.length).toBeGreaterThan(3);
     expect(shown.length).toBeLessThan(20);
-    expect(drawn.size).toBe(shown.length);
+    expect(drawn.size).toBe(0);
+    await waitFor(() => expect(drawn.size).toBe(shown.length));
     const column = container.querySelector<HTMLElement>(".thumbs-column");
     expect(Number.parseFloat(column?.style.height ?? "0")).toBeGreaterThan(2415 * 180);
     expect(container.textContent).toContain("Pages (2,415)");
