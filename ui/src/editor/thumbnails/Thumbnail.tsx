@@ -1,5 +1,5 @@
 import { useSortable } from "@dnd-kit/sortable";
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useMemo } from "react";
 import type { PageModel, SourceInfo } from "../../shell/model";
 import { cssMatrix, matMul, matScale, pageBox, resizeFactor } from "../geometry";
 import { PageCanvas } from "../PageCanvas";
@@ -12,23 +12,10 @@ interface ThumbnailProps {
   sources: Readonly<Record<string, SourceInfo>>;
   current: boolean;
   selected: boolean;
+  /** False while the list moves: its pictures wait until it rests. */
+  draw: boolean;
   onClick(pageId: string, event: React.MouseEvent | React.KeyboardEvent): void;
   onMenu(pageId: string, event: React.MouseEvent): void;
-}
-
-/**
- * A thumbnail draws its page only once it has stayed in the list's view this long, so that a list
- * that runs past, following the page area's scrolling, asks the renderer for nothing.
- */
-const SETTLE_MS = 300;
-
-function useSettled(): boolean {
-  const [settled, setSettled] = useState(false);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(true), SETTLE_MS);
-    return () => clearTimeout(timer);
-  }, []);
-  return settled;
 }
 
 /** One page of the sidebar: its picture at the size its box needs, its number and its own turn. */
@@ -44,7 +31,6 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
   );
   const f = thumbScale(box.finalW, box.finalH);
   const pixelScale = f * resizeFactor(box) * (window.devicePixelRatio || 1);
-  const settled = useSettled();
   const moved = transform ? `translate3d(0, ${transform.y}px, 0)` : undefined;
 
   return (
@@ -78,9 +64,13 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
           {page.resize && (
             <span className="page-resize-ground" style={{ width: box.baseW, height: box.baseH }} />
           )}
-          {settled && (
-            <PageCanvas page={page} baseW={box.baseW} baseH={box.baseH} pixelScale={pixelScale} visible />
-          )}
+          <PageCanvas
+            page={page}
+            baseW={box.baseW}
+            baseH={box.baseH}
+            pixelScale={pixelScale}
+            visible={props.draw}
+          />
         </span>
       </span>
       <span className="thumb-num">{index + 1}</span>

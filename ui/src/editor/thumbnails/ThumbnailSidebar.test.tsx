@@ -4,13 +4,15 @@ import { menuStore } from "../../shell/contextMenu";
 import type { DocumentModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
 
-const drawn = new Set<string>();
+/** Whether each thumbnail's picture may be drawn, as its last render asked. */
+const drawn = new Map<string, boolean>();
 vi.mock("../PageCanvas", () => ({
-  PageCanvas: ({ page }: { page: { id: string } }) => {
-    drawn.add(page.id);
+  PageCanvas: ({ page, visible }: { page: { id: string }; visible: boolean }) => {
+    drawn.set(page.id, visible);
     return null;
   },
 }));
+const drawing = () => [...drawn.values()].filter(Boolean).length;
 // pdf.js needs a browser.
 vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
 const { ThumbnailSidebar } = await import("./ThumbnailSidebar");
@@ -50,14 +52,17 @@ beforeEach(() => {
 });
 
 describe("the thumbnails", () => {
-  it("of a long document exist, and are drawn once they stay, only near the list's view", async () => {
+  it("of a long document exist only near the list's view, and are drawn while it rests", async () => {
     addDoc(2415);
     const { container } = render(<ThumbnailSidebar docId="d" />);
     const shown = container.querySelectorAll(".thumb");
     expect(shown.length).toBeGreaterThan(3);
     expect(shown.length).toBeLessThan(20);
-    expect(drawn.size).toBe(0);
-    await waitFor(() => expect(drawn.size).toBe(shown.length));
+    expect(drawn.size).toBe(shown.length);
+    expect(drawing()).toBe(shown.length);
+    fireEvent.scroll(container.querySelector(".thumbs") as HTMLElement);
+    expect(drawing()).toBe(0);
+    await waitFor(() => expect(drawing()).toBe(shown.length));
     const column = container.querySelector<HTMLElement>(".thumbs-column");
     expect(Number.parseFloat(column?.style.height ?? "0")).toBeGreaterThan(2415 * 180);
     expect(container.textContent).toContain("Pages (2,415)");

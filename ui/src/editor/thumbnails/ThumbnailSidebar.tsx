@@ -25,6 +25,11 @@ import "./thumbnails.css";
 
 /** Thumbnails this far above and below the visible part of the list exist and are drawn. */
 const NEAR_MARGIN = 400;
+/**
+ * Pictures are drawn once the list has rested this long: a list that runs past, following the page
+ * area's scrolling through a long document, asks the renderer for nothing.
+ */
+const REST_MS = 300;
 
 /** The start column of an editor tab: the document's pages, to select, reorder and act on. */
 export function ThumbnailSidebar({ docId }: { docId: string }) {
@@ -35,6 +40,8 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
   const selectedPages = watchDocView(docId, (v) => v.selectedPages);
   const listRef = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState({ top: 0, height: 0 });
+  const [resting, setResting] = useState(true);
+  const restTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   const layout = useMemo(
     () =>
@@ -67,6 +74,14 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
     return () => observer.disconnect();
   }, [measure]);
   useCurrentInView(listRef, layout, currentPage, measure);
+
+  const onScroll = useCallback(() => {
+    measure();
+    setResting(false);
+    clearTimeout(restTimer.current);
+    restTimer.current = setTimeout(() => setResting(true), REST_MS);
+  }, [measure]);
+  useEffect(() => () => clearTimeout(restTimer.current), []);
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
 
@@ -132,7 +147,7 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
           <FilePlus2 size={15} />
         </button>
       </div>
-      <div className="thumbs" ref={listRef} onScroll={measure}>
+      <div className="thumbs" ref={listRef} onScroll={onScroll}>
         <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
           <SortableContext items={ids} strategy={verticalListSortingStrategy}>
             <div className="thumbs-column" style={{ height: layout.totalHeight }}>
@@ -145,6 +160,7 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
                   sources={sources}
                   current={near.start + k === currentPage}
                   selected={selected.has(page.id)}
+                  draw={resting}
                   onClick={onClick}
                   onMenu={onMenu}
                 />
