@@ -1,5 +1,6 @@
 // Image XObjects as PDF files carry them: the first byte picks one of a few image dictionaries, the
-// rest is the stream's data. Samples unpack, turn gray and are written back, or are refused.
+// rest is the stream's data. Samples, fax, JBIG2 and JPEG 2000 data unpack, turn gray and are written
+// back, or are refused.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -36,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "/Width 30 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 4 /Filter /FlateDecode",
         "/Width 5 /Height 5 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/AHx /RL]",
         "/Width 6 /Height 6 /ImageMask true /Filter /LZWDecode",
+        "/Width 40 /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+        "/DecodeParms << /K -1 /Columns 40 >>",
+        "/Width 33 /Height 7 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+        "/DecodeParms << /K 2 /Columns 30 /EncodedByteAlign true /BlackIs1 true >>",
+        "/Width 40 /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+        "/Width 24 /Height 16 /Filter /JPXDecode",
     };
     if (size == 0) return 0;
     const std::string entries = dictionaries[data[0] % std::size(dictionaries)];

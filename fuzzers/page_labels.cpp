@@ -6,6 +6,7 @@
 
 #include "base/json_record.hpp"
 #include "check.hpp"
+#include "export/number_styles.hpp"
 #include "export/page_labels.hpp"
 #include "model/model_json.hpp"
 
@@ -24,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QV_FUZZ_CHECK(!ranges[i].prefix.empty());
     }
     const std::uint64_t n = numbering->start_number * std::uint64_t{0x9E3779B97F4A7C15} + page_count;
-    QV_FUZZ_CHECK(n == 0 || !hebrew_numeral_plain(n).empty());
+    QV_FUZZ_CHECK(n == 0 || !hebrew_numeral(static_cast<std::int64_t>(n), false).empty());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "commands/command.hpp"
+#include "commands/decoration_commands.hpp"
 #include "commands/document_commands.hpp"
 #include "commands/font_commands.hpp"
 #include "commands/host_commands.hpp"
@@ -39,6 +40,8 @@ const Command commands[] = {
     sync<write_bytes>("write_bytes"),
     sync<font_bytes>("font_bytes", "fontId"),
     sync<text_preview>("text_preview", "props", "width"),
+    sync<decorations_preview>("decorations_preview", "decorations", "pageIndex", "pageCount", "width",
+                              "height", "name"),
     sync<list_versions>("list_versions", "projectPath"),
     sync<list_autosaves>("list_autosaves"),
     sync<discard_autosave>("discard_autosave", "key"),

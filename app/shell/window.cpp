@@ -34,6 +34,8 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
       alive_(std::make_shared<Shell*>(this)) {
     web_context_.reset(webkit_web_context_new());
     WebKitWebContext* web_context = web_context_.get();
+    // One local page that never navigates: no memory cache of resources, no pages kept for going back.
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -70,6 +72,9 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
     webkit_settings_set_enable_developer_extras(settings, context_.automation ? TRUE : FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.automation ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Pages are drawn by pdf.js into canvases on the CPU either way; compositing them on the GPU
+    // doubled the memory of the web process and loaded a GL driver into both processes.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);

@@ -12,7 +12,7 @@
 #include "export/document_info.hpp"
 #include "export/interactive_form.hpp"
 #include "export/page_annotations.hpp"
-#include "fontmetrics/unembedded_fonts.hpp"
+#include "fonts/embed.hpp"
 #include "images/recompress.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/qpdf_guard.hpp"
@@ -24,43 +24,12 @@ namespace qv {
 
 namespace {
 
-// Finishing steps that join later. Until then an export that needs one is refused: finishing it
-// without them would leave redacted words in the file or fonts without glyphs.
+// A finishing step that joins later. Until then an export that needs it is refused: finishing it
+// without it would leave redacted words in the file.
 Status refuse_unavailable_steps(const OutputDocument& output) {
     if (!output.redaction_areas.empty() || !output.redacted_texts.empty())
         return fail(EngineError::invalid_input("redaction of the output is not available"));
-    if (!output.used_fonts.empty())
-        return fail(EngineError::invalid_input("font embedding is not available"));
     return {};
-}
-
-// PDF/A allows no font without its program, and this build cannot embed one in its place: such a
-// file is refused rather than called PDF/A. Fonts are sought in every page's resources, the forms
-// they paint, and the normal appearances of the annotations that stay.
-Status refuse_unembedded_pdfa_fonts(QPDF& doc, const OutputDocument& output) {
-    FontCheck check{.strict = true};
-    for (std::size_t index = 0; index < output.output_pages.size(); ++index) {
-        QPDFObjectHandle page = doc.getObject(output.output_pages[index].page_id);
-        QPDFObjectHandle resources = resolve_object(doc, page.getKey("/Resources"));
-        if (resources.isDictionary()) find_unembedded_fonts(doc, resources, index, check);
-        for (QPDFObjectHandle annotation : page_annotation_refs(doc, page.getObjGen())) {
-            QPDFObjectHandle appearance = resolve_object(doc, annotation.getKey("/AP"));
-            if (!appearance.isDictionary()) continue;
-            QPDFObjectHandle normal = resolve_object(doc, appearance.getKey("/N"));
-            std::vector<QPDFObjectHandle> streams{normal};
-            if (normal.isDictionary() && !normal.isStream())
-                for (auto& [state, stream] : normal.ditems()) streams.push_back(resolve_object(doc, stream));
-            for (QPDFObjectHandle stream : streams) {
-                if (!stream.isStream()) continue;
-                QPDFObjectHandle inner = resolve_object(doc, stream.getDict().getKey("/Resources"));
-                if (inner.isDictionary()) find_unembedded_fonts(doc, inner, index, check);
-            }
-        }
-    }
-    if (check.findings.empty()) return {};
-    std::string names;
-    for (const FontFinding& font : check.findings) names += (names.empty() ? "" : ", ") + font.name;
-    return fail(EngineError::invalid_input("PDF/A output needs every font embedded; not embedded: " + names));
 }
 
 // The steps that change the assembled file as a whole, in their order: PDF/A first, since the pages
@@ -71,7 +40,6 @@ Status finish_document(OutputDocument& output, ObjectId catalog, ObjectId info) 
     if (options.pdfa) {
         if (!convert_pdfa(doc, catalog, info))
             return fail(EngineError::invalid_input("the document could not be converted to PDF/A"));
-        QV_TRY(guarded([&] { return refuse_unembedded_pdfa_fonts(doc, output); }));
     }
     if (options.compression.level == CompressionLevel::Strong)
         recompress_images(doc, {options.compression.image_dpi, options.compression.jpeg_quality});
@@ -159,6 +127,9 @@ Result<AssembledExport> assemble(OutputDocument& output) {
         catalog_id = catalog_ref.getObjGen();
         info_id = info.getObjGen();
     }));
+    // Every page is drawn, so each font is embedded once with all the glyphs any page used, before
+    // the PDF/A conversion and the output check, which look for fonts without their program.
+    QV_TRY(embed_fonts(doc, output.used_fonts));
     QV_TRY(finish_document(output, catalog_id, info_id));
 
     Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level));

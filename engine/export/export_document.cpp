@@ -22,7 +22,6 @@ std::vector<std::size_t> page_selection(const DocumentModel& document, const Exp
 Status refuse_unavailable(const DocumentModel& document, const ExportOptions& options,
                           const std::vector<std::size_t>& selection) {
     std::optional<std::string> missing = unavailable_in_options(options);
-    if (!missing) missing = unavailable_in_document(document);
     for (const std::size_t index : selection)
         if (!missing && index < document.pages.size()) missing = unavailable_in_page(document.pages[index]);
     if (missing) return fail(EngineError::invalid_input(*missing));

@@ -18,6 +18,7 @@
 #include "raster/raster_document.hpp"
 #include "source/pdf_open.hpp"
 #include "source/source.hpp"
+#include "writer/page_access.hpp"
 
 namespace qv {
 namespace {
@@ -40,13 +41,36 @@ unsigned examining_threads() {
     return std::clamp(std::thread::hardware_concurrency() / 2, 1U, 3U);
 }
 
+// The resources of the normal appearances of a page's annotations: a viewer draws their text with
+// those fonts as it draws the page's own.
+std::vector<QPDFObjectHandle> appearance_resources(QPDF& pdf, ObjectId page) {
+    std::vector<QPDFObjectHandle> found;
+    for (QPDFObjectHandle annotation : page_annotation_refs(pdf, page)) {
+        QPDFObjectHandle appearance = resolve_object(pdf, annotation.getKey("/AP"));
+        if (!appearance.isDictionary()) continue;
+        QPDFObjectHandle normal = resolve_object(pdf, appearance.getKey("/N"));
+        std::vector<QPDFObjectHandle> streams{normal};
+        if (normal.isDictionary() && !normal.isStream())
+            for (auto& [state, stream] : normal.ditems()) streams.push_back(resolve_object(pdf, stream));
+        for (QPDFObjectHandle& stream : streams) {
+            if (!stream.isStream()) continue;
+            QPDFObjectHandle resources = resolve_object(pdf, stream.getDict().getKey("/Resources"));
+            if (resources.isDictionary()) found.push_back(resources);
+        }
+    }
+    return found;
+}
+
 // A damaged structure ends the walk of this page's fonts and nothing more.
 void walk_page_fonts(QPDF& pdf, ObjectId page, std::uint64_t index, FontCheck& fonts) {
     try {
         const std::optional<QPDFObjectHandle> resources = inherited_attribute(pdf, page, "/Resources");
-        if (!resources) return;
-        QPDFObjectHandle dict = resolve_object(pdf, *resources);
-        if (dict.isDictionary()) find_unembedded_fonts(pdf, dict, index, fonts);
+        if (resources) {
+            QPDFObjectHandle dict = resolve_object(pdf, *resources);
+            if (dict.isDictionary()) find_unembedded_fonts(pdf, dict, index, fonts);
+        }
+        for (QPDFObjectHandle& dict : appearance_resources(pdf, page))
+            find_unembedded_fonts(pdf, dict, index, fonts);
     } catch (const std::exception&) {
         return;  // the fonts found before the damage stay reported
     }

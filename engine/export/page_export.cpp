@@ -7,6 +7,7 @@
 #include "export/content_isolation.hpp"
 #include "export/content_writer.hpp"
 #include "export/flatten.hpp"
+#include "export/page_additions.hpp"
 #include "export/page_wrap.hpp"
 #include "export/pdf_values.hpp"
 #include "images/gray_content.hpp"
@@ -201,15 +202,6 @@ Result<Placement> place_page(OutputDocument& output, PageDraft& page, const Page
     return placed;
 }
 
-// The invisible text layer of the page's recognised words. Only an empty list can be written until
-// text layout is part of the export; unavailable_in_page refuses the others before anything starts.
-void write_text_layer(Bytes& content, const PageModel& model) {
-    if (!model.ocr) return;
-    push_save(content);
-    push_line(content, "3 Tr");
-    push_restore(content);
-}
-
 // The grey overlay blends with what lies beneath it, and where the page paints nothing that is the
 // transparent backdrop, which viewers then show grey. White paper under the content keeps it white.
 void paint_paper_white(OutputDocument& output, const PageDraft& page) {
@@ -238,9 +230,20 @@ Status write_grayscale_overlay(OutputDocument& output, const PageDraft& page, By
     return {};
 }
 
+PlacedFrame placed_frame(const DocumentModel& document, const PageDraft& page, const Placement& placed) {
+    PlacedFrame frame;
+    frame.position = page.position;
+    frame.output_base = concat_matrix(page.base, placed.placement);
+    frame.page = {placed.final_matrix, placed.width, placed.height, std::nullopt};
+    if (document.decorations.watermark) frame.page.watermark_angle = document.decorations.watermark->angle;
+    return frame;
+}
+
 Status finish_page(OutputDocument& output, const PageDraft& page, const Placement& placed,
-                   const Bytes& content, const ContentResources& resources) {
+                   const PageAdditions& additions) {
     QPDF& pdf = *output.document;
+    const Bytes& content = additions.content;
+    const ContentResources& resources = additions.resources;
     if (!content.empty()) {
         if (!placed.enclosed) QV_TRY(guarded([&]() -> Status { return isolate_page_content(pdf, page.id); }));
         std::vector<ObjectId> contents = page_content_ids(pdf, page.id);
@@ -252,22 +255,15 @@ Status finish_page(OutputDocument& output, const PageDraft& page, const Placemen
         QV_TRY(merge_resource_dicts(resources, pdf, merged));
         dict.replaceKey("/Resources", merged);
     }
+    if (!additions.annotations.empty()) {
+        QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray(page_annotation_refs(pdf, page.id));
+        for (const ObjectId id : additions.annotations) annots.appendItem(pdf.getObject(id));
+        dict.replaceKey("/Annots", annots);
+    }
     const Matrix& m = placed.final_matrix;
     output.output_pages.push_back({page.id, {m.a, m.b, m.c, m.d, m.e, m.f}, placed.width, placed.height});
     return {};
-}
-
-const char* object_kind_name(ObjectType type) {
-    switch (type) {
-    case ObjectType::Text: return "text objects";
-    case ObjectType::Shape: return "shapes";
-    case ObjectType::Ink: return "ink";
-    case ObjectType::Image: return "images";
-    case ObjectType::Highlight: return "highlights";
-    case ObjectType::Redaction: return "redaction";
-    case ObjectType::Note: return "notes";
-    }
-    return "page objects";
 }
 
 }  // namespace
@@ -278,26 +274,17 @@ std::optional<std::string> unavailable_in_options(const ExportOptions& /*options
 
 std::optional<std::string> unavailable_in_page(const PageModel& page) {
     for (const Obj& object : page.objects)
-        return std::string("export of ") + object_kind_name(object.type()) + " is not available";
+        if (object.type() == ObjectType::Redaction) return "export of redaction is not available";
     if (page.crop && page.crop->remove_outside) return "removing the content outside a crop is not available";
-    if (page.ocr && !page.ocr->empty()) return "a searchable text layer is not available";
-    return std::nullopt;
-}
-
-std::optional<std::string> unavailable_in_document(const DocumentModel& document) {
-    if (!document.decorations.empty()) return "export of decorations is not available";
     return std::nullopt;
 }
 
 Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
-                                std::size_t /*position*/, std::size_t /*total*/, const PageExtras& extras) {
+                                std::size_t position, std::size_t total, const PageExtras& extras) {
     if (page_index >= document.pages.size())
         return fail(EngineError::invalid_input("page " + std::to_string(page_index) + " out of range"));
     const PageModel& model = document.pages[page_index];
     if (auto missing = unavailable_in_page(model)) return fail(EngineError::invalid_input(*missing));
-    if (!extras.no_decorations)
-        if (auto missing = unavailable_in_document(document))
-            return fail(EngineError::invalid_input(*missing));
 
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
@@ -308,12 +295,17 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     const Placement placed = QV_TRY(place_page(output, page, model, extras));
     if (gray) paint_paper_white(output, page);
 
-    ContentResources resources;
-    resources.prefix = choose_resource_prefix(*output.document, page.id);
-    Bytes content;
-    write_text_layer(content, model);
-    if (gray) QV_TRY(write_grayscale_overlay(output, page, content, resources));
-    QV_TRY(finish_page(output, page, placed, content, resources));
+    PageAdditions additions;
+    additions.resources.prefix = choose_resource_prefix(*output.document, page.id);
+    const PlacedFrame frame = placed_frame(document, page, placed);
+    std::vector<Drawable> items = QV_TRY(
+        page_items(output, document, frame, {position, total}, extras.drawables, !extras.no_decorations));
+    QV_TRY(draw_items(output, additions, items, true, frame));
+    QV_TRY(draw_objects(output, model, frame, additions));
+    QV_TRY(write_text_layer(output, model, frame, additions));
+    QV_TRY(draw_items(output, additions, items, false, frame));
+    if (gray) QV_TRY(write_grayscale_overlay(output, page, additions.content, additions.resources));
+    QV_TRY(finish_page(output, page, placed, additions));
     return page.position;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "export/drawable.hpp"
 #include "export/geometry.hpp"
 #include "model/document.hpp"
 #include "model/export_options.hpp"
@@ -25,15 +26,17 @@ struct OutputDocument;
 
 // What a caller adds to one page; a document export passes none.
 struct PageExtras {
-    std::vector<FitStep> fit_steps;  // applied after the page's own resize
-    bool no_decorations = false;     // leave the document's decorations off this page
+    std::vector<FitStep> fit_steps;   // applied after the page's own resize
+    std::vector<Drawable> drawables;  // in final space, drawn after the decorations
+    bool no_decorations = false;      // leave the document's decorations off this page
 };
 
 // Appends document.pages[page_index] to the output at the next output position, which it answers.
 // `position` and `total` number the page among the exported ones for the decorations. On failure
 // objects already added stay in the output, unreferenced; the page is not counted.
 // Errors: InvalidInput "page {} out of range", InvalidInput "source page out of range", the
-// registry's UnknownSource, and the PDF errors of reading the source page.
+// registry's UnknownSource, the PDF errors of reading the source page, UnknownAsset and Image for
+// an image that cannot be drawn, and Font when a text is to be drawn and no font can be loaded.
 Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
                                 std::size_t position, std::size_t total, const PageExtras& extras = {});
 
@@ -41,6 +44,5 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
 // none when everything asked for is available. An export checks every page before it writes anything.
 std::optional<std::string> unavailable_in_options(const ExportOptions& options);
 std::optional<std::string> unavailable_in_page(const PageModel& page);
-std::optional<std::string> unavailable_in_document(const DocumentModel& document);
 
 }  // namespace qv

@@ -16,8 +16,4 @@ namespace qv {
 // or reject the whole tree.
 std::vector<PageLabelRange> page_label_ranges(const PageNumbering& numbering, std::size_t page_count);
 
-// The number in Hebrew letters without geresh or gershayim: 15 and 16 as ט״ו and ט״ז are written
-// without the marks (טו, טז), thousands are followed by an apostrophe; numbers below 1 in digits.
-std::string hebrew_numeral_plain(std::uint64_t n);
-
 }  // namespace qv

@@ -31,9 +31,9 @@ struct FontCheck {
 };
 
 // Walks a resources dictionary: its fonts, then the resources of the XObjects and then of the tiling
-// patterns it names, depth first. Annotation appearances and Type3 resources are not examined. Never throws
-// on broken structures; a font whose descriptor cannot be read counts as not embedded. qpdf may still throw
-// on a damaged file: callers guard the call.
+// patterns it names, depth first; callers pass annotation appearances' resources themselves. Type3 resources
+// are not examined. Never throws on broken structures; a font whose descriptor cannot be read counts as not
+// embedded. qpdf may still throw on a damaged file: callers guard the call.
 void find_unembedded_fonts(QPDF& pdf, QPDFObjectHandle resources, std::uint64_t page, FontCheck& check);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <qpdf/Buffer.hh>
 
 #include "imgcodec/decode.hpp"
+#include "imgcodec/pdf_codecs.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/streams.hpp"
 
@@ -76,6 +77,67 @@ std::optional<Bytes> data_before_codec(QPDF& doc, QPDFObjectHandle stream,
     return std::move(*decoded);
 }
 
+// The /DecodeParms (or /DP) dictionary of the filter at position, resolved: the entry itself or
+// that position of an array of them. Null when there is none.
+QPDFObjectHandle codec_parameters(QPDF& doc, const QPDFObjectHandle& dict, std::size_t position) {
+    auto parms = lookup_image_key(dict, "/DecodeParms", "/DP");
+    if (!parms) return QPDFObjectHandle::newNull();
+    QPDFObjectHandle value = resolve_object(doc, *parms);
+    if (value.isArray())
+        value = position < static_cast<std::size_t>(value.getArrayNItems())
+                    ? resolve_object(doc, value.getArrayItem(static_cast<int>(position)))
+                    : QPDFObjectHandle::newNull();
+    return value.isDictionary() ? value : QPDFObjectHandle::newNull();
+}
+
+long long parm_integer(QPDFObjectHandle parms, const char* key, long long fallback) {
+    if (!parms.isDictionary()) return fallback;
+    QPDFObjectHandle value = parms.getKey(key);
+    if (value.isInteger()) return value.getIntValue();
+    if (value.isReal()) return static_cast<long long>(std::clamp(value.getNumericValue(), -1e15, 1e15));
+    return fallback;
+}
+
+bool parm_bool(QPDFObjectHandle parms, const char* key, bool fallback) {
+    if (!parms.isDictionary()) return fallback;
+    QPDFObjectHandle value = parms.getKey(key);
+    return value.isBool() ? value.getBoolValue() : fallback;
+}
+
+std::uint32_t parm_count(const QPDFObjectHandle& parms, const char* key, std::uint32_t fallback) {
+    const long long value = parm_integer(parms, key, fallback);
+    return static_cast<std::uint32_t>(
+        std::clamp<long long>(value, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+FaxParameters fax_parameters(const QPDFObjectHandle& parms, std::uint32_t height) {
+    FaxParameters fax;
+    fax.k = static_cast<int>(std::clamp<long long>(parm_integer(parms, "/K", 0), -1, 1 << 16));
+    fax.columns = parm_count(parms, "/Columns", 1728);
+    fax.rows = parm_count(parms, "/Rows", height);
+    fax.end_of_block = parm_bool(parms, "/EndOfBlock", true);
+    fax.end_of_line = parm_bool(parms, "/EndOfLine", false);
+    fax.encoded_byte_align = parm_bool(parms, "/EncodedByteAlign", false);
+    fax.black_is_1 = parm_bool(parms, "/BlackIs1", false);
+    return fax;
+}
+
+// The global segments a JBIG2 image shares with others; none when they cannot be read, and the
+// image is then decoded without them.
+Bytes jbig2_globals(QPDF& doc, QPDFObjectHandle parms) {
+    if (!parms.isDictionary()) return {};
+    QPDFObjectHandle globals = resolve_object(doc, parms.getKey("/JBIG2Globals"));
+    if (!globals.isStream()) return {};
+    return decode_stream_data(globals).value_or(Bytes{});
+}
+
+ImageCodec codec_of(const std::string& name) {
+    if (name == "/DCTDecode") return ImageCodec::Jpeg;
+    if (name == "/JPXDecode") return ImageCodec::Jpx;
+    if (name == "/JBIG2Decode") return ImageCodec::Jbig2;
+    return ImageCodec::Fax;
+}
+
 std::optional<ImageData> read(QPDF& doc, QPDFObjectHandle stream,
                               const std::optional<QPDFObjectHandle>& resources) {
     if (!stream.isStream()) return std::nullopt;
@@ -94,18 +156,22 @@ std::optional<ImageData> read(QPDF& doc, QPDFObjectHandle stream,
         image.bits_per_component = saturate_to_u32(static_cast<float>(bits->getNumericValue()));
     image.color_space.kind = Kind::gray;
     if (!image.image_mask)
-        if (auto space = lookup_image_key(dict, "/ColorSpace", "/CS"))
+        if (auto space = lookup_image_key(dict, "/ColorSpace", "/CS")) {
             image.color_space = read_color_space(doc, *space, resources);
+            image.color_space_given = true;
+        }
     if (auto decode = lookup_image_key(dict, "/Decode", "/D"))
         image.decode = read_number_array(doc, *decode).value_or(std::vector<float>{});
 
     const std::vector<std::string> names = filter_names(dict);
     if (!names.empty() && is_image_filter(names.back())) {
-        if (names.back() != "/DCTDecode") return std::nullopt;
-        image.codec = ImageCodec::Jpeg;
+        image.codec = codec_of(names.back());
         auto data = data_before_codec(doc, stream, names);
         if (!data) return std::nullopt;
         image.data = std::move(*data);
+        const QPDFObjectHandle parms = codec_parameters(doc, dict, names.size() - 1);
+        if (image.codec == ImageCodec::Jbig2) image.jbig2_globals = jbig2_globals(doc, parms);
+        if (image.codec == ImageCodec::Fax) image.fax = fax_parameters(parms, image.height);
         return image;
     }
     if (names.empty()) {
@@ -139,6 +205,80 @@ std::optional<DecodedImage> decode_jpeg_data(ImageData& data) {
     out.height = image->height;
     out.from_jpeg = true;
     out.pixels = std::move(*image);
+    return out;
+}
+
+// One bit a pixel, one component: what JBIG2 and fax images become.
+DecodedImage bilevel(ImageData& data, std::uint32_t width, std::uint32_t height, Bytes rows) {
+    DecodedImage out;
+    out.color_space = std::move(data.color_space);
+    out.width = width;
+    out.height = height;
+    out.image_mask = data.image_mask;
+    out.decode = std::move(data.decode);
+    out.pixels = PackedSamples{1, 1, std::move(rows)};
+    return out;
+}
+
+// What the JBIG2 decoder may hold: its page and a region or two of the size the dictionary claims,
+// and room for symbol dictionaries.
+std::size_t jbig2_memory(const ImageData& data) {
+    return (std::size_t{8} << 20) +
+           4 * static_cast<std::size_t>(packed_row_bytes(1, 1, data.width) * data.height);
+}
+
+// JBIG2 draws a 1 bit black; a PDF image's 1 bit is white. A page wider or taller than the image's
+// dictionary says is refused: readers draw the image at the dictionary's size, and a few bytes of
+// page information can claim a page of a hundred million pixels.
+std::optional<DecodedImage> decode_jbig2_data(ImageData& data) {
+    auto bitmap = decode_jbig2(data.data, data.jbig2_globals, std::uint64_t{data.width} * data.height,
+                               jbig2_memory(data));
+    if (!bitmap || bitmap->width > data.width || bitmap->height > data.height) return std::nullopt;
+    for (std::uint8_t& byte : bitmap->rows) byte = static_cast<std::uint8_t>(~byte);
+    return bilevel(data, bitmap->width, bitmap->height, std::move(bitmap->rows));
+}
+
+// Whatever rows the data held, brought to the image's height with white rows and to the greater of
+// its width and the decoder's columns with white pixels.
+std::optional<DecodedImage> decode_fax_data(ImageData& data) {
+    const FaxParameters& fax = data.fax;
+    const std::uint32_t width = std::max(data.width, fax.columns);
+    if (fax.columns == 0 || std::uint64_t{width} * data.height > kMaxImageXObjectPixels) return std::nullopt;
+    const Bytes decoded = decode_fax(data.data, fax, data.height);
+    const std::uint8_t white = fax.black_is_1 ? 0x00 : 0xFF;
+    const std::size_t in_row = (std::size_t{fax.columns} + 7) / 8, out_row = (std::size_t{width} + 7) / 8;
+    Bytes rows(out_row * data.height, white);
+    for (std::size_t y = 0; y < decoded.size() / in_row; ++y) {
+        std::copy_n(decoded.begin() + static_cast<std::ptrdiff_t>(y * in_row), in_row,
+                    rows.begin() + static_cast<std::ptrdiff_t>(y * out_row));
+        // The bits after the last column of the decoder's row, up to its byte's end, are white too.
+        if (const unsigned tail = fax.columns % 8; tail != 0 && out_row > in_row) {
+            std::uint8_t& last = rows[y * out_row + in_row - 1];
+            const auto low = static_cast<std::uint8_t>(0xFF >> tail);
+            last = static_cast<std::uint8_t>(white ? (last | low) : (last & ~low));
+        }
+    }
+    return bilevel(data, width, data.height, std::move(rows));
+}
+
+// JPEG 2000 data carry their own colours when the dictionary names none (ISO 32000 8.9.5).
+std::optional<DecodedImage> decode_jpx_data(ImageData& data) {
+    if (data.image_mask || std::uint64_t{data.width} * data.height * 4 > 4 * kMaxJpxSamples)
+        return std::nullopt;
+    auto jpx = decode_jpx(data.data, kMaxJpxSamples);
+    if (!jpx || std::uint64_t{jpx->width} * jpx->height * jpx->components > kMaxJpxSamples)
+        return std::nullopt;
+    ColorSpace space = std::move(data.color_space);
+    if (!data.color_space_given) {
+        space = ColorSpace{};
+        space.kind = jpx->components == 1 ? Kind::gray : jpx->cmyk ? Kind::cmyk : Kind::rgb;
+    }
+    if (space.kind == Kind::unsupported || space.components() != jpx->components) return std::nullopt;
+    DecodedImage out;
+    out.color_space = std::move(space);
+    out.width = jpx->width;
+    out.height = jpx->height;
+    out.pixels = PackedSamples{8, jpx->components, std::move(jpx->samples)};
     return out;
 }
 
@@ -177,8 +317,14 @@ void apply_decode(Image& image, const std::vector<float>& decode) {
 }
 
 std::uint64_t ImageData::decoded_bytes() const {
-    const std::uint64_t per_pixel = codec == ImageCodec::Jpeg ? 3 : 0;
-    if (per_pixel != 0) return per_pixel * width * height;
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    switch (codec) {
+    case ImageCodec::Jpeg: return 3 * pixels;
+    case ImageCodec::Jpx: return 5 * 4 * pixels;  // the decoder's four bytes a sample, then ours
+    case ImageCodec::Jbig2: return packed_row_bytes(1, 1, width) * height;
+    case ImageCodec::Fax: return packed_row_bytes(1, 1, std::max(width, fax.columns)) * height;
+    case ImageCodec::Samples: break;
+    }
     const std::uint32_t components = image_mask ? 1 : std::max<std::uint32_t>(color_space.components(), 1);
     return packed_row_bytes(bits_per_component, components, width) * height;
 }
@@ -205,7 +351,14 @@ std::optional<ImageData> read_image_data(QPDF& doc, const QPDFObjectHandle& stre
 }
 
 std::optional<DecodedImage> decode_image_data(ImageData data) {
-    return data.codec == ImageCodec::Jpeg ? decode_jpeg_data(data) : decode_samples(data);
+    switch (data.codec) {
+    case ImageCodec::Jpeg: return decode_jpeg_data(data);
+    case ImageCodec::Jpx: return decode_jpx_data(data);
+    case ImageCodec::Jbig2: return decode_jbig2_data(data);
+    case ImageCodec::Fax: return decode_fax_data(data);
+    case ImageCodec::Samples: break;
+    }
+    return decode_samples(data);
 }
 
 std::optional<DecodedImage> decode_image_xobject(QPDF& doc, const QPDFObjectHandle& stream,

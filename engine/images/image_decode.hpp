@@ -17,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "images/decoded_image.hpp"
+#include "raster/fax_decode.hpp"
 
 namespace qv {
 
@@ -24,8 +25,12 @@ namespace qv {
 // samples take once unpacked.
 inline constexpr std::uint64_t kMaxImageXObjectPixels = 200'000'000;
 inline constexpr std::uint64_t kMaxImageSampleBytes = std::uint64_t{1} << 30;
+// The JPEG 2000 decoder holds four bytes a sample while it works.
+inline constexpr std::uint64_t kMaxJpxSamples = 100'000'000;
 
-enum class ImageCodec { Samples, Jpeg };
+// The codec the data are in once the other filters are undone: none (samples), DCTDecode,
+// JPXDecode, JBIG2Decode or CCITTFaxDecode.
+enum class ImageCodec { Samples, Jpeg, Jpx, Jbig2, Fax };
 
 // An image as it lies in the document, out of the document's reach.
 struct ImageData {
@@ -35,8 +40,11 @@ struct ImageData {
     bool image_mask = false;
     std::uint32_t bits_per_component = 8;
     std::vector<float> decode;
+    bool color_space_given = false;  // the dictionary names one (JPEG 2000 data may carry their own)
     ImageCodec codec = ImageCodec::Samples;
-    Bytes data;  // samples through every filter, or the JPEG file after the filters before DCTDecode
+    Bytes data;           // samples through every filter, or the codec's data after the filters before it
+    Bytes jbig2_globals;  // the segments of /JBIG2Globals, empty when there are none
+    FaxParameters fax;
 
     // What the unpacked pixels will take, for a caller that bounds the memory of many images.
     std::uint64_t decoded_bytes() const;
@@ -48,15 +56,19 @@ std::optional<QPDFObjectHandle> lookup_image_key(QPDFObjectHandle dict, std::str
                                                  std::string_view abbreviation);
 
 // Reads the image dictionary and undoes the filters that are not image codecs. None for a missing or
-// empty size, more than kMaxImageXObjectPixels, filter data that do not decode, or a codec this
-// build does not decode (JPX, CCITT fax, JBIG2). resources serve colour spaces given by name.
+// empty size, more than kMaxImageXObjectPixels, or filter data that do not decode. resources serve
+// colour spaces given by name.
 std::optional<ImageData> read_image_data(QPDF& doc, const QPDFObjectHandle& stream,
                                          const std::optional<QPDFObjectHandle>& resources = std::nullopt);
 
-// The pixels. Samples shorter than their rows are completed with zero bytes. None for an unsupported
-// colour space or depth, samples past kMaxImageSampleBytes, and JPEG data that do not decode or whose
-// colours the 8-bit form cannot hold faithfully (CMYK, or a colour space that is neither gray nor RGB).
-// The /Decode array of a JPEG image is applied to its pixels. Thread-safe.
+// The pixels. Samples shorter than their rows are completed with zero bytes, fax data that end early
+// with white rows. JBIG2 and fax images come as 1-bit samples in the DeviceGray sense (a 1 bit white,
+// or black under BlackIs1), JPEG 2000 images as 8-bit samples in their colour space. None for an
+// unsupported colour space or depth, samples past kMaxImageSampleBytes, JPEG data that do not decode
+// or whose colours the 8-bit form cannot hold faithfully (CMYK, or a colour space that is neither gray
+// nor RGB), JBIG2 or JPEG 2000 data their decoder refuses, and JPEG 2000 components that do not match
+// the dictionary's colour space. The /Decode array of a JPEG image is applied to its pixels.
+// Thread-safe.
 std::optional<DecodedImage> decode_image_data(ImageData data);
 
 // Puts a /Decode mapping (a pair per channel) into 8-bit pixels, so that without it they show the

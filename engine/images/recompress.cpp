@@ -137,6 +137,7 @@ std::optional<Job> take_job(QPDF& doc, QPDFObjectHandle stream, const std::set<O
     const bool small = std::uint64_t{data->width} * data->height < kMinPixelsToReencode;
     if (!oversize && (data->codec == ImageCodec::Jpeg || small)) return std::nullopt;
     if (data->codec == ImageCodec::Samples && data->bits_per_component != 8) return std::nullopt;
+    if (data->codec == ImageCodec::Jbig2 || data->codec == ImageCodec::Fax) return std::nullopt;  // 1 bit
     job.stored_bytes = stored_size(stream);
     job.data = std::move(*data);
     return job;

@@ -148,6 +148,10 @@ bool run_jpeg_encode(JpegEncode& job) {
     info.in_color_space = image.format == PixelFormat::Gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, job.quality, TRUE);
+    // Both cost nothing in quality: Huffman tables fitted to the picture and progressive scans each
+    // take some tenths off the size of a photograph.
+    info.optimize_coding = TRUE;
+    jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     const std::size_t stride = image.row_bytes();
     while (info.next_scanline < info.image_height) {

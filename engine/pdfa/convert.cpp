@@ -12,6 +12,7 @@
 #include "base/hash.hpp"
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
+#include "pdfa/font_embedding.hpp"
 #include "pdfa/icc_profile.hpp"
 #include "pdfa/xmp.hpp"
 #include "writer/page_access.hpp"
@@ -125,6 +126,7 @@ QPDFObjectHandle document_id(ObjectId catalog) {
 
 bool convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
     const auto convert = [&] {
+        embed_missing_fonts(doc, system_fonts());
         QPDFObjectHandle metadata = metadata_stream(doc, info_id);
         QPDFObjectHandle intent = output_intent(doc);
         QPDFObjectHandle catalog = doc.getObject(catalog_id);

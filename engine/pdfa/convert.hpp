@@ -1,11 +1,9 @@
 #pragma once
-// Turns an assembled output into PDF/A-2B in place (ISO 19005-2): XMP metadata that repeats the
-// document information, an sRGB output intent, only annotations that PDF/A allows, each marked for
-// printing, no NeedAppearances, and a file identifier. The header version and the Info dictionary
-// stay as they are.
-//
-// Fonts are not touched: a font without its program stays so, and the caller must not call the
-// result PDF/A while one is used (unembedded_pdfa_fonts tells).
+// Turns an assembled output into PDF/A-2B in place (ISO 19005-2): installed faces for the standard
+// fonts its pages name without carrying (font_embedding.hpp), XMP metadata that repeats the document
+// information, an sRGB output intent, only annotations that PDF/A allows, each marked for printing,
+// no NeedAppearances, and a file identifier. The header version and the Info dictionary stay as they
+// are. A font that has no installed substitute stays without its program: the output check reports it.
 
 #include <string>
 #include <vector>

@@ -80,11 +80,12 @@ std::string pdfinfo(const std::filesystem::path& path, std::size_t page) {
     return run_command("pdfinfo -box -f " + n + " -l " + n + " " + quoted(path)).out;
 }
 
-Picture picture(const std::filesystem::path& path, std::size_t page, int dpi) {
+Picture picture(const std::filesystem::path& path, std::size_t page, int dpi, PageArea area) {
     const std::string n = std::to_string(page + 1);
-    const std::string pgm =
-        run_command("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " " + quoted(path))
-            .out;
+    const std::string crop = area == PageArea::CropBox ? "-cropbox " : "";
+    const std::string pgm = run_command("pdftoppm -gray " + crop + "-r " + std::to_string(dpi) + " -f " + n +
+                                        " -l " + n + " " + quoted(path))
+                                .out;
     Picture p;
     int max = 0, consumed = 0;
     if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &p.width, &p.height, &max, &consumed) != 3) return {};

@@ -58,6 +58,9 @@ struct Picture {
     int at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
 
-Picture picture(const std::filesystem::path& path, std::size_t page, int dpi);
+// The page drawn in gray by pdftoppm: its media box, or the crop box as viewers show it.
+enum class PageArea { MediaBox, CropBox };
+Picture picture(const std::filesystem::path& path, std::size_t page, int dpi,
+                PageArea area = PageArea::MediaBox);
 
 }  // namespace qv::test

@@ -39,7 +39,8 @@
 
 namespace qv {
 
-struct FontUsage;  // what the embedding of one system font needs; kept by the text writer
+struct FontUsage;    // what the embedding of one system font needs; kept by the text writer
+class PageSetCache;  // the page-range texts of the decorations, read once per export
 
 // Source object id → the output object that stands for it, one map per source and export, so that an
 // object that many pages reference is copied once.
@@ -162,6 +163,7 @@ struct OutputDocument {
     std::map<std::string, std::shared_ptr<FontUsage>> used_fonts;  // by font id
     ExtGStateCache ext_gstate_cache;
     std::map<std::string, ObjectId> image_cache;  // asset id → image XObject
+    std::shared_ptr<PageSetCache> page_sets;      // made by the first page with decorations
     GrayscaleCache grayscale_cache;               // the gray copies of images and forms pages share
 };
 

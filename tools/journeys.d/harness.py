@@ -208,16 +208,41 @@ class Program:
     def url(self):
         return self.command("GET", "/url")
 
-    def screenshot(self, name):
-        OUT.mkdir(parents=True, exist_ok=True)
-        import base64
-        (OUT / f"{name}.png").write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
+    def window_box(self):
+        """Where the program's window is on the screen: (x, y, width, height)."""
+        from procs import descendants
+
+        def probe():
+            for pid in descendants(self.driver.pid):
+                found = self.desktop.xdotool("search", "--onlyvisible", "--pid", str(pid))
+                if found.returncode == 0 and found.stdout.split():
+                    return found.stdout.split()[-1]
+            return None
+        window = wait_for("the program's window", probe, timeout=10)
+        shown = self.desktop.xdotool("getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in shown.split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def screen_pixels(self):
-        """The window as the user sees it: (width, height, rows of RGB(A) bytes), for checks that the
-        page's own canvas could not make, such as whether a picture really reached the screen."""
-        import base64
-        return decode_png(base64.b64decode(self.command("GET", "/screenshot")))
+        """The window as the user sees it, grabbed from the X server: (width, height, channels, rows
+        of RGB bytes), for checks that the page's own canvas could not make, such as whether a picture
+        really reached the screen."""
+        from screen import Screen
+        x, y, width, height = self.window_box()
+        screen = Screen(self.desktop.env["DISPLAY"])
+        try:
+            raw = screen.grab((x, y, width, height))
+        finally:
+            screen.close()
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        stride = width * 3
+        return width, height, 3, [bytes(rgb[r * stride:(r + 1) * stride]) for r in range(height)]
+
+    def screenshot(self, name):
+        OUT.mkdir(parents=True, exist_ok=True)
+        width, height, _, rows = self.screen_pixels()
+        (OUT / f"{name}.png").write_bytes(encode_png(width, height, rows))
 
     def find(self, css):
         return self.command("POST", "/element", {"using": "css selector", "value": css})
@@ -245,44 +270,16 @@ class Program:
             self.driver.kill()
 
 
-def decode_png(data):
-    """A non-interlaced 8-bit RGB or RGBA PNG, as WebDriver's screenshots are."""
+def encode_png(width, height, rows):
+    """An 8-bit RGB PNG of the rows, unfiltered."""
     import struct
     import zlib
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    pos, chunks, header = 8, [], None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks.append(body)
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    check(depth == 8 and colour in (2, 6) and not interlace, f"an unexpected PNG: {header}")
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = previous[i], previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    data = zlib.compress(b"".join(b"\0" + row for row in rows), 6)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
 
 
 def write_pdf(path, pages, text="Page {n}", shade=None):
@@ -300,11 +297,16 @@ def write_pdf(path, pages, text="Page {n}", shade=None):
                        f"/Resources << /Font << /F1 3 0 R >> >> /Contents {len(objects)} 0 R >>")
         kids.append(f"{len(objects)} 0 R")
     objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
+    write_pdf_objects(path, objects)
+
+
+def write_pdf_objects(path, objects):
+    """A PDF whose object n (from 1) is objects[n - 1], text or bytes; object 1 is the catalog."""
     out = bytearray(b"%PDF-1.7\n")
     offsets = []
     for i, body in enumerate(objects, start=1):
         offsets.append(len(out))
-        out += f"{i} 0 obj\n{body}\nendobj\n".encode()
+        out += f"{i} 0 obj\n".encode() + (body if isinstance(body, bytes) else body.encode()) + b"\nendobj\n"
     xref = len(out)
     out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
     for offset in offsets:

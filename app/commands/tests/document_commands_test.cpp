@@ -143,8 +143,6 @@ TEST_F(DocumentCommands, ArgumentErrorsAndRefusals) {
     EXPECT_TRUE(show(answer(state, json_call("export_document", R"({"doc":{"id":"d"},"options":{}})")))
                     .starts_with("error: invalid args `doc` for command `export_document`: "));
     EXPECT_EQ(export_to(target, page, R"({"pages":[1]})"), "error: invalid input: page 1 out of range");
-    EXPECT_EQ(export_to(target, page, R"({"pdfa":true})"),
-              "error: invalid input: PDF/A output needs every font embedded; not embedded: Helvetica");
     EXPECT_EQ(export_to(target, "[" + pdf_page("nobody", 0) + "]"), "error: unknown source: nobody");
     EXPECT_EQ(read_file(target), to_bytes("old"));
 }

@@ -47,10 +47,6 @@ TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
         Result<AssembledExport> result = assemble_export(std::move(out));
         return result ? std::string() : result.error().detail;
     };
-    // The page draws with Helvetica, which it does not carry: no PDF/A file may leave a font out.
-    ExportOptions pdfa;
-    pdfa.pdfa = true;
-    EXPECT_EQ(refused(output(pdfa)), "PDF/A output needs every font embedded; not embedded: Helvetica");
     OutputDocument redacted = output();
     redacted.redaction_areas.push_back({0, {{0, 0, 10, 10}}});
     EXPECT_EQ(refused(std::move(redacted)), "redaction of the output is not available");

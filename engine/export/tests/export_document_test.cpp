@@ -45,11 +45,6 @@ TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
 }
 
 TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
-    ExportOptions archive;
-    archive.pdfa = true;
-    EXPECT_EQ(refused(two_pages(), archive),
-              EngineError::invalid_input("PDF/A output needs every font embedded; not embedded: Helvetica"));
-
     DocumentModel redacted = two_pages();
     Obj area;
     area.id = "r";
@@ -57,9 +52,6 @@ TEST_F(ExportDocument, WhatCannotBeDoneYetIsRefusedBeforeAnythingIsWritten) {
     area.body = RedactionObject{};
     redacted.pages[1].objects.push_back(area);
     EXPECT_EQ(refused(redacted), EngineError::invalid_input("export of redaction is not available"));
-    DocumentModel decorated = two_pages();
-    decorated.decorations.page_numbers = PageNumbering{};
-    EXPECT_EQ(refused(decorated), EngineError::invalid_input("export of decorations is not available"));
     DocumentModel cut = two_pages();
     cut.pages[0].crop = CropSpec{{0, 0, 10, 10}, true};
     EXPECT_EQ(refused(cut),

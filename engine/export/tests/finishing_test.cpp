@@ -182,5 +182,65 @@ TEST_F(Finishing, PdfaCarriesMetadataAgreeingWithTheInformationAndAProfileLittle
     EXPECT_EQ(catalog.contains("/Names"), false);
 }
 
+// A page in Helvetica and Times-Bold, neither carried, and in Symbol, which nothing here stands in for;
+// a link that runs a script, an attachment and an action on opening the page.
+Bytes page_with_unembedded_fonts_and_scripts() {
+    return fixture::pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [7 0 R 8 0 R] "
+        "/AA << /O << /S /JavaScript /JS (app.alert(1)) >> >> /Resources << /Font << /H 5 0 R "
+        "/T << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> /S 6 0 R >> >> >>",
+        fixture::stream("",
+                        "BT /H 24 Tf 20 150 Td (Plainly) Tj /T 24 Tf 0 -40 Td (Boldly) Tj "
+                        "/S 24 Tf 0 -40 Td (abc) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /JavaScript /JS (app.alert(2)) >> >>",
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [60 0 80 20] /FS << /Type /Filespec /F (a.txt) "
+        "/EF << /F 9 0 R >> >> >>",
+        fixture::stream("/Type /EmbeddedFile", "attached"),
+    });
+}
+
+TEST_F(Finishing, PdfaEmbedsStandardFontsReportsTheRestAndCarriesNoScriptsOrAttachments) {
+    ExportOptions archive;
+    archive.pdfa = true;
+    Bytes source = page_with_unembedded_fonts_and_scripts();
+    write_file(source_file, source);
+    const std::string id = add_source(registry, source, "fonts");
+    const std::filesystem::path target = scratch("fonts.pdf");
+    auto result =
+        export_document_file(document_of({source_page(id, 0)}), archive, target, {registry, assets});
+    ASSERT_TRUE(result.has_value()) << result.error().detail;
+    ASSERT_TRUE(qpdf_accepts(target));
+
+    const std::string fonts = run("pdffonts " + quoted(target));
+    const auto line_of = [&](const std::string& name) {
+        const std::size_t at = fonts.find(name);
+        return at == std::string::npos ? std::string() : fonts.substr(at, fonts.find('\n', at) - at);
+    };
+    EXPECT_NE(line_of("LiberationSans ").find(" yes "), std::string::npos) << fonts;
+    EXPECT_NE(line_of("LiberationSerif-Bold").find(" yes "), std::string::npos) << fonts;
+    EXPECT_NE(line_of("Symbol").find(" no "), std::string::npos) << fonts;
+    const std::vector<ExportIssue>& issues = result->report.issues;
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].code, "font");
+    EXPECT_EQ(issues[0].detail, "Symbol");
+    EXPECT_EQ(issues[0].page, 0u);
+    const std::string text = page_text(target, 0);
+    EXPECT_NE(text.find("Plainly"), std::string::npos) << text;
+    EXPECT_NE(text.find("Boldly"), std::string::npos) << text;
+    EXPECT_LE(mean_difference(picture(target, 0, 72), picture(source_file, 0, 72)), 2.0);
+
+    const std::string everything = test::uncompressed_text(read_file(target));
+    for (const char* gone : {"/JavaScript", "app.alert", "/EmbeddedFile", "/FileAttachment", "/AA"})
+        EXPECT_EQ(everything.find(gone), std::string::npos) << gone;
+    const QpdfView view = qpdf_view(target);
+    const nlohmann::json& annots = view.page(0).at("/Annots");
+    ASSERT_EQ(annots.size(), 1u) << "the link stays, without its script, marked for printing";
+    EXPECT_EQ(view.follow(annots.at(0)).at("/F"), 4);
+}
+
 }  // namespace
 }  // namespace qv

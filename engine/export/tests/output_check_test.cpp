@@ -36,5 +36,25 @@ TEST(OutputCheck, StandardFontsAreFindingsOnlyWhenStrict) {
     EXPECT_EQ((*strict)[0].detail, "Helvetica");
 }
 
+// A stamp whose appearance writes in a font the file does not carry: a viewer draws it with the page,
+// so a file that must carry every font has to be told about it as about the page's own fonts.
+TEST(OutputCheck, FontsOfAnnotationAppearancesAreFindingsToo) {
+    const SharedBytes page = share(test::pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [5 0 R] >>",
+        test::stream_body("", "0 0 1 rg 10 10 50 50 re f"),
+        "<< /Type /Annot /Subtype /Stamp /Rect [100 100 200 140] /F 4 /AP << /N 6 0 R >> >>",
+        test::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << /Font << /S << "
+                          "/Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>",
+                          "BT /S 12 Tf 5 10 Td (abc) Tj ET"),
+    }));
+    auto issues = validate_output(page, {.expected_pages = 1, .strict_fonts = true});
+    ASSERT_TRUE(issues.has_value());
+    ASSERT_EQ(issues->size(), 1u);
+    EXPECT_EQ((*issues)[0].code, "font");
+    EXPECT_EQ((*issues)[0].detail, "Symbol");
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "export/number_styles.hpp"
 #include "export/page_labels.hpp"
 
 namespace qv {
@@ -24,9 +25,9 @@ TEST(PageLabels, RangesForEachStyle) {
     EXPECT_EQ(hebrew[0].prefix, "א");
     EXPECT_EQ(hebrew[2].prefix, "ג");
     EXPECT_FALSE(hebrew[2].numbering_style);
-    EXPECT_EQ(hebrew_numeral_plain(15), "טו");
-    EXPECT_EQ(hebrew_numeral_plain(745), "תשמה");
-    EXPECT_EQ(hebrew_numeral_plain(5784), "ה'תשפד");
+    EXPECT_EQ(hebrew_numeral(15, false), "טו");
+    EXPECT_EQ(hebrew_numeral(745, false), "תשמה");
+    EXPECT_EQ(hebrew_numeral(5784, false), "ה'תשפד");
 }
 
 TEST(PageLabels, NoRangeStartsPastTheLastPage) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_document.hpp"
 #include "model/document.hpp"
 #include "testing/documents.hpp"
 #include "testing/files.hpp"
@@ -86,6 +87,24 @@ inline PageModel blank_page(float width, float height) {
     page.source = BlankPage{width, height};
     return page;
 }
+
+// A document export's own sources and assets, and the export of a document into a file that qpdf
+// accepts, failing the test on an error.
+class ExportTest : public ::testing::Test {
+  protected:
+    SourceRegistry registry;
+    AssetStore assets;
+
+    std::filesystem::path exported(const DocumentModel& document, const std::string& name,
+                                   const ExportOptions& options = {}) {
+        const std::filesystem::path path = scratch(name);
+        std::filesystem::remove(path);
+        const auto written = export_document_file(document, options, path, {registry, assets});
+        EXPECT_TRUE(written.has_value()) << written.error();
+        EXPECT_TRUE(qpdf_accepts(path));
+        return path;
+    }
+};
 
 inline DocumentModel document_of(std::vector<PageModel> pages) {
     DocumentModel document;

@@ -61,7 +61,7 @@ TEST(Png, RoundTripKeepsEveryPixelInEachFormat) {
     }
 }
 
-TEST(Jpeg, EncodesABaselineFrameThatDecodesClose) {
+TEST(Jpeg, EncodesAProgressiveFrameThatDecodesClose) {
     Image image{8, 8, PixelFormat::Rgb, Bytes(8 * 8 * 3)};
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) image.pixels[i] = 200;
     const Bytes jpeg = encode_jpeg(image, 90).value();
@@ -72,12 +72,15 @@ TEST(Jpeg, EncodesABaselineFrameThatDecodesClose) {
     EXPECT_TRUE(frame.baseline_or_progressive);
     // The same frame claiming 12-bit samples cannot be stored as it is.
     Bytes twelve = jpeg;
+    bool progressive = false;
     for (std::size_t at = 2; at + 4 < twelve.size();
          at += 2 + (std::size_t{twelve[at + 2]} << 8 | twelve[at + 3])) {
-        if (twelve[at + 1] != 0xC0) continue;
+        if (twelve[at + 1] != 0xC2) continue;
+        progressive = true;
         twelve[at + 4] = 12;
         break;
     }
+    EXPECT_TRUE(progressive);
     EXPECT_FALSE(read_jpeg_frame(twelve).value().baseline_or_progressive);
     const Image back = decode_image(jpeg).value();
     EXPECT_EQ(back.format, PixelFormat::Rgb);

@@ -122,6 +122,7 @@ async function openAndConfirm(docId: string, prepare?: () => void) {
 
 const exported = () =>
   calls.find((c) => c.name === "export_document")?.args as {
+    doc: DocumentModel;
     options: ExportOptions;
     path: string;
   };
@@ -171,42 +172,36 @@ describe("the export dialog", () => {
   });
 
   it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
-    const docId = addDoc(
-      "Contract",
-      [0, 1, 2].map((i) => page(i)),
-    );
+    const cut = page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } });
+    const docId = addDoc("Contract", [cut, page(1), page(2)]);
     render(<ModalHost />);
     let flow!: Promise<void>;
     act(() => {
       flow = openExportDialog(docId);
     });
-    fireEvent.click(screen.getByText("Range"));
-    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
     fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
     fireEvent.click(screen.getByText("Choose location & save…"));
-    expect(screen.getByRole("alert").textContent).toContain("PDF/A");
+    expect(screen.getByRole("alert").className).toContain("danger");
+    expect(screen.getByRole("alert").textContent).toContain("outside a crop");
     expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
 
-    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
+    // Leaving the cut page out is enough; PDF/A itself is no longer held back.
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
+    expect(screen.queryByRole("alert")).toBeNull();
     fireEvent.click(screen.getByText("Choose location & save…"));
     await act(async () => {
       await flow;
     });
-    expect(exported().options).toMatchObject({ pdfa: false, pages: [1, 2] });
+    expect(exported().options).toMatchObject({ pdfa: true, pages: [1, 2] });
   });
 
   it.each([
-    [
-      "an added object",
-      [page(0, [{ id: "t", type: "text", x: 0, y: 0, w: 9, h: 9 }])],
-      "items added to pages",
-    ],
     [
       "edited text",
       [page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
       "edited text",
     ],
-    ["a searchable layer", [page(0, [], { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never })], "OCR"],
     [
       "a crop that removes",
       [page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
@@ -217,6 +212,18 @@ describe("the export dialog", () => {
     render(<ModalHost />);
     act(() => void openExportDialog(docId));
     expect(screen.getByRole("alert").textContent).toContain(text);
+  });
+});
+
+describe("what the export draws on pages", () => {
+  it("sends added objects and a searchable layer to the back-end", async () => {
+    const text = { id: "t", type: "text", x: 0, y: 0, w: 9, h: 9, text: "שלום", fontId: "f", fontSize: 12 };
+    const words = { ocr: [{ text: "a", x: 0, y: 0, w: 1, h: 1 }] as never };
+    const docId = addDoc("Contract", [page(0, [text], words)]);
+    await openAndConfirm(docId);
+    const sent = exported().doc;
+    expect(sent.pages[0]?.objects).toHaveLength(1);
+    expect(sent.pages[0]?.ocr).toHaveLength(1);
   });
 });
 

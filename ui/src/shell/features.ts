@@ -27,18 +27,16 @@ export type ExportLimit =
 
 /**
  * What an export cannot do yet. The back-end refuses each of these after the user has chosen where
- * to write; the export dialog refuses them first. A feature that joins leaves this list. PDF/A stays
- * until fonts the document does not carry can be embedded: until then the back-end refuses most
- * documents only after composing them.
+ * to write; the export dialog refuses them first. A feature that joins leaves this list.
  */
 export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   grayscale: false,
   strongCompression: false,
-  pdfa: true,
-  searchableText: true,
+  pdfa: false,
+  searchableText: false,
   removeOutsideCrop: true,
   redaction: true,
   editedText: true,
-  pageObjects: true,
-  decorations: true,
+  pageObjects: false,
+  decorations: false,
 };

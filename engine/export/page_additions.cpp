@@ -1,0 +1,122 @@
+#include "export/page_additions.hpp"
+
+#include "base/clock.hpp"
+#include "export/content_writer.hpp"
+#include "export/decorations_layout.hpp"
+#include "export/native_annotations.hpp"
+#include "export/page_objects.hpp"
+#include "text/text_run.hpp"
+#include "text/unicode.hpp"
+#include "writer/output_document.hpp"
+
+namespace qv {
+namespace {
+
+// One point of tolerance on every side.
+bool outside_page(const RectCorners& box, const DrawingPage& page) {
+    return !(box.x0 >= -1 && box.y0 >= -1 && box.x1 <= page.width + 1 && box.y1 <= page.height + 1);
+}
+
+// The object with its geometry within reach, so that no number of it breaks the file.
+Obj reachable(Obj object) {
+    for (float* v : {&object.box.x, &object.box.y, &object.box.w, &object.box.h, &object.rotation})
+        *v = within_reach(*v);
+    return object;
+}
+
+Matrix object_placement(const Obj& object) {
+    return object_matrix(object.box.x, object.box.y, object.box.w, object.box.h, object.rotation);
+}
+
+}  // namespace
+
+Result<std::vector<Drawable>> page_items(OutputDocument& output, const DocumentModel& document,
+                                         const PlacedFrame& frame, PageNumber number,
+                                         std::vector<Drawable> extras, bool with_decorations) {
+    std::vector<Drawable> items;
+    if (with_decorations && !document.decorations.empty()) {
+        if (!output.page_sets) output.page_sets = std::make_shared<PageSetCache>();
+        const DecorationPage page{
+            {format_local_now("%d/%m/%Y"), document.name, number.position, number.total},
+            frame.page.width,
+            frame.page.height};
+        items = QV_TRY(layout_decorations(system_fonts(), document.decorations, page, *output.page_sets));
+    }
+    for (Drawable& item : extras) items.push_back(std::move(item));
+    return items;
+}
+
+Status draw_items(OutputDocument& output, PageAdditions& additions, std::vector<Drawable>& items, bool behind,
+                  const PlacedFrame& frame) {
+    for (Drawable& item : items)
+        if (item.behind_objects == behind)
+            QV_TRY(draw_drawable(output, {additions.content, additions.resources}, item, frame.page));
+    return {};
+}
+
+Status draw_objects(OutputDocument& output, const PageModel& model, const PlacedFrame& frame,
+                    PageAdditions& additions) {
+    const Matrix base_to_final =
+        concat_matrix(frame.output_base, invert_matrix(frame.page.final_matrix).value_or(Matrix::identity()));
+    for (const Obj& given : model.objects) {
+        if (given.type() == ObjectType::Redaction) continue;
+        const Obj object = reachable(given);
+        const RectCorners box = transform_rect_bounds(concat_matrix(object_placement(object), base_to_final),
+                                                      {0, 0, object.box.w, object.box.h});
+        if (outside_page(box, frame.page))
+            output.export_report.issues.push_back({frame.position, "outside", object.id});
+        const auto appearance = QV_TRY(draw_page_object(output, system_fonts(), object));
+        if (!appearance) continue;
+        const Matrix placement = concat_matrix(object_placement(object), frame.output_base);
+        if (output.export_options.flatten) {
+            const std::string name = name_xobject(additions.resources, appearance->form);
+            push_save(additions.content);
+            write_cm(additions.content, placement);
+            write_do(additions.content, name);
+            push_restore(additions.content);
+            continue;
+        }
+        const ObjectId id = write_annotation(output, object, *appearance, placement);
+        additions.annotations.push_back(id);
+        if (const auto* note = object.as<NoteObject>())
+            for (const ObjectId reply : write_note_replies(output, id, *note))
+                additions.annotations.push_back(reply);
+    }
+    return {};
+}
+
+Status write_text_layer(OutputDocument& output, const PageModel& model, const PlacedFrame& frame,
+                        PageAdditions& additions) {
+    if (!model.ocr) return {};
+    Bytes& content = additions.content;
+    push_save(content);
+    push_line(content, "3 Tr");
+    const FontRegistry& fonts = system_fonts();
+    for (OcrWord word : *model.ocr) {
+        for (float* v : {&word.x, &word.y, &word.w, &word.h, &word.rotation}) *v = within_reach(*v);
+        const std::string_view text = word.text;
+        if (!(word.h > 0.5F) || trim_trailing_space(text, 0, text.size()) == 0) continue;
+        const RectCorners bounds = transform_rect_bounds(
+            object_matrix(word.x, word.y, word.w, word.h, word.rotation), {0, 0, word.w, word.h});
+        if (rect_outside({bounds.x0, bounds.y0, bounds.width(), bounds.height()}, model.crop)) continue;
+        TextStyle style;
+        style.font_id = fonts.default_font_id();
+        style.font_size = word.h;
+        style.line_height = 1;
+        style.align = TextAlign::Left;
+        const TextLayout layout = QV_TRY(layout_or_default(fonts, text, style, Wrap::Off, 0));
+        if (!(layout.width > 0)) continue;
+        const Matrix stretch = Matrix::scale(word.w / layout.width, 1);
+        const Matrix m = concat_matrix(
+            concat_matrix(stretch, object_matrix(word.x, word.y, word.w, word.h, word.rotation)),
+            frame.output_base);
+        push_save(content);
+        write_cm(content, m);
+        write_text_run({*output.document, output.used_fonts, content, additions.resources}, layout, 0, 0, {});
+        push_restore(content);
+    }
+    push_restore(content);
+    return {};
+}
+
+}  // namespace qv

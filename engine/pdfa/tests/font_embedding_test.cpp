@@ -1,0 +1,162 @@
+#include "pdfa/font_embedding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+#include <string>
+
+#include "fonts/tests/font_folder.hpp"
+#include "pdf/document.hpp"
+#include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+
+std::unique_ptr<FontRegistry> liberation_sans_only() {
+    const fs::path folder = fresh_folder("sans");
+    place_font(folder, "liberationsans-regular.ttf", liberation_sans);
+    const fs::path folders[] = {folder};
+    return FontRegistry::scan(folders);
+}
+
+// A page that draws with fonts of every kind: the served ones first, then those that must stay.
+Bytes page_of_fonts() {
+    const std::string resources =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F2 5 0 R /F3 7 0 R "
+        "/F4 8 0 R /F5 9 0 R /F6 12 0 R /F7 13 0 R /F8 14 0 R >> >>";
+    std::vector<std::string> bodies = one_page(
+        "BT /F1 12 Tf 10 150 Td (Hello) Tj /F2 12 Tf 0 -20 Td (World) Tj /F8 12 Tf 0 -20 Td (Tagged) Tj ET",
+        resources);
+    const std::string widths = [] {
+        std::string list = "[";
+        for (int i = 0; i < 95; ++i) list += " 500";
+        return list + " ]";
+    }();
+    for (const std::string& body : {
+             std::string("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding /WinAnsiEncoding "
+                         "/FirstChar 32 /Widths 6 0 R >>"),
+             widths,
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts "
+                 "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial >>] >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor 10 0 R >>"),
+             std::string("<< /Type /FontDescriptor /FontName /Helvetica-Bold /FontFile3 11 0 R >>"),
+             stream_body("/Subtype /Type1C", "not a font"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                 "/CharProcs << >> /Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] >>"),
+             std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"),
+             std::string(
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /AB#FF#FECD+Helvetica /Encoding /WinAnsiEncoding "
+                 "/FirstChar 32.0 /Widths [ 278 ] >>"),
+         })
+        bodies.push_back(body);
+    return pdf_file(bodies);
+}
+
+std::string unparsed(QPDF& doc, int number) {
+    return doc.getObject(number, 0).unparseResolved();
+}
+
+TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestStayAsTheyWere) {
+    const Bytes source = page_of_fonts();
+    auto doc = std::move(*open_document(source, "fonts"));
+    const int highest = static_cast<int>(doc->getObjectCount());
+    std::map<int, std::string> untouched;
+    for (const int kept : {7, 8, 9, 10, 12, 13}) untouched[kept] = unparsed(*doc, kept);
+
+    embed_missing_fonts(*doc, *liberation_sans_only());
+
+    for (const auto& [number, before] : untouched) EXPECT_EQ(unparsed(*doc, number), before) << number;
+    QPDFObjectHandle fonts = doc->getObject(3, 0).getKey("/Resources").getKey("/Font");
+    QPDFObjectHandle helvetica = fonts.getKey("/F1");
+    ASSERT_TRUE(helvetica.isIndirect()) << "the direct font became an object of its own";
+    EXPECT_EQ(helvetica.getObjectID(), highest + 1);
+    QPDFObjectHandle arial = fonts.getKey("/F2");
+    QPDFObjectHandle tagged = fonts.getKey("/F8");
+    for (QPDFObjectHandle served : {helvetica, arial, tagged}) {
+        EXPECT_EQ(served.getKey("/Subtype").getName(), "/TrueType");
+        EXPECT_EQ(served.getKey("/BaseFont").getName(), "/LiberationSans");
+        EXPECT_EQ(served.getKey("/FontDescriptor").getObjGen(),
+                  helvetica.getKey("/FontDescriptor").getObjGen());
+    }
+    int font_files = 0;
+    for (QPDFObjectHandle object : doc->getAllObjects())
+        if (object.isStream() && object.getDict().hasKey("/Length1")) ++font_files;
+    EXPECT_EQ(font_files, 1);
+    QPDFObjectHandle descriptor = helvetica.getKey("/FontDescriptor");
+    EXPECT_EQ(descriptor.getKey("/FontName").getName(), "/LiberationSans");
+    EXPECT_EQ(descriptor.getKey("/Flags").getIntValue(), 32);
+    EXPECT_EQ(descriptor.getKey("/FontFile2").getDict().getKey("/Length1").getIntValue(),
+              static_cast<long long>(fs::file_size(liberation_sans)));
+
+    // StandardEncoding is written as WinAnsiEncoding with its differences; the widths are the face's.
+    EXPECT_EQ(helvetica.getKey("/FirstChar").getIntValue(), 32);
+    EXPECT_EQ(helvetica.getKey("/LastChar").getIntValue(), 255);
+    ASSERT_EQ(helvetica.getKey("/Widths").getArrayNItems(), 224);
+    EXPECT_EQ(helvetica.getKey("/Widths").getArrayItem('A' - 32).getIntValue(), 667);
+    QPDFObjectHandle encoding = helvetica.getKey("/Encoding");
+    EXPECT_EQ(encoding.getKey("/BaseEncoding").getName(), "/WinAnsiEncoding");
+    QPDFObjectHandle differences = encoding.getKey("/Differences");
+    ASSERT_EQ(differences.getArrayNItems(), 2 * 122);
+    EXPECT_EQ(differences.getArrayItem(0).getIntValue(), 39);
+    EXPECT_EQ(differences.getArrayItem(1).getName(), "/quoteright");
+    EXPECT_EQ(differences.getArrayItem(3).getName(), "/quoteleft");
+    EXPECT_EQ(differences.getArrayItem(5).getName(), "/.notdef");
+
+    // A font with widths of its own keeps them, now held in the font itself.
+    EXPECT_EQ(arial.getKey("/Encoding").getName(), "/WinAnsiEncoding");
+    EXPECT_FALSE(arial.getKey("/Widths").isIndirect());
+    EXPECT_EQ(arial.getKey("/Widths").getArrayNItems(), 95);
+    EXPECT_EQ(arial.getKey("/LastChar").getIntValue(), 126);
+    // A first code that is not an integer cannot place widths: the face's own are taken.
+    EXPECT_EQ(tagged.getKey("/FirstChar").getIntValue(), 32);
+    EXPECT_EQ(tagged.getKey("/Widths").getArrayNItems(), 224);
+    EXPECT_EQ(unembedded_simple_fonts(*doc), (std::vector<ObjectId>{ObjectId(7, 0), ObjectId(13, 0)}));
+
+    // Poppler finds the programs and reads the text through them.
+    const fs::path written = scratch("embedded.pdf");
+    QPDFWriter writer(*doc, written.c_str());  // keeps the name until it writes
+    writer.write();
+    const std::string listed = run_command("pdffonts " + quoted(written)).out;
+    std::size_t embedded = 0;
+    for (std::size_t at = listed.find("LiberationSans"); at != std::string::npos;
+         at = listed.find("LiberationSans", at + 1)) {
+        const std::string line = listed.substr(at, listed.find('\n', at) - at);
+        EXPECT_NE(line.find("TrueType"), std::string::npos) << line;
+        EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+        ++embedded;
+    }
+    EXPECT_EQ(embedded, 3u) << listed;
+    const std::string text = page_text(written, 0);
+    for (const char* word : {"Hello", "World", "Tagged"})
+        EXPECT_NE(text.find(word), std::string::npos) << text;
+}
+
+TEST(PdfaFonts, AFontDictionaryInsideAHoistedOneMovesInTheNextPass) {
+    // A Type3 font's resources may hold fonts of their own, directly.
+    std::vector<std::string> bodies =
+        one_page("",
+                 "<< /Font << /T3 << /Type /Font /Subtype /Type3 /Resources << /Font << /In << /Type /Font "
+                 "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >> >> >>");
+    const Bytes source = pdf_file(bodies);
+    auto doc = std::move(*open_document(source, "nested"));
+    embed_missing_fonts(*doc, *liberation_sans_only());
+    QPDFObjectHandle outer = doc->getObject(3, 0).getKey("/Resources").getKey("/Font").getKey("/T3");
+    ASSERT_TRUE(outer.isIndirect());
+    QPDFObjectHandle inner = outer.getKey("/Resources").getKey("/Font").getKey("/In");
+    ASSERT_TRUE(inner.isIndirect());
+    EXPECT_EQ(inner.getKey("/BaseFont").getName(), "/LiberationSans");
+    EXPECT_TRUE(unembedded_simple_fonts(*doc).empty());
+}
+
+}  // namespace
+}  // namespace qv
