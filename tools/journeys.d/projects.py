@@ -225,7 +225,8 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
         # The copy that "duplicate" opens is unsaved work from the start.
         js_click(program, ".toolbar .group:first-child .icon-btn:last-child")
         wait_for("the menu", lambda: program.js("return document.querySelector('.ctx-item') !== null"))
-        js_click(program, ".ctx-item")
+        program.js("[...document.querySelectorAll('.ctx-item')].find(b => b.textContent.trim() === arguments[0])"
+                   ".click()", "שכפול המסמך")  # "Duplicate document"
         wait_for("the copy", lambda: unsaved_mark(program))
         ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("unsaved (2) — Quirevale"))
         body = wait_for("the quit question", lambda: program.js(

@@ -1,17 +1,19 @@
 // Every text of the interface, in Hebrew and English. Each area's English table is typed by its
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
+import { pagesEn, pagesHe } from "./pages";
 import { panelsEn, panelsHe } from "./panels";
 import { projectsEn, projectsHe } from "./projects";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe, ...panelsHe, ...viewsHe, ...projectsHe };
+export const he = { ...shellHe, ...editorHe, ...panelsHe, ...pagesHe, ...viewsHe, ...projectsHe };
 export type TextKey = keyof typeof he;
 export const en: Record<TextKey, string> = {
   ...shellEn,
   ...editorEn,
   ...panelsEn,
+  ...pagesEn,
   ...viewsEn,
   ...projectsEn,
 };
