@@ -102,6 +102,15 @@ class Desktop:
                         WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
         self.env.pop("WAYLAND_DISPLAY", None)
 
+    @property
+    def data_dir(self):
+        """The program's own folder of kept files."""
+        return self.tmp / "data" / "com.family.quirevale"
+
+    def forget_settings(self):
+        """The next start sees the settings of a new user: journeys don't inherit each other's language."""
+        (self.data_dir / "settings.json").unlink(missing_ok=True)
+
     def run(self, args, **kwargs):
         return subprocess.run(args, env=self.env, **kwargs)
 

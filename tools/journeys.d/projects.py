@@ -20,10 +20,6 @@ UNDO = ".toolbar .group[dir=ltr] button:first-child"
 REDO = ".toolbar .group[dir=ltr] button:last-child"
 
 
-def data_dir(desktop):
-    return desktop.tmp / "data" / "com.family.quirevale"
-
-
 def page(id_, source_id, index):
     return {"id": id_, "source": {"kind": "pdf", "sourceId": source_id, "pageIndex": index},
             "rotation": 0, "objects": [], "resize": None, "crop": None}
@@ -161,17 +157,17 @@ def autosave_every_five_seconds(program):
     program.command("POST", f"/element/{element}/clear", {})
     program.command("POST", f"/element/{element}/value", {"text": "5\ue007"})
     wait_for("the interval to be saved", lambda: '"autosaveSeconds": 5' in (
-        (data_dir(program.desktop) / "settings.json").read_text()
-        if (data_dir(program.desktop) / "settings.json").exists() else ""), 10)
+        (program.desktop.data_dir / "settings.json").read_text()
+        if (program.desktop.data_dir / "settings.json").exists() else ""), 10)
 
 
 def autosave_files(desktop):
-    folder = data_dir(desktop) / "autosave"
+    folder = desktop.data_dir / "autosave"
     return sorted(folder.glob("*.qvale")) if folder.is_dir() else []
 
 
 def reset_settings(desktop):
-    (data_dir(desktop) / "settings.json").write_text("{}")
+    (desktop.data_dir / "settings.json").write_text("{}")
 
 
 def killed_work_is_recovered_from_its_autosave(desktop):
@@ -213,7 +209,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
 def quitting_says_when_the_work_could_not_be_autosaved(desktop):
     pdf = desktop.tmp / "unsaved.pdf"
     write_pdf(pdf, 1)
-    folder = data_dir(desktop) / "autosave"
+    folder = desktop.data_dir / "autosave"
     for leftover in autosave_files(desktop):
         leftover.unlink()
     if folder.exists():
@@ -225,7 +221,8 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
         # The copy that "duplicate" opens is unsaved work from the start.
         js_click(program, ".toolbar .group:first-child .icon-btn:last-child")
         wait_for("the menu", lambda: program.js("return document.querySelector('.ctx-item') !== null"))
-        js_click(program, ".ctx-item")
+        program.js("[...document.querySelectorAll('.ctx-item')].find(b => b.textContent.trim() === arguments[0])"
+                   ".click()", "שכפול המסמך")  # "Duplicate document"
         wait_for("the copy", lambda: unsaved_mark(program))
         ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("unsaved (2) — Quirevale"))
         body = wait_for("the quit question", lambda: program.js(
@@ -280,7 +277,7 @@ def language_and_theme_outlive_the_program(desktop):
     except BaseException:
         program.close()
         raise
-    stored = json.loads((data_dir(desktop) / "settings.json").read_text())
+    stored = json.loads((desktop.data_dir / "settings.json").read_text())
     check(stored.get("language") == "en" and stored.get("theme") == "dark", f"settings.json holds {stored}")
     program = Program(desktop)
     try:

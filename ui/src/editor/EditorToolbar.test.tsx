@@ -6,7 +6,8 @@ import { appStore } from "../shell/store";
 vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
 // pdf.js needs a browser; closing a document only asks it to forget the source.
 vi.mock("./pdf", () => ({ forgetSourcePdf: vi.fn() }));
-const { duplicateDocument, EditorToolbar } = await import("./EditorToolbar");
+const { duplicateDocument, EditorToolbar, toolbarMenuItems } = await import("./EditorToolbar");
+const { viewStore } = await import("./viewState");
 
 const model: DocumentModel = {
   id: "d1",
@@ -20,6 +21,14 @@ const model: DocumentModel = {
       resize: null,
       crop: null,
     },
+    ...["p0", "p2", "p3"].map((id) => ({
+      id,
+      source: { kind: "blank" as const, width: 10, height: 10 },
+      rotation: 0,
+      objects: [],
+      resize: null,
+      crop: null,
+    })),
   ],
   metadata: null,
   decorations: {},
@@ -68,5 +77,52 @@ describe("EditorToolbar", () => {
     fireEvent.click(undo());
     expect(redo().disabled).toBe(false);
     expect(appStore.getState().docs.d1?.model.name).toBe("Contract");
+  });
+});
+
+describe("the toolbar's page and tool buttons", () => {
+  const rotations = () => appStore.getState().docs.d1?.model.pages.map((p) => p.rotation);
+
+  it("turns the current page alone, or every selected page whatever the current one", () => {
+    render(<EditorToolbar docId="d1" />);
+    viewStore.patch("d1", { currentPage: 1, selectedPages: [] });
+    fireEvent.click(screen.getByLabelText("Rotate right"));
+    expect(rotations()).toEqual([0, 90, 0, 0]);
+    viewStore.patch("d1", { currentPage: 0, selectedPages: ["p2", "p3", "p1"] });
+    fireEvent.click(screen.getByLabelText("Rotate left"));
+    expect(rotations()).toEqual([270, 90, 270, 270]);
+  });
+
+  it("drops a pending image on any tool, and keeps the selection only for Select", () => {
+    render(<EditorToolbar docId="d1" />);
+    const pending = { kind: "image" as const, assetId: "a", width: 1, height: 1 };
+    viewStore.patch("d1", { selection: ["o1"], pending, tool: "place" });
+    fireEvent.click(screen.getByLabelText("Select"));
+    expect(viewStore.get("d1")).toMatchObject({ tool: "select", selection: ["o1"], pending: null });
+    viewStore.patch("d1", { pending });
+    fireEvent.click(screen.getByLabelText("Hand"));
+    expect(viewStore.get("d1")).toMatchObject({ tool: "hand", selection: [], pending: null });
+    expect(screen.getByLabelText("Hand").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("opens and closes the search, keeping its query", () => {
+    render(<EditorToolbar docId="d1" />);
+    viewStore.patch("d1", (v) => ({ search: { ...v.search, open: false, query: "lease" } }));
+    fireEvent.click(screen.getByLabelText("Search"));
+    expect(viewStore.get("d1").search).toMatchObject({ open: true, query: "lease" });
+    fireEvent.click(screen.getByLabelText("Search"));
+    expect(viewStore.get("d1").search).toMatchObject({ open: false, query: "lease" });
+  });
+});
+
+describe("the more-actions menu", () => {
+  it("offers previous versions only for a document saved as a project, and a crop only on a page", () => {
+    const item = (label: string) => toolbarMenuItems("d1").find((i) => i.label === label);
+    expect(item("Previous versions")?.disabled).toBe(true);
+    appStore.getState().patchDocState("d1", { projectPath: "/p/a.qvale" });
+    expect(item("Previous versions")?.disabled).toBe(false);
+    expect(item("Crop page")?.disabled).toBe(false);
+    viewStore.patch("d1", { currentPage: 9 });
+    expect(item("Crop page")?.disabled).toBe(true);
   });
 });

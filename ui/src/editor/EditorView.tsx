@@ -7,6 +7,7 @@ import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle } from "./page
 import { PropertiesPanel } from "./panels/PropertiesPanel";
 import { StatusBar } from "./StatusBar";
 import { SearchPanel } from "./search/SearchPanel";
+import { ThumbnailSidebar } from "./thumbnails/ThumbnailSidebar";
 import { usePageSizes } from "./usePageSizes";
 import { useScrollRequests } from "./useScrollRequests";
 import { useViewport } from "./useViewport";
@@ -26,6 +27,7 @@ export function EditorView({ docId, active }: EditorViewProps) {
   const sources = appStore((s) => s.sources);
   const zoom = watchDocView(docId, (v) => v.zoom);
   const showProps = watchDocView(docId, (v) => v.showProps);
+  const showThumbs = watchDocView(docId, (v) => v.showThumbs);
   const areaRef = useRef<HTMLDivElement>(null);
   const pageCount = pages?.length ?? 0;
 
@@ -60,7 +62,9 @@ export function EditorView({ docId, active }: EditorViewProps) {
   return (
     <div className="editor" hidden={!active}>
       <EditorToolbar docId={docId} />
-      <aside className="sidebar collapsed" />
+      <aside className={showThumbs ? "sidebar" : "sidebar collapsed"}>
+        {showThumbs && <ThumbnailSidebar docId={docId} />}
+      </aside>
       <div
         className="page-area"
         ref={areaRef}

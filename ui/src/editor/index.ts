@@ -12,14 +12,11 @@ export {
   transformRectBounds,
 } from "./geometry";
 export { parsePageRanges } from "./pageRanges";
+/**
+ * Files dropped on an open document join it as pages after the current page (a single image is
+ * placed on a page instead). Answers the paths it did not take.
+ */
+export { dropFiles as dropIntoDoc } from "./pages/insertion";
 export { displayTextRuns, forgetSourcePdf, type TextRun } from "./pdf";
 /** For the journeys' set-up under automation only. */
 export { viewStore as editorViewStore } from "./viewState";
-
-/**
- * Files dropped on an open document. The document takes none of them yet; it answers the paths it
- * did not take, which the shell opens as documents of their own.
- */
-export async function dropIntoDoc(_docId: string, paths: string[]): Promise<string[]> {
-  return paths;
-}

@@ -353,3 +353,23 @@ export function makeTextLayer(
 }
 
 export type { PDFDocumentProxy, PDFPageProxy, TextContent };
+
+/**
+ * The page as a viewer shows it, its own rotation included, drawn on white into a canvas of its
+ * own; each side is the page's size at that scale, rounded down. The caller releases the canvas.
+ */
+export async function renderShownPage(page: PDFPageProxy, scale: number): Promise<HTMLCanvasElement> {
+  const viewport = page.getViewport({ scale });
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.max(1, Math.floor(viewport.width));
+  canvas.height = Math.max(1, Math.floor(viewport.height));
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("no 2d context");
+  try {
+    await tracked(page.render({ canvas, canvasContext: context, viewport, background: "#ffffff" }).promise);
+  } catch (error) {
+    releaseCanvas(canvas);
+    throw error;
+  }
+  return canvas;
+}

@@ -8,6 +8,7 @@ import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
 import { whileBusy } from "./busy";
 import { toastFailure } from "./failure";
+import { provideFileOps } from "./fileOps";
 import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
 import type { DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
@@ -157,6 +158,9 @@ export async function pickImages(multiple = true): Promise<string[]> {
     }),
   );
 }
+
+// The editor inserts pages from files through these.
+provideFileOps({ pickPdfs, pickImages, openSources });
 
 export async function newBlankDocument(width = A4.width, height = A4.height): Promise<void> {
   const source = await api.blankSource(width, height, 1);

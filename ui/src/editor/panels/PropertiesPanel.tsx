@@ -1,5 +1,7 @@
 import { useMemo, useRef } from "react";
 import { appStore } from "../../shell/store";
+import { openDecorationsDialog } from "../decorations/DecorationsDialog";
+import { PagePanel } from "../pages/PagePanel";
 import { watchDocView } from "../viewState";
 import { ObjectProperties } from "./ObjectProperties";
 import { refindSelected, type SelectionPlace } from "./selection";
@@ -8,7 +10,7 @@ import "./panels.css";
 
 /**
  * The column at the end edge: the selected objects' properties, else the active tool's options,
- * else the page panel (which lives with the pages and takes this place when it is joined).
+ * else the page panel of the current page.
  */
 export function PropertiesPanel({ docId }: { docId: string }) {
   const model = appStore((s) => s.docs[docId]?.model);
@@ -31,5 +33,5 @@ export function PropertiesPanel({ docId }: { docId: string }) {
         <ToolOptions tool={tool} />
       </div>
     );
-  return null;
+  return <PagePanel docId={docId} onDecorations={() => openDecorationsDialog(docId)} />;
 }

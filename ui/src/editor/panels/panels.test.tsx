@@ -6,6 +6,10 @@ import { newHighlightObject, newNoteObject, newShapeObject, newTextObject } from
 import { fontFamilies, turnedFace } from "../fonts/fontFamilies";
 import { TOOL_DEFAULTS, viewStore } from "../viewState";
 import { PropertiesPanel } from "./PropertiesPanel";
+
+// With nothing selected the panel shows the page panel, whose dialogs reach the renderer.
+vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
+
 import { findSelected, normalAngle, refindSelected } from "./selection";
 import { localIsoTimestamp } from "./timestamp";
 
@@ -71,9 +75,9 @@ describe("what the panel shows", () => {
     expect(screen.queryByLabelText("Opacity")).toBeNull();
   });
 
-  it("shows the tool's options when nothing that exists is selected, and nothing for the select tool", () => {
+  it("shows the tool's options when nothing that exists is selected, and the page for the select tool", () => {
     openWith([shape("s")], ["gone"]);
-    expect(document.querySelector(".props")).toBeNull();
+    expect(document.querySelector(".page-panel")).toBeTruthy();
     act(() => viewStore.patch("d", { tool: "rect" }));
     expect(screen.getByText("Rectangle")).toBeTruthy();
     expect(screen.getByLabelText("Line style")).toBeTruthy();

@@ -2,18 +2,28 @@
 // Hebrew one, so a key missing from either language fails to compile.
 import { editorEn, editorHe } from "./editor";
 import { pageObjectsEn, pageObjectsHe } from "./pageObjects";
+import { pagesEn, pagesHe } from "./pages";
 import { panelsEn, panelsHe } from "./panels";
 import { projectsEn, projectsHe } from "./projects";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
-export const he = { ...shellHe, ...editorHe, ...pageObjectsHe, ...panelsHe, ...viewsHe, ...projectsHe };
+export const he = {
+  ...shellHe,
+  ...editorHe,
+  ...pageObjectsHe,
+  ...panelsHe,
+  ...pagesHe,
+  ...viewsHe,
+  ...projectsHe,
+};
 export type TextKey = keyof typeof he;
 export const en: Record<TextKey, string> = {
   ...shellEn,
   ...editorEn,
   ...pageObjectsEn,
   ...panelsEn,
+  ...pagesEn,
   ...viewsEn,
   ...projectsEn,
 };

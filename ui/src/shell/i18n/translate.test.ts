@@ -1,7 +1,13 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { appStore } from "../store";
 import { en, he } from "./catalogue";
+import { editorHe } from "./editor";
+import { pagesHe } from "./pages";
+import { panelsHe } from "./panels";
+import { projectsHe } from "./projects";
+import { shellHe } from "./shell";
 import { translate, translateIn } from "./translate";
+import { viewsHe } from "./views";
 
 describe("translations", () => {
   afterEach(() => appStore.getState().setSettings({ language: "he" }));
@@ -14,6 +20,12 @@ describe("translations", () => {
       expect(placeholders(text), key).toEqual(placeholders(english));
       for (const value of [text, english]) expect(value, key).not.toMatch(/[<\n\u200e\u200f\u202a-\u202e]/);
     }
+  });
+
+  it("gives each key one text: an area's table never silently overrides another's", () => {
+    const areas = [shellHe, editorHe, panelsHe, pagesHe, viewsHe, projectsHe];
+    const keys = areas.flatMap((table) => Object.keys(table));
+    expect(keys.filter((key, i) => keys.indexOf(key) !== i)).toEqual([]);
   });
 
   it("fills placeholders in the chosen language and falls back to English, then to the key", () => {

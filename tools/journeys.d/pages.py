@@ -1,0 +1,234 @@
+"""Journeys of the editor's pages: thumbnails dragged, pages turned, cropped, deleted and inserted,
+and all of it undone, each state read back from an export by Poppler."""
+
+import re
+import time
+
+from harness import JourneyFailed, Program, check, wait_for, write_pdf
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# The interface speaks Hebrew unless told otherwise; these are its labels.
+ROTATE_RIGHT = "סיבוב ימינה"
+CROP = "חיתוך עמוד"
+DELETE_PAGE = "מחיקת העמוד"
+BLANK_AFTER = "הוספת עמוד ריק אחרי"
+FROM_FILE = "מקובץ"
+CHOOSE_FILE = "בחירת קובץ…"
+INSERT = "הוספה"
+EXPORT_TITLE = "ייצוא PDF"
+
+
+def element_id(program, css, timeout=20):
+    found = wait_for(f"an element {css}",
+                     lambda: program.js("return document.querySelector(arguments[0]) !== null", css), timeout)
+    check(found, f"no {css}")
+    return program.find(css)[ELEMENT]
+
+
+def pointer(program, steps):
+    program.command("POST", "/actions", {"actions": [{
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps}]})
+    program.command("DELETE", "/actions")
+
+
+def at(element, x=0, y=0):
+    return {"type": "pointerMove", "origin": {ELEMENT: element}, "x": x, "y": y, "duration": 50}
+
+
+def right_click(program, css):
+    pointer(program, [at(element_id(program, css)), {"type": "pointerDown", "button": 2},
+                      {"type": "pointerUp", "button": 2}])
+
+
+def left_click(program, css):
+    pointer(program, [at(element_id(program, css)), {"type": "pointerDown", "button": 0},
+                      {"type": "pointerUp", "button": 0}])
+
+
+def centre(program, css):
+    return program.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                      "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]", css)
+
+
+def drag(program, from_css, to_css, to_dy=0):
+    """Presses on one element, travels in small steps, and lets go where the other stood before the
+    drag began (the others slide away while it goes on)."""
+    (x0, y0), (x1, y1) = centre(program, from_css), centre(program, to_css)
+    y1 += to_dy
+    steps = [{"type": "pointerMove", "x": x0, "y": y0, "duration": 50}, {"type": "pointerDown", "button": 0}]
+    steps += [{"type": "pointerMove", "x": x0 + (x1 - x0) * k // 8, "y": y0 + (y1 - y0) * k // 8,
+               "duration": 40} for k in range(1, 9)]
+    steps += [{"type": "pause", "duration": 250}, {"type": "pointerUp", "button": 0}]
+    pointer(program, steps)
+
+
+def thumb_order(program):
+    """The page ids in the order the thumbnails show them."""
+    return program.js("return [...document.querySelectorAll('.thumb')].map(t => t.dataset.pageId)")
+
+
+def menu_item(program, label):
+    selector = ".ctx-menu .ctx-item"
+    wait_for("the context menu", lambda: program.js(
+        "return document.querySelector(arguments[0]) !== null", selector), 5)
+    index = program.js("return [...document.querySelectorAll(arguments[0])]"
+                       ".findIndex(b => b.textContent.trim() === arguments[1])", selector, label)
+    check(index >= 0, f"no menu item {label!r}")
+    left_click(program, f".ctx-menu .ctx-item:nth-of-type({index + 1})")
+
+
+def button(program, label, within=""):
+    """Clicks the button whose text or label is `label` with a real pointer."""
+    mark = program.js("""const b = [...document.querySelectorAll(arguments[1] + ' button')]
+                           .find(b => b.textContent.trim() === arguments[0] ||
+                                      b.getAttribute('aria-label') === arguments[0]);
+                         if (!b) return false;
+                         b.setAttribute('data-journey', '1'); return true;""", label, within)
+    check(mark, f"no button {label!r}")
+    left_click(program, "[data-journey='1']")
+    program.js("document.querySelector(\"[data-journey='1']\")?.removeAttribute('data-journey')")
+
+
+def keys(program, *values, ctrl=False):
+    down = [{"type": "keyDown", "value": "\ue009"}] if ctrl else []
+    up = [{"type": "keyUp", "value": "\ue009"}] if ctrl else []
+    strokes = []
+    for value in values:
+        strokes += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+    program.command("POST", "/actions", {"actions": [
+        {"type": "key", "id": "keys", "actions": down + strokes + up}]})
+
+
+def thumb(n):
+    return f'.thumb[data-page-index="{n}"]'
+
+
+def answer_file_dialog(desktop, title, path):
+    dialog = desktop.window_named(title)
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    # A typed "/" opens the chooser's location field.
+    desktop.xdotool("type", "--delay", "30", str(path))
+    time.sleep(0.5)
+    desktop.xdotool("key", "Return")
+
+
+def export_to(program, desktop, path):
+    path.unlink(missing_ok=True)
+    program.js("document.querySelector('.toolbar .btn.primary').click()")
+    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
+    program.js("document.querySelector('.modal .btn.primary').click()")
+    dialog = desktop.window_named(EXPORT_TITLE)
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
+    desktop.xdotool("key", "Return")
+    wait_for("the exported file", path.exists, timeout=60)
+    wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 30)
+    time.sleep(0.3)
+    keys(program, "\ue00c")  # Escape closes the result
+    wait_for("the result to close", lambda: program.js("return !document.querySelector('.modal')"), 10)
+
+
+def pages_read_by_poppler(desktop, path):
+    """Each page's text (stripped), rotation and size in points, as Poppler reads them."""
+    info = desktop.run(["pdfinfo", "-f", "1", "-l", "99", str(path)], capture_output=True, text=True).stdout
+    count = int(re.search(r"^Pages: +(\d+)$", info, re.M).group(1))
+    sizes = [tuple(float(v) for v in m) for m in re.findall(r"Page +\d+ size: +([\d.]+) x ([\d.]+)", info)]
+    rotations = [int(r) for r in re.findall(r"Page +\d+ rot: +(\d+)", info)]
+    texts = []
+    for n in range(1, count + 1):
+        texts.append(desktop.run(["pdftotext", "-f", str(n), "-l", str(n), str(path), "-"],
+                                 capture_output=True, text=True).stdout.strip())
+    return list(zip(texts, rotations, sizes))
+
+
+def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
+    four = desktop.tmp / "four.pdf"
+    write_pdf(four, 4)
+    other = desktop.tmp / "other.pdf"
+    write_pdf(other, 2, text="Other {n}")
+    out = desktop.tmp / "pages-out"
+    out.mkdir(exist_ok=True)
+    program = Program(desktop, files=[four])
+    try:
+        wait_for("the thumbnails", lambda: program.js("return document.querySelectorAll('.thumb').length") == 4)
+        program.screenshot("pages-thumbnails")
+
+        # Page 1 dragged below page 3: 2 3 1 4.
+        ids = thumb_order(program)
+        drag(program, thumb(0), thumb(2), to_dy=20)
+        reordered = [ids[1], ids[2], ids[0], ids[3]]
+        wait_for("the drop to reorder", lambda: thumb_order(program) == reordered, 5)
+
+        # The first page (Page 2) turned from the toolbar.
+        left_click(program, thumb(0))
+        button(program, ROTATE_RIGHT, ".toolbar")
+        wait_for("the badge of the turned page", lambda: program.js(
+            "return document.querySelector(arguments[0] + ' .badge')?.textContent", thumb(0)) == "90°")
+
+        # The second page (Page 3) cropped by dragging the frame's corner inwards.
+        right_click(program, thumb(1))
+        menu_item(program, CROP)
+        corner = element_id(program, ".crop-handle[data-grip='se']")
+        pointer(program, [at(corner), {"type": "pointerDown", "button": 0}, at(corner, -40, -60),
+                          at(corner, -100, -150), {"type": "pointerUp", "button": 0}])
+        program.screenshot("pages-crop-dialog")
+        program.js("document.querySelector('.modal .btn.primary').click()")
+        wait_for("the crop dialog to close", lambda: program.js("return !document.querySelector('.modal')"))
+
+        # The last page (Page 4) deleted, a blank page inserted after the first.
+        right_click(program, thumb(3))
+        menu_item(program, DELETE_PAGE)
+        wait_for("the page to go", lambda: program.js("return document.querySelectorAll('.thumb').length") == 3)
+        right_click(program, thumb(0))
+        menu_item(program, BLANK_AFTER)
+        wait_for("the blank page", lambda: program.js("return document.querySelectorAll('.thumb').length") == 4)
+
+        # Another file's pages inserted after the current (first) page.
+        left_click(program, thumb(0))
+        left_click(program, ".sidebar-head .icon-btn")
+        button(program, FROM_FILE, ".modal")
+        button(program, CHOOSE_FILE, ".modal")
+        answer_file_dialog(desktop, "Open", other)
+        wait_for("the chosen file", lambda: program.js(
+            "return document.querySelector('.modal .chosen-file') !== null"), 20)
+        program.screenshot("pages-insert-dialog")
+        button(program, INSERT, ".modal")
+        wait_for("the inserted pages", lambda: program.js("return document.querySelectorAll('.thumb').length") == 6)
+
+        edited = out / "edited.pdf"
+        export_to(program, desktop, edited)
+        pages = pages_read_by_poppler(desktop, edited)
+        texts = [text for text, _, _ in pages]
+        check(texts == ["Page 2", "Other 1", "Other 2", "", "Page 3", "Page 1"], f"Poppler reads {texts}")
+        check(pages[0][1] == 90 and all(rot == 0 for _, rot, _ in pages[1:]), f"rotations {pages}")
+        cropped = pages[4][2]
+        check(cropped[0] < 560 and cropped[1] < 790, f"the cropped page measures {cropped}")
+        # A blank page inserted from a thumbnail takes the size of the page it goes before.
+        check(pages[3][2] == cropped, f"the blank page measures {pages[3][2]}")
+        check(all(abs(w - 595) < 1 and abs(h - 842) < 1 for _, _, (w, h) in pages[:3] + pages[5:]),
+              f"page sizes {pages}")
+
+        # Every step undone with the keyboard: the document is what was opened.
+        left_click(program, ".page-area")
+        for _ in range(6):
+            keys(program, "z", ctrl=True)
+            time.sleep(0.2)
+        wait_for("the undo to bring back four pages", lambda: program.js(
+            "return document.querySelectorAll('.thumb').length") == 4)
+        undone = out / "undone.pdf"
+        export_to(program, desktop, undone)
+        pages = pages_read_by_poppler(desktop, undone)
+        check([text for text, _, _ in pages] == ["Page 1", "Page 2", "Page 3", "Page 4"], f"after undo {pages}")
+        check(all(rot == 0 and abs(w - 595) < 1 and abs(h - 842) < 1 for _, rot, (w, h) in pages),
+              f"after undo {pages}")
+    except JourneyFailed:
+        program.screenshot("pages-failed")
+        raise
+    finally:
+        program.close()
+
+
+JOURNEYS = [pages_are_reordered_turned_cropped_deleted_inserted_and_undone]

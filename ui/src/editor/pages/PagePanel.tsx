@@ -1,0 +1,183 @@
+import { Crop, FileText, Maximize2, RotateCcw, RotateCw, Undo } from "lucide-react";
+import { Field, TextField } from "../../shell/atoms";
+import { useTranslate } from "../../shell/i18n/translate";
+import { appStore } from "../../shell/store";
+import { rotatePages, setPagesResize } from "../edit/pageCommands";
+import { PAPER_SIZES, type PageBox, pageBox } from "../geometry";
+import { watchDocView } from "../viewState";
+import { openCropDialog } from "./CropDialog";
+import { openMetadataDialog } from "./MetadataDialog";
+import { openPageSizeDialog } from "./PageSizeDialog";
+import "./pages.css";
+
+const mm = (points: number) => Math.round((points / 72) * 25.4);
+
+/** "A4 · 210×297 mm": the paper's name when the shown size is one, to 2 points, either way up. */
+export function sizeText(box: Pick<PageBox, "finalW" | "finalH">): string {
+  const { finalW: w, finalH: h } = box;
+  const near = (a: number, b: number) => Math.abs(a - b) < 2;
+  const paper = PAPER_SIZES.find(
+    (p) => (near(w, p.width) && near(h, p.height)) || (near(w, p.height) && near(h, p.width)),
+  );
+  return `${paper ? `${paper.key} · ` : ""}${mm(w)}×${mm(h)} mm`;
+}
+
+/**
+ * What the properties panel shows when nothing is selected: the document and the current page, with
+ * the page actions, which act on the selected pages or else on the current one. `decorations`
+ * opens the decorations dialog, which lives beside the properties panel.
+ */
+export function PagePanel({ docId, onDecorations }: { docId: string; onDecorations?: () => void }) {
+  const t = useTranslate();
+  const model = appStore((s) => s.docs[docId]?.model);
+  const sources = appStore((s) => s.sources);
+  const currentPage = watchDocView(docId, (v) => v.currentPage);
+  const selectedPages = watchDocView(docId, (v) => v.selectedPages);
+  const page = model?.pages[currentPage];
+  if (!model || !page) return null;
+  const box = pageBox(page, sources);
+  const targets = selectedPages.length > 0 ? [...selectedPages] : [page.id];
+  const source = page.source.kind === "pdf" ? sources[page.source.sourceId] : undefined;
+  const commit = appStore.getState().commit;
+
+  return (
+    <div className="props page-panel">
+      <h3>{t("pagepanel.document")}</h3>
+      <Field label={t("pagepanel.docName")}>
+        <TextField
+          value={model.name}
+          commitOnBlur
+          aria-label={t("pagepanel.docName")}
+          onChange={(name) =>
+            commit(docId, (doc) => {
+              doc.name = name;
+            })
+          }
+        />
+      </Field>
+      <div className="kv">
+        <span className="k">{t("pagepanel.pages")}</span>
+        <span className="v">{model.pages.length}</span>
+        {model.decorations.pageNumbers && (
+          <>
+            <span className="k">{t("deco.pageNumbers")}</span>
+            <span className="v">✓</span>
+          </>
+        )}
+        {model.decorations.watermark && (
+          <>
+            <span className="k">{t("deco.watermark")}</span>
+            <span className="v">✓</span>
+          </>
+        )}
+      </div>
+      <div className="actions">
+        {onDecorations && (
+          <button type="button" className="btn sm" onClick={onDecorations}>
+            {t("action.decorations")}
+          </button>
+        )}
+        <button type="button" className="btn sm" onClick={() => void openMetadataDialog(docId)}>
+          <FileText size={14} />
+          {t("action.metadata")}
+        </button>
+      </div>
+      <hr className="ctx-sep" />
+      <h3>
+        {selectedPages.length > 1
+          ? t("pagepanel.pagesN", { n: selectedPages.length })
+          : t("pagepanel.page", { n: currentPage + 1 })}
+      </h3>
+      <div className="kv">
+        <span className="k">{t("pagepanel.size")}</span>
+        <span className="v">
+          <bdi dir="ltr">{sizeText(box)}</bdi>
+        </span>
+        <span className="k">{t("pagepanel.rotation")}</span>
+        <span className="v">{box.totalRot}°</span>
+        {source && page.source.kind === "pdf" && (
+          <>
+            <span className="k">{t("pagepanel.source")}</span>
+            <span className="v" dir="auto" title={source.path ?? undefined}>
+              {source.name} · {page.source.pageIndex + 1}
+            </span>
+          </>
+        )}
+        {page.ocr && (
+          <>
+            <span className="k">OCR</span>
+            <span className="v row">
+              {t("ocr.words", { n: page.ocr.length })}
+              <button
+                type="button"
+                className="btn sm"
+                onClick={() =>
+                  commit(docId, (doc) => {
+                    const target = doc.pages.find((p) => p.id === page.id);
+                    if (target) target.ocr = undefined;
+                  })
+                }
+              >
+                {t("common.remove")}
+              </button>
+            </span>
+          </>
+        )}
+        {page.objects.length > 0 && (
+          <>
+            <span className="k">{t("pagepanel.objects")}</span>
+            <span className="v">{page.objects.length}</span>
+          </>
+        )}
+      </div>
+      <div className="actions">
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("action.rotateLeft")}
+          aria-label={t("action.rotateLeft")}
+          onClick={() => rotatePages(docId, targets, -90)}
+        >
+          <RotateCcw size={16} />
+        </button>
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("action.rotateRight")}
+          aria-label={t("action.rotateRight")}
+          onClick={() => rotatePages(docId, targets, 90)}
+        >
+          <RotateCw size={16} />
+        </button>
+        <button type="button" className="btn sm" onClick={() => void openPageSizeDialog(docId, targets)}>
+          <Maximize2 size={14} />
+          {t("action.pageSize")}
+        </button>
+        <button
+          type="button"
+          className="btn sm"
+          disabled={targets.length > 1}
+          onClick={() => void openCropDialog(docId, page.id)}
+        >
+          <Crop size={14} />
+          {t("action.crop")}
+        </button>
+        {(page.resize || page.crop) && (
+          <button
+            type="button"
+            className="btn sm"
+            onClick={() => {
+              setPagesResize(docId, targets, null);
+              commit(docId, (doc) => {
+                for (const p of doc.pages) if (targets.includes(p.id)) p.crop = null;
+              });
+            }}
+          >
+            <Undo size={14} />
+            {t("action.resetPage")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}

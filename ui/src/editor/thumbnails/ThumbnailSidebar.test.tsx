@@ -1,0 +1,97 @@
+import { fireEvent, render, waitFor } from "@testing-library/react";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { menuStore } from "../../shell/contextMenu";
+import type { DocumentModel } from "../../shell/model";
+import { appStore } from "../../shell/store";
+
+/** Whether each thumbnail's picture may be drawn, as its last render asked. */
+const drawn = new Map<string, boolean>();
+vi.mock("../PageCanvas", () => ({
+  PageCanvas: ({ page, visible }: { page: { id: string }; visible: boolean }) => {
+    drawn.set(page.id, visible);
+    return null;
+  },
+}));
+const drawing = () => [...drawn.values()].filter(Boolean).length;
+// pdf.js needs a browser.
+vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
+const { ThumbnailSidebar } = await import("./ThumbnailSidebar");
+const { viewStore } = await import("../viewState");
+
+function addDoc(pageCount: number) {
+  const model: DocumentModel = {
+    id: "d",
+    name: "Long",
+    pages: Array.from({ length: pageCount }, (_, i) => ({
+      id: `p${i}`,
+      source: { kind: "blank" as const, width: 595.276, height: 841.89 },
+      rotation: i === 1 ? 90 : 0,
+      objects: [],
+      resize: null,
+      crop: null,
+    })),
+    metadata: null,
+    decorations: {},
+  };
+  appStore.getState().addDoc(model);
+}
+
+beforeAll(() => {
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    disconnect() {}
+    unobserve() {}
+  } as never;
+});
+
+beforeEach(() => {
+  drawn.clear();
+  appStore.setState({ docs: {}, sources: {} });
+  appStore.getState().setSettings({ language: "en" });
+  menuStore.setState({ items: null });
+});
+
+describe("the thumbnails", () => {
+  it("of a long document exist only near the list's view, and are drawn while it rests", async () => {
+    addDoc(2415);
+    const { container } = render(<ThumbnailSidebar docId="d" />);
+    const shown = container.querySelectorAll(".thumb");
+    expect(shown.length).toBeGreaterThan(3);
+    expect(shown.length).toBeLessThan(20);
+    expect(drawn.size).toBe(shown.length);
+    expect(drawing()).toBe(shown.length);
+    fireEvent.scroll(container.querySelector(".thumbs") as HTMLElement);
+    expect(drawing()).toBe(0);
+    await waitFor(() => expect(drawing()).toBe(shown.length));
+    const column = container.querySelector<HTMLElement>(".thumbs-column");
+    expect(Number.parseFloat(column?.style.height ?? "0")).toBeGreaterThan(2415 * 180);
+    expect(container.textContent).toContain("Pages (2,415)");
+  });
+
+  it("select on click, make the clicked page current, and badge a page turned by the user", () => {
+    addDoc(5);
+    const { container } = render(<ThumbnailSidebar docId="d" />);
+    const thumb = (i: number) => container.querySelector(`.thumb[data-page-index="${i}"]`) as HTMLElement;
+    fireEvent.click(thumb(3));
+    fireEvent.click(thumb(1), { ctrlKey: true });
+    expect(viewStore.get("d")).toMatchObject({ selectedPages: ["p3", "p1"], currentPage: 1 });
+    expect(thumb(1).querySelector(".badge")?.textContent).toBe("90°");
+    expect(thumb(3).querySelector(".badge")).toBeNull();
+  });
+
+  it("take a right click outside the selection as the new selection, and name the pages to delete", () => {
+    addDoc(5);
+    const { container } = render(<ThumbnailSidebar docId="d" />);
+    viewStore.patch("d", { selectedPages: ["p0", "p1"] });
+    fireEvent.contextMenu(container.querySelector('.thumb[data-page-index="4"]') as HTMLElement);
+    expect(viewStore.get("d").selectedPages).toEqual(["p4"]);
+    const labels = menuStore.getState().items?.map((item) => item.label);
+    expect(labels).toContain("Delete page");
+    viewStore.patch("d", { selectedPages: ["p0", "p1"] });
+    fireEvent.contextMenu(container.querySelector('.thumb[data-page-index="1"]') as HTMLElement);
+    const menu = menuStore.getState().items ?? [];
+    expect(menu.find((item) => item.label === "Crop page")?.disabled).toBe(true);
+    menu.find((item) => item.label === "Delete 2 pages")?.run?.();
+    expect(appStore.getState().docs.d?.model.pages.map((p) => p.id)).toEqual(["p2", "p3", "p4"]);
+  });
+});

@@ -1,0 +1,198 @@
+import {
+  closestCenter,
+  DndContext,
+  type DragEndEvent,
+  PointerSensor,
+  useSensor,
+  useSensors,
+} from "@dnd-kit/core";
+import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { FilePlus2 } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { openContextMenu } from "../../shell/contextMenu";
+import { useTranslate } from "../../shell/i18n/translate";
+import { appStore } from "../../shell/store";
+import { movePages, reorderPages } from "../edit/pageCommands";
+import { pageBox } from "../geometry";
+import { pagesInRange } from "../pageLayout";
+import { openInsertPagesDialog } from "../pages/InsertPagesDialog";
+import { scrollToPage, viewStore, watchDocView } from "../viewState";
+import { clickedSelection, dropMove, menuTargets } from "./pageSelection";
+import { Thumbnail } from "./Thumbnail";
+import { layoutThumbs } from "./thumbLayout";
+import { thumbMenuItems } from "./thumbMenu";
+import "./thumbnails.css";
+
+/** Thumbnails this far above and below the visible part of the list exist and are drawn. */
+const NEAR_MARGIN = 400;
+/**
+ * Pictures are drawn once the list has rested this long: a list that runs past, following the page
+ * area's scrolling through a long document, asks the renderer for nothing.
+ */
+const REST_MS = 300;
+
+/** The start column of an editor tab: the document's pages, to select, reorder and act on. */
+export function ThumbnailSidebar({ docId }: { docId: string }) {
+  const t = useTranslate();
+  const pages = appStore((s) => s.docs[docId]?.model.pages);
+  const sources = appStore((s) => s.sources);
+  const currentPage = watchDocView(docId, (v) => v.currentPage);
+  const selectedPages = watchDocView(docId, (v) => v.selectedPages);
+  const listRef = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState({ top: 0, height: 0 });
+  const [resting, setResting] = useState(true);
+  const restTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  const layout = useMemo(
+    () =>
+      layoutThumbs(
+        (pages ?? []).map((page) => {
+          const box = pageBox(page, sources);
+          return { w: box.finalW, h: box.finalH };
+        }),
+      ),
+    [pages, sources],
+  );
+  const joined = pages?.map((page) => page.id).join(",") ?? "";
+  const ids = useMemo(() => (joined === "" ? [] : joined.split(",")), [joined]);
+
+  const measure = useCallback(() => {
+    const list = listRef.current;
+    if (list)
+      setShown((s) =>
+        s.top === list.scrollTop && s.height === list.clientHeight
+          ? s
+          : { top: list.scrollTop, height: list.clientHeight },
+      );
+  }, []);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(list);
+    return () => observer.disconnect();
+  }, [measure]);
+  useCurrentInView(listRef, layout, currentPage, measure);
+
+  const onScroll = useCallback(() => {
+    measure();
+    setResting(false);
+    clearTimeout(restTimer.current);
+    restTimer.current = setTimeout(() => setResting(true), REST_MS);
+  }, [measure]);
+  useEffect(() => () => clearTimeout(restTimer.current), []);
+
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+
+  const onClick = useCallback(
+    (pageId: string, event: React.MouseEvent | React.KeyboardEvent) => {
+      const order = appStore.getState().docs[docId]?.model.pages.map((page) => page.id) ?? [];
+      const view = viewStore.get(docId);
+      const selection = clickedSelection(order, view.selectedPages, pageId, {
+        ctrl: event.ctrlKey || event.metaKey,
+        shift: event.shiftKey,
+      });
+      viewStore.patch(docId, { selectedPages: selection });
+      scrollToPage(docId, order.indexOf(pageId));
+    },
+    [docId],
+  );
+
+  const onMenu = useCallback(
+    (pageId: string, event: React.MouseEvent) => {
+      const targets = menuTargets(viewStore.get(docId).selectedPages, pageId);
+      if (!viewStore.get(docId).selectedPages.includes(pageId))
+        viewStore.patch(docId, { selectedPages: targets });
+      openContextMenu(event, thumbMenuItems(docId, pageId, targets));
+    },
+    [docId],
+  );
+
+  const onDragEnd = useCallback(
+    ({ active, over }: DragEndEvent) => {
+      const order = appStore.getState().docs[docId]?.model.pages.map((page) => page.id) ?? [];
+      const move = dropMove(
+        order,
+        viewStore.get(docId).selectedPages,
+        String(active.id),
+        over ? String(over.id) : null,
+      );
+      if (move?.kind === "reorder") reorderPages(docId, move.order);
+      else if (move?.kind === "move") movePages(docId, move.pageIds, move.index);
+    },
+    [docId],
+  );
+
+  if (!pages) return null;
+  const near = pagesInRange(
+    layout,
+    shown.top - NEAR_MARGIN,
+    shown.top + (shown.height || window.innerHeight) + NEAR_MARGIN,
+  );
+  const selected = new Set(selectedPages);
+  const mounted = pages.slice(near.start, near.end);
+
+  return (
+    <>
+      <div className="sidebar-head row">
+        <span className="grow">{t("thumbs.title", { n: pages.length })}</span>
+        <button
+          type="button"
+          className="icon-btn sm"
+          title={t("action.insertPages")}
+          aria-label={t("action.insertPages")}
+          onClick={() => void openInsertPagesDialog(docId)}
+        >
+          <FilePlus2 size={15} />
+        </button>
+      </div>
+      <div className="thumbs" ref={listRef} onScroll={onScroll}>
+        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+          <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+            <div className="thumbs-column" style={{ height: layout.totalHeight }}>
+              {mounted.map((page, k) => (
+                <Thumbnail
+                  key={page.id}
+                  page={page}
+                  index={near.start + k}
+                  top={layout.tops[near.start + k] ?? 0}
+                  sources={sources}
+                  current={near.start + k === currentPage}
+                  selected={selected.has(page.id)}
+                  draw={resting}
+                  onClick={onClick}
+                  onMenu={onMenu}
+                />
+              ))}
+            </div>
+          </SortableContext>
+        </DndContext>
+      </div>
+    </>
+  );
+}
+
+/**
+ * When another page becomes current, its thumbnail is brought into the list's view with the least
+ * movement; an edit that only changes the list's layout leaves where the user scrolled it.
+ */
+function useCurrentInView(
+  listRef: React.RefObject<HTMLDivElement | null>,
+  layout: ReturnType<typeof layoutThumbs>,
+  currentPage: number,
+  measure: () => void,
+) {
+  const latest = useRef(layout);
+  latest.current = layout;
+  useEffect(() => {
+    const list = listRef.current;
+    const top = latest.current.tops[currentPage];
+    const height = latest.current.heights[currentPage];
+    if (!list || top === undefined || height === undefined || list.clientHeight === 0) return;
+    if (top < list.scrollTop) list.scrollTop = top;
+    else if (top + height > list.scrollTop + list.clientHeight)
+      list.scrollTop = top + height - list.clientHeight;
+    measure();
+  }, [listRef, currentPage, measure]);
+}
