@@ -8,6 +8,17 @@ import { projectsEn, projectsHe } from "./projects";
 import { shellEn, shellHe } from "./shell";
 import { viewsEn, viewsHe } from "./views";
 
+/** Each area's Hebrew table; a key belongs to one area only. */
+export const hebrewAreas = [
+  shellHe,
+  editorHe,
+  pageObjectsHe,
+  panelsHe,
+  pagesHe,
+  viewsHe,
+  projectsHe,
+] as const;
+
 export const he = {
   ...shellHe,
   ...editorHe,

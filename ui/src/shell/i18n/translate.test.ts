@@ -1,13 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { appStore } from "../store";
-import { en, he } from "./catalogue";
-import { editorHe } from "./editor";
-import { pagesHe } from "./pages";
-import { panelsHe } from "./panels";
-import { projectsHe } from "./projects";
-import { shellHe } from "./shell";
+import { en, he, hebrewAreas } from "./catalogue";
 import { translate, translateIn } from "./translate";
-import { viewsHe } from "./views";
 
 describe("translations", () => {
   afterEach(() => appStore.getState().setSettings({ language: "he" }));
@@ -23,8 +17,7 @@ describe("translations", () => {
   });
 
   it("gives each key one text: an area's table never silently overrides another's", () => {
-    const areas = [shellHe, editorHe, panelsHe, pagesHe, viewsHe, projectsHe];
-    const keys = areas.flatMap((table) => Object.keys(table));
+    const keys = hebrewAreas.flatMap((table) => Object.keys(table));
     expect(keys.filter((key, i) => keys.indexOf(key) !== i)).toEqual([]);
   });
 
