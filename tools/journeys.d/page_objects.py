@@ -65,6 +65,13 @@ class Page:
     def click(self, x, y, keys=()):
         self.drag([(x, y)], keys)
 
+    def right_click(self, x, y):
+        vx, vy = self.at(x, y)
+        self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+            {"type": "pointerMove", "x": vx, "y": vy, "origin": "viewport", "duration": 30},
+            {"type": "pointerDown", "button": 2}, {"type": "pointerUp", "button": 2}]})
+        time.sleep(0.2)
+
     def keys(self, *values, ctrl=False, shift=False):
         """Presses each key in turn (with Ctrl or Shift held when asked)."""
         mods = (["\ue009"] if ctrl else []) + (["\ue008"] if shift else [])
@@ -85,6 +92,7 @@ class Page:
 
 
 ESCAPE = "\ue00c"
+DUPLICATE = "שכפול"
 
 
 KEEP_EDITABLE = "שמירה כהערות שניתן לערוך"  # the interface speaks Hebrew unless told otherwise
@@ -204,6 +212,19 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         page.keys("g", ctrl=True)
         page.drag([(150, 330), (150, 400), (150, 430)])
         program.screenshot("shapes-grouped")
+        # Empty page offers Paste alone; a grouped shape offers the object actions for its whole group.
+        page.click(500, 700)
+        page.right_click(500, 700)
+        items = lambda: program.js("return [...document.querySelectorAll('.ctx-menu button')]"  # noqa: E731
+                                   ".map(b => b.textContent.trim())")
+        check(len(items()) == 1, f"the menu on empty page offers {items()}")
+        page.keys(ESCAPE)
+        page.right_click(150, 430)
+        check(len(items()) > 5, f"the menu on a shape offers {items()}")
+        program.js("[...document.querySelectorAll('.ctx-menu button')].find(b => b.textContent.includes(arguments[0]))"
+                   ".click()", DUPLICATE)
+        check(page.objects() == 4, f"duplicating the group from its menu left {page.objects()} shapes")
+        page.keys("z", ctrl=True)
         out = desktop.tmp / "shapes-out.pdf"
         export_to(desktop, program, out)
         check(coloured_near(desktop, out, 100, 400 + 30, (0xc0, 0, 0), 90), "the moved rectangle's red edge is not where it went")

@@ -3,6 +3,7 @@ import { memo, useMemo } from "react";
 import type { PageModel, SourceInfo } from "../../shell/model";
 import { cssMatrix, matMul, matScale, pageBox, resizeFactor } from "../geometry";
 import { PageCanvas } from "../PageCanvas";
+import { ObjectView } from "../render/ObjectView";
 import { thumbScale } from "./thumbLayout";
 
 interface ThumbnailProps {
@@ -71,6 +72,19 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
             pixelScale={pixelScale}
             visible={props.draw}
           />
+          {props.draw && page.objects.length > 0 && (
+            <svg
+              className="thumb-objects"
+              width={box.baseW}
+              height={box.baseH}
+              overflow="visible"
+              aria-hidden="true"
+            >
+              {page.objects.map((obj) => (
+                <ObjectView key={obj.id} obj={obj} />
+              ))}
+            </svg>
+          )}
         </span>
       </span>
       <span className="thumb-num">{index + 1}</span>

@@ -16,7 +16,8 @@ const drawing = () => [...drawn.values()].filter(Boolean).length;
 // pdf.js needs a browser.
 vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
 const { ThumbnailSidebar } = await import("./ThumbnailSidebar");
-const { viewStore } = await import("../viewState");
+const { TOOL_DEFAULTS, viewStore } = await import("../viewState");
+const { newShapeObject } = await import("../edit/factories");
 
 function addDoc(pageCount: number) {
   const model: DocumentModel = {
@@ -66,6 +67,20 @@ describe("the thumbnails", () => {
     const column = container.querySelector<HTMLElement>(".thumbs-column");
     expect(Number.parseFloat(column?.style.height ?? "0")).toBeGreaterThan(2415 * 180);
     expect(container.textContent).toContain("Pages (2,415)");
+  });
+
+  it("draw a page's objects over its picture, as the page shows them", () => {
+    addDoc(3);
+    appStore.getState().commit("d", (doc) => {
+      doc.pages[2]?.objects.push({
+        ...newShapeObject(TOOL_DEFAULTS, "rect", { x: 10, y: 10, w: 50, h: 30 }),
+        id: "r",
+      });
+    });
+    const { container } = render(<ThumbnailSidebar docId="d" />);
+    const thumb = (i: number) => container.querySelector(`.thumb[data-page-index="${i}"]`) as HTMLElement;
+    expect(thumb(2).querySelector('.thumb-objects [data-obj="r"]')).toBeTruthy();
+    expect(thumb(0).querySelector(".thumb-objects")).toBeNull();
   });
 
   it("select on click, make the clicked page current, and badge a page turned by the user", () => {

@@ -2,8 +2,10 @@
 // shows, and makes sure a gesture always ends, on release and on a pointer taken away alike.
 
 import { useCallback, useMemo, useRef, useState } from "react";
+import { openContextMenu } from "../../shell/contextMenu";
 import type { Obj } from "../../shell/model";
 import { appStore } from "../../shell/store";
+import { editorMenuItems } from "../contextMenu";
 import { expandToGroups } from "../edit/objectCommands";
 import type { PageBox, Point } from "../geometry";
 import { useViewStore, viewStore } from "../viewState";
@@ -142,10 +144,24 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
     onContextMenu(e: React.MouseEvent) {
       e.preventDefault();
       const hit = hitOf(e.target, surfaceRef.current, ctx.objects());
-      if (hit.kind !== "object") return;
-      const selection = viewStore.get(docId).selection;
-      if (!selection.includes(hit.obj.id))
-        viewStore.patch(docId, { selection: expandToGroups(ctx.objects(), [hit.obj.id]) });
+      if (hit.kind !== "object") {
+        openContextMenu(e, editorMenuItems(docId, index, []));
+        return;
+      }
+      let selection = viewStore.get(docId).selection;
+      if (!selection.includes(hit.obj.id)) {
+        selection = expandToGroups(ctx.objects(), [hit.obj.id]);
+        viewStore.patch(docId, { selection });
+      }
+      const onThisPage = new Set(ctx.objects().map((obj) => obj.id));
+      openContextMenu(
+        e,
+        editorMenuItems(
+          docId,
+          index,
+          selection.filter((id) => onThisPage.has(id)),
+        ),
+      );
     },
   };
   // A lost capture (another window took the pointer) ends the gesture like a cancel.
