@@ -40,7 +40,6 @@ import {
   Undo2,
   X,
 } from "lucide-react";
-import type { ReactNode } from "react";
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { saveDocProject } from "../projects/save";
@@ -63,6 +62,7 @@ import { openInsertPagesDialog } from "./pages/InsertPagesDialog";
 import { armImagePlacement, insertImages } from "./pages/insertion";
 import { openMetadataDialog } from "./pages/MetadataDialog";
 import { openPageSizeDialog } from "./pages/PageSizeDialog";
+import { IconButton } from "./panels/controls";
 import { openSignatureDialog } from "./signatures/SignatureDialog";
 import { type ToolId, viewStore, watchDocView } from "./viewState";
 
@@ -190,29 +190,6 @@ const REDACT_TOOLS: ToolGroup = [
   ["redactText", Baseline, null],
 ];
 
-function IconButton(props: {
-  label: string;
-  shortcut?: string | null;
-  active?: boolean;
-  disabled?: boolean;
-  onClick(event: React.MouseEvent<HTMLButtonElement>): void;
-  children: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      className={`icon-btn${props.active ? " active" : ""}`}
-      title={props.shortcut ? `${props.label} (${props.shortcut})` : props.label}
-      aria-label={props.label}
-      aria-pressed={props.active}
-      disabled={props.disabled}
-      onClick={props.onClick}
-    >
-      {props.children}
-    </button>
-  );
-}
-
 function ToolButtons({ docId, tools }: { docId: string; tools: ToolGroup }) {
   const t = useTranslate();
   const current = watchDocView(docId, (v) => v.tool);
@@ -223,11 +200,10 @@ function ToolButtons({ docId, tools }: { docId: string; tools: ToolGroup }) {
           key={tool}
           label={t(`tool.${tool}`)}
           shortcut={letter}
-          active={current === tool}
+          pressed={current === tool}
           onClick={() => chooseTool(docId, tool)}
-        >
-          <Icon size={16} />
-        </IconButton>
+          icon={<Icon size={16} />}
+        />
       ))}
     </div>
   );
@@ -266,9 +242,8 @@ export function EditorToolbar({ docId }: { docId: string }) {
         <IconButton
           label={t("action.more")}
           onClick={(e) => openMenuFrom(e.currentTarget, toolbarMenuItems(docId))}
-        >
-          <MoreHorizontal size={16} />
-        </IconButton>
+          icon={<MoreHorizontal size={16} />}
+        />
       </div>
       <div className="sep" />
       {/* Undo and redo keep their order and their arrows in Hebrew too: they run along time, as
@@ -279,17 +254,15 @@ export function EditorToolbar({ docId }: { docId: string }) {
           shortcut="Ctrl+Z"
           disabled={!canUndo}
           onClick={() => undoDoc(docId)}
-        >
-          <Undo2 size={16} />
-        </IconButton>
+          icon={<Undo2 size={16} />}
+        />
         <IconButton
           label={t("action.redo")}
           shortcut="Ctrl+Y"
           disabled={!canRedo}
           onClick={() => redoDoc(docId)}
-        >
-          <Redo2 size={16} />
-        </IconButton>
+          icon={<Redo2 size={16} />}
+        />
       </div>
       <div className="sep" />
       <ToolButtons docId={docId} tools={POINTER_TOOLS} />
@@ -299,61 +272,64 @@ export function EditorToolbar({ docId }: { docId: string }) {
       <ToolButtons docId={docId} tools={INK_TOOLS} />
       <div className="sep" />
       <div className="group">
-        <IconButton label={t("tool.image")} onClick={() => void placeImage(docId)}>
-          <ImagePlus size={16} />
-        </IconButton>
+        <IconButton
+          label={t("tool.image")}
+          onClick={() => void placeImage(docId)}
+          icon={<ImagePlus size={16} />}
+        />
       </div>
       <div className="sep" />
       <ToolButtons docId={docId} tools={REDACT_TOOLS} />
       <div className="sep" />
       <div className="group">
-        <IconButton label={t("action.insertPages")} onClick={() => void openInsertPagesDialog(docId)}>
-          <FilePlus2 size={16} />
-        </IconButton>
+        <IconButton
+          label={t("action.insertPages")}
+          onClick={() => void openInsertPagesDialog(docId)}
+          icon={<FilePlus2 size={16} />}
+        />
         <IconButton
           label={t("action.rotateLeft")}
           onClick={() => rotatePages(docId, targetPages(docId), -90)}
-        >
-          <RotateCcw size={16} />
-        </IconButton>
+          icon={<RotateCcw size={16} />}
+        />
         <IconButton
           label={t("action.rotateRight")}
           onClick={() => rotatePages(docId, targetPages(docId), 90)}
-        >
-          <RotateCw size={16} />
-        </IconButton>
+          icon={<RotateCw size={16} />}
+        />
       </div>
       <div className="sep" />
-      <IconButton label={t("tool.signature")} onClick={() => void openSignatureDialog(docId)}>
-        <Signature size={16} />
-      </IconButton>
-      <IconButton label={t("action.decorations")} onClick={() => openDecorationsDialog(docId)}>
-        <Stamp size={16} />
-      </IconButton>
+      <IconButton
+        label={t("tool.signature")}
+        onClick={() => void openSignatureDialog(docId)}
+        icon={<Signature size={16} />}
+      />
+      <IconButton
+        label={t("action.decorations")}
+        onClick={() => openDecorationsDialog(docId)}
+        icon={<Stamp size={16} />}
+      />
       <div className="grow" />
       <div className="group">
         <IconButton
           label={t("action.search")}
           shortcut="Ctrl+F"
-          active={searchOpen}
+          pressed={searchOpen}
           onClick={() => viewStore.patch(docId, (v) => ({ search: { ...v.search, open: !v.search.open } }))}
-        >
-          <Search size={16} />
-        </IconButton>
+          icon={<Search size={16} />}
+        />
         <IconButton
           label={t("action.toggleThumbs")}
-          active={showThumbs}
+          pressed={showThumbs}
           onClick={() => viewStore.patch(docId, (v) => ({ showThumbs: !v.showThumbs }))}
-        >
-          <PanelLeft size={16} />
-        </IconButton>
+          icon={<PanelLeft size={16} />}
+        />
         <IconButton
           label={t("action.toggleProps")}
-          active={showProps}
+          pressed={showProps}
           onClick={() => viewStore.patch(docId, (v) => ({ showProps: !v.showProps }))}
-        >
-          <PanelRight size={16} />
-        </IconButton>
+          icon={<PanelRight size={16} />}
+        />
       </div>
     </div>
   );

@@ -124,9 +124,9 @@ export function TextArea(props: {
 /** An icon button whose label is its tooltip (with the shortcut, when it has one); `pressed` shows it active. */
 export function IconButton(props: {
   label: string;
-  shortcut?: string;
+  shortcut?: string | null;
   icon: ReactNode;
-  onClick: () => void;
+  onClick: (event: React.MouseEvent<HTMLButtonElement>) => void;
   disabled?: boolean;
   pressed?: boolean;
   small?: boolean;
