@@ -298,6 +298,12 @@ def undo_takes_everything_back(desktop):
 def existing_text_is_edited(desktop):
     program, page = open_page(desktop, "edit-text", text="Old words")
     try:
+        offered = program.js("""const b = [...document.querySelectorAll('.toolbar button')]
+            .find(b => (b.getAttribute('aria-label') || '').startsWith('עריכת טקסט קיים'));
+            return b ? [!b.disabled, b.getAttribute('aria-label')] : null""")
+        check(offered is not None, "the toolbar has no button to edit existing text")
+        if not offered[0]:
+            raise JourneySkipped(f"the window does not offer it yet: {offered[1]}")
         button = list(program.find('.toolbar button[aria-label="עריכת טקסט קיים"]').values())[0]
         program.command("POST", f"/element/{button}/click", {})
         # The line sits at 72 points from the left with its baseline 142 points from the top.

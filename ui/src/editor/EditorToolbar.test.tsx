@@ -105,6 +105,16 @@ describe("the toolbar's page and tool buttons", () => {
     expect(screen.getByLabelText("Hand").getAttribute("aria-pressed")).toBe("true");
   });
 
+  it("offers no tool whose work the export cannot write yet, saying why", () => {
+    render(<EditorToolbar docId="d1" />);
+    const redact = screen.getByLabelText(/^Redact area \(not available yet: exporting redaction/);
+    expect((redact as HTMLButtonElement).disabled).toBe(true);
+    expect(
+      (screen.getByLabelText(/^Edit existing text \(not available yet/) as HTMLButtonElement).disabled,
+    ).toBe(true);
+    expect((screen.getByLabelText("Rectangle") as HTMLButtonElement).disabled).toBe(false);
+  });
+
   it("opens and closes the search, keeping its query", () => {
     render(<EditorToolbar docId="d1" />);
     viewStore.patch("d1", (v) => ({ search: { ...v.search, open: false, query: "lease" } }));

@@ -46,6 +46,7 @@ import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
+import { toolNotYet } from "../shell/features";
 import { fileOps } from "../shell/fileOps";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
@@ -195,16 +196,21 @@ function ToolButtons({ docId, tools }: { docId: string; tools: ToolGroup }) {
   const current = watchDocView(docId, (v) => v.tool);
   return (
     <div className="group">
-      {tools.map(([tool, Icon, letter]) => (
-        <IconButton
-          key={tool}
-          label={t(`tool.${tool}`)}
-          shortcut={letter}
-          pressed={current === tool}
-          onClick={() => chooseTool(docId, tool)}
-          icon={<Icon size={16} />}
-        />
-      ))}
+      {tools.map(([tool, Icon, letter]) => {
+        const notYet = toolNotYet(tool);
+        const label = t(`tool.${tool}`);
+        return (
+          <IconButton
+            key={tool}
+            label={notYet ? t("tool.notYet", { tool: label, limit: t(`limit.${notYet}`) }) : label}
+            shortcut={notYet ? null : letter}
+            pressed={current === tool}
+            disabled={notYet !== null}
+            onClick={() => chooseTool(docId, tool)}
+            icon={<Icon size={16} />}
+          />
+        );
+      })}
     </div>
   );
 }

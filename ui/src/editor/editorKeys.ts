@@ -3,6 +3,7 @@
 
 import { openExportDialog } from "../export/exportFlow";
 import { saveDocProject } from "../projects/save";
+import { toolNotYet } from "../shell/features";
 import { anyModalOpen } from "../shell/modal";
 import { appStore } from "../shell/store";
 import {
@@ -80,6 +81,7 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       break;
     }
     case "tool":
+      if (toolNotYet(action.tool)) break;
       viewStore.patch(docId, (current) => ({
         tool: action.tool,
         selection: action.tool === "select" ? current.selection : [],

@@ -40,3 +40,13 @@ export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   pageObjects: false,
   decorations: false,
 };
+
+/**
+ * The export limit a tool's work would meet, when that export is not built yet: the tool is then
+ * not offered, so nothing the user makes with it fails only when exporting.
+ */
+export function toolNotYet(tool: string): ExportLimit | null {
+  const limit: ExportLimit | null =
+    tool === "redact" || tool === "redactText" ? "redaction" : tool === "editText" ? "editedText" : null;
+  return limit && EXPORT_NOT_YET[limit] ? limit : null;
+}

@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronUp, Highlighter, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Checkbox } from "../../shell/atoms";
+import { EXPORT_NOT_YET } from "../../shell/features";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
 import { IconButton } from "../panels/controls";
@@ -105,7 +106,12 @@ function OpenSearchPanel({ docId }: { docId: string }) {
         <button
           type="button"
           className="btn sm danger"
-          disabled={!hasHits}
+          disabled={!hasHits || EXPORT_NOT_YET.redaction}
+          title={
+            EXPORT_NOT_YET.redaction
+              ? t("tool.notYet", { tool: t("search.redactAll"), limit: t("limit.redaction") })
+              : undefined
+          }
           onClick={() => void redactAll(docId)}
         >
           {t("search.redactAll")}
