@@ -283,6 +283,52 @@ class Program:
             self.driver.kill()
 
 
+EXPORT_DIALOG_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
+
+
+def answer_save_dialog(desktop, title, path):
+    """Types `path` (its extension added by the dialog) into the native save dialog titled `title`
+    and waits for the file."""
+    dialog = desktop.window_named(title)
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
+    desktop.xdotool("key", "Return")
+    wait_for("the exported file", path.exists, timeout=60)
+
+
+def export_through_dialog(desktop, program, path, keep_editable=None, close_result=False):
+    """Exports the open document through the export dialog and the native save dialog to `path`,
+    the added objects kept as annotations when `keep_editable` names that choice's button. Stops the
+    journey as skipped when the dialog refuses the export up front; closes the result when asked."""
+    path.unlink(missing_ok=True)
+    program.js("document.querySelector('.toolbar .btn.primary').click()")
+    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
+    if keep_editable:
+        chosen = program.js("""const b = [...document.querySelectorAll('.modal .segmented button')]
+                                   .find(b => b.textContent.trim() === arguments[0]);
+                               if (b) b.click(); return !!b;""", keep_editable)
+        check(chosen, f"the export dialog offers no {keep_editable!r}")
+        time.sleep(0.3)
+    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
+    if limits:
+        raise JourneySkipped(f"the export cannot write this yet: {limits}")
+    language = program.js("return document.documentElement.lang")
+    program.js("document.querySelector('.modal .btn.primary').click()")
+    answer_save_dialog(desktop, EXPORT_DIALOG_TITLES.get(language, EXPORT_DIALOG_TITLES["he"]), path)
+    if close_result:
+        wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 30)
+        time.sleep(0.3)
+        program.command("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": [
+            {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
+        program.command("DELETE", "/actions")
+        wait_for("the result to close", lambda: program.js("return !document.querySelector('.modal')"), 10)
+    else:
+        time.sleep(1)
+    return path
+
+
 def encode_png(width, height, rows):
     """An 8-bit RGB PNG of the rows, unfiltered."""
     import struct

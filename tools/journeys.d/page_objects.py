@@ -5,7 +5,7 @@ import json
 import subprocess
 import time
 
-from harness import JourneyFailed, JourneySkipped, Program, check, wait_for, write_pdf
+from harness import JourneyFailed, JourneySkipped, Program, check, export_through_dialog, wait_for, write_pdf
 
 PAGE_DRAWN = """
     const canvas = document.querySelector('.page-wrap[data-page-index="0"] canvas');
@@ -98,32 +98,6 @@ DUPLICATE = "שכפול"
 KEEP_EDITABLE = "שמירה כהערות שניתן לערוך"  # the interface speaks Hebrew unless told otherwise
 
 
-def export_to(desktop, program, path, editable=False):
-    """Exports through the dialog and the native save dialog; answers once the file is written.
-    With `editable` the objects are kept as annotations instead of being merged into the page."""
-    program.js("document.querySelector('.toolbar .btn.primary').click()")
-    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
-    if editable:
-        choice = program.js("""return [...document.querySelectorAll('.modal .segmented button')]
-                               .findIndex(b => b.textContent.trim() === arguments[0])""", KEEP_EDITABLE)
-        check(choice >= 0, "the export dialog offers no editable annotations")
-        buttons = program.command("POST", "/elements", {"using": "css selector", "value": ".modal .segmented button"})
-        program.command("POST", f"/element/{list(buttons[choice].values())[0]}/click", {})
-        time.sleep(0.3)
-    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
-    if limits:
-        raise JourneySkipped(f"the export cannot write this yet: {limits}")
-    program.js("document.querySelector('.modal .btn.primary').click()")
-    dialog = desktop.window_named("ייצוא PDF")
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
-    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
-    desktop.xdotool("key", "Return")
-    wait_for("the exported file", path.exists, timeout=60)
-    time.sleep(1)
-
-
 def poppler_text(path):
     return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True, check=True).stdout
 
@@ -182,7 +156,7 @@ def hebrew_is_typed_into_a_text_box(desktop):
         page.keys(ESCAPE)
         check(page.objects() == 1, f"{page.objects()} objects after typing")
         out = desktop.tmp / "typing-out.pdf"
-        export_to(desktop, program, out)
+        export_through_dialog(desktop, program, out)
         text = poppler_text(out)
         check(has_words(text, "שלום", "עולם", "2026"), f"pdftotext reads {text!r}")
     finally:
@@ -226,7 +200,7 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         check(page.objects() == 4, f"duplicating the group from its menu left {page.objects()} shapes")
         page.keys("z", ctrl=True)
         out = desktop.tmp / "shapes-out.pdf"
-        export_to(desktop, program, out)
+        export_through_dialog(desktop, program, out)
         check(coloured_near(desktop, out, 100, 400 + 30, (0xc0, 0, 0), 90), "the moved rectangle's red edge is not where it went")
     finally:
         program.close()
@@ -243,7 +217,7 @@ def ink_and_highlight_are_drawn(desktop):
         check(page.objects() == 2, f"{page.objects()} strokes drawn")
         program.screenshot("ink-and-highlight")
         out = desktop.tmp / "ink-out.pdf"
-        export_to(desktop, program, out)
+        export_through_dialog(desktop, program, out)
         check(coloured_near(desktop, out, 200, 535, (0x1a, 0x23, 0x7e)), "the pen stroke is not in the export")
         check(coloured_near(desktop, out, 250, 140, (0xfd, 0xd8, 0x35), 90), "the highlighter is not in the export")
     finally:
@@ -258,7 +232,7 @@ def a_note_is_exported_as_an_annotation(desktop):
         page.click(400, 200)
         check(page.objects() == 1, "no note was placed")
         out = desktop.tmp / "note-out.pdf"
-        export_to(desktop, program, out, editable=True)
+        export_through_dialog(desktop, program, out, keep_editable=KEEP_EDITABLE)
         shown = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(out)], capture_output=True, text=True)
         objects = json.loads(shown.stdout)["qpdf"][1]
         values = [entry.get("value") for entry in objects.values() if isinstance(entry, dict)]
@@ -288,7 +262,7 @@ def undo_takes_everything_back(desktop):
         page.keys("y", ctrl=True)
         page.keys("z", ctrl=True)
         out = desktop.tmp / "undo-out.pdf"
-        export_to(desktop, program, out)
+        export_through_dialog(desktop, program, out)
         check(poppler_text(out).strip() == "Only this", "the export holds more than the page")
         check(not coloured_near(desktop, out, 100, 330, (0xc0, 0, 0), 90), "a rectangle survived the undo")
     finally:
@@ -319,7 +293,7 @@ def existing_text_is_edited(desktop):
         check(page.objects() == 2, f"{page.objects()} objects: a cover and the new text were expected")
         program.screenshot("edit-existing-text")
         out = desktop.tmp / "edit-text-out.pdf"
-        export_to(desktop, program, out)
+        export_through_dialog(desktop, program, out)
         text = poppler_text(out)
         check("New words" in text and "Old words" not in text, f"pdftotext reads {text!r}")
     finally:

@@ -4,7 +4,7 @@ and all of it undone, each state read back from an export by Poppler."""
 import re
 import time
 
-from harness import JourneyFailed, Program, check, wait_for, write_pdf
+from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 # The interface speaks Hebrew unless told otherwise; these are its labels.
@@ -15,7 +15,6 @@ BLANK_AFTER = "הוספת עמוד ריק אחרי"
 FROM_FILE = "מקובץ"
 CHOOSE_FILE = "בחירת קובץ…"
 INSERT = "הוספה"
-EXPORT_TITLE = "ייצוא PDF"
 
 
 def element_id(program, css, timeout=20):
@@ -113,24 +112,6 @@ def answer_file_dialog(desktop, title, path):
     desktop.xdotool("key", "Return")
 
 
-def export_to(program, desktop, path):
-    path.unlink(missing_ok=True)
-    program.js("document.querySelector('.toolbar .btn.primary').click()")
-    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
-    program.js("document.querySelector('.modal .btn.primary').click()")
-    dialog = desktop.window_named(EXPORT_TITLE)
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
-    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
-    desktop.xdotool("key", "Return")
-    wait_for("the exported file", path.exists, timeout=60)
-    wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 30)
-    time.sleep(0.3)
-    keys(program, "\ue00c")  # Escape closes the result
-    wait_for("the result to close", lambda: program.js("return !document.querySelector('.modal')"), 10)
-
-
 def pages_read_by_poppler(desktop, path):
     """Each page's text (stripped), rotation and size in points, as Poppler reads them."""
     info = desktop.run(["pdfinfo", "-f", "1", "-l", "99", str(path)], capture_output=True, text=True).stdout
@@ -199,7 +180,7 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         wait_for("the inserted pages", lambda: program.js("return document.querySelectorAll('.thumb').length") == 6)
 
         edited = out / "edited.pdf"
-        export_to(program, desktop, edited)
+        export_through_dialog(desktop, program, edited, close_result=True)
         pages = pages_read_by_poppler(desktop, edited)
         texts = [text for text, _, _ in pages]
         check(texts == ["Page 2", "Other 1", "Other 2", "", "Page 3", "Page 1"], f"Poppler reads {texts}")
@@ -219,7 +200,7 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         wait_for("the undo to bring back four pages", lambda: program.js(
             "return document.querySelectorAll('.thumb').length") == 4)
         undone = out / "undone.pdf"
-        export_to(program, desktop, undone)
+        export_through_dialog(desktop, program, undone, close_result=True)
         pages = pages_read_by_poppler(desktop, undone)
         check([text for text, _, _ in pages] == ["Page 1", "Page 2", "Page 3", "Page 4"], f"after undo {pages}")
         check(all(rot == 0 and abs(w - 595) < 1 and abs(h - 842) < 1 for _, rot, (w, h) in pages),

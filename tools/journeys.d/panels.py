@@ -4,9 +4,8 @@ or qpdf. A journey whose export the window still refuses up front stops there as
 
 import json
 import re
-import time
 
-from harness import JourneyFailed, JourneySkipped, Program, check, wait_for, write_pdf
+from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
 
 CONTROL = "\ue009"
 ENTER = "\ue007"
@@ -90,30 +89,10 @@ def button_with_text(program, text):
 
 
 def export_to(desktop, program, name, editable=False):
-    """Exports through the dialog and the native save dialog, the added objects merged into the
-    pages or, when `editable`, kept as annotations; answers the written file. Stops the journey as
-    skipped when the window refuses the export up front."""
     folder = desktop.tmp / name
     folder.mkdir(exist_ok=True)
-    click_css(program, ".toolbar .btn.primary")
-    wait_css(program, ".modal .btn.primary")
-    if editable:
-        click_css(program, button_with_text(program, "Keep as editable annotations"))
-    program.js("document.querySelector('.modal .btn.primary').click()")
-    time.sleep(1)
-    refused = program.js("const n = document.querySelector('.modal .export-limits');"
-                         "return n ? n.textContent : null")
-    if refused:
-        raise JourneySkipped("the export of page objects and decorations is not on main yet")
-    dialog = desktop.window_named("Export PDF")
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
-    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-    desktop.xdotool("type", "--delay", "20", str(folder / "out"))
-    desktop.xdotool("key", "Return")
-    written = folder / "out.pdf"
-    wait_for("the exported file", written.exists, timeout=60)
-    return written
+    return export_through_dialog(desktop, program, folder / "out.pdf",
+                                 keep_editable="Keep as editable annotations" if editable else None)
 
 
 def page_pixels(desktop, pdf, page=1):
