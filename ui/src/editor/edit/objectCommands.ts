@@ -31,10 +31,7 @@ export function addObject(docId: string, pageIndex: number, obj: Obj, select = t
 }
 
 export function addObjects(docId: string, pageIndex: number, objs: readonly Obj[]): void {
-  commit(docId, (doc) => {
-    doc.pages[pageIndex]?.objects.push(...(objs as ObjDraft[]));
-  });
-  viewStore.patch(docId, { selection: objs.map((obj) => obj.id) });
+  addObjectsToPages(docId, new Map([[pageIndex, objs]]), true);
 }
 
 /** Objects for several pages in one undo step, selected when asked. */
@@ -65,18 +62,30 @@ export function updateObjects(
   commit(docId, () => next as Draft<DocumentModel>, mergeKey);
 }
 
-export function deleteObjects(docId: string, ids: readonly string[]): void {
-  if (ids.length === 0) return;
-  const listed = new Set(ids);
-  const pages = [...slotsOf(modelOf(docId), listed).keys()];
+/**
+ * Gives each page that holds a listed object the object list `rewrite` makes of its own; pages
+ * without one keep their identity, so they are not drawn again.
+ */
+function rewritePagesHolding(
+  docId: string,
+  listed: ReadonlySet<string>,
+  rewrite: (objects: readonly Obj[]) => Obj[],
+): void {
   const model = modelOf(docId);
+  const pages = [...slotsOf(model, listed).keys()];
   commit(docId, (doc) => {
     for (const index of pages) {
       const page = doc.pages[index];
       const plain = model?.pages[index];
-      if (page && plain) page.objects = plain.objects.filter((obj) => !listed.has(obj.id)) as ObjDraft[];
+      if (page && plain) page.objects = rewrite(plain.objects) as ObjDraft[];
     }
   });
+}
+
+export function deleteObjects(docId: string, ids: readonly string[]): void {
+  if (ids.length === 0) return;
+  const listed = new Set(ids);
+  rewritePagesHolding(docId, listed, (objects) => objects.filter((obj) => !listed.has(obj.id)));
   viewStore.patch(docId, (view) => ({
     selection: view.selection.filter((id) => !listed.has(id)),
     editingTextId: null,
@@ -128,15 +137,7 @@ export function arranged<T extends { id: string }>(
 
 export function arrangeObjects(docId: string, ids: readonly string[], how: Arrangement): void {
   const listed = new Set(ids);
-  const pages = [...slotsOf(modelOf(docId), listed).keys()];
-  const model = modelOf(docId);
-  commit(docId, (doc) => {
-    for (const index of pages) {
-      const page = doc.pages[index];
-      const plain = model?.pages[index];
-      if (page && plain) page.objects = arranged(plain.objects, listed, how) as ObjDraft[];
-    }
-  });
+  rewritePagesHolding(docId, listed, (objects) => arranged(objects, listed, how));
 }
 
 /** One new group for every listed object; groups among them merge into it. */
