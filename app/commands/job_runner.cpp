@@ -72,7 +72,7 @@ class ThreadAttributes {
 
 }  // namespace
 
-std::error_code start_task(std::move_only_function<void()> task) {
+std::error_code start_task(std::move_only_function<void()> task, std::size_t stack_size) {
     {
         const std::lock_guard lock(task_count().mutex);
         ++task_count().running;
@@ -80,8 +80,10 @@ std::error_code start_task(std::move_only_function<void()> task) {
     auto owned = std::make_unique<std::move_only_function<void()>>(std::move(task));
     ThreadAttributes attributes;
     ::pthread_attr_setdetachstate(attributes.get(), PTHREAD_CREATE_DETACHED);
+    int error = stack_size > 0 ? ::pthread_attr_setstacksize(attributes.get(), stack_size) : 0;
     pthread_t thread{};
-    if (const int error = ::pthread_create(&thread, attributes.get(), task_main, owned.get())) {
+    if (error == 0) error = ::pthread_create(&thread, attributes.get(), task_main, owned.get());
+    if (error != 0) {
         owned.reset();
         task_ended();
         return {error, std::system_category()};

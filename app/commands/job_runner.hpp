@@ -21,8 +21,8 @@ inline constexpr std::string_view worker_panicked_text = "internal error (worker
 inline constexpr std::string_view task_panicked_text = "internal error (task panicked)";
 
 // Starts `task` on a new thread and returns at once; the operating system's error when the thread
-// cannot be started, `task` then dropped without running.
-std::error_code start_task(std::move_only_function<void()> task);
+// cannot be started, `task` then dropped without running. A `stack_size` of 0 is the system's.
+std::error_code start_task(std::move_only_function<void()> task, std::size_t stack_size = 0);
 
 // Runs the job on a new worker thread and waits for it. An exception escaping the job is answered
 // with `worker_panicked_text`; a thread that cannot be made with the operating system's error text,

@@ -16,10 +16,19 @@ bool needs_password(const EngineError& error) {
 // Reads the file and registers it under `id`, replacing what had that id; nothing on failure.
 Result<SourceInfo> open_path(SourceRegistry& registry, std::string id, const std::string& path,
                              const std::optional<std::string>& password) {
-    Bytes bytes = QV_TRY(read_whole_file(path));
-    Source source =
-        QV_TRY(load_source({std::move(id), source_file_name(path), path, std::move(bytes), password}));
+    Source source = QV_TRY(read_source_file(std::move(id), path, password));
     return source_registry_insert(registry, std::move(source))->info;
+}
+
+// A start-up file that was opened ahead is taken as it was opened.
+Result<SourceInfo> open_start_or_path(SharedState& state, std::string id, const std::string& path,
+                                      const std::optional<std::string>& password) {
+    if (password) return open_path(state.sources, std::move(id), path, password);
+    std::optional<Result<Source>> ahead = state.opened_ahead.take(path);
+    if (!ahead) return open_path(state.sources, std::move(id), path, password);
+    Source source = QV_TRY(std::move(*ahead));
+    source.info.id = std::move(id);
+    return source_registry_insert(state.sources, std::move(source))->info;
 }
 
 }  // namespace
@@ -30,7 +39,7 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
     std::vector<OpenResult> results;
     results.reserve(paths.size());
     for (const std::string& path : paths) {
-        Result<SourceInfo> opened = open_path(state->sources, new_random_id(), path, password);
+        Result<SourceInfo> opened = open_start_or_path(*state, new_random_id(), path, password);
         if (opened)
             results.push_back({path, std::move(*opened), std::nullopt, false});
         else

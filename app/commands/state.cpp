@@ -11,6 +11,7 @@ namespace qv {
 AppState::AppState(std::filesystem::path data_dir, std::vector<std::string> startup_files)
     : shared_(std::make_shared<SharedState>()), startup_files_(std::move(startup_files)) {
     shared_->data_dir = std::move(data_dir);
+    shared_->opened_ahead.start(startup_files_);
 }
 
 void EventChannel::set_sink(EventSink sink) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/opened_ahead.hpp"
 #include "source/registry.hpp"
 
 namespace qv {
@@ -34,10 +35,12 @@ struct SharedState {
     SourceRegistry sources;
     AssetStore assets;
     EventChannel events;
+    OpenedAhead opened_ahead;
 };
 
 class AppState {
   public:
+    // Starts opening the PDF files among `startup_files` at once.
     AppState(std::filesystem::path data_dir, std::vector<std::string> startup_files);
 
     const std::shared_ptr<SharedState>& shared() const { return shared_; }

@@ -61,20 +61,20 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
     g_signal_connect(window_, "configure-event", G_CALLBACK(&Shell::on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(&Shell::on_window_state), this);
     g_autoptr(GdkPixbuf) icon =
-        gdk_pixbuf_new_from_resource_at_scale("/com/family/quirevale/quirevale.svg", 256, 256, TRUE, nullptr);
+        gdk_pixbuf_new_from_resource("/com/family/quirevale/quirevale-256.png", nullptr);
     if (icon != nullptr) gtk_window_set_icon(window_, icon);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                         "is-controlled-by-automation", context_.automation ? TRUE : FALSE,
-                                         nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
+    // Pages are drawn by pdf.js into canvases on the CPU either way; compositing them on the GPU
+    // doubled the memory of the web process and loaded a GL driver into both processes.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Under automation the page's console goes to standard output, into the journeys' log.
     webkit_settings_set_enable_developer_extras(settings, context_.automation ? TRUE : FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.automation ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // Pages are drawn by pdf.js into canvases on the CPU either way; compositing them on the GPU
-    // doubled the memory of the web process and loaded a GL driver into both processes.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                         settings, "is-controlled-by-automation",
+                                         context_.automation ? TRUE : FALSE, nullptr));
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);

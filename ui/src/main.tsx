@@ -1,5 +1,5 @@
 import { createRoot } from "react-dom/client";
-import { editorViewStore } from "./editor";
+import { editorViewStore, startRenderer } from "./editor";
 import { AppRoot } from "./shell/AppRoot";
 import { installEventSink } from "./shell/native";
 import { applyTheme, watchSystemTheme } from "./shell/settings";
@@ -20,6 +20,7 @@ document.addEventListener("contextmenu", (event) => {
   if (!target?.closest("input, textarea")) event.preventDefault();
 });
 
+startRenderer();
 bindTextUndo();
 resetAutosaveClock();
 applyTheme();

@@ -78,6 +78,55 @@ TEST(OpenPathsCommand, PasswordsNoneWrongAndRight) {
     EXPECT_EQ(right[0]["needsPassword"], false);
 }
 
+Bytes pdf_of_pages(int count) {
+    PdfBuilder builder;
+    for (int i = 0; i < count; ++i) builder.page(builder.root());
+    return builder.bytes();
+}
+
+// A start-up PDF is opened while the window starts; the interface's first opening of it gets that
+// work under a fresh id, a later one reads the file again.
+TEST(OpenPathsCommand, StartUpFilesOpenedAheadAreTakenOnceAsTheyAre) {
+    const std::string path = write_file("ahead.pdf", pdf_of_pages(2)).string();
+    const std::string args = R"({"paths":[)" + quoted(path) + "]}";
+    AppState state("", {path});
+    const json::Value first = reply_json(state, "open_paths", args);
+    EXPECT_EQ(first[0]["source"]["pageCount"], 2) << first;
+    EXPECT_EQ(first[0]["source"]["name"], "ahead.pdf");
+    write_file("ahead.pdf", pdf_of_pages(3));
+    const json::Value second = reply_json(state, "open_paths", args);
+    EXPECT_EQ(second[0]["source"]["pageCount"], 3) << second;
+    EXPECT_NE(first[0]["source"]["id"], second[0]["source"]["id"]);
+    for (const json::Value* opened : {&first, &second})
+        EXPECT_TRUE(
+            source_registry_get(state.shared()->sources, (*opened)[0]["source"]["id"].get<std::string>()));
+}
+
+// Whether the opening ahead had read the file before it changed or not, what is shown is the file
+// as it is when the interface asks.
+TEST(OpenPathsCommand, AStartUpFileChangedSinceItWasOpenedAheadIsReadAgain) {
+    const std::string path = write_file("changing.pdf", pdf_of_pages(1)).string();
+    AppState state("", {path, (tmp_dir() / "missing.pdf").string(), path + ".txt"});
+    write_file("changing.pdf", pdf_of_pages(4));
+    const json::Value opened = reply_json(state, "open_paths", R"({"paths":[)" + quoted(path) + "]}");
+    EXPECT_EQ(opened[0]["source"]["pageCount"], 4) << opened;
+    const json::Value missing = reply_json(
+        state, "open_paths", R"({"paths":[)" + quoted((tmp_dir() / "missing.pdf").string()) + "]}");
+    EXPECT_EQ(missing[0]["error"], "No such file or directory (os error 2)");
+}
+
+TEST(OpenPathsCommand, AStartUpFileThatNeedsAPasswordAsksForIt) {
+    const std::optional<Bytes> locked = encrypted(one_page_pdf(), "u-pass", "o-pass");
+    if (!locked) GTEST_SKIP() << "qpdf's command line is not available";
+    const std::string path = write_file("locked-ahead.pdf", *locked).string();
+    AppState state("", {path});
+    const json::Value none = reply_json(state, "open_paths", R"({"paths":[)" + quoted(path) + "]}");
+    EXPECT_EQ(none[0]["needsPassword"], true);
+    const json::Value right =
+        reply_json(state, "open_paths", R"({"paths":[)" + quoted(path) + R"(],"password":"u-pass"})");
+    EXPECT_EQ(right[0]["source"]["wasEncrypted"], true) << right;
+}
+
 TEST(OpenPathsCommand, EveryImageFormatOpensAsAOnePageSource) {
     AppState state("", {});
     for (const char* file : {"a.png", "a.jpg", "a.tif", "a.gif", "a.bmp", "a.webp"}) {

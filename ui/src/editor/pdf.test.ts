@@ -7,6 +7,9 @@ vi.mock("../shell/api", () => ({ api: { sourceBytes: (id: string) => sourceBytes
 vi.mock("pdfjs-dist/build/pdf.worker.min.mjs?url", () => ({ default: "worker.mjs" }));
 vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
+  PDFWorker: class {
+    destroyed = false;
+  },
   getDocument: (params: unknown) => getDocument(params),
   TextLayer: class {},
 }));
@@ -51,6 +54,18 @@ describe("loadSourcePdf", () => {
     await expect(loadSourcePdf("bad")).rejects.toBe("unknown source: bad");
     await expect(loadSourcePdf("bad")).resolves.toBeTruthy();
     expect(sourceBytes).toHaveBeenCalledTimes(2);
+  });
+
+  it("opens every document on the one worker, which a forgotten document leaves running", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    getDocument.mockImplementation(fakeTask);
+    await loadSourcePdf("w1");
+    forgetSourcePdf("w1");
+    await Promise.all([loadSourcePdf("w2"), loadBytesPdf(new Uint8Array(4)).promise]);
+    const workers = getDocument.mock.calls.map((call) => call[0].worker);
+    expect(workers).toHaveLength(3);
+    expect(workers[0]).toBeTruthy();
+    expect(new Set(workers).size).toBe(1);
   });
 
   it("asks the renderer for page index + 1", async () => {

@@ -32,6 +32,19 @@ if (!streamProto[Symbol.asyncIterator]) {
 
 pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
 
+// One worker for every document, started with the page so that its script is ready by the time the
+// first document arrives. A document's task does not own it, so destroying one leaves it running.
+let sharedWorker: pdfjs.PDFWorker | null = null;
+function rendererWorker(): pdfjs.PDFWorker {
+  if (!sharedWorker || sharedWorker.destroyed) sharedWorker = new pdfjs.PDFWorker();
+  return sharedWorker;
+}
+
+/** Starts the renderer's worker ahead of the first document. */
+export function startRenderer(): void {
+  rendererWorker();
+}
+
 /** The renderer's data folders, copied into the build output next to the entry document. */
 function assetFolder(name: string): string {
   return new URL(`pdfjs/${name}/`, document.baseURI).href;
@@ -40,6 +53,7 @@ function assetFolder(name: string): string {
 function openDocument(data: Uint8Array): PDFDocumentLoadingTask {
   return pdfjs.getDocument({
     data,
+    worker: rendererWorker(),
     isEvalSupported: false,
     cMapUrl: assetFolder("cmaps"),
     cMapPacked: true,
@@ -59,6 +73,10 @@ const textContents = new Map<string, Promise<TextContent>>();
 
 export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${pageIndex}`;
 
+/**
+ * The source's document, its bytes fetched once. Asking early (as soon as a source is opened) lets
+ * the transfer and the parse run while the views that will draw it are being built.
+ */
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
   if (cached) return cached.doc;

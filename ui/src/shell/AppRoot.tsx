@@ -244,11 +244,12 @@ function Views() {
   const activeTab = appStore((s) => s.activeTab);
   const docs = appStore((s) => s.docs);
   const annexes = appStore((s) => s.annexes);
+  const openingAtStart = appStore((s) => s.openingAtStart);
   const active = tabs.find((tab) => tab.id === activeTab);
   const AnnexEditor = annexModule?.AnnexEditor;
   return (
     <main className="views">
-      {active?.kind === "home" && <HomeView />}
+      {active?.kind === "home" && !openingAtStart && <HomeView />}
       {active?.kind === "settings" && <SettingsView />}
       {tabs.map((tab) => {
         if (tab.kind === "editor" && tab.docId && docs[tab.docId]) {

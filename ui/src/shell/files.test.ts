@@ -15,7 +15,7 @@ import type { DocumentModel } from "./model";
 import { appStore } from "./store";
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn(), loadSourcePdf: vi.fn(async () => ({})) }));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

@@ -106,6 +106,8 @@ export type AnnexExtra = Partial<Omit<AnnexEntry, "id" | "project">>;
 
 export interface AppState {
   ready: boolean;
+  /** The files given at start-up are being opened: the home view waits, so it never flashes by. */
+  openingAtStart: boolean;
   settings: UserSettings;
   fonts: FontInfo[];
   defaultFont: string;
@@ -217,6 +219,7 @@ export const appStore = create<AppState>()(
 
     return {
       ready: false,
+      openingAtStart: false,
       settings: SETTINGS_DEFAULTS,
       fonts: [],
       defaultFont: "",

@@ -18,7 +18,7 @@ import {
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor", () => ({ dropIntoDoc: vi.fn(async () => []) }));
+vi.mock("../editor", () => ({ dropIntoDoc: vi.fn(async () => []), loadSourcePdf: vi.fn(async () => ({})) }));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -61,12 +61,16 @@ describe("start-up", () => {
       ],
     });
     await startUp();
-    expect(s()).toMatchObject({ ready: true, defaultFont: "" });
+    expect(s()).toMatchObject({ ready: true, defaultFont: "", openingAtStart: true });
     expect(s().settings.plugins.annex).toBe(true);
     expect(document.documentElement.dir).toBe("ltr");
     await vi.waitFor(() => expect(Object.keys(s().docs)).toHaveLength(1));
+    await vi.waitFor(() => expect(s().openingAtStart).toBe(false));
     expect(s().fonts).toHaveLength(1);
-    expect(shell.calls.map((c) => c.name).slice(0, 2)).toEqual(["load_settings", "app_info"]);
+    // The questions of start-up go out together; the files are asked to open before the font list.
+    const names = shell.calls.map((c) => c.name);
+    expect(names.slice(0, 3).sort()).toEqual(["app_info", "load_settings", "startup_files"]);
+    expect(names.indexOf("open_paths")).toBeLessThan(names.indexOf("list_fonts"));
   });
 
   it("opens the files of a second start", async () => {

@@ -15,35 +15,35 @@ import { type AppState, appStore } from "./store";
 const store = () => appStore.getState();
 
 /** Opening files that arrive from outside shows nothing when the command itself fails. */
-function openArrived(paths: string[]): void {
-  openAny(paths).catch((error) => console.error("opening arrived files failed", error));
+function openArrived(paths: string[]): Promise<void> {
+  return openAny(paths).catch((error) => console.error("opening arrived files failed", error));
 }
 
+/**
+ * The questions of start-up are asked together. Files given at start-up are opened before the
+ * first view is drawn, so that the window goes straight to them and the back-end reads them while
+ * the page draws; the font list, wanted only by the font pickers, is asked last.
+ */
 export async function startUp(): Promise<void> {
+  // Without an answer there are no start-up files, and no default font.
+  const files = api.startupFiles().catch((): string[] => []);
+  const info = api.appInfo().catch(() => null);
   await loadSettings();
-  let defaultFont = "";
-  try {
-    defaultFont = (await api.appInfo()).defaultFont ?? "";
-  } catch {
-    // Without an answer the interface still starts, with no default font.
+  const startFiles = await files;
+  if (startFiles.length > 0) {
+    appStore.setState({ openingAtStart: true });
+    void openArrived(startFiles).finally(() => appStore.setState({ openingAtStart: false }));
   }
-  appStore.setState({ defaultFont, ready: true });
+  appStore.setState({ defaultFont: (await info)?.defaultFont ?? "", ready: true });
   api
     .listFonts()
     .then((fonts) => appStore.setState({ fonts }))
     .catch(() => {});
-  let files: string[] = [];
-  try {
-    files = await api.startupFiles();
-  } catch {
-    // No start-up files then.
-  }
-  if (files.length > 0) openArrived(files);
 }
 
 export function subscribeOpenFiles(): () => void {
   return onEvent("open-files", (paths) => {
-    if (Array.isArray(paths) && paths.length > 0) openArrived(paths);
+    if (Array.isArray(paths) && paths.length > 0) void openArrived(paths);
   });
 }
 
