@@ -14,6 +14,9 @@ inline constexpr const char* kAppIdentifier = "com.family.quirevale";
 inline constexpr const char* kScheme = "quirevale";
 inline constexpr std::string_view kOrigin = "quirevale://app";
 inline constexpr std::string_view kPageRoot = "quirevale://app/";
+// The memory JavaScriptCore in the web process sizes its heaps by, as if the machine had 256 MiB.
+inline constexpr const char* kScriptHeapSetting = "JSC_forceRAMSize";
+inline constexpr const char* kScriptHeapBytes = "268435456";
 
 struct WindowSettings {
     std::string label = "main";

@@ -331,7 +331,9 @@ void on_launched(GObject*, GAsyncResult* result, gpointer raw) {
 }
 
 void launch(const std::string& uri, ReplyFn reply) {
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched,
+    g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
+    g_app_launch_context_unsetenv(context, kScriptHeapSetting);
+    g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, on_launched,
                                             new ReplyFn(std::move(reply)));
 }
 

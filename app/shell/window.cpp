@@ -32,6 +32,11 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
       assets_(std::move(assets)),
       window_state_(std::move(window_state)),
       alive_(std::make_shared<Shell*>(this)) {
+    // JavaScriptCore sizes its heaps by the machine's memory and lets that much garbage pile up
+    // between collections; the page's scripts need little, and reading a long document went from
+    // 175 MB to about 490 MB in the web process before collections caught up. Programs opened from
+    // the window don't get the setting (see native.cpp).
+    g_setenv(kScriptHeapSetting, kScriptHeapBytes, FALSE);
     web_context_.reset(webkit_web_context_new());
     WebKitWebContext* web_context = web_context_.get();
     // One local page that never navigates: no memory cache of resources, no pages kept for going back.
