@@ -16,15 +16,9 @@ bool names_pdf(const std::string& path) {
     return extension == ".pdf";
 }
 
-struct FileStamp {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stamp_of(const std::string& path) {
+std::optional<OpenedAhead::FileStamp> stamp_of(const std::string& path) {
     std::error_code ec;
-    FileStamp stamp{std::filesystem::last_write_time(path, ec), 0};
+    OpenedAhead::FileStamp stamp{std::filesystem::last_write_time(path, ec), 0};
     if (!ec) stamp.size = std::filesystem::file_size(path, ec);
     if (ec) return std::nullopt;
     return stamp;
@@ -45,8 +39,8 @@ void OpenedAhead::start(const std::vector<std::string>& paths) {
         opening->path = path;
         const std::error_code started = start_task(
             [opening] {
-                // Read after the stamp: a change while reading shows at the hand-over.
-                const std::optional<FileStamp> stamp = stamp_of(opening->path);
+                // Stamped before reading: a change while reading shows at the hand-over.
+                std::optional<FileStamp> stamp = stamp_of(opening->path);
                 std::optional<Result<Source>> result;
                 try {
                     if (stamp) result = read_source_file({}, opening->path, std::nullopt);
@@ -54,12 +48,7 @@ void OpenedAhead::start(const std::vector<std::string>& paths) {
                     result.reset();  // the interface's own opening meets the same fault and says so
                 }
                 const std::lock_guard lock(opening->mutex);
-                if (stamp) {
-                    opening->modified = stamp->modified;
-                    opening->size = stamp->size;
-                } else {
-                    result.reset();
-                }
+                opening->stamp = stamp;
                 opening->result = std::move(result);
                 opening->ended = true;
                 opening->ended_signal.notify_all();
@@ -83,8 +72,7 @@ std::optional<Result<Source>> OpenedAhead::take(const std::string& path) {
     }
     std::unique_lock lock(opening->mutex);
     opening->ended_signal.wait(lock, [&] { return opening->ended; });
-    if (!opening->result || stamp_of(path) != FileStamp{opening->modified, opening->size})
-        return std::nullopt;
+    if (!opening->result || stamp_of(path) != opening->stamp) return std::nullopt;
     return std::move(opening->result);
 }
 

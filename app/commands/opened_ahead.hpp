@@ -29,6 +29,13 @@ class OpenedAhead {
     // been handed over already, or the file has changed since it was read.
     std::optional<Result<Source>> take(const std::string& path);
 
+    // What tells a file read ahead from the same file changed since.
+    struct FileStamp {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
   private:
     // Shared with the thread that opens it, which may outlive this object.
     struct Opening {
@@ -36,9 +43,8 @@ class OpenedAhead {
         std::mutex mutex;
         std::condition_variable ended_signal;
         bool ended = false;
-        std::optional<Result<Source>> result;  // none when the opening itself failed
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size = 0;
+        std::optional<FileStamp> stamp;        // taken before reading
+        std::optional<Result<Source>> result;  // none when the file or the opening itself failed
     };
 
     std::mutex mutex_;
