@@ -20,6 +20,7 @@ const {
   getTextContent,
   loadBytesPdf,
   loadSourcePdf,
+  PAGES_BEFORE_REOPEN,
   releasePage,
   textBoxesOf,
 } = await import("./pdf");
@@ -153,5 +154,37 @@ describe("releasePage", () => {
     expect(
       (page as unknown as { getTextContent: ReturnType<typeof vi.fn> }).getTextContent,
     ).toHaveBeenCalledTimes(2);
+  });
+
+  it("opens a document that has had many pages afresh at a cleanup, but not while a page is asked", async () => {
+    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+    const tasks: ReturnType<typeof fakeTask>[] = [];
+    getDocument.mockImplementation(() => {
+      const task = fakeTask();
+      tasks.push(task);
+      return task;
+    });
+    for (let i = 0; i < PAGES_BEFORE_REOPEN - 1; i++) await getSourcePage("long", i);
+    const first = tasks[0];
+    if (!first) throw new Error("not opened");
+    let answer: (page: ReturnType<typeof fakeTask>["page"]) => void = () => {};
+    first.doc.getPage.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const asked = getSourcePage("long", PAGES_BEFORE_REOPEN);
+    vi.useFakeTimers();
+    try {
+      for (let i = 0; i < 32; i++) releasePage("long", i);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(first.destroy).not.toHaveBeenCalled();
+      answer(first.page);
+      await asked;
+      for (let i = 0; i < 32; i++) releasePage("long", i);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(first.destroy).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+    await getSourcePage("long", 0);
+    expect(tasks).toHaveLength(2);
+    expect(sourceBytes).toHaveBeenCalledTimes(2);
   });
 });

@@ -65,6 +65,8 @@ function openDocument(data: Uint8Array): PDFDocumentLoadingTask {
 interface DocEntry {
   task: PDFDocumentLoadingTask | null;
   doc: Promise<PDFDocumentProxy>;
+  /** Pages asked of this opening of the document. */
+  pagesOpened: number;
 }
 
 const documents = new Map<string, DocEntry>();
@@ -80,7 +82,7 @@ export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${p
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
   if (cached) return cached.doc;
-  const entry: DocEntry = { task: null, doc: Promise.resolve(null as never) };
+  const entry: DocEntry = { task: null, doc: Promise.resolve(null as never), pagesOpened: 0 };
   entry.doc = api.sourceBytes(sourceId).then((buffer) => {
     entry.task = openDocument(new Uint8Array(buffer));
     return entry.task.promise;
@@ -104,7 +106,9 @@ export function getSourcePage(sourceId: string, pageIndex: number): Promise<PDFP
   const key = pageKey(sourceId, pageIndex);
   const cached = pages.get(key);
   if (cached) return cached;
-  const page = loadSourcePdf(sourceId).then((doc) => doc.getPage(pageIndex + 1));
+  const page = tracked(loadSourcePdf(sourceId).then((doc) => doc.getPage(pageIndex + 1)));
+  const entry = documents.get(sourceId);
+  if (entry) entry.pagesOpened++;
   pages.set(key, page);
   page.catch(() => {
     if (pages.get(key) === page) pages.delete(key);
@@ -143,6 +147,12 @@ let releasedSinceCleanup = 0;
 let cleanupTimer: ReturnType<typeof setTimeout> | null = null;
 /** After this many pages have left the view, the renderer's document caches are emptied. */
 const RELEASES_BEFORE_CLEANUP = 32;
+/**
+ * pdf.js's worker keeps every page it was asked for, with the objects read for it, for as long as
+ * the document is open; a document that has had this many pages is opened afresh at its next
+ * cleanup, so that reading a long one through does not end up holding all of it.
+ */
+export const PAGES_BEFORE_REOPEN = 256;
 
 function tracked<T>(work: Promise<T>): Promise<T> {
   working++;
@@ -156,7 +166,8 @@ function tracked<T>(work: Promise<T>): Promise<T> {
 
 /**
  * pdf.js keeps fonts, images and parsed pages of a document in its worker until told to let go;
- * it is told once enough pages have left the view and nothing is being drawn.
+ * it is told once enough pages have left the view and nothing is being drawn or asked for. Pages
+ * already drawn keep their pixels and text layers when their document is opened afresh.
  */
 function scheduleCleanup(): void {
   if (releasedSinceCleanup < RELEASES_BEFORE_CLEANUP || working > 0 || cleanupTimer) return;
@@ -164,8 +175,9 @@ function scheduleCleanup(): void {
     cleanupTimer = null;
     if (working > 0) return;
     releasedSinceCleanup = 0;
-    for (const entry of documents.values()) {
-      entry.doc.then((doc) => doc.cleanup()).catch(() => {});
+    for (const [sourceId, entry] of [...documents]) {
+      if (entry.pagesOpened >= PAGES_BEFORE_REOPEN) forgetSourcePdf(sourceId);
+      else entry.doc.then((doc) => doc.cleanup()).catch(() => {});
     }
   }, 250);
 }
