@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
@@ -47,7 +47,8 @@ describe("the search bar", () => {
     await act(async () => {
       fireEvent.keyDown(input, { key: "Enter" });
     });
-    expect(status()).toContain("1 of 2");
+    // The search gives the window a turn whenever a slice of time has gone, as on a loaded machine.
+    await waitFor(() => expect(status()).toContain("1 of 2"));
     const searched = runs.mock.calls.length;
     fireEvent.keyDown(input, { key: "Enter" });
     expect(status()).toContain("2 of 2");
