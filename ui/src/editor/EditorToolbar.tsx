@@ -40,6 +40,7 @@ import {
   Undo2,
   X,
 } from "lucide-react";
+import { memo } from "react";
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { saveDocProject } from "../projects/save";
@@ -216,7 +217,7 @@ function ToolButtons({ docId, tools }: { docId: string; tools: ToolGroup }) {
 }
 
 /** The strip across the top of an editor tab, from the start edge to the end edge. */
-export function EditorToolbar({ docId }: { docId: string }) {
+export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: string }) {
   const t = useTranslate();
   const canUndo = appStore((s) => (s.docs[docId]?.past.length ?? 0) > 0);
   const canRedo = appStore((s) => (s.docs[docId]?.future.length ?? 0) > 0);
@@ -339,4 +340,4 @@ export function EditorToolbar({ docId }: { docId: string }) {
       </div>
     </div>
   );
-}
+});

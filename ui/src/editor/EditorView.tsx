@@ -59,6 +59,8 @@ export function EditorView({ docId, active }: EditorViewProps) {
     }
   };
 
+  // The viewport is this view's state, so every scroll renders it again; the bars and panels
+  // around the pages are memoised and watch their own stores, so that only the page column follows.
   return (
     <div className="editor" hidden={!active}>
       <EditorToolbar docId={docId} />

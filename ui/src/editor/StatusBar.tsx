@@ -1,5 +1,5 @@
 import { Maximize, MoveHorizontal, ZoomIn, ZoomOut } from "lucide-react";
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { useTranslate } from "../shell/i18n/translate";
 import type { ZoomControls } from "./useZoom";
 import { watchDocView } from "./viewState";
@@ -14,7 +14,7 @@ function ZoomButton({ title, run, children }: { title: string; run: () => void; 
 }
 
 /** The strip under the pages: where the reader is, and the zoom with its steps and fits. */
-export function StatusBar({
+export const StatusBar = memo(function StatusBar({
   docId,
   pageCount,
   zoom,
@@ -47,4 +47,4 @@ export function StatusBar({
       </span>
     </div>
   );
-}
+});

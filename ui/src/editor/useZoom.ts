@@ -1,4 +1,4 @@
-import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef } from "react";
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { appStore } from "../shell/store";
 import { pageBox } from "./geometry";
 import type { ColumnLayout } from "./pageLayout";
@@ -113,5 +113,5 @@ export function useZoom(
     return () => area.removeEventListener("wheel", onWheel);
   }, [areaRef, docId, zoomTo]);
 
-  return { zoomTo, fitTo };
+  return useMemo(() => ({ zoomTo, fitTo }), [zoomTo, fitTo]);
 }

@@ -1,4 +1,4 @@
-import { useMemo, useRef } from "react";
+import { memo, useMemo, useRef } from "react";
 import { appStore } from "../../shell/store";
 import { openDecorationsDialog } from "../decorations/DecorationsDialog";
 import { PagePanel } from "../pages/PagePanel";
@@ -12,7 +12,7 @@ import "./panels.css";
  * The column at the end edge: the selected objects' properties, else the active tool's options,
  * else the page panel of the current page.
  */
-export function PropertiesPanel({ docId }: { docId: string }) {
+export const PropertiesPanel = memo(function PropertiesPanel({ docId }: { docId: string }) {
   const model = appStore((s) => s.docs[docId]?.model);
   const selection = watchDocView(docId, (v) => v.selection);
   const tool = watchDocView(docId, (v) => v.tool);
@@ -34,4 +34,4 @@ export function PropertiesPanel({ docId }: { docId: string }) {
       </div>
     );
   return <PagePanel docId={docId} onDecorations={() => openDecorationsDialog(docId)} />;
-}
+});

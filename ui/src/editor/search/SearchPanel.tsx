@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronUp, Highlighter, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { Checkbox } from "../../shell/atoms";
 import { EXPORT_NOT_YET } from "../../shell/features";
 import { useTranslate } from "../../shell/i18n/translate";
@@ -26,11 +26,11 @@ const closeSearch = (docId: string) =>
   viewStore.patch(docId, (view) => ({ search: { ...view.search, open: false } }));
 
 /** The search bar floating over an editor tab's pages, shown while the document's search is open. */
-export function SearchPanel({ docId }: { docId: string }) {
+export const SearchPanel = memo(function SearchPanel({ docId }: { docId: string }) {
   const open = watchDocView(docId, (v) => v.search.open);
   if (!open) return null;
   return <OpenSearchPanel docId={docId} />;
-}
+});
 
 function OpenSearchPanel({ docId }: { docId: string }) {
   const t = useTranslate();

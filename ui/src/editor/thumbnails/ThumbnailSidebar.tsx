@@ -8,7 +8,7 @@ import {
 } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { FilePlus2 } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { openContextMenu } from "../../shell/contextMenu";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
@@ -32,7 +32,7 @@ const NEAR_MARGIN = 400;
 const REST_MS = 300;
 
 /** The start column of an editor tab: the document's pages, to select, reorder and act on. */
-export function ThumbnailSidebar({ docId }: { docId: string }) {
+export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docId: string }) {
   const t = useTranslate();
   const pages = appStore((s) => s.docs[docId]?.model.pages);
   const sources = appStore((s) => s.sources);
@@ -171,7 +171,7 @@ export function ThumbnailSidebar({ docId }: { docId: string }) {
       </div>
     </>
   );
-}
+});
 
 /**
  * When another page becomes current, its thumbnail is brought into the list's view with the least
