@@ -32,6 +32,18 @@ function fakeTask() {
   return { promise: Promise.resolve(doc), destroy: vi.fn(async () => {}), doc, page };
 }
 
+/** Every document opened from here on, each with its own fake task. */
+function recordTasks(): ReturnType<typeof fakeTask>[] {
+  sourceBytes.mockResolvedValue(new ArrayBuffer(4));
+  const tasks: ReturnType<typeof fakeTask>[] = [];
+  getDocument.mockImplementation(() => {
+    const task = fakeTask();
+    tasks.push(task);
+    return task;
+  });
+  return tasks;
+}
+
 beforeEach(() => {
   sourceBytes.mockReset();
   getDocument.mockReset();
@@ -96,13 +108,7 @@ describe("loadSourcePdf", () => {
 
 describe("forgetSourcePdf", () => {
   it("drops one source's entries and leaves a source whose id it prefixes", async () => {
-    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
-    const tasks: ReturnType<typeof fakeTask>[] = [];
-    getDocument.mockImplementation(() => {
-      const task = fakeTask();
-      tasks.push(task);
-      return task;
-    });
+    const tasks = recordTasks();
     await Promise.all([getTextContent("ab", 0), getTextContent("abc", 0)]);
     forgetSourcePdf("ab");
     await Promise.resolve();
@@ -173,13 +179,7 @@ describe("releasePage", () => {
   });
 
   it("opens a document that has had many pages afresh at a cleanup, but not while a page is asked", async () => {
-    sourceBytes.mockResolvedValue(new ArrayBuffer(4));
-    const tasks: ReturnType<typeof fakeTask>[] = [];
-    getDocument.mockImplementation(() => {
-      const task = fakeTask();
-      tasks.push(task);
-      return task;
-    });
+    const tasks = recordTasks();
     for (let i = 0; i < PAGES_BEFORE_REOPEN - 1; i++) await getSourcePage("long", i);
     const first = tasks[0];
     if (!first) throw new Error("not opened");
