@@ -22,7 +22,6 @@ const {
   loadSourcePdf,
   PAGES_BEFORE_REOPEN,
   releasePage,
-  sourceHandedOver,
   textBoxesOf,
 } = await import("./pdf");
 
@@ -60,21 +59,6 @@ describe("loadSourcePdf", () => {
     const params = getDocument.mock.calls[0]?.[0];
     expect(params.isEvalSupported).toBe(false);
     expect(params.cMapUrl).toMatch(/pdfjs\/cmaps\/$/);
-  });
-
-  it("says when the renderer has a source's bytes, before the parse, and never fails", async () => {
-    let parsed = (_doc: unknown) => {};
-    sourceBytes.mockResolvedValueOnce(new ArrayBuffer(4)).mockRejectedValueOnce("unknown source: bad");
-    getDocument.mockImplementation(() => ({
-      promise: new Promise((resolve) => (parsed = resolve)),
-      destroy: vi.fn(async () => {}),
-    }));
-    await sourceHandedOver("a");
-    expect(getDocument).toHaveBeenCalledTimes(1);
-    const doc = loadSourcePdf("a");
-    parsed({});
-    await expect(doc).resolves.toEqual({});
-    await expect(sourceHandedOver("bad")).resolves.toBeUndefined();
   });
 
   it("tries again after a failure", async () => {

@@ -65,8 +65,6 @@ function openDocument(data: Uint8Array): PDFDocumentLoadingTask {
 interface DocEntry {
   task: PDFDocumentLoadingTask | null;
   doc: Promise<PDFDocumentProxy>;
-  /** Settles once the bytes have come and the renderer has been given them. */
-  handedOver: Promise<void>;
   /** Pages asked of this opening of the document. */
   pagesOpened: number;
 }
@@ -77,42 +75,23 @@ const textContents = new Map<string, Promise<TextContent>>();
 
 export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${pageIndex}`;
 
-/** The source's document, its bytes fetched once. */
+/**
+ * The source's document, its bytes fetched once. Asking early (as soon as a source is opened) lets
+ * the transfer and the parse run while the views that will draw it are being built.
+ */
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
   if (cached) return cached.doc;
-  const entry: DocEntry = {
-    task: null,
-    doc: Promise.resolve(null as never),
-    handedOver: Promise.resolve(),
-    pagesOpened: 0,
-  };
-  const bytes = api.sourceBytes(sourceId);
-  entry.doc = bytes.then((buffer) => {
+  const entry: DocEntry = { task: null, doc: Promise.resolve(null as never), pagesOpened: 0 };
+  entry.doc = api.sourceBytes(sourceId).then((buffer) => {
     entry.task = openDocument(new Uint8Array(buffer));
     return entry.task.promise;
   });
-  // Registered after the step above, so that the renderer has the bytes when this settles.
-  entry.handedOver = bytes.then(
-    () => {},
-    () => {},
-  );
   documents.set(sourceId, entry);
   entry.doc.catch(() => {
     if (documents.get(sourceId) === entry) documents.delete(sourceId);
   });
   return entry.doc;
-}
-
-/**
- * Settles once the source's bytes are with the renderer, which parses them on its own thread. The
- * bytes can only arrive between the interface's tasks, so a view built after this has its document
- * parsed while it is being built, and one built before would hold them back until it is done.
- * Never fails: the views show a source that cannot be read when they ask for its pages.
- */
-export function sourceHandedOver(sourceId: string): Promise<void> {
-  loadSourcePdf(sourceId).catch(() => {});
-  return documents.get(sourceId)?.handedOver ?? Promise.resolve();
 }
 
 /**

@@ -15,8 +15,7 @@ import type { DocumentModel } from "./model";
 import { appStore } from "./store";
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
-const { sourceHandedOver } = vi.hoisted(() => ({ sourceHandedOver: vi.fn(async (_id: string) => {}) }));
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn(), sourceHandedOver }));
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn(), loadSourcePdf: vi.fn(async () => ({})) }));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -36,7 +35,6 @@ async function answerPrompt(password: string | undefined) {
 }
 
 beforeEach(() => {
-  sourceHandedOver.mockClear();
   appStore.setState(initial, true);
   modalStore.setState({ stack: [] });
 });
@@ -107,20 +105,6 @@ describe("openAny", () => {
     expect(doc?.projectPath).toBeUndefined();
     expect(doc?.model.name).toBe("a");
     expect(s().settings.recent).toEqual(["/p/a.pdf", "/p/b.qvale"]);
-  });
-
-  it("builds a document's view only once the renderer has its bytes", async () => {
-    installFakeShell({
-      open_paths: (args) => (args.paths as string[]).map((path, i) => opened(path, `s${i}`)),
-    });
-    let bytesCame = () => {};
-    sourceHandedOver.mockImplementationOnce(() => new Promise<void>((resolve) => (bytesCame = resolve)));
-    const opening = openAny(["/p/a.pdf"]);
-    await vi.waitFor(() => expect(sourceHandedOver).toHaveBeenCalledWith("s0"));
-    expect(docs()).toHaveLength(0);
-    bytesCame();
-    await opening;
-    expect(docs()).toHaveLength(1);
   });
 
   it("names the file that failed and still opens the others", async () => {

@@ -1,7 +1,7 @@
 // Every way a file enters the program: PDF files, images and project files; the check that a loaded
 // project's files have not changed since it was saved.
 
-import { forgetSourcePdf, sourceHandedOver } from "../editor";
+import { forgetSourcePdf, loadSourcePdf } from "../editor";
 import { discardAutosaves } from "../projects/autosave";
 import { normaliseDoc, type ReadManifest } from "../projects/manifest";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
@@ -97,10 +97,8 @@ export async function openAny(requested: string[]): Promise<void> {
 
   for (const project of projects) await openProjectFile(project);
 
-  const sources = await openSources(others);
-  // The editor is built once the renderer has the bytes, so that it parses them meanwhile.
-  await Promise.all(sources.map((source) => sourceHandedOver(source.id)));
-  for (const source of sources) {
+  for (const source of await openSources(others)) {
+    loadSourcePdf(source.id).catch(() => {}); // the views show the failure when they ask
     store().addDoc(newDocFromSource(source), { originPath: source.path ?? undefined });
     if (source.path) addRecent(source.path);
   }
