@@ -77,7 +77,8 @@ export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${p
 
 /**
  * The source's document, its bytes fetched once. Asking early (as soon as a source is opened) lets
- * the transfer and the parse run while the views that will draw it are being built.
+ * the transfer run while the views that will draw it are being built; the bytes reach the page, and
+ * the worker parses them, once the page's thread is free again.
  */
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
