@@ -21,6 +21,7 @@ const {
   loadBytesPdf,
   loadSourcePdf,
   PAGES_BEFORE_REOPEN,
+  RELEASES_BEFORE_CLEANUP,
   releasePage,
   textBoxesOf,
 } = await import("./pdf");
@@ -172,12 +173,12 @@ describe("releasePage", () => {
     const asked = getSourcePage("long", PAGES_BEFORE_REOPEN);
     vi.useFakeTimers();
     try {
-      for (let i = 0; i < 32; i++) releasePage("long", i);
+      for (let i = 0; i < RELEASES_BEFORE_CLEANUP; i++) releasePage("long", i);
       await vi.advanceTimersByTimeAsync(1000);
       expect(first.destroy).not.toHaveBeenCalled();
       answer(first.page);
       await asked;
-      for (let i = 0; i < 32; i++) releasePage("long", i);
+      for (let i = 0; i < RELEASES_BEFORE_CLEANUP; i++) releasePage("long", i);
       await vi.advanceTimersByTimeAsync(1000);
       expect(first.destroy).toHaveBeenCalledTimes(1);
     } finally {

@@ -147,7 +147,7 @@ let working = 0;
 let releasedSinceCleanup = 0;
 let cleanupTimer: ReturnType<typeof setTimeout> | null = null;
 /** After this many pages have left the view, the renderer's document caches are emptied. */
-const RELEASES_BEFORE_CLEANUP = 32;
+export const RELEASES_BEFORE_CLEANUP = 32;
 /**
  * pdf.js's worker keeps every page it was asked for, with the objects read for it, for as long as
  * the document is open; a document that has had this many pages is opened afresh at its next
