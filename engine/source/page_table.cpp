@@ -1,15 +1,22 @@
 #include "source/page_table.hpp"
 
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <algorithm>
-#include <atomic>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
-#include <thread>
+#include <string>
+#include <unordered_map>
 #include <variant>
 
-#include "base/heap.hpp"
 #include "source/pdf_open.hpp"
 
 namespace qv::detail {
@@ -18,25 +25,125 @@ namespace {
 // US Letter, what readers assume for a page whose media box is missing or unusable.
 constexpr PageBox kDefaultMediaBox{0, 0, 612, 792};
 
-// Below this many pages one thread is quicker than starting others.
-constexpr long long kParallelPages = 256;
-constexpr unsigned kMaxThreads = 4;
+// The objects of the page tree, read without resolving whole object streams: to reach one object in
+// an object stream qpdf parses every object in it, and in a long document the pages are spread over
+// most of its streams, so a walk through qpdf parsed nearly the whole file. Here each object stream
+// is decoded once and only the objects asked for are parsed, by qpdf's parser at the offset the
+// stream's header gives, as qpdf reads them. Whatever does not read plainly (an object outside the
+// streams, a damaged stream or header, a number the header lists twice, an empty object, one that
+// fails to parse) is left to qpdf, with the rest of its stream, and qpdf answers as it always does.
+// The one difference: qpdf gives up on the rest of a stream when one of its objects cannot be parsed
+// at all, so a page read here may be null to qpdf; its export then draws a blank page of its size.
+class TreeObjects {
+  public:
+    explicit TreeObjects(QPDF& pdf) : pdf_(pdf), xref_(pdf.getXRefTable()) {}
+
+    // What `value` refers to, or `value` itself when it is a direct object.
+    QPDFObjectHandle resolve(const QPDFObjectHandle& value) {
+        if (!value.isIndirect()) return value;
+        const QPDFObjGen id = value.getObjGen();
+        if (std::optional<QPDFObjectHandle> read = from_stream(id)) return *read;
+        return pdf_.getObject(id);
+    }
+
+    QPDFObjectHandle key(QPDFObjectHandle dict, const std::string& name) {
+        return resolve(dict.getKey(name));
+    }
+
+  private:
+    struct ObjectStream {
+        std::shared_ptr<Buffer> data;
+        std::shared_ptr<InputSource> input;
+        std::unordered_map<int, qpdf_offset_t> offsets;  // object number → offset; -1 when listed twice
+    };
+
+    std::optional<QPDFObjectHandle> from_stream(QPDFObjGen id) {
+        const auto entry = xref_.find(id);
+        if (entry == xref_.end() || entry->second.getType() != 2) return std::nullopt;
+        const int number = entry->second.getObjStreamNumber();
+        auto [found, added] = streams_.try_emplace(number);
+        if (added) found->second = read_object_stream(number);
+        if (!found->second) return std::nullopt;
+        ObjectStream& stream = *found->second;
+        const auto offset = stream.offsets.find(id.getObj());
+        if (offset == stream.offsets.end() || offset->second < 0) return std::nullopt;
+        if (std::optional<QPDFObjectHandle> object = parse_at(stream, offset->second)) return object;
+        found->second.reset();  // qpdf reads the stream's objects from here on
+        return std::nullopt;
+    }
+
+    // The object at `offset`, or none when it is empty or does not parse.
+    std::optional<QPDFObjectHandle> parse_at(ObjectStream& stream, qpdf_offset_t offset) try {
+        stream.input->seek(offset, SEEK_SET);
+        bool empty = false;
+        QPDFObjectHandle object =
+            QPDFObjectHandle::parse(stream.input, "page tree", tokenizer_, empty, nullptr, &pdf_);
+        if (empty) return std::nullopt;
+        return object;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+
+    // The decoded stream and its header, or none when qpdf must read its objects itself.
+    std::optional<ObjectStream> read_object_stream(int number) try {
+        QPDFObjectHandle stream = pdf_.getObject(number, 0);
+        if (!stream.isStream()) return std::nullopt;
+        QPDFObjectHandle dict = stream.getDict();
+        QPDFObjectHandle count = dict.getKey("/N");
+        QPDFObjectHandle first = dict.getKey("/First");
+        if (!dict.isDictionaryOfType("/ObjStm") || !count.isInteger() || !first.isInteger())
+            return std::nullopt;
+        ObjectStream read;
+        read.data = stream.getStreamData(qpdf_dl_specialized);
+        read.input = std::make_shared<BufferInputSource>("object stream", read.data.get());
+        const auto size = static_cast<long long>(read.data->getSize());
+        const long long n = count.getIntValue();
+        const long long start = first.getIntValue();
+        if (n < 0 || start < 0 || start > size) return std::nullopt;
+        for (long long i = 0; i < n; ++i) {
+            const QPDFTokenizer::Token number_token = tokenizer_.readToken(read.input, "object stream", true);
+            const QPDFTokenizer::Token offset_token = tokenizer_.readToken(read.input, "object stream", true);
+            if (!number_token.isInteger() || !offset_token.isInteger()) return std::nullopt;
+            const auto object = parse_integer(number_token.getValue());
+            const auto offset = parse_integer(offset_token.getValue());
+            if (!object || !offset || *object < 0 || *object > INT_MAX || *offset < 0 ||
+                *offset >= size - start)
+                return std::nullopt;
+            auto [listed, fresh] = read.offsets.try_emplace(static_cast<int>(*object), start + *offset);
+            if (!fresh) listed->second = -1;
+        }
+        return read;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+
+    static std::optional<long long> parse_integer(const std::string& text) {
+        long long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return value;
+    }
+
+    QPDF& pdf_;
+    std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+    std::unordered_map<int, std::optional<ObjectStream>> streams_;
+    QPDFTokenizer tokenizer_;
+};
 
 // ISO 32000-1 7.7.3.4: MediaBox, CropBox and Rotate are inherited down the page tree. The nearest
 // dictionary that has the key decides, even when its value is unusable, as the interface's renderer
 // reads it: an unusable media box is US Letter, an unusable crop box none, an unusable rotation 0.
-// Plain values, so that they can cross to the threads that walk subtrees.
 struct Inherited {
     PageBox media = kDefaultMediaBox;
     std::optional<PageBox> crop;
     std::int32_t rotate = 0;
 };
 
-std::optional<PageBox> read_box(QPDFObjectHandle value) {
+std::optional<PageBox> read_box(TreeObjects& objects, QPDFObjectHandle value) {
     if (!value.isArray() || value.getArrayNItems() != 4) return std::nullopt;
     double n[4];
     for (int i = 0; i < 4; ++i) {
-        QPDFObjectHandle item = value.getArrayItem(i);
+        QPDFObjectHandle item = objects.resolve(value.getArrayItem(i));
         if (!item.isNumber()) return std::nullopt;
         n[i] = item.getNumericValue();
         if (!std::isfinite(n[i])) return std::nullopt;
@@ -56,10 +163,14 @@ std::int32_t read_rotate(QPDFObjectHandle value) {
     return static_cast<std::int32_t>(((quarter % 4) + 4) % 4 * 90);
 }
 
-Inherited inherit(QPDFObjectHandle node, Inherited from) {
-    if (node.hasKey("/MediaBox")) from.media = read_box(node.getKey("/MediaBox")).value_or(kDefaultMediaBox);
-    if (node.hasKey("/CropBox")) from.crop = read_box(node.getKey("/CropBox"));
-    if (node.hasKey("/Rotate")) from.rotate = read_rotate(node.getKey("/Rotate"));
+// A key set to null counts as absent, as qpdf's hasKey has it.
+Inherited inherit(TreeObjects& objects, const QPDFObjectHandle& node, Inherited from) {
+    if (QPDFObjectHandle media = objects.key(node, "/MediaBox"); !media.isNull())
+        from.media = read_box(objects, media).value_or(kDefaultMediaBox);
+    if (QPDFObjectHandle crop = objects.key(node, "/CropBox"); !crop.isNull())
+        from.crop = read_box(objects, crop);
+    if (QPDFObjectHandle rotate = objects.key(node, "/Rotate"); !rotate.isNull())
+        from.rotate = read_rotate(rotate);
     return from;
 }
 
@@ -73,164 +184,45 @@ PageBox visible_box(const PageBox& media, const std::optional<PageBox>& crop) {
     return clipped;
 }
 
-SourcePage page_entry(const QPDFObjectHandle& page, const Inherited& above) {
-    const Inherited own = inherit(page, above);
-    SourcePage entry;
-    entry.object = page.getObjGen();
-    entry.media_box = own.media;
-    entry.crop_box = visible_box(own.media, own.crop);
-    entry.rotate = own.rotate;
-    return entry;
-}
-
-bool is_tree_node(QPDFObjectHandle node) {
-    return node.isDictionary() && node.getKey("/Kids").isArray();
-}
-
 struct NotIndirect {};
 
-// The pages under `node` in order. Each node is entered once, so a tree that loops ends.
-std::variant<std::vector<SourcePage>, NotIndirect> walk(QPDFObjectHandle node, const Inherited& above,
-                                                        std::set<QPDFObjGen>& seen) {
+// The pages under the root in order. Each node is entered once, so a tree that loops ends.
+std::variant<std::vector<SourcePage>, NotIndirect> walk(TreeObjects& objects, QPDFObjectHandle root) {
     std::vector<SourcePage> pages;
+    std::set<QPDFObjGen> seen;
     struct Pending {
-        QPDFObjectHandle node;
+        QPDFObjectHandle node;  // as the parent names it: a reference, or a direct dictionary
         Inherited inherited;
     };
-    std::vector<Pending> stack{{node, above}};
+    std::vector<Pending> stack{{root, {}}};
     while (!stack.empty()) {
         Pending next = std::move(stack.back());
         stack.pop_back();
-        if (!next.node.isDictionary()) continue;
-        if (next.node.isIndirect() && !seen.insert(next.node.getObjGen()).second) continue;
-        if (!is_tree_node(next.node)) {
-            if (!next.node.isIndirect()) return NotIndirect{};
-            pages.push_back(page_entry(next.node, next.inherited));
+        const bool indirect = next.node.isIndirect();
+        if (indirect && !seen.insert(next.node.getObjGen()).second) continue;
+        QPDFObjectHandle node = objects.resolve(next.node);
+        if (!node.isDictionary()) continue;
+        const Inherited here = inherit(objects, node, next.inherited);
+        QPDFObjectHandle kids = objects.key(node, "/Kids");
+        if (!kids.isArray()) {
+            if (!indirect) return NotIndirect{};
+            pages.push_back(
+                {next.node.getObjGen(), here.media, visible_box(here.media, here.crop), here.rotate});
             continue;
         }
-        const Inherited here = inherit(next.node, next.inherited);
-        QPDFObjectHandle kids = next.node.getKey("/Kids");
         for (int i = kids.getArrayNItems() - 1; i >= 0; --i) stack.push_back({kids.getArrayItem(i), here});
-    }
-    return pages;
-}
-
-// The top of the tree in page order: pages found there, and subtrees left for the threads.
-struct Subtree {
-    QPDFObjGen node;
-    Inherited inherited;
-};
-using TopItem = std::variant<SourcePage, Subtree>;
-
-std::variant<std::vector<TopItem>, NotIndirect> split_top(QPDF& pdf, const QPDFObjectHandle& root,
-                                                          std::size_t wanted) {
-    std::vector<TopItem> items{Subtree{root.getObjGen(), {}}};
-    std::set<QPDFObjGen> seen;
-    for (int depth = 0; depth < 4; ++depth) {
-        const auto subtrees = std::count_if(items.begin(), items.end(), [](const TopItem& item) {
-            return std::holds_alternative<Subtree>(item);
-        });
-        if (static_cast<std::size_t>(subtrees) >= wanted) break;
-        std::vector<TopItem> expanded;
-        for (const TopItem& item : items) {
-            const auto* subtree = std::get_if<Subtree>(&item);
-            if (subtree == nullptr) {
-                expanded.push_back(item);
-                continue;
-            }
-            QPDFObjectHandle node = pdf.getObject(subtree->node);
-            if (!seen.insert(subtree->node).second || !node.isDictionary()) continue;
-            if (!is_tree_node(node)) {
-                expanded.emplace_back(page_entry(node, subtree->inherited));
-                continue;
-            }
-            const Inherited here = inherit(node, subtree->inherited);
-            QPDFObjectHandle kids = node.getKey("/Kids");
-            for (int i = 0; i < kids.getArrayNItems(); ++i) {
-                QPDFObjectHandle kid = kids.getArrayItem(i);
-                if (!kid.isIndirect()) return NotIndirect{};
-                expanded.emplace_back(Subtree{kid.getObjGen(), here});
-            }
-        }
-        items = std::move(expanded);
-    }
-    return items;
-}
-
-// Walks the subtrees on `threads` threads, each with its own QPDF on the bytes.
-Result<std::optional<std::vector<SourcePage>>> walk_in_parallel(const std::vector<TopItem>& items,
-                                                                const SharedBytes& bytes, unsigned threads) {
-    std::vector<std::vector<SourcePage>> found(items.size());
-    std::vector<std::optional<EngineError>> errors(threads);
-    std::atomic<bool> not_indirect = false;
-    const std::size_t runs = std::min<std::size_t>(items.size(), std::size_t{threads} * 8);
-    std::atomic<std::size_t> next_run = 0;
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&, t] {
-                Result<std::unique_ptr<QPDF>> pdf = open_pdf(bytes, "page table", std::nullopt);
-                if (!pdf) {
-                    errors[t] = pdf.error();
-                    return;
-                }
-                std::set<QPDFObjGen> seen;
-                // Neighbouring subtrees tend to share object streams, so a thread takes runs of them;
-                // runs are small enough that threads finishing early take more.
-                for (std::size_t run = next_run++; run < runs; run = next_run++) {
-                    for (std::size_t i = items.size() * run / runs; i < items.size() * (run + 1) / runs;
-                         ++i) {
-                        const auto* subtree = std::get_if<Subtree>(&items[i]);
-                        if (subtree == nullptr) continue;
-                        auto walked = guard_pdf(
-                            [&] { return walk((*pdf)->getObject(subtree->node), subtree->inherited, seen); });
-                        if (!walked) {
-                            errors[t] = walked.error();
-                            return;
-                        }
-                        if (std::holds_alternative<NotIndirect>(*walked)) {
-                            not_indirect = true;
-                            return;
-                        }
-                        found[i] = std::get<std::vector<SourcePage>>(std::move(*walked));
-                    }
-                }
-            });
-        }
-    }
-    // The threads' documents are gone, but their heaps still hold the memory, often more than the
-    // rest of the program uses.
-    release_free_heap();
-    for (const auto& error : errors)
-        if (error) return fail(*error);
-    if (not_indirect) return std::optional<std::vector<SourcePage>>();
-    std::vector<SourcePage> pages;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (const auto* page = std::get_if<SourcePage>(&items[i]))
-            pages.push_back(*page);
-        else
-            pages.insert(pages.end(), found[i].begin(), found[i].end());
     }
     return pages;
 }
 
 }  // namespace
 
-Result<std::optional<std::vector<SourcePage>>> record_page_table(QPDF& pdf, const SharedBytes& bytes) {
+Result<std::optional<std::vector<SourcePage>>> record_page_table(QPDF& pdf) {
     using Table = std::optional<std::vector<SourcePage>>;
-    QPDFObjectHandle root = QV_TRY(guard_pdf([&] { return pdf.getRoot().getKey("/Pages"); }));
-    const long long count = QV_TRY(guard_pdf([&] {
-        QPDFObjectHandle value = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
-        return value.isInteger() ? value.getIntValue() : 0LL;
+    auto walked = QV_TRY(guard_pdf([&] {
+        TreeObjects objects(pdf);
+        return walk(objects, pdf.getRoot().getKey("/Pages"));
     }));
-    const unsigned threads = std::min(kMaxThreads, std::max(1U, std::thread::hardware_concurrency()));
-    if (root.isIndirect() && count >= kParallelPages && threads > 1) {
-        auto top = QV_TRY(guard_pdf([&] { return split_top(pdf, root, std::size_t{threads} * 16); }));
-        if (std::holds_alternative<NotIndirect>(top)) return Table();
-        return walk_in_parallel(std::get<std::vector<TopItem>>(top), bytes, threads);
-    }
-    std::set<QPDFObjGen> seen;
-    auto walked = QV_TRY(guard_pdf([&] { return walk(root, {}, seen); }));
     if (std::holds_alternative<NotIndirect>(walked)) return Table();
     return Table(std::get<std::vector<SourcePage>>(std::move(walked)));
 }

@@ -7,18 +7,16 @@
 #include <optional>
 #include <vector>
 
-#include "base/bytes.hpp"
 #include "base/result.hpp"
 #include "source/source.hpp"
 
 namespace qv::detail {
 
-// Walks the page tree of `pdf`, which is opened on `bytes`. Large documents are walked by several
-// threads, each on its own QPDF over the same bytes: qpdf parses a whole object stream to reach one
-// page, and that parsing is most of the time an open takes.
+// Walks the page tree of `pdf`, parsing only the objects of the tree even where they lie in object
+// streams (qpdf alone would parse every object of each stream it reaches, most of a long document).
 //
 // None when a page is not an indirect object: such a tree must be repaired and saved again before
 // its pages can be named by object id.
-Result<std::optional<std::vector<SourcePage>>> record_page_table(QPDF& pdf, const SharedBytes& bytes);
+Result<std::optional<std::vector<SourcePage>>> record_page_table(QPDF& pdf);
 
 }  // namespace qv::detail

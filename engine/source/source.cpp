@@ -2,6 +2,8 @@
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <future>
+
 #include "base/hash.hpp"
 #include "imgcodec/format.hpp"
 #include "source/image_pdf.hpp"
@@ -23,12 +25,10 @@ struct PdfInput {
     bool from_image = false;
 };
 
-Result<PdfInput> pdf_input(Bytes bytes) {
-    if (!looks_like_pdf(bytes) && detect_image_format(bytes)) {
-        const Bytes image[] = {std::move(bytes)};
-        return PdfInput{share(QV_TRY(images_to_pdf(image, ImagePdfOptions{}))), true};
-    }
-    return PdfInput{rewrite_overlong_integers(share(std::move(bytes))), false};
+Result<PdfInput> pdf_input(const SharedBytes& bytes) {
+    if (!looks_like_pdf(*bytes) && detect_image_format(*bytes))
+        return PdfInput{share(QV_TRY(images_to_pdf({bytes.get(), 1}, ImagePdfOptions{}))), true};
+    return PdfInput{rewrite_overlong_integers(bytes), false};
 }
 
 // The document saved again, without encryption, with the repairs qpdf made while reading it.
@@ -65,13 +65,12 @@ Result<Opened> open_kept(SharedBytes bytes, const std::string& name,
 // A page tree whose pages are not all indirect objects is repaired by qpdf and saved again, so that
 // every page has an object id in the bytes kept.
 Result<std::vector<SourcePage>> record_pages(Opened& opened, const std::string& name) {
-    std::optional<std::vector<SourcePage>> table =
-        QV_TRY(detail::record_page_table(*opened.pdf, opened.bytes));
+    std::optional<std::vector<SourcePage>> table = QV_TRY(detail::record_page_table(*opened.pdf));
     if (table) return std::move(*table);
     QV_TRY(guard_pdf([&] { opened.pdf->getAllPages(); }));
     opened.bytes = share(QV_TRY(save_again(*opened.pdf)));
     opened.pdf = QV_TRY(open_pdf(opened.bytes, name, std::nullopt));
-    table = QV_TRY(detail::record_page_table(*opened.pdf, opened.bytes));
+    table = QV_TRY(detail::record_page_table(*opened.pdf));
     if (!table) return fail(EngineError::pdf("the page tree cannot be repaired"));
     return std::move(*table);
 }
@@ -100,10 +99,12 @@ Result<LoadedSource> load_source_with_document(SourceRequest request) {
     source.info.id = std::move(request.id);
     source.info.name = std::move(request.name);
     source.info.path = std::move(request.path);
-    source.info.sha256 = sha256_hex(request.bytes);
     source.info.file_size = request.bytes.size();
+    const SharedBytes given = share(std::move(request.bytes));
+    // Hashing a long document takes as long as opening it, and needs nothing else.
+    std::future<std::string> digest = std::async(std::launch::async, [given] { return sha256_hex(*given); });
 
-    PdfInput input = QV_TRY(pdf_input(std::move(request.bytes)));
+    PdfInput input = QV_TRY(pdf_input(given));
     Opened opened = QV_TRY(open_kept(std::move(input.bytes), source.info.name, request.password));
     source.pages = QV_TRY(record_pages(opened, source.info.name));
     QPDF& pdf = *opened.pdf;
@@ -119,6 +120,7 @@ Result<LoadedSource> load_source_with_document(SourceRequest request) {
     source.info.title = guard_pdf([&] { return detail::document_title(pdf); }).value_or(std::string());
     source.pdf_version = guard_pdf([&] { return pdf.getPDFVersion(); }).value_or(std::string());
     source.bytes = std::move(opened.bytes);
+    source.info.sha256 = digest.get();
     return LoadedSource{std::move(source), std::move(opened.pdf)};
 }
 

@@ -55,9 +55,15 @@ inline QPDFObjectHandle name(const std::string& text) {
     return QPDFObjectHandle::newName(text);
 }
 
-inline Bytes save(QPDF& pdf) {
+// How a fixture stores its objects: one by one, or packed into object streams, compressed or as
+// text (qpdf's QDF form, one line per header entry) that a test can damage in place.
+enum class Packing { Plain, ObjectStreams, ObjectStreamsAsText };
+
+inline Bytes save(QPDF& pdf, Packing packing = Packing::Plain) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    if (packing == Packing::ObjectStreamsAsText) writer.setQDFMode(true);
+    if (packing != Packing::Plain) writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
@@ -108,7 +114,7 @@ class PdfBuilder {
             n.replaceKey("/Count", QPDFObjectHandle::newInteger(n.getKey("/Count").getIntValue() + 1));
     }
 
-    Bytes bytes() { return save(pdf_); }
+    Bytes bytes(Packing packing = Packing::Plain) { return save(pdf_, packing); }
 
   private:
     QPDF pdf_;

@@ -36,22 +36,60 @@ TEST(LoadSource, RecordsGeometryWithInheritedAttributes) {
     slanted.replaceKey("/Rotate", QPDFObjectHandle::newInteger(45));  // not a multiple of 90: 0, not 90
     odd.replaceKey("/MediaBox", name("/Broken"));  // unusable: US Letter, as the interface's renderer has it
 
-    const Source source = load(b.bytes()).value();
-    ASSERT_EQ(source.page_count(), 4u);
-    EXPECT_EQ(source.pages[0].media_box, (PageBox{0, 0, 600, 800}));
-    EXPECT_EQ(source.pages[0].crop_box, (PageBox{0, 100, 500, 800}));
-    EXPECT_EQ(source.pages[0].rotate, 90);
-    EXPECT_EQ(source.pages[1].media_box, (PageBox{0, 0, 612, 792}));
-    EXPECT_EQ(source.pages[1].crop_box, source.pages[1].media_box);
-    EXPECT_EQ(source.pages[1].rotate, 270);
-    EXPECT_EQ(source.pages[2].media_box, (PageBox{0, 0, 612, 792}));
-    EXPECT_EQ(source.pages[2].rotate, 90);
-    EXPECT_EQ(source.pages[3].rotate, 0);
-    EXPECT_EQ(source.pages[3].media_box, (PageBox{0, 0, 600, 800}));
-    EXPECT_EQ(source.info.pages[0].width, 500);
-    EXPECT_EQ(source.info.pages[0].height, 700);
-    EXPECT_EQ(source.info.pages[0].rotation, 90);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(tag_of(source, i), static_cast<long long>(i + 1));
+    for (const Packing packing : {Packing::Plain, Packing::ObjectStreams}) {
+        SCOPED_TRACE(static_cast<int>(packing));
+        const Source source = load(b.bytes(packing)).value();
+        ASSERT_EQ(source.page_count(), 4u);
+        EXPECT_EQ(source.pages[0].media_box, (PageBox{0, 0, 600, 800}));
+        EXPECT_EQ(source.pages[0].crop_box, (PageBox{0, 100, 500, 800}));
+        EXPECT_EQ(source.pages[0].rotate, 90);
+        EXPECT_EQ(source.pages[1].media_box, (PageBox{0, 0, 612, 792}));
+        EXPECT_EQ(source.pages[1].crop_box, source.pages[1].media_box);
+        EXPECT_EQ(source.pages[1].rotate, 270);
+        EXPECT_EQ(source.pages[2].media_box, (PageBox{0, 0, 612, 792}));
+        EXPECT_EQ(source.pages[2].rotate, 90);
+        EXPECT_EQ(source.pages[3].rotate, 0);
+        EXPECT_EQ(source.pages[3].media_box, (PageBox{0, 0, 600, 800}));
+        EXPECT_EQ(source.info.pages[0].width, 500);
+        EXPECT_EQ(source.info.pages[0].height, 700);
+        EXPECT_EQ(source.info.pages[0].rotation, 90);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(tag_of(source, i), static_cast<long long>(i + 1));
+    }
+}
+
+// A tree whose values are objects of their own, in object streams or not: each is read through its
+// reference, and a key set to a missing object counts as absent, so the inherited value holds.
+TEST(LoadSource, ValuesStoredAsObjectsOfTheirOwnAreRead) {
+    PdfBuilder b;
+    QPDF& pdf = b.pdf();
+    QPDFObjectHandle width = pdf.makeIndirectObject(QPDFObjectHandle::newInteger(500));
+    b.root().replaceKey("/MediaBox", pdf.makeIndirectObject(QPDFObjectHandle::newArray(
+                                         {QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
+                                          width, QPDFObjectHandle::newInteger(700)})));
+    b.root().replaceKey("/CropBox", numbers({0, 0, 400, 600}));
+    QPDFObjectHandle node = b.node(b.root());
+    node.replaceKey("/Kids", pdf.makeIndirectObject(node.getKey("/Kids")));
+    QPDFObjectHandle turned = b.page(node, std::nullopt);
+    turned.replaceKey("/Rotate", pdf.makeIndirectObject(QPDFObjectHandle::newInteger(180)));
+    b.page(node, std::nullopt);
+    for (const Packing packing : {Packing::Plain, Packing::ObjectStreams}) {
+        SCOPED_TRACE(static_cast<int>(packing));
+        const Source source = load(b.bytes(packing)).value();
+        ASSERT_EQ(source.page_count(), 2u);
+        EXPECT_EQ(source.pages[0].media_box, (PageBox{0, 0, 500, 700}));
+        EXPECT_EQ(source.pages[0].crop_box, (PageBox{0, 0, 400, 600}));
+        EXPECT_EQ(source.pages[0].rotate, 180);
+        EXPECT_EQ(source.pages[1].rotate, 0);
+        EXPECT_EQ(tag_of(source, 0), 1);
+        EXPECT_EQ(tag_of(source, 1), 2);
+    }
+    const Bytes missing = test::pdf_file(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 500 700] /CropBox [0 0 400 600] >>",
+         "<< /Type /Page /Parent 2 0 R /CropBox 9 0 R /Rotate 8 0 R >>"});
+    const Source source = load(missing).value();
+    EXPECT_EQ(source.pages.at(0).crop_box, (PageBox{0, 0, 400, 600}));
+    EXPECT_EQ(source.pages.at(0).rotate, 0);
 }
 
 TEST(LoadSource, DescribesTheGivenBytes) {
@@ -196,8 +234,49 @@ TEST(LoadSource, APageTreeThatLoopsEnds) {
     EXPECT_EQ(source.page_count(), 1u);
 }
 
-// Large trees are walked by several threads; the order and the inherited values must be those of a
-// walk from the first page to the last.
+// The page tree is read from object streams without qpdf's resolving, so a damaged stream header
+// must still give the pages qpdf gives: the object each entry places, none for a number placed past
+// the stream's end, the later entry for a number listed twice.
+TEST(LoadSource, DamagedObjectStreamHeadersReadAsQpdfReadsThem) {
+    PdfBuilder b;
+    for (int i = 1; i <= 3; ++i) b.page(b.root(), std::array<double, 4>{0, 0, 100.0 * i, 100});
+    const Bytes packed = b.bytes(Packing::ObjectStreamsAsText);
+    const std::string text(as_chars(packed));
+    // The header's entries for the three pages, objects 4 to 6 of qpdf's numbering.
+    const std::size_t first = text.find("\n4 ");
+    const std::size_t second = text.find("\n5 ");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    const std::string first_offset = text.substr(first + 3, text.find('\n', first + 1) - first - 3);
+    const std::string second_offset = text.substr(second + 3, text.find('\n', second + 1) - second - 3);
+    ASSERT_EQ(first_offset.size(), second_offset.size());
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::string entry;
+        std::vector<long long> tags;
+    };
+    const Case cases[] = {
+        {"intact", second, "\n5 " + second_offset, {1, 2, 3}},
+        {"swapped offsets", first, "\n4 " + second_offset + "\n5 " + first_offset, {2, 1, 3}},
+        {"listed twice", second, "\n4 " + second_offset, {2, 3}},
+        {"past the stream", second, "\n5 " + std::string(second_offset.size(), '9'), {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = text;
+        damaged.replace(c.at, c.entry.size(), c.entry);
+        const Source source = load(Bytes(damaged.begin(), damaged.end())).value();
+        std::vector<long long> tags;
+        for (std::size_t i = 0; i < source.page_count(); ++i) {
+            tags.push_back(tag_of(source, i));
+            EXPECT_EQ(source.pages[i].media_box.width(), 100.0f * static_cast<float>(tags.back()));
+        }
+        EXPECT_EQ(tags, c.tags);
+    }
+}
+
+// The order and the inherited values of a large tree, its objects packed in streams or not.
 TEST(LoadSource, LargeNestedTreeKeepsPageOrderAndInheritance) {
     PdfBuilder b;
     std::vector<double> widths;
@@ -215,14 +294,17 @@ TEST(LoadSource, LargeNestedTreeKeepsPageOrderAndInheritance) {
             }
         }
     }
-    const Source source = load(b.bytes()).value();
-    ASSERT_EQ(source.page_count(), widths.size());
-    std::unique_ptr<QPDF> pdf = source.open_document().value();
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-        ASSERT_EQ(pdf->getObject(source.pages[i].object).getKey("/QvTag").getIntValue(),
-                  static_cast<long long>(i + 1));
-        EXPECT_FLOAT_EQ(source.pages[i].media_box.width(), static_cast<float>(widths[i])) << i;
-        EXPECT_EQ(source.pages[i].rotate, (i / 60) % 2 == 0 ? 0 : 180) << i;
+    for (const Packing packing : {Packing::Plain, Packing::ObjectStreams}) {
+        SCOPED_TRACE(static_cast<int>(packing));
+        const Source source = load(b.bytes(packing)).value();
+        ASSERT_EQ(source.page_count(), widths.size());
+        std::unique_ptr<QPDF> pdf = source.open_document().value();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            ASSERT_EQ(pdf->getObject(source.pages[i].object).getKey("/QvTag").getIntValue(),
+                      static_cast<long long>(i + 1));
+            EXPECT_FLOAT_EQ(source.pages[i].media_box.width(), static_cast<float>(widths[i])) << i;
+            EXPECT_EQ(source.pages[i].rotate, (i / 60) % 2 == 0 ? 0 : 180) << i;
+        }
     }
 }
 
