@@ -25,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::isfinite(box.y1));
             QV_FUZZ_CHECK(box.width() > 0 && box.height() > 0);
         }
-        QV_FUZZ_CHECK(page.crop_box.x0 >= page.media_box.x0 && page.crop_box.x1 <= page.media_box.x1);
+        QV_FUZZ_CHECK(page.crop_box.x0 >= page.media_box.x0 && page.crop_box.x1 <= page.media_box.x1 &&
+                      page.crop_box.y0 >= page.media_box.y0 && page.crop_box.y1 <= page.media_box.y1);
         QV_FUZZ_CHECK(page.rotate % 90 == 0 && page.rotate >= 0 && page.rotate < 360);
         try {
             QPDFObjectHandle object = (*pdf)->getObject(page.object);
             QV_FUZZ_CHECK(!object.isDictionary() || !object.getKey("/Kids").isArray());
         } catch (const std::exception&) {
+            // qpdf may refuse to read a damaged object; only a page it reads as a tree node is wrong.
         }
     }
     return 0;
