@@ -4,9 +4,9 @@ and all of it undone, each state read back from an export by Poppler."""
 import re
 import time
 
+import gestures
 from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
 
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 # The interface speaks Hebrew unless told otherwise; these are its labels.
 ROTATE_RIGHT = "סיבוב ימינה"
 CROP = "חיתוך עמוד"
@@ -17,48 +17,20 @@ CHOOSE_FILE = "בחירת קובץ…"
 INSERT = "הוספה"
 
 
-def element_id(program, css, timeout=20):
-    found = wait_for(f"an element {css}",
-                     lambda: program.js("return document.querySelector(arguments[0]) !== null", css), timeout)
-    check(found, f"no {css}")
-    return program.find(css)[ELEMENT]
-
-
-def pointer(program, steps):
-    program.command("POST", "/actions", {"actions": [{
-        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps}]})
-    program.command("DELETE", "/actions")
-
-
-def at(element, x=0, y=0):
-    return {"type": "pointerMove", "origin": {ELEMENT: element}, "x": x, "y": y, "duration": 50}
-
-
 def right_click(program, css):
-    pointer(program, [at(element_id(program, css)), {"type": "pointerDown", "button": 2},
-                      {"type": "pointerUp", "button": 2}])
+    gestures.click(program, css, button=3)
 
 
 def left_click(program, css):
-    pointer(program, [at(element_id(program, css)), {"type": "pointerDown", "button": 0},
-                      {"type": "pointerUp", "button": 0}])
-
-
-def centre(program, css):
-    return program.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                      "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]", css)
+    gestures.click(program, css)
 
 
 def drag(program, from_css, to_css, to_dy=0):
     """Presses on one element, travels in small steps, and lets go where the other stood before the
     drag began (the others slide away while it goes on)."""
-    (x0, y0), (x1, y1) = centre(program, from_css), centre(program, to_css)
-    y1 += to_dy
-    steps = [{"type": "pointerMove", "x": x0, "y": y0, "duration": 50}, {"type": "pointerDown", "button": 0}]
-    steps += [{"type": "pointerMove", "x": x0 + (x1 - x0) * k // 8, "y": y0 + (y1 - y0) * k // 8,
-               "duration": 40} for k in range(1, 9)]
-    steps += [{"type": "pause", "duration": 250}, {"type": "pointerUp", "button": 0}]
-    pointer(program, steps)
+    start = gestures.centre_of(program, from_css)
+    x1, y1 = gestures.centre_of(program, to_css, reveal=False)
+    gestures.drag(program, start, (x1, y1 + to_dy), steps=12, hold=0.3)
 
 
 def thumb_order(program):
@@ -77,25 +49,8 @@ def menu_item(program, label):
 
 
 def button(program, label, within=""):
-    """Clicks the button whose text or label is `label` with a real pointer."""
-    mark = program.js("""const b = [...document.querySelectorAll(arguments[1] + ' button')]
-                           .find(b => b.textContent.trim() === arguments[0] ||
-                                      b.getAttribute('aria-label') === arguments[0]);
-                         if (!b) return false;
-                         b.setAttribute('data-journey', '1'); return true;""", label, within)
-    check(mark, f"no button {label!r}")
-    left_click(program, "[data-journey='1']")
-    program.js("document.querySelector(\"[data-journey='1']\")?.removeAttribute('data-journey')")
-
-
-def keys(program, *values, ctrl=False):
-    down = [{"type": "keyDown", "value": "\ue009"}] if ctrl else []
-    up = [{"type": "keyUp", "value": "\ue009"}] if ctrl else []
-    strokes = []
-    for value in values:
-        strokes += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-    program.command("POST", "/actions", {"actions": [
-        {"type": "key", "id": "keys", "actions": down + strokes + up}]})
+    """Clicks the button whose text or label is `label` with the X server's pointer."""
+    gestures.click_button(program, label, within)
 
 
 def thumb(n):
@@ -152,11 +107,10 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         # The second page (Page 3) cropped by dragging the frame's corner inwards.
         right_click(program, thumb(1))
         menu_item(program, CROP)
-        corner = element_id(program, ".crop-handle[data-grip='se']")
-        pointer(program, [at(corner), {"type": "pointerDown", "button": 0}, at(corner, -40, -60),
-                          at(corner, -100, -150), {"type": "pointerUp", "button": 0}])
+        x, y = gestures.centre_of(program, ".crop-handle[data-grip='se']")
+        gestures.drag_path(program, [(x, y), (x - 10, y - 15), (x - 40, y - 60), (x - 100, y - 150)])
         program.screenshot("pages-crop-dialog")
-        program.js("document.querySelector('.modal .btn.primary').click()")
+        left_click(program, ".modal .btn.primary")
         wait_for("the crop dialog to close", lambda: program.js("return !document.querySelector('.modal')"))
 
         # The last page (Page 4) deleted, a blank page inserted after the first.
@@ -195,7 +149,7 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         # Every step undone with the keyboard: the document is what was opened.
         left_click(program, ".page-area")
         for _ in range(6):
-            keys(program, "z", ctrl=True)
+            gestures.key(program, "ctrl+z")
             time.sleep(0.2)
         wait_for("the undo to bring back four pages", lambda: program.js(
             "return document.querySelectorAll('.thumb').length") == 4)
