@@ -1,0 +1,77 @@
+#pragma once
+// What one walk of a page's content under redaction areas is asked to do, and what it found. The
+// caller builds a plan per page and purpose, passes it through the walk of the page and of every form
+// it enters, and reads it afterwards.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+
+#include "fontmetrics/font_metrics.hpp"
+#include "redact/area.hpp"
+
+namespace qv {
+
+enum class RedactionMode {
+    Redact,   // remove everything drawn inside the areas; collect the text removed
+    Erase,    // remove only the text whose glyphs' centres lie inside the areas (text edits)
+    Collect,  // change nothing: record every glyph and examine every image drawn over an area
+};
+
+// What the pixels of an image under the areas still show.
+enum class ImageCheck : std::uint8_t {
+    Clean,      // nothing under the areas but the redaction fill
+    Content,    // something else
+    Unchecked,  // the image cannot be decoded, or its placement cannot be inverted
+};
+
+// An image drawn over an area, as collection finds it.
+struct ImageVerdict {
+    std::string name;  // the XObject's resource name as UTF-8, or "inline"
+    RectCorners bounds;
+    ImageCheck check = ImageCheck::Unchecked;
+};
+
+// One glyph as collection records it, in the page's user space.
+struct PlacedText {
+    std::string text;  // UTF-8, empty when the font does not say
+    RectCorners box;
+};
+
+// Fonts are read once per font object for a page and the forms it draws.
+using FontCache = std::map<QPDFObjGen, std::shared_ptr<const FontMetrics>>;
+
+struct RedactionPlan {
+    std::vector<RedactionArea> areas;
+    RedactionMode mode = RedactionMode::Redact;
+    // Where references resolve, and where the walk adds the objects it rewrites (never changing one
+    // in place, so that other pages that draw it keep it). Borrowed; untouched in collection.
+    QPDF* document = nullptr;
+    FontCache font_cache;
+
+    // Raised when the content holds something the walk cannot remove safely: the caller must then
+    // turn the page into an image (or, erasing, report that it could not). Never lowered.
+    bool needs_raster = false;
+    // Why, one short phrase each, in the order met.
+    std::vector<std::string> raster_reasons;
+
+    // Redaction: the text of each run of consecutive removed glyphs, for the scrub of the file.
+    std::vector<std::string> removed_texts;
+    std::string removed_run;  // the run being built
+
+    // Collection: every glyph, and a verdict for every image drawn over an area.
+    std::vector<PlacedText> collected_text;
+    std::vector<ImageVerdict> image_verdicts;
+
+    void raise_raster(std::string reason) {
+        needs_raster = true;
+        raster_reasons.push_back(std::move(reason));
+    }
+};
+
+}  // namespace qv
