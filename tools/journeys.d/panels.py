@@ -5,6 +5,7 @@ or qpdf. A journey whose export the window still refuses up front stops there as
 import json
 import re
 
+from hands import Hands, count_where
 from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
 
 CONTROL = "\ue009"
@@ -117,44 +118,64 @@ def count_pixels(rows, box, wanted):
     return found
 
 
+PAGE_FRAME = """const r = document.querySelector('.page-wrap[data-page-index="0"] .page').getBoundingClientRect();
+                return [r.left, r.top, r.width]"""
+
+
+def page_point(program, x, y, width=595):
+    """The view's pixel over the first page's point (x, y)."""
+    left, top, shown = program.js(PAGE_FRAME)
+    return left + x * shown / width, top + y * shown / width
+
+
+def ink_blue(r, g, b):
+    return b > r + 40 and b > 90
+
+
 def a_signature_drawn_in_the_dialog_is_placed_and_exported(desktop):
     pdf = desktop.tmp / "to-sign.pdf"
     write_pdf(pdf, 1, text="Signed here")
     program = open_in_english(desktop, pdf)
     try:
-        click_css(program, '.toolbar button[aria-label="Signature"]')
+        hands = Hands(program)
+        hands.click_css('.toolbar button[aria-label="Signature"]')
         wait_css(program, ".modal .draw-pad")
-        left, top = program.js("const r = document.querySelector('.draw-pad').getBoundingClientRect();"
-                               "return [r.left, r.top]")
-        drag(program, [(left + 40 + 30 * i, top + (60 if i % 2 else 120)) for i in range(10)])
+        left, top, right, bottom = program.js(
+            "const r = document.querySelector('.draw-pad').getBoundingClientRect();"
+            "return [r.left, r.top, r.right, r.bottom]")
+        width, height = right - left, bottom - top
+        # Two strokes, as a first name and a family name are written.
+        hands.drag([(left + width * (0.1 + 0.04 * i), top + height * (0.3 if i % 2 else 0.6)) for i in range(8)])
+        hands.drag([(left + width * (0.5 + 0.04 * i), top + height * (0.6 if i % 2 else 0.3)) for i in range(8)])
         program.screenshot("signature-drawn")
-        click_css(program, button_with_text(program, "Use"))
+        check(program.js("return !!document.querySelector('.modal .draw-pad')"),
+              "the dialog lost its pad: " + (program.js("return document.querySelector('.modal')?.innerText") or ""))
+        for name, x0, x1 in (("first", left + 2, left + width / 2), ("second", left + width / 2, right - 2)):
+            _, pad = hands.pixels((x0, top + 2, x1, bottom - 2))
+            stroke = count_where(pad, ink_blue)
+            check(stroke > 50, f"the pad shows {stroke} pixels of the {name} stroke")
+        hands.click_button("Use", ".modal")
         wait_for("the dialog to close", lambda: not program.js("return !!document.querySelector('.modal')"))
-        view = program.js("return __quirevaleViews.get(arguments[0])", doc_id(program))
-        check(view["tool"] == "place" and view["pending"]["kind"] == "signature", f"nothing to place: {view}")
-        signature = view["pending"]["signature"]
         stored = json.loads(program.call("list_signatures")[1])
-        check(any(s["id"] == signature["id"] for s in stored), "the drawn signature was not kept in the library")
-        left, top = program.js("const r = document.querySelector('.page-wrap canvas').getBoundingClientRect();"
-                               "return [r.left, r.top]")
-        click_at(program, left + 250, top + 200)
-        try:
-            wait_for("the place tool", lambda: model(program)["pages"][0]["objects"], timeout=3)
-        except JourneyFailed:
-            # The page view's place tool is not here yet: the signature goes where a click would put it.
-            program.js("""const [docId, s] = arguments; const store = __quirevaleStore.getState();
-                store.commit(docId, doc => { doc.pages[0].objects.push({id: 'sig-journey', type: 'ink',
-                    x: 200, y: 300, w: 180, h: 180 / s.aspect, rotation: 0, opacity: 1, locked: false,
-                    groupId: null, strokes: s.strokes, color: s.color, strokeWidth: s.strokeWidth,
-                    highlighter: false}); });""", doc_id(program), signature)
-        obj = model(program)["pages"][0]["objects"][0]
+        check(len(stored) == 1 and stored[0]["kind"] == "ink", f"the library holds {stored}")
+        # A click on the page places it there, 160 points wide and centred on the click.
+        hands.click(*page_point(program, 300, 400))
+        placed = wait_for("the signature on the page", lambda: program.js(OBJECT_BOXES), timeout=5)
+        check(len(placed) == 1, f"the page shows {len(placed)} objects after the click")
+        x0, y0, x1, y1 = placed[0]
+        _, shown = hands.pixels((x0, y0, x1, y1))
+        check(count_where(shown, ink_blue) > 40, "the placed signature shows no ink on the page")
         written = export_to(desktop, program, "signed")
         _, rows = page_pixels(desktop, written)
-        ink = count_pixels(rows, (obj["x"], obj["y"], obj["x"] + obj["w"], obj["y"] + obj["h"]),
-                           lambda r, g, b: b > r + 40 and b > 90)
+        ink = count_pixels(rows, (300 - 80, 400 - 40, 300 + 80, 400 + 40), lambda r, g, b: ink_blue(r, g, b))
         check(ink > 40, f"Poppler finds {ink} pixels of ink where the signature was placed")
+        check(count_pixels(rows, (0, 0, 595, 842), ink_blue) - ink < 10, "Poppler finds ink away from the signature")
     finally:
         program.close()
+
+
+OBJECT_BOXES = """return [...document.querySelectorAll('.page-interactive g[data-obj]')].map(g => {
+    const r = g.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })"""
 
 
 def a_search_finds_every_hit_and_highlights_them(desktop):

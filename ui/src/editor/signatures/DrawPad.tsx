@@ -35,7 +35,9 @@ export function DrawPad({ onUse }: { onUse: (signature: Signature, keep: boolean
     if (e.button !== 0) return;
     e.currentTarget.setPointerCapture?.(e.pointerId);
     drawing.current = true;
-    setStrokes((list) => [...list, [at(e)]]);
+    // Read before the updater runs: React may run it after the event is over, with no target left.
+    const point = at(e);
+    setStrokes((list) => [...list, [point]]);
   };
   const onMove = (e: React.PointerEvent<SVGSVGElement>) => {
     if (!drawing.current) return;

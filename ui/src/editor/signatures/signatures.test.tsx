@@ -50,6 +50,11 @@ describe("the signature dialog", () => {
     fireEvent.pointerDown(pad, { button: 0, clientX: 20, clientY: 100, pointerId: 1 });
     fireEvent.pointerMove(pad, { clientX: 200, clientY: 60, pointerId: 1 });
     fireEvent.pointerUp(pad, { pointerId: 1 });
+    // A second stroke: its press is read while React still holds the first one's update.
+    fireEvent.pointerDown(pad, { button: 0, clientX: 300, clientY: 100, pointerId: 1 });
+    fireEvent.pointerMove(pad, { clientX: 400, clientY: 60, pointerId: 1 });
+    fireEvent.pointerUp(pad, { pointerId: 1 });
+    expect(pad.querySelectorAll("polyline")).toHaveLength(2);
     fireEvent.click(screen.getByRole("button", { name: "Use" }));
     await act(() => done);
     const saved = shell.called("save_signature")[0]?.signature as { kind: string; aspect: number };
