@@ -12,8 +12,8 @@ namespace qv {
 using ToUnicodeMap = std::unordered_map<std::uint32_t, std::string>;
 
 // Enters the bfchar entries, then the bfrange entries, of a CMap's text into `map`; a later entry for
-// a code replaces an earlier one. Entries stand one to a line in bfrange blocks; a line that cannot be
-// read is skipped and the rest still read. A range holds at most 65,536 codes.
+// a code replaces an earlier one. Entries are read token by token, wherever lines break; after one
+// that cannot be read, reading goes on at the next line. A range holds at most 65,536 codes.
 void read_to_unicode_cmap(std::string_view cmap, ToUnicodeMap& map);
 
 }  // namespace qv

@@ -49,7 +49,23 @@ TEST(ToUnicodeCmap, RangesAreBoundedAndBadLinesSkippedAlone) {
                            "<+0003> <0003> <0058>\r\n"
                            "  \n"
                            "<0004> <0004> <0059> <0007> <0007> <005A>"));
-    EXPECT_EQ(mixed, (ToUnicodeMap{{3, "X"}, {4, "Y"}}));
+    EXPECT_EQ(mixed, (ToUnicodeMap{{3, "X"}, {4, "Y"}, {7, "Z"}}));
+}
+
+// Text under a redaction area that the map does not name is not recognised as text.
+TEST(ToUnicodeCmap, EntriesReadWhateverTheirLinesAre) {
+    const ToUnicodeMap one_line = to_unicode(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 2 beginbfchar <01> <0041> <02> <0042> "
+        "endbfchar 2 beginbfrange <10> <11> <0061> <20> <21> [<0078> <0079>] endbfrange endcmap");
+    EXPECT_EQ(one_line,
+              (ToUnicodeMap{{1, "A"}, {2, "B"}, {0x10, "a"}, {0x11, "b"}, {0x20, "x"}, {0x21, "y"}}));
+    const ToUnicodeMap broken = to_unicode(
+        "beginbfchar\n<01>\n<0041>\n<02> <00\n42>\nendbfchar\n"
+        "beginbfrange\n<10> <11>\n<0061>\n<20> <21> [<0078>\n<0079>]\n% <30> <30> <0051>\n<40> <40> <0052>\n"
+        "endbfrange");
+    EXPECT_EQ(
+        broken,
+        (ToUnicodeMap{{1, "A"}, {2, "B"}, {0x10, "a"}, {0x11, "b"}, {0x20, "x"}, {0x21, "y"}, {0x40, "R"}}));
 }
 
 TEST(ToUnicodeCmap, LinesEndingInCarriageReturnsAloneStillReadOneEntryEach) {
