@@ -5,7 +5,7 @@ or qpdf. A journey whose export the window still refuses up front stops there as
 import json
 import re
 
-from hands import Hands, count_where
+import gestures
 from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
 
 CONTROL = "\ue009"
@@ -137,34 +137,35 @@ def a_signature_drawn_in_the_dialog_is_placed_and_exported(desktop):
     write_pdf(pdf, 1, text="Signed here")
     program = open_in_english(desktop, pdf)
     try:
-        hands = Hands(program)
-        hands.click_css('.toolbar button[aria-label="Signature"]')
+        gestures.click(program, '.toolbar button[aria-label="Signature"]')
         wait_css(program, ".modal .draw-pad")
         left, top, right, bottom = program.js(
             "const r = document.querySelector('.draw-pad').getBoundingClientRect();"
             "return [r.left, r.top, r.right, r.bottom]")
         width, height = right - left, bottom - top
         # Two strokes, as a first name and a family name are written.
-        hands.drag([(left + width * (0.1 + 0.04 * i), top + height * (0.3 if i % 2 else 0.6)) for i in range(8)])
-        hands.drag([(left + width * (0.5 + 0.04 * i), top + height * (0.6 if i % 2 else 0.3)) for i in range(8)])
+        gestures.drag_path(program, [(left + width * (0.1 + 0.04 * i), top + height * (0.3 if i % 2 else 0.6))
+                                     for i in range(8)])
+        gestures.drag_path(program, [(left + width * (0.5 + 0.04 * i), top + height * (0.6 if i % 2 else 0.3))
+                                     for i in range(8)])
         program.screenshot("signature-drawn")
         check(program.js("return !!document.querySelector('.modal .draw-pad')"),
               "the dialog lost its pad: " + (program.js("return document.querySelector('.modal')?.innerText") or ""))
         for name, x0, x1 in (("first", left + 2, left + width / 2), ("second", left + width / 2, right - 2)):
-            _, pad = hands.pixels((x0, top + 2, x1, bottom - 2))
-            stroke = count_where(pad, ink_blue)
+            _, pad = gestures.pixels(program, (x0, top + 2, x1, bottom - 2))
+            stroke = count_pixels(pad, (0, 0, x1 - x0, bottom - top), ink_blue)
             check(stroke > 50, f"the pad shows {stroke} pixels of the {name} stroke")
-        hands.click_button("Use", ".modal")
+        gestures.click_button(program, "Use", ".modal")
         wait_for("the dialog to close", lambda: not program.js("return !!document.querySelector('.modal')"))
         stored = json.loads(program.call("list_signatures")[1])
         check(len(stored) == 1 and stored[0]["kind"] == "ink", f"the library holds {stored}")
         # A click on the page places it there, 160 points wide and centred on the click.
-        hands.click(*page_point(program, 300, 400))
+        gestures.click_at(program, *page_point(program, 300, 400))
         placed = wait_for("the signature on the page", lambda: program.js(OBJECT_BOXES), timeout=5)
         check(len(placed) == 1, f"the page shows {len(placed)} objects after the click")
         x0, y0, x1, y1 = placed[0]
-        _, shown = hands.pixels((x0, y0, x1, y1))
-        check(count_where(shown, ink_blue) > 40, "the placed signature shows no ink on the page")
+        _, shown = gestures.pixels(program, (x0, y0, x1, y1))
+        check(count_pixels(shown, (0, 0, x1 - x0, y1 - y0), ink_blue) > 40, "the placed signature shows no ink on the page")
         written = export_to(desktop, program, "signed")
         _, rows = page_pixels(desktop, written)
         ink = count_pixels(rows, (300 - 80, 400 - 40, 300 + 80, 400 + 40), lambda r, g, b: ink_blue(r, g, b))
