@@ -61,8 +61,10 @@ def answer_file_dialog(desktop, title, path):
     dialog = desktop.window_named(title)
     time.sleep(0.5)
     desktop.xdotool("windowfocus", "--sync", dialog)
-    # A typed "/" opens the chooser's location field.
-    desktop.xdotool("type", "--delay", "30", str(path))
+    # A typed "/" opens the chooser's location field, which takes a moment to take the keys.
+    desktop.xdotool("type", "/")
+    time.sleep(0.5)
+    desktop.xdotool("type", "--delay", "30", str(path)[1:])
     time.sleep(0.5)
     desktop.xdotool("key", "Return")
 

@@ -122,7 +122,9 @@ export const InteractivePage = memo(function InteractivePage({
   const multiply = objects.filter(usesMultiplyBlend);
   const selectedHere = selection.length ? objects.filter((o) => selection.includes(o.id)) : [];
   const editing = objects.find((o) => o.id === editingTextId && o.type === "text");
-  const hits = search.hits.filter((hit) => hit.page === index);
+  const hits = search.hits.filter((hit) =>
+    hit.pageId === undefined ? hit.page === index : hit.pageId === page.id,
+  );
   const shownHit = search.hits[search.index];
   const placement =
     tool === "place" && pending && pointer.placeCursor && !pointer.feedback

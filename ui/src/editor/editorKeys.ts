@@ -109,13 +109,24 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       viewStore.patch(docId, (view) => ({ search: { ...view.search, open: true } }));
       break;
     case "escape":
-      viewStore.patch(docId, { selection: [], tool: "select", pending: null });
+      // The search panel closes too when the focus has left it for the pages.
+      viewStore.patch(docId, (view) => ({
+        selection: [],
+        tool: "select",
+        pending: null,
+        search: view.search.open ? { ...view.search, open: false } : view.search,
+      }));
       break;
     case "page": {
       const count = store.docs[docId]?.model.pages.length ?? 0;
       if (count === 0) break;
       const current = viewStore.get(docId).currentPage;
       scrollToPage(docId, Math.min(count - 1, Math.max(0, current + action.delta)));
+      break;
+    }
+    case "pageEdge": {
+      const count = store.docs[docId]?.model.pages.length ?? 0;
+      if (count > 0) scrollToPage(docId, action.last ? count - 1 : 0);
       break;
     }
   }

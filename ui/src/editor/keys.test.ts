@@ -24,6 +24,8 @@ describe("decideEditorKey", () => {
     ["zoom out", press("-", "Minus", { ctrlKey: true }), { kind: "zoom", direction: -1 }],
     ["fit width", press("0", "Digit0", { ctrlKey: true }), { kind: "fitWidth" }],
     ["page down", press("PageDown", "PageDown"), { kind: "page", delta: 1 }],
+    ["first page", press("Home", "Home", { ctrlKey: true }), { kind: "pageEdge", last: false }],
+    ["last page", press("End", "End", { ctrlKey: true }), { kind: "pageEdge", last: true }],
   ])("%s", (_name, key, action) => {
     expect(decideEditorKey(key, none)).toEqual({ action, stop: true });
   });

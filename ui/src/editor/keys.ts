@@ -30,6 +30,7 @@ export type EditorKeyAction =
   | { kind: "escape" }
   | { kind: "nudge"; dx: number; dy: number }
   | { kind: "page"; delta: 1 | -1 }
+  | { kind: "pageEdge"; last: boolean }
   | { kind: "tool"; tool: ToolId };
 
 export interface KeyDecision {
@@ -116,6 +117,8 @@ export function decideEditorKey(
     if (press.key === "=" || press.key === "+") return act({ kind: "zoom", direction: 1 });
     if (press.key === "-") return act({ kind: "zoom", direction: -1 });
     if (k === "0") return act({ kind: "fitWidth" });
+    if (press.key === "Home" || press.key === "End")
+      return act({ kind: "pageEdge", last: press.key === "End" });
   }
 
   if ((press.key === "Delete" || press.key === "Backspace") && ctx.hasSelection)

@@ -31,6 +31,9 @@ export function useZoom(
   onScrolled: () => void,
 ): ZoomControls {
   const anchor = useRef<Anchor | null>(null);
+  /** The page a fit was last made for and its shown size, so that turning that page fits it again. */
+  const fitted = useRef<{ id: string; w: number; h: number } | null>(null);
+  const columnWidth = useRef(layout.minWidth);
 
   const anchorAt = useCallback(
     (clientPoint?: { x: number; y: number }) => {
@@ -69,7 +72,9 @@ export function useZoom(
       if (!area || !doc || area.clientWidth === 0) return;
       const page = doc.pages[Math.min(viewStore.get(docId).currentPage, doc.pages.length - 1)];
       if (!page) return;
-      setZoom(fitZoom(mode, pageBox(page, appStore.getState().sources), area), mode);
+      const box = pageBox(page, appStore.getState().sources);
+      fitted.current = { id: page.id, w: box.finalW, h: box.finalH };
+      setZoom(fitZoom(mode, box, area), mode);
     },
     [areaRef, docId, setZoom],
   );
@@ -77,13 +82,34 @@ export function useZoom(
   // biome-ignore lint/correctness/useExhaustiveDependencies: runs after every new layout
   useLayoutEffect(() => {
     const area = areaRef.current;
+    if (!area) return;
     const a = anchor.current;
-    if (!area || !a) return;
-    anchor.current = null;
-    area.scrollLeft = a.fx * area.scrollWidth - a.ax;
-    area.scrollTop = a.fy * area.scrollHeight - a.ay;
-    onScrolled();
+    const widened = layout.minWidth !== columnWidth.current;
+    columnWidth.current = layout.minWidth;
+    if (a) {
+      anchor.current = null;
+      area.scrollLeft = a.fx * area.scrollWidth - a.ax;
+      area.scrollTop = a.fy * area.scrollHeight - a.ay;
+      onScrolled();
+    } else if (widened) {
+      // A page turned or resized made the column wider or narrower: the pages stand in its middle,
+      // so the view goes there rather than staying at one edge.
+      area.scrollLeft = (area.scrollWidth - area.clientWidth) / 2;
+      onScrolled();
+    }
+    refitTurnedPage();
   }, [layout]);
+
+  /** While a fit holds, the page it was made for is fitted again when its shown size changes. */
+  function refitTurnedPage() {
+    const view = viewStore.get(docId);
+    const last = fitted.current;
+    if (!view.fit || !last) return;
+    const page = appStore.getState().docs[docId]?.model.pages.find((p) => p.id === last.id);
+    if (!page) return;
+    const box = pageBox(page, appStore.getState().sources);
+    if (Math.abs(box.finalW - last.w) > 0.5 || Math.abs(box.finalH - last.h) > 0.5) fitTo(view.fit);
+  }
 
   // A fitted zoom follows the area's width (the window's size, a panel opening).
   useEffect(() => {

@@ -65,9 +65,19 @@ export const TOOL_DEFAULTS: Readonly<ToolOptions> = Object.freeze({
 });
 
 export interface SearchHit {
+  /** The page's place when the search ran. */
   page: number;
+  /** The page itself, which keeps its hits when pages are moved, inserted or deleted after the search. */
+  pageId?: string;
   rects: ReadonlyArray<{ x: number; y: number; w: number; h: number }>;
   [extra: string]: unknown;
+}
+
+/** Where the hit's page stands now among the pages: -1 once it has been deleted. */
+export function hitPageIndex(pages: readonly { id: string }[], hit: SearchHit): number {
+  if (hit.pageId === undefined) return hit.page < pages.length ? hit.page : -1;
+  if (pages[hit.page]?.id === hit.pageId) return hit.page;
+  return pages.findIndex((page) => page.id === hit.pageId);
 }
 
 export interface SearchState {

@@ -5,7 +5,7 @@ import { EXPORT_NOT_YET } from "../../shell/features";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
 import { IconButton } from "../panels/controls";
-import { type SearchHit, viewStore, watchDocView } from "../viewState";
+import { hitPageIndex, type SearchHit, viewStore, watchDocView } from "../viewState";
 import {
   goToHit,
   highlightAll,
@@ -24,6 +24,13 @@ const SHOWN_ELSEWHERE = 100;
 
 const closeSearch = (docId: string) =>
   viewStore.patch(docId, (view) => ({ search: { ...view.search, open: false } }));
+
+/** Escape closes the panel wherever the focus is in it, and gives the keyboard back to the pages. */
+function closeFromKeyboard(panel: HTMLElement, docId: string) {
+  const area = panel.closest(".editor")?.querySelector<HTMLElement>(".page-area");
+  closeSearch(docId);
+  area?.focus({ preventScroll: true });
+}
 
 /** The search bar floating over an editor tab's pages, shown while the document's search is open. */
 export const SearchPanel = memo(function SearchPanel({ docId }: { docId: string }) {
@@ -56,7 +63,13 @@ function OpenSearchPanel({ docId }: { docId: string }) {
 
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions: keys typed here belong to the search alone
-    <div className="search-panel" onKeyDown={(e) => e.stopPropagation()}>
+    <div
+      className="search-panel"
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === "Escape") closeFromKeyboard(e.currentTarget, docId);
+      }}
+    >
       <div className="row">
         <input
           ref={input}
@@ -68,7 +81,6 @@ function OpenSearchPanel({ docId }: { docId: string }) {
           onChange={(e) => setTyped(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === "Enter") onEnter(e.shiftKey);
-            else if (e.key === "Escape") closeSearch(docId);
           }}
         />
         <IconButton
@@ -124,6 +136,7 @@ function OpenSearchPanel({ docId }: { docId: string }) {
       )}
       {hasHits && (
         <HitList
+          docId={docId}
           hits={search.hits.slice(0, SHOWN_HERE)}
           current={search.index}
           onPick={(index) => goToHit(docId, index)}
@@ -153,8 +166,14 @@ function StatusText({ docId }: { docId: string }) {
   return t("search.results", { i: n === 0 ? 0 : search.index + 1, n });
 }
 
-function HitList(props: { hits: readonly SearchHit[]; current?: number; onPick: (index: number) => void }) {
+function HitList(props: {
+  docId: string;
+  hits: readonly SearchHit[];
+  current?: number;
+  onPick: (index: number) => void;
+}) {
   const t = useTranslate();
+  const pages = appStore((s) => s.docs[props.docId]?.model.pages) ?? [];
   return (
     <ul className="search-results">
       {props.hits.map((hit, index) => (
@@ -165,9 +184,15 @@ function HitList(props: { hits: readonly SearchHit[]; current?: number; onPick: 
             className={`search-result${index === props.current ? " on" : ""}`}
             onClick={() => props.onPick(index)}
           >
-            <span className="muted">{t("search.pageN", { n: hit.page + 1 })}</span>
-            {" · "}
-            <bdi dir="auto">{String(hit.context ?? "")}</bdi>
+            <span className="muted search-result-page">
+              {hitPageIndex(pages, hit) >= 0 ? t("search.pageN", { n: hitPageIndex(pages, hit) + 1 }) : "–"}
+              {" · "}
+            </span>
+            {/* The snippet is a box of its own direction, so that a long one is cut at its own end
+                whichever way the list runs. */}
+            <span className="search-result-text" dir="auto">
+              {String(hit.context ?? "")}
+            </span>
           </button>
         </li>
       ))}
@@ -190,6 +215,7 @@ function OtherDocuments({ docId, query }: { docId: string; query: string }) {
               <bdi>{names[other.docId]?.model.name}</bdi> · {t("search.inDoc", { n: other.hits.length })}
             </div>
             <HitList
+              docId={other.docId}
               hits={other.hits.slice(0, SHOWN_ELSEWHERE)}
               onPick={(index) => showHitInDocument(other.docId, query, other.hits, index)}
             />

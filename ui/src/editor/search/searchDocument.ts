@@ -126,7 +126,14 @@ async function occurrenceRects(
 }
 
 /** The occurrences on one page, in text order. */
-async function searchPage(page: PageText, pageIndex: number, needle: string, query: string, pause: Pause) {
+async function searchPage(
+  page: PageText,
+  pageIndex: number,
+  pageId: string,
+  needle: string,
+  query: string,
+  pause: Pause,
+) {
   const { text, spans } = joinItems(page.items);
   const starts = findAll(text, needle);
   if (starts.length === 0) return [];
@@ -145,6 +152,7 @@ async function searchPage(page: PageText, pageIndex: number, needle: string, que
     const end = start + needle.length;
     hits.push({
       page: pageIndex,
+      pageId,
       rects: await occurrenceRects(spans, start, end, page, glyphsOf),
       text: query,
       context: text.slice(Math.max(0, start - CONTEXT), end + CONTEXT).trim(),
@@ -184,7 +192,8 @@ export async function searchDocument(
     if (control.stale?.()) break;
     const text = await readPage(page);
     if (text.unread) result.unreadPages.push(index);
-    if (text.items.length > 0) result.hits.push(...(await searchPage(text, index, needle, query, pause)));
+    if (text.items.length > 0)
+      result.hits.push(...(await searchPage(text, index, page.id, needle, query, pause)));
     await pause();
     if (performance.now() - told > 100) {
       told = performance.now();

@@ -8,7 +8,7 @@ import type { Obj, Rect } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { newHighlightObject, newRedactionObject } from "../edit/factories";
 import { addObjects } from "../edit/objectCommands";
-import { type SearchHit, scrollToPage, useViewStore, viewStore } from "../viewState";
+import { hitPageIndex, type SearchHit, scrollToPage, useViewStore, viewStore } from "../viewState";
 import { searchDocument } from "./searchDocument";
 
 export interface OtherResult {
@@ -54,8 +54,12 @@ export function openEditorDocIds(): string[] {
   return tabs.flatMap((tab) => (tab.kind === "editor" && tab.docId && docs[tab.docId] ? [tab.docId] : []));
 }
 
+const pagesOf = (docId: string) => appStore.getState().docs[docId]?.model.pages ?? [];
+
 function scrollToHit(docId: string, hit: SearchHit | undefined): void {
-  if (hit) scrollToPage(docId, hit.page, hit.rects[0]?.y);
+  if (!hit) return;
+  const page = hitPageIndex(pagesOf(docId), hit);
+  if (page >= 0) scrollToPage(docId, page, hit.rects[0]?.y);
 }
 
 let runCounter = 0;
@@ -111,17 +115,21 @@ export function showHitInDocument(docId: string, query: string, hits: SearchHit[
   scrollToHit(docId, hits[index]);
 }
 
-/** The hits grouped by page, pages in the order their first hit came. */
-function byPage(hits: readonly SearchHit[]): Map<number, SearchHit[]> {
+/** The hits grouped by the page's place now, pages in the order their first hit came. */
+function byPage(docId: string, hits: readonly SearchHit[]): Map<number, SearchHit[]> {
+  const order = pagesOf(docId);
   const pages = new Map<number, SearchHit[]>();
-  for (const hit of hits) pages.set(hit.page, [...(pages.get(hit.page) ?? []), hit]);
+  for (const hit of hits) {
+    const page = hitPageIndex(order, hit);
+    if (page >= 0) pages.set(page, [...(pages.get(page) ?? []), hit]);
+  }
   return pages;
 }
 
 const grown = (r: Rect): Rect => ({ x: r.x - 1, y: r.y - 1, w: r.w + 2, h: r.h + 2 });
 
 function addPerPage(docId: string, hits: readonly SearchHit[], make: (hit: SearchHit) => Obj[]): void {
-  for (const [page, pageHits] of byPage(hits)) addObjects(docId, page, pageHits.flatMap(make));
+  for (const [page, pageHits] of byPage(docId, hits)) addObjects(docId, page, pageHits.flatMap(make));
 }
 
 export function highlightAll(docId: string): void {
