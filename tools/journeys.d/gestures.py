@@ -63,7 +63,10 @@ def to_screen(program, x, y):
 
 def move_to(program, x, y):
     sx, sy = to_screen(program, x, y)
-    xdo(program, "mousemove", "--sync", sx, sy)
+    # "--sync" waits for the pointer to move, and so for ever when it is there already.
+    where = dict(part.split(":", 1) for part in xdo(program, "getmouselocation").split() if ":" in part)
+    if (int(where.get("x", -1)), int(where.get("y", -1))) != (sx, sy):
+        xdo(program, "mousemove", "--sync", sx, sy)
 
 
 def click_at(program, x, y, button=1, modifiers=()):

@@ -160,4 +160,55 @@ def highlights_stay_on_their_words_when_pages_are_turned_and_moved(desktop):
         program.close()
 
 
-JOURNEYS = [highlights_stay_on_their_words_when_pages_are_turned_and_moved]
+def pages_in_view(program):
+    """The numbers (from 0) of the pages that show at least a third of the page area's height."""
+    return program.js("""const a = document.querySelector('.page-area').getBoundingClientRect();
+        return [...document.querySelectorAll('.page-wrap')].filter(p => {
+            const r = p.getBoundingClientRect();
+            return Math.min(r.bottom, a.bottom) - Math.max(r.top, a.top) > a.height / 3;
+        }).map(p => Number(p.dataset.pageIndex));""")
+
+
+def status_page(program):
+    return program.js("return document.querySelector('.statusbar, .status-bar')?.textContent ?? ''")
+
+
+def the_keyboard_goes_to_the_ends_and_escape_closes_the_search(desktop):
+    pdf = desktop.tmp / "five.pdf"
+    write_text_pdf(pdf, [[(72, 720, 36, f"Page {n}")] for n in range(1, 6)])
+    program = Program(desktop, files=[pdf])
+    try:
+        wait_for("the thumbnails", lambda: thumb_count(program) == 5)
+        gestures.click(program, ".page-area")
+        gestures.key(program, "ctrl+End")
+        wait_for("the last page in view", lambda: 4 in pages_in_view(program), 5)
+        check("עמוד 5 מתוך 5" in status_page(program), f"at the end the status bar says {status_page(program)!r}")
+        gestures.key(program, "ctrl+Home")
+        wait_for("the first page in view", lambda: pages_in_view(program) == [0], 5)
+        check("עמוד 1 מתוך 5" in status_page(program), f"at the start the status bar says {status_page(program)!r}")
+
+        panel = "return !!document.querySelector('.search-panel')"
+        status = search_for(program, "Page")
+        check(status.startswith("1 מתוך 5"), f"the search says {status!r}")
+        # The focus leaves the field for the pages; Escape still closes the search.
+        gestures.click(program, ".page-area")
+        gestures.key(program, "Escape")
+        wait_for("Escape to close the search after a click on the page", lambda: not program.js(panel), 3)
+        # And from one of the panel's own buttons.
+        gestures.key(program, "ctrl+f")
+        wait_for("the search panel again", lambda: program.js(panel), 3)
+        gestures.click(program, ".search-panel .search-result")
+        gestures.key(program, "Escape")
+        wait_for("Escape to close the search from its list", lambda: not program.js(panel), 3)
+        # The pages have the keyboard again: Ctrl+End goes on working.
+        gestures.key(program, "ctrl+End")
+        wait_for("the last page after the search closed", lambda: 4 in pages_in_view(program), 5)
+    except JourneyFailed:
+        program.screenshot("view-keys-failed")
+        raise
+    finally:
+        program.close()
+
+
+JOURNEYS = [highlights_stay_on_their_words_when_pages_are_turned_and_moved,
+            the_keyboard_goes_to_the_ends_and_escape_closes_the_search]
