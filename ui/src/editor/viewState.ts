@@ -116,6 +116,8 @@ export interface DocView {
   selectedPages: readonly string[];
   currentPage: number;
   editingTextId: string | null;
+  /** A note just placed, whose text field takes the keyboard as soon as it shows. */
+  typingNoteId: string | null;
   showThumbs: boolean;
   showProps: boolean;
   pending: PendingPlacement | null;
@@ -132,6 +134,7 @@ export function defaultDocView(): DocView {
     selectedPages: [],
     currentPage: 0,
     editingTextId: null,
+    typingNoteId: null,
     showThumbs: true,
     showProps: true,
     pending: null,

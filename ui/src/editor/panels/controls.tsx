@@ -1,7 +1,7 @@
 // Small controls the panels and dialogs repeat: labelled numbers and colours, sliders, multi-line
 // text, and icon buttons that carry their label as title.
 
-import type { ReactNode } from "react";
+import { type ReactNode, useEffect, useRef } from "react";
 import { ColorRow, Field, NumberInput } from "../../shell/atoms";
 
 export function NumberField(props: {
@@ -105,10 +105,21 @@ export function TextArea(props: {
   value: string;
   rows: number;
   onChange: (value: string) => void;
+  /** Called once the field has taken the keyboard, when it was asked to. */
+  onFocused?: () => void;
+  takeFocus?: boolean;
 }) {
+  const ref = useRef<HTMLTextAreaElement>(null);
+  const { takeFocus, onFocused } = props;
+  useEffect(() => {
+    if (!takeFocus || !ref.current) return;
+    ref.current.focus({ preventScroll: true });
+    onFocused?.();
+  }, [takeFocus, onFocused]);
   return (
     <Field label={props.label}>
       <textarea
+        ref={ref}
         className="input"
         dir="auto"
         rows={props.rows}

@@ -1,6 +1,7 @@
 // The sections of the properties panel that belong to one kind of object.
 
 import { AlignCenter, AlignLeft, AlignRight, Wand2 } from "lucide-react";
+import { useCallback } from "react";
 import { Field, Segmented, SelectBox, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type {
@@ -19,6 +20,7 @@ import type {
 } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { FontPicker } from "../fonts/FontPicker";
+import { viewStore, watchDocView } from "../viewState";
 import { ColorField, NumberField, OptionalColorField, Slider, TextArea } from "./controls";
 import { NoteReplies } from "./NoteReplies";
 import type { Edit } from "./selection";
@@ -332,6 +334,8 @@ function RedactionSection({ objects, edit }: SectionProps<RedactionObj>) {
 function NoteSection({ docId, objects, edit }: SectionProps<NoteObj>) {
   const t = useTranslate();
   const note = objects[0] as NoteObj;
+  const justPlaced = watchDocView(docId, (v) => v.typingNoteId === note.id);
+  const focused = useCallback(() => viewStore.patch(docId, { typingNoteId: null }), [docId]);
   return (
     <>
       <TextArea
@@ -339,6 +343,8 @@ function NoteSection({ docId, objects, edit }: SectionProps<NoteObj>) {
         rows={5}
         value={note.text}
         onChange={(text) => edit("nt", { text })}
+        takeFocus={justPlaced}
+        onFocused={focused}
       />
       <ColorField
         label={t("props.color")}

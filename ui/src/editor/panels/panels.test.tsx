@@ -189,6 +189,16 @@ describe("the selected objects after a change", () => {
 });
 
 describe("note replies", () => {
+  it("gives a note just placed the keyboard once, and a note merely selected none", () => {
+    viewStore.patch("d", { typingNoteId: "n" });
+    openWith([note("n"), note("m")], ["n"]);
+    expect(document.activeElement).toBe(screen.getByLabelText("Note text"));
+    expect(viewStore.get("d").typingNoteId).toBeNull();
+    (document.activeElement as HTMLElement).blur();
+    act(() => viewStore.patch("d", { selection: ["m"] }));
+    expect(document.activeElement).toBe(document.body);
+  });
+
   it("sends a reply with Ctrl+Enter under the note's author when no user name is set", () => {
     openWith([note("n", { author: "Dana" })], ["n"]);
     const box = screen.getByPlaceholderText("Write a reply…");

@@ -13,6 +13,23 @@ import { pressHandle } from "./handleTools";
 import { pressPan } from "./panTool";
 import { pressSelect } from "./selectTool";
 
+/**
+ * A note is placed on release, once the press has moved the focus where it goes; its text field in
+ * the properties panel then takes the keyboard, so that what the user types next is the note's.
+ */
+function pressNote(ctx: PageContext, input: PointerInput): Gesture {
+  const at = input.point;
+  return {
+    move() {},
+    up() {
+      const note = newNoteObject(ctx.options(), at.x, at.y);
+      addObject(ctx.docId, ctx.index, note);
+      viewStore.patch(ctx.docId, { tool: "select", showProps: true, typingNoteId: note.id });
+    },
+    cancel() {},
+  };
+}
+
 /** A press that starts a gesture answers it; the page view then captures the pointer. */
 export function pressPage(ctx: PageContext, input: PointerInput, tool: ToolId): Gesture | null {
   if (input.button === 1 || (input.button === 0 && tool === "hand")) return pressPan(ctx, input);
@@ -36,9 +53,7 @@ export function pressPage(ctx: PageContext, input: PointerInput, tool: ToolId): 
     case "eraser":
       return pressErase(ctx, input);
     case "note":
-      addObject(ctx.docId, ctx.index, newNoteObject(ctx.options(), input.point.x, input.point.y));
-      viewStore.patch(ctx.docId, { tool: "select" });
-      return null;
+      return pressNote(ctx, input);
     case "editText":
       void editExistingText(ctx.docId, ctx.index, input.point);
       return null;
