@@ -53,12 +53,16 @@ def centre_of(program, css, timeout=20, reveal=True):
 
 
 def to_screen(program, x, y):
-    """A point of the view (CSS pixels) on the screen; the view fills the window."""
-    info = program.js("return [window.devicePixelRatio || 1]")
-    ratio = info[0]
-    out = xdo(program, "getwindowgeometry", "--shell", window_of(program))
-    values = dict(line.split("=", 1) for line in out.split())
-    return round(int(values["X"]) + x * ratio), round(int(values["Y"]) + y * ratio)
+    """A point of the view (CSS pixels) on the screen; the view fills the window, which stays where
+    it is while the journey runs, so its place is asked once."""
+    placed = getattr(program, "_x_origin", None)
+    if not placed:
+        ratio = program.js("return window.devicePixelRatio || 1")
+        out = xdo(program, "getwindowgeometry", "--shell", window_of(program))
+        values = dict(line.split("=", 1) for line in out.split())
+        placed = program._x_origin = (int(values["X"]), int(values["Y"]), ratio)
+    left, top, ratio = placed
+    return round(left + x * ratio), round(top + y * ratio)
 
 
 def move_to(program, x, y):
@@ -105,13 +109,15 @@ def click_button(program, label, within=""):
     click(program, mark_button(program, label, within))
 
 
-def drag_path(program, points, hold=0.25, step_pause=0.03):
+def drag_path(program, points, hold=0.25, step_pause=0.03, modifiers=()):
     """Presses the left button at the first point of the view, passes each later one and lets go
-    at the last after `hold` seconds."""
+    at the last after `hold` seconds; `modifiers` are held throughout (e.g. ["shift"])."""
     focus(program)
     x0, y0 = points[0]
     move_to(program, x0, y0)
     time.sleep(0.05)
+    for key in modifiers:
+        xdo(program, "keydown", key)
     xdo(program, "mousedown", 1)
     try:
         for x, y in points[1:]:
@@ -120,6 +126,8 @@ def drag_path(program, points, hold=0.25, step_pause=0.03):
         time.sleep(hold)
     finally:
         xdo(program, "mouseup", 1)
+        for key in reversed(modifiers):
+            xdo(program, "keyup", key)
     time.sleep(0.1)
 
 
@@ -139,8 +147,12 @@ def key(program, *chords):
 
 
 def type_text(program, text):
+    """Types the text; when a field has the keyboard, waits until the page has read every key of it."""
     focus(program)
     xdo(program, "type", "--delay", 30, text)
+    wait_for(f"the field to hold {text!r}", lambda: program.js(
+        "const e = document.activeElement;"
+        "return !e || !('value' in e) || e.value.includes(arguments[0])", text), timeout=5)
 
 
 def element_at_pointer(program, x, y):

@@ -1,11 +1,12 @@
-"""Journeys of the objects on a page: real pointer and key events through WebDriver actions, each
-ending in an export that Poppler (and qpdf for annotations) reads."""
+"""Journeys of the objects on a page, driven with the X server's own pointer and keys, each ending
+in an export that Poppler (and qpdf for annotations) reads."""
 
 import json
 import subprocess
 import time
 
-from harness import JourneyFailed, JourneySkipped, Program, check, export_through_dialog, wait_for, write_pdf
+import gestures
+from harness import JourneySkipped, Program, check, export_through_dialog, wait_for, write_pdf
 
 PAGE_DRAWN = """
     const canvas = document.querySelector('.page-wrap[data-page-index="0"] canvas');
@@ -17,14 +18,15 @@ BASE_TO_VIEWPORT = """
     const frame = document.querySelector('.page-wrap[data-page-index="' + index + '"] .page');
     const r = frame.getBoundingClientRect();
     const scale = r.width / arguments[3];
-    return [Math.round(r.left + x * scale), Math.round(r.top + y * scale)];
+    return [r.left + x * scale, r.top + y * scale];
 """
 
 OBJECTS = "return [...document.querySelectorAll('.page-interactive g[data-obj]')].length"
 
 
 class Page:
-    """The first page of an open document, driven with real pointer and key events."""
+    """The first page of an open document, driven with the X server's pointer and keys; points are
+    the page's own, from its top left corner."""
 
     def __init__(self, desktop, program, width=595):
         self.desktop = desktop
@@ -32,54 +34,38 @@ class Page:
         self.width = width
         wait_for("the page", lambda: program.js(PAGE_DRAWN), timeout=30)
         # The whole page in view, so that every point of it can be reached.
-        fit = program.command("POST", "/elements", {"using": "css selector", "value": ".zoom button"})[3]
-        program.command("POST", f"/element/{list(fit.values())[0]}/click", {})
+        gestures.click(program, ".zoom button:nth-of-type(4)")
         time.sleep(0.5)
 
     def at(self, x, y):
         return self.program.js(BASE_TO_VIEWPORT, 0, x, y, self.width)
 
-    def actions(self, *sources):
-        self.program.command("POST", "/actions", {"actions": list(sources)})
-        self.program.command("DELETE", "/actions")
-
     def drag(self, points, keys=()):
-        """Presses at the first point (page points), moves through the rest, releases at the last;
-        the keys are held throughout."""
-        moves = []
-        for i, (x, y) in enumerate(points):
-            vx, vy = self.at(x, y)
-            moves.append({"type": "pointerMove", "x": vx, "y": vy, "origin": "viewport", "duration": 30})
-            if i == 0:
-                moves.append({"type": "pointerDown", "button": 0})
-        moves.append({"type": "pointerUp", "button": 0})
-        held = [{"type": "keyDown", "value": k} for k in keys]
-        pauses = [{"type": "pause", "duration": 0} for _ in range(len(moves) - 2 * len(held))]
-        released = [{"type": "keyUp", "value": k} for k in keys]
-        sources = [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]
-        if keys:
-            sources.append({"type": "key", "id": "keys", "actions": held + pauses + released})
-        self.actions(*sources)
-        time.sleep(0.2)
+        """Presses at the first point, moves through the rest in small steps, releases at the last;
+        the keys ("shift", "ctrl") are held throughout."""
+        shown = [self.at(x, y) for x, y in points]
+        path = shown[:1]
+        for (x0, y0), (x1, y1) in zip(shown, shown[1:]):
+            path += [(x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4) for k in range(1, 5)]
+        gestures.drag_path(self.program, path, hold=0.05, step_pause=0.01, modifiers=keys)
+        time.sleep(0.1)
 
     def click(self, x, y, keys=()):
-        self.drag([(x, y)], keys)
+        gestures.click_at(self.program, *self.at(x, y), modifiers=keys)
+        time.sleep(0.1)
 
     def right_click(self, x, y):
-        vx, vy = self.at(x, y)
-        self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": vx, "y": vy, "origin": "viewport", "duration": 30},
-            {"type": "pointerDown", "button": 2}, {"type": "pointerUp", "button": 2}]})
+        gestures.click_at(self.program, *self.at(x, y), button=3)
+        time.sleep(0.1)
+
+    def keys(self, *names, ctrl=False, shift=False):
+        """Presses each key (as xdotool names it) in turn, with Ctrl or Shift held when asked."""
+        mods = (["ctrl"] if ctrl else []) + (["shift"] if shift else [])
+        gestures.key(self.program, *("+".join([*mods, name]) for name in names))
         time.sleep(0.2)
 
-    def keys(self, *values, ctrl=False, shift=False):
-        """Presses each key in turn (with Ctrl or Shift held when asked)."""
-        mods = (["\ue009"] if ctrl else []) + (["\ue008"] if shift else [])
-        steps = [{"type": "keyDown", "value": m} for m in mods]
-        for value in values:
-            steps += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-        steps += [{"type": "keyUp", "value": m} for m in reversed(mods)]
-        self.actions({"type": "key", "id": "keys", "actions": steps})
+    def type(self, text):
+        gestures.type_text(self.program, text)
         time.sleep(0.2)
 
     def unit(self):
@@ -90,8 +76,24 @@ class Page:
     def objects(self):
         return self.program.js(OBJECTS)
 
+    def pixels(self, x0, y0, x1, y1):
+        """What the screen shows over the page's box: (width, rows of RGB)."""
+        return gestures.pixels(self.program, (*self.at(x0, y0), *self.at(x1, y1)))
 
-ESCAPE = "\ue00c"
+
+def choose_from_menu(program, label):
+    """Clicks the item of the open context menu whose label is `label`."""
+    index = program.js("return [...document.querySelectorAll('.ctx-menu .ctx-item')]"
+                       ".findIndex(b => b.querySelector('.grow').textContent.trim() === arguments[0])", label)
+    check(index >= 0, f"the menu has no {label!r}")
+    gestures.click(program, f".ctx-menu .ctx-item:nth-of-type({index + 1})")
+
+
+def count_where(rows, wanted):
+    return sum(1 for row in rows for i in range(0, len(row) - 2, 3) if wanted(row[i], row[i + 1], row[i + 2]))
+
+
+ESCAPE = "Escape"
 DUPLICATE = "שכפול"
 
 
@@ -149,9 +151,9 @@ def hebrew_is_typed_into_a_text_box(desktop):
         page.click(100, 300)
         field = wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
         check(field, "no text field opened")
-        box = list(program.find(".text-editor").values())[0]
-        program.command("POST", f"/element/{box}/value", {"text": "שלום עולם 2026"})
-        time.sleep(0.5)
+        page.type("שלום עולם 2026")
+        typed = lambda: program.js("return document.querySelector('.text-editor').value")  # noqa: E731
+        wait_for("the typed words", lambda: typed() == "שלום עולם 2026", timeout=3)
         program.screenshot("typing-hebrew")
         page.keys(ESCAPE)
         check(page.objects() == 1, f"{page.objects()} objects after typing")
@@ -182,7 +184,7 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         check(turned and not turned.startswith("matrix(1 0 0 1"), f"the ellipse did not turn: {turned}")
         # Group both and move them together.
         page.click(150, 330)
-        page.click(375, 460, keys=["\ue008"])
+        page.click(375, 460, keys=["shift"])
         page.keys("g", ctrl=True)
         page.drag([(150, 330), (150, 400), (150, 430)])
         program.screenshot("shapes-grouped")
@@ -195,8 +197,7 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         page.keys(ESCAPE)
         page.right_click(150, 430)
         check(len(items()) > 5, f"the menu on a shape offers {items()}")
-        program.js("[...document.querySelectorAll('.ctx-menu button')].find(b => b.textContent.includes(arguments[0]))"
-                   ".click()", DUPLICATE)
+        choose_from_menu(program, DUPLICATE)
         check(page.objects() == 4, f"duplicating the group from its menu left {page.objects()} shapes")
         page.keys("z", ctrl=True)
         out = desktop.tmp / "shapes-out.pdf"
@@ -225,24 +226,73 @@ def ink_and_highlight_are_drawn(desktop):
 
 
 
-def a_note_is_exported_as_an_annotation(desktop):
+def annotations_of(path):
+    """The annotations qpdf finds in the file, and the pages' lists of them."""
+    shown = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(path)], capture_output=True, text=True)
+    objects = json.loads(shown.stdout)["qpdf"][1]
+    values = [entry.get("value") for entry in objects.values() if isinstance(entry, dict)]
+    annotations = [v for v in values if isinstance(v, dict) and v.get("/Type") != "/Page" and "/Subtype" in v
+                   and "/Rect" in v]
+    pages = [v for v in values if isinstance(v, dict) and v.get("/Type") == "/Page"]
+    return annotations, pages
+
+
+PRESSED = """return [...document.querySelectorAll('.toolbar button[aria-pressed="true"]')]
+                  .map(b => b.getAttribute('aria-label'))"""
+
+
+def a_new_note_takes_what_is_typed_and_is_exported_as_an_annotation(desktop):
     program, page = open_page(desktop, "note")
     try:
         page.keys("n")
         page.click(400, 200)
         check(page.objects() == 1, "no note was placed")
+        scrolled = program.js("return document.querySelector('.page-area').scrollTop")
+        before = program.js(PRESSED)
+        # Letters that are tool shortcuts and a space that would scroll the page, typed at once.
+        page.type("Call me at 5")
+        field = program.js("const f = document.querySelector('.props textarea'); return f && f.value")
+        check(field == "Call me at 5", f"the note's field holds {field!r}")
+        check(program.js("return document.querySelector('.page-area').scrollTop") == scrolled, "the page scrolled")
+        check(program.js(PRESSED) == before, f"typing pressed {program.js(PRESSED)} instead of {before}")
         out = desktop.tmp / "note-out.pdf"
         export_through_dialog(desktop, program, out, keep_editable=KEEP_EDITABLE)
-        shown = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", str(out)], capture_output=True, text=True)
-        objects = json.loads(shown.stdout)["qpdf"][1]
-        values = [entry.get("value") for entry in objects.values() if isinstance(entry, dict)]
-        notes = [v for v in values if isinstance(v, dict) and v.get("/Subtype") == "/Text"]
-        pages = [v for v in values if isinstance(v, dict) and v.get("/Type") == "/Page"]
-        check(len(notes) == 1, f"qpdf finds {len(notes)} text annotations")
+        annotations, pages = annotations_of(out)
+        notes = [a for a in annotations if a.get("/Subtype") == "/Text"]
+        check(len(notes) == 1 and "Call me at 5" in str(notes[0].get("/Contents")),
+              f"qpdf finds the text annotations {notes}")
         check(pages and len(pages[0].get("/Annots", [])) == 1, f"the page lists no annotation: {pages}")
     finally:
         program.close()
 
+
+def a_word_selected_with_the_markup_tool_is_highlighted(desktop):
+    program, page = open_page(desktop, "markup", text="Mark these words")
+    try:
+        page.keys("u")
+        # 36-point Helvetica from x = 72 on a baseline 142 points from the top: "these" runs from
+        # 162 to 250 points, its letters from about 116 to 142.
+        page.drag([(163, 128), (200, 128), (248, 128)])
+        check(page.objects() == 1, f"{page.objects()} objects after the drag over a word")
+        _, rows = page.pixels(165, 118, 245, 140)
+        # The marker's yellow, multiplied into white paper at its opacity: about (254, 237, 164).
+        marker = lambda r, g, b: r > 200 and g > 170 and b < 200 and r - b > 40  # noqa: E731
+        yellow = count_where(rows, marker)
+        check(yellow > len(rows) * 20, f"the screen shows {yellow} yellow pixels over the word")
+        _, rows = page.pixels(75, 118, 155, 140)
+        check(count_where(rows, marker) == 0, "the first word is marked")
+        program.screenshot("markup-highlight")
+        out = desktop.tmp / "markup-out.pdf"
+        export_through_dialog(desktop, program, out, keep_editable=KEEP_EDITABLE)
+        annotations, _ = annotations_of(out)
+        marks = [a for a in annotations if a.get("/Subtype") == "/Highlight"]
+        check(len(marks) == 1, f"qpdf finds the annotations {annotations}")
+        left, bottom, right, top = marks[0]["/Rect"]
+        check(abs(left - 162) < 4 and abs(right - 250) < 4 and bottom < 842 - 130 < top,
+              f"the highlight covers {marks[0]['/Rect']}, not the word")
+        check(coloured_near(desktop, out, 205, 130, (0xfd, 0xd8, 0x35), 90), "Poppler draws no highlight over the word")
+    finally:
+        program.close()
 
 
 def undo_takes_everything_back(desktop):
@@ -278,15 +328,14 @@ def existing_text_is_edited(desktop):
         check(offered is not None, "the toolbar has no button to edit existing text")
         if not offered[0]:
             raise JourneySkipped(f"the window does not offer it yet: {offered[1]}")
-        button = list(program.find('.toolbar button[aria-label="עריכת טקסט קיים"]').values())[0]
-        program.command("POST", f"/element/{button}/click", {})
+        gestures.click(program, '.toolbar button[aria-label="עריכת טקסט קיים"]')
         # The line sits at 72 points from the left with its baseline 142 points from the top.
         page.click(100, 130)
         field = wait_for("the text field", lambda: program.js(
             "const f = document.querySelector('.text-editor'); return f && f.value"))
         check(field == "Old words", f"the field holds {field!r}")
         page.keys("a", ctrl=True)
-        page.keys(*"New words")
+        page.type("New words")
         check(program.js("return document.querySelector('.text-editor').value") == "New words",
               "typing did not replace the line's words")
         page.keys(ESCAPE)
@@ -304,7 +353,8 @@ JOURNEYS = [
     hebrew_is_typed_into_a_text_box,
     shapes_are_drawn_moved_resized_turned_and_grouped,
     ink_and_highlight_are_drawn,
-    a_note_is_exported_as_an_annotation,
+    a_new_note_takes_what_is_typed_and_is_exported_as_an_annotation,
+    a_word_selected_with_the_markup_tool_is_highlighted,
     undo_takes_everything_back,
     existing_text_is_edited,
 ]

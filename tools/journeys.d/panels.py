@@ -1,64 +1,15 @@
 """Journeys through the editor's panels and dialogs: a signature, search, decorations, a note's
-reply. Each drives the window with real pointer and key events and reads the export with Poppler
-or qpdf. A journey whose export the window still refuses up front stops there as skipped."""
+reply. Each drives the window with the X server's own pointer and keys and reads the export with
+Poppler or qpdf. A journey whose export the window still refuses up front stops there as skipped."""
 
 import json
 import re
 
 import gestures
-from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
-
-CONTROL = "\ue009"
-ENTER = "\ue007"
-
+from harness import Program, check, export_through_dialog, wait_for, write_pdf
 
 def wait_css(program, css, timeout=20):
     wait_for(f"an element {css}", lambda: program.js("return !!document.querySelector(arguments[0])", css), timeout)
-
-
-def centre_of(program, css):
-    """The middle of the first element matching css, in the viewport's pixels."""
-    wait_css(program, css)
-    x, y = program.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                      "return [r.left + r.width / 2, r.top + r.height / 2]", css)
-    return int(x), int(y)
-
-
-def pointer(program, steps):
-    program.command("POST", "/actions", {"actions": [{
-        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps}]})
-    program.command("DELETE", "/actions")
-
-
-def click_at(program, x, y):
-    pointer(program, [{"type": "pointerMove", "x": int(x), "y": int(y), "duration": 0},
-                      {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
-
-
-def click_css(program, css):
-    click_at(program, *centre_of(program, css))
-
-
-def drag(program, points):
-    first, *rest = points
-    steps = [{"type": "pointerMove", "x": int(first[0]), "y": int(first[1]), "duration": 0},
-             {"type": "pointerDown", "button": 0}]
-    steps += [{"type": "pointerMove", "x": int(x), "y": int(y), "duration": 30} for x, y in rest]
-    steps.append({"type": "pointerUp", "button": 0})
-    pointer(program, steps)
-
-
-def keys(program, *presses):
-    """Each press a string typed key by key, or a tuple of keys held together (a chord)."""
-    steps = []
-    for press in presses:
-        if isinstance(press, tuple):
-            steps += [{"type": "keyDown", "value": k} for k in press]
-            steps += [{"type": "keyUp", "value": k} for k in reversed(press)]
-        else:
-            for k in press:
-                steps += [{"type": "keyDown", "value": k}, {"type": "keyUp", "value": k}]
-    program.command("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": steps}]})
 
 
 def model(program):
@@ -78,15 +29,6 @@ def open_in_english(desktop, pdf):
                "document.documentElement.dir = 'ltr'; document.documentElement.lang = 'en';")
     wait_css(program, '.toolbar button[aria-label="Undo"]')
     return program
-
-
-def button_with_text(program, text):
-    """The selector of the visible button whose text is exactly `text`, marked for the pointer."""
-    found = program.js("""const b = [...document.querySelectorAll('button')]
-        .find(b => b.textContent.trim() === arguments[0] && b.offsetParent !== null);
-        if (b) b.dataset.journey = arguments[0]; return !!b;""", text)
-    check(found, f"no button {text!r}")
-    return f'button[data-journey="{text}"]'
 
 
 def export_to(desktop, program, name, editable=False):
@@ -184,17 +126,19 @@ def a_search_finds_every_hit_and_highlights_them(desktop):
     write_pdf(pdf, 2, text="Invoice number {n}")
     program = open_in_english(desktop, pdf)
     try:
-        click_css(program, ".page-area")
-        keys(program, (CONTROL, "f"))
+        gestures.click(program, ".page-area")
+        gestures.key(program, "ctrl+f")
         wait_css(program, ".search-panel input")
-        keys(program, "NUMBER", ENTER)
+        gestures.type_text(program, "NUMBER")
+        gestures.key(program, "Return")
         status = lambda: program.js("return document.querySelector('.search-status').textContent")  # noqa: E731
         wait_for("the first of two hits", lambda: status().startswith("1 of 2"))
-        keys(program, ENTER)
+        gestures.key(program, "Return")
         wait_for("the second hit", lambda: status().startswith("2 of 2"))
         check(program.js("return document.querySelectorAll('.search-result').length") == 2, "the list of hits")
         program.screenshot("search-hits")
-        click_css(program, '.search-panel button[aria-label="Highlight all results"]')
+        gestures.click(program, '.search-panel button[aria-label="Highlight all results"]')
+        wait_for("the highlights", lambda: program.js(OBJECT_BOXES))
         highlights = [o for p in model(program)["pages"] for o in p["objects"] if o["type"] == "highlight"]
         check(len(highlights) == 2, f"highlight all made {len(highlights)} highlights")
         undo_steps = program.js("return __quirevaleStore.getState().docs[arguments[0]].past.length", doc_id(program))
@@ -219,19 +163,20 @@ def page_numbers_and_a_header_set_in_the_dialog_are_exported(desktop):
     write_pdf(pdf, 3)
     program = open_in_english(desktop, pdf)
     try:
-        click_css(program, '.toolbar button[aria-label="Page numbers, headers & watermark"]')
+        gestures.click(program, '.toolbar button[aria-label="Page numbers, headers & watermark"]')
         wait_css(program, ".modal .deco-tabs")
-        click_css(program, ".modal .toggle")
-        click_css(program, '.modal input[aria-label="Text"]')
-        keys(program, (CONTROL, "a"), "Page {n} of {total}")
-        click_css(program, ".modal .deco-tab:nth-child(2)")
-        click_css(program, ".modal .toggle")
-        click_css(program, '.modal input[aria-label="Center"]')
-        keys(program, "Confidential")
+        gestures.click(program, ".modal .toggle")
+        gestures.click(program, '.modal input[aria-label="Text"]')
+        gestures.key(program, "ctrl+a")
+        gestures.type_text(program, "Page {n} of {total}")
+        gestures.click(program, ".modal .deco-tab:nth-child(2)")
+        gestures.click(program, ".modal .toggle")
+        gestures.click(program, '.modal input[aria-label="Center"]')
+        gestures.type_text(program, "Confidential")
         tabs = program.js("return [...document.querySelectorAll('.deco-tab')].map(t => t.textContent)")
         check(tabs[:2] == ["Page numbers ✓", "Headers ✓"], f"the tabs read {tabs}")
         program.screenshot("decorations-dialog")
-        click_css(program, button_with_text(program, "Apply"))
+        gestures.click_button(program, "Apply", ".modal")
         decorations = model(program)["decorations"]
         check(decorations["pageNumbers"]["format"] == "Page {n} of {total}"
               and decorations["header"]["center"] == "Confidential" and decorations["footer"] is None,
@@ -249,23 +194,23 @@ def a_note_gets_a_reply_in_the_properties_panel(desktop):
     write_pdf(pdf, 1)
     program = open_in_english(desktop, pdf)
     try:
-        # The note tool belongs to the page view; the note is made as it would make one.
-        program.js("""const docId = arguments[0]; const store = __quirevaleStore.getState();
-            store.commit(docId, doc => { doc.pages[0].objects.push({id: 'note-journey', type: 'note',
-                x: 300, y: 200, w: 22, h: 22, rotation: 0, opacity: 1, locked: false, groupId: null,
-                text: '', color: '#ffd400', author: 'Dana'}); });
-            __quirevaleViews.patch(docId, {selection: ['note-journey']});""", doc_id(program))
-        click_css(program, '.props textarea[aria-label="Note text"]')
-        keys(program, "Check clause 4")
-        click_css(program, '.props textarea[aria-label="Write a reply…"]')
-        keys(program, "Agreed")
-        keys(program, (CONTROL, ENTER))
-        note = wait_for("the reply", lambda: (lambda n: n if n.get("replies") else None)(
-            model(program)["pages"][0]["objects"][0]))
-        check(note["text"] == "Check clause 4", f"the note reads {note['text']!r}")
-        check([(r["author"], r["text"]) for r in note["replies"]] == [("Dana", "Agreed")],
-              f"the replies are {note['replies']}")
+        gestures.key(program, "n")
+        gestures.click_at(program, *page_point(program, 300, 200))
+        wait_css(program, '.props textarea[aria-label="Note text"]')
+        # The note just placed has the keyboard.
+        gestures.type_text(program, "Check clause 4")
+        gestures.click(program, '.props input[aria-label="Author"]')
+        gestures.type_text(program, "Dana")
+        gestures.click(program, '.props textarea[aria-label="Write a reply…"]')
+        gestures.type_text(program, "Agreed")
+        gestures.key(program, "ctrl+Return")
         wait_css(program, ".note-reply")
+        note = model(program)["pages"][0]["objects"][0]
+        check(note["text"] == "Check clause 4", f"the note reads {note['text']!r}")
+        check([(r["author"], r["text"]) for r in note.get("replies", [])] == [("Dana", "Agreed")],
+              f"the replies are {note.get('replies')}")
+        shown = program.js("return document.querySelector('.note-reply').innerText")
+        check("Dana" in shown and "Agreed" in shown, f"the reply shows {shown!r}")
         program.screenshot("note-reply")
         # Merged into the page a note is its icon alone; its words travel as an annotation.
         written = export_to(desktop, program, "noted", editable=True)
