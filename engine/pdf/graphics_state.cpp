@@ -21,6 +21,17 @@ GraphicsTracker::GraphicsTracker(Matrix initial_ctm) {
     state_.ctm = initial_ctm;
 }
 
+GraphicsTracker::GraphicsTracker(const GraphicsState& initial) : state_(initial) {}
+
+void GraphicsTracker::set_font(std::string name, float size) {
+    state_.text.font = std::move(name);
+    state_.text.font_size = size;
+}
+
+void GraphicsTracker::set_pattern(bool fill, bool is_pattern) {
+    (fill ? state_.fill_is_pattern : state_.stroke_is_pattern) = is_pattern;
+}
+
 void GraphicsTracker::move_line(float tx, float ty) {
     line_matrix_ = concat_matrix(Matrix::translation(tx, ty), line_matrix_);
     text_matrix_ = line_matrix_;
@@ -77,6 +88,22 @@ void GraphicsTracker::apply(const Operation& operation) {
         text.font_size = n(1);
         break;
     case Operator::MoveText: move_line(n(0), n(1)); break;
+    case Operator::SetFillColourSpace:
+    case Operator::SetStrokeColourSpace:
+        set_pattern(operation.op == Operator::SetFillColourSpace,
+                    QPDFObjectHandle(operation.operands[0]).getName() == "/Pattern");
+        break;
+    case Operator::SetFillColourPattern:
+    case Operator::SetStrokeColourPattern:
+        set_pattern(operation.op == Operator::SetFillColourPattern,
+                    QPDFObjectHandle(operation.operands.back()).isName());
+        break;
+    case Operator::SetFillGray:
+    case Operator::SetFillRgb:
+    case Operator::SetFillCmyk: state_.fill_is_pattern = false; break;
+    case Operator::SetStrokeGray:
+    case Operator::SetStrokeRgb:
+    case Operator::SetStrokeCmyk: state_.stroke_is_pattern = false; break;
     case Operator::MoveTextSetLeading:
         text.leading = -n(1);
         move_line(n(0), n(1));

@@ -32,6 +32,10 @@ struct GraphicsState {
     Matrix ctm;
     TextState text;
     float line_width = 1;
+    // The colour paints a pattern. cs and CS name a colour space by its resource, which the tracker
+    // cannot read: it knows /Pattern itself, and a caller with the resources corrects the rest.
+    bool fill_is_pattern = false;
+    bool stroke_is_pattern = false;
 };
 
 class GraphicsTracker {
@@ -41,14 +45,22 @@ class GraphicsTracker {
     static constexpr std::size_t kMaxSaveDepth = 4096;
 
     explicit GraphicsTracker(Matrix initial_ctm = {});
+    // Content that inherits a state, as a form XObject's does where it is drawn.
+    explicit GraphicsTracker(const GraphicsState& initial);
 
     // Applies the state effect of one operation: q Q cm w, BT ET, Tc Tw Tz TL Tf Tr Ts, Td TD Tm T*,
-    // and the line moves and spacing of ' and ". Operators without a state effect, and operations
+    // the line moves and spacing of ' and ", and whether the colours paint a pattern (cs CS scn SCN
+    // and the device colour operators). Operators without a state effect, and operations
     // whose operands do not fit (operands_fit), leave the state unchanged; a malformed ' or " still
     // moves to the next line, and an operator that takes no operands ignores stray ones.
     void apply(const Operation& operation);
 
     const GraphicsState& state() const { return state_; }
+
+    // What operations leave to a caller that reads resources: the font an ExtGState sets, and a named
+    // colour space that turns out to be a pattern.
+    void set_font(std::string name, float size);
+    void set_pattern(bool fill, bool is_pattern);
     bool in_text() const { return in_text_; }
     std::size_t save_depth() const { return stack_.size() + overflow_; }
 

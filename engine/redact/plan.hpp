@@ -17,7 +17,7 @@
 
 namespace qv {
 
-enum class RedactionMode {
+enum class RedactionPurpose {
     Redact,   // remove everything drawn inside the areas; collect the text removed
     Erase,    // remove only the text whose glyphs' centres lie inside the areas (text edits)
     Collect,  // change nothing: record every glyph and examine every image drawn over an area
@@ -48,7 +48,7 @@ using FontCache = std::map<QPDFObjGen, std::shared_ptr<const FontMetrics>>;
 
 struct RedactionPlan {
     std::vector<RedactionArea> areas;
-    RedactionMode mode = RedactionMode::Redact;
+    RedactionPurpose purpose = RedactionPurpose::Redact;
     // Where references resolve, and where the walk adds the objects it rewrites (never changing one
     // in place, so that other pages that draw it keep it). Borrowed; untouched in collection.
     QPDF* document = nullptr;
@@ -67,6 +67,8 @@ struct RedactionPlan {
     // Collection: every glyph, and a verdict for every image drawn over an area.
     std::vector<PlacedText> collected_text;
     std::vector<ImageVerdict> image_verdicts;
+
+    int forms_walked = 0;  // bounds the work of forms that draw each other
 
     void raise_raster(std::string reason) {
         needs_raster = true;

@@ -25,7 +25,7 @@ struct RedactedContent {
 };
 
 // Forms are entered from content walked at this depth or less; deeper ones raise needs_raster.
-inline constexpr int kMaxFormDepth = 16;
+inline constexpr int kMaxRedactedFormDepth = 16;
 
 // base is the CTM at the start (the identity for a page); depth 0 for a page's own content.
 RedactedContent redact_content(RedactionPlan& plan, const std::vector<Operation>& operations,

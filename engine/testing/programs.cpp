@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "testing/files.hpp"
@@ -73,6 +74,31 @@ std::string uncompressed_text(const Bytes& bytes) {
 std::string page_text(const std::filesystem::path& path, std::size_t page) {
     const std::string n = std::to_string(page + 1);
     return run_command("pdftotext -layout -f " + n + " -l " + n + " " + quoted(path) + " -").out;
+}
+
+std::vector<PageWord> page_words(const std::filesystem::path& path, std::size_t page) {
+    const std::string n = std::to_string(page + 1);
+    const std::string html =
+        run_command("pdftotext -bbox -f " + n + " -l " + n + " " + quoted(path) + " -").out;
+    std::vector<PageWord> words;
+    double height = 0;
+    if (const std::size_t at = html.find("<page width="); at != std::string::npos) {
+        const std::size_t h = html.find("height=\"", at);
+        if (h != std::string::npos) height = std::stod(html.substr(h + 8));
+    }
+    const auto attribute = [](const std::string& tag, const char* key) {
+        const std::size_t at = tag.find(std::string(key) + "=\"");
+        return at == std::string::npos ? 0.0 : std::stod(tag.substr(at + std::strlen(key) + 2));
+    };
+    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const std::size_t close = html.find('>', at), end = html.find("</word>", at);
+        if (close == std::string::npos || end == std::string::npos) break;
+        const std::string tag = html.substr(at, close - at);
+        words.push_back({html.substr(close + 1, end - close - 1), attribute(tag, "xMin"),
+                         height - attribute(tag, "yMax"), attribute(tag, "xMax"),
+                         height - attribute(tag, "yMin")});
+    }
+    return words;
 }
 
 std::string pdfinfo(const std::filesystem::path& path, std::size_t page) {

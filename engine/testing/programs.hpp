@@ -49,6 +49,14 @@ QpdfView qpdf_view(const std::filesystem::path& path);
 std::string uncompressed_text(const Bytes& bytes);
 
 std::string page_text(const std::filesystem::path& path, std::size_t page);
+
+// A word of a page as pdftotext -bbox reads it, its box in PDF user space (y upwards) for a page
+// whose media box starts at the origin.
+struct PageWord {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<PageWord> page_words(const std::filesystem::path& path, std::size_t page);
 std::string pdfinfo(const std::filesystem::path& path, std::size_t page);
 
 // A page drawn by Poppler as grey pixels, rows from the top, `dpi` dots per inch.

@@ -1,0 +1,163 @@
+// The text of content under the areas, removed glyph by glyph: a removed glyph becomes a TJ number
+// that moves the text as far as the glyph did, so every kept glyph stays where it was drawn.
+
+#include <algorithm>
+
+#include "fontmetrics/decode_codes.hpp"
+#include "fontmetrics/load_font_metrics.hpp"
+#include "pdf/objects.hpp"
+#include "redact/resources.hpp"
+#include "redact/walk.hpp"
+
+namespace qv {
+
+void Walk::set_font(const Operation& operation) {
+    apply_state(operation);
+    emit(operation);
+    if (!operation.operands_fit()) return;
+    QPDFObjectHandle entry = resource_entry(plan_.document, resources_, "/Font",
+                                            QPDFObjectHandle(operation.operands[0]).getName());
+    if (entry.isIndirect()) {
+        font_ = font_metrics_for(plan_, entry.getObjGen());
+    } else if (entry.isDictionary() && plan_.document != nullptr) {
+        font_ = std::make_shared<const FontMetrics>(load_font_metrics(*plan_.document, entry));
+    } else {
+        font_ = std::make_shared<const FontMetrics>(default_font_metrics());
+    }
+}
+
+void Walk::ext_gstate(const Operation& operation) {
+    apply_state(operation);
+    emit(operation);
+    if (!operation.operands_fit() || plan_.document == nullptr) return;
+    QPDFObjectHandle gstate =
+        resolve_object(*plan_.document, resource_entry(plan_.document, resources_, "/ExtGState",
+                                                       QPDFObjectHandle(operation.operands[0]).getName()));
+    if (!gstate.isDictionary()) return;
+    QPDFObjectHandle font = gstate.getKey("/Font");
+    if (font.isArray() && font.getArrayNItems() >= 2) {
+        QPDFObjectHandle ref = font.getArrayItem(0), size = font.getArrayItem(1);
+        if (ref.isIndirect() && size.isNumber()) {
+            font_ = font_metrics_for(plan_, ref.getObjGen());
+            tracker_.set_font({}, float(size.getNumericValue()));
+        }
+    }
+    QPDFObjectHandle mask = gstate.getKey("/SMask");
+    if (redacting() && !mask.isNull() && !(mask.isName() && mask.getName() == "/None")) {
+        const std::optional<RectCorners> bounds =
+            soft_mask_bounds(plan_.document, mask, tracker_.state().ctm);
+        if (!bounds || overlaps_any(*bounds, plan_.areas)) raise("soft mask over an area");
+    }
+}
+
+namespace {
+
+// Appends a TJ displacement, merged into a real number just before it.
+void append_displacement(std::vector<QPDFObjectHandle>& array, float d) {
+    if (!array.empty() && array.back().isReal()) {
+        array.back() = QPDFObjectHandle::newReal(array.back().getNumericValue() + d, 3);
+        return;
+    }
+    array.push_back(QPDFObjectHandle::newReal(d, 3));
+}
+
+}  // namespace
+
+void Walk::show_text(const Operation& operation) {
+    // ' and " move to the next line (and " sets its spacings) whether or not anything is removed.
+    apply_state(operation);
+    std::vector<QPDFObjectHandle> elements;
+    std::vector<Operation> prefix;
+    const auto& ops = operation.operands;
+    switch (operation.op) {
+    case Operator::ShowTextAdjusted:
+        if (!ops.empty() && QPDFObjectHandle(ops[0]).isArray())
+            elements = QPDFObjectHandle(ops[0]).getArrayAsVector();
+        break;
+    case Operator::ShowText:
+        if (!ops.empty()) elements.push_back(ops[0]);
+        break;
+    case Operator::NextLineShowText:
+        if (!ops.empty()) elements.push_back(ops[0]);
+        prefix.emplace_back(Operator::NextLine);
+        break;
+    default:  // "
+        if (ops.size() >= 3) {
+            elements.push_back(ops[2]);
+            prefix.emplace_back(Operator::SetWordSpacing, std::vector<QPDFObjectHandle>{ops[0]});
+            prefix.emplace_back(Operator::SetCharSpacing, std::vector<QPDFObjectHandle>{ops[1]});
+        }
+        prefix.emplace_back(Operator::NextLine);
+        break;
+    }
+    if (!operation.operands_fit()) elements.clear();
+
+    const std::shared_ptr<const FontMetrics> metrics =
+        font_ ? font_ : std::make_shared<const FontMetrics>(default_font_metrics());
+    const TextState& text = tracker_.state().text;
+    const float size = text.font_size, scale = text.horizontal_scale;
+    const bool untrusted = metrics->vertical || metrics->unsupported_cmap;
+
+    std::vector<QPDFObjectHandle> array;
+    bool removed = false;
+    for (QPDFObjectHandle element : elements) {
+        if (element.isNumber()) {
+            tracker_.advance_adjustment(float(element.getNumericValue()));
+            array.push_back(element);
+            continue;
+        }
+        if (!element.isString()) continue;
+        const std::string bytes = element.getStringValue();
+        std::string kept;
+        for (const DecodedCode& code : decode_codes(*metrics, bytes)) {
+            const Matrix trm = tracker_.text_rendering_matrix();
+            float x0 = 0, x1 = std::max(code.width, 0.25F);
+            if (metrics->glyph_x_extent) {
+                x0 = std::min(x0, metrics->glyph_x_extent->first);
+                x1 = std::max(x1, metrics->glyph_x_extent->second);
+            }
+            const RectCorners box = transform_rect_bounds(trm, {x0, metrics->descent, x1, metrics->ascent});
+            bool inside = false;
+            if (size == 0) {
+                const Matrix origin = concat_matrix(tracker_.text_matrix(), tracker_.state().ctm);
+                inside = inside_any(apply(origin, {0, text.rise}), plan_.areas);
+            } else if (plan_.purpose == RedactionPurpose::Erase) {
+                inside = inside_any({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}, plan_.areas);
+            } else {
+                inside = overlaps_any(box, plan_.areas);
+            }
+            if (redacting() && ((inside && tracker_.state().fill_is_pattern) || untrusted))
+                raise(untrusted ? "text of a font whose glyph positions are not known"
+                                : "pattern-filled text");
+            if (collecting()) {
+                plan_.collected_text.push_back({code.text, box});
+                inside = false;
+            }
+            const float advance =
+                scale * (size * code.width + text.char_spacing + (code.word_space ? text.word_spacing : 0));
+            if (inside) {
+                if (redacting()) plan_.removed_run += code.text;
+                if (!kept.empty()) {
+                    array.push_back(QPDFObjectHandle::newString(kept));
+                    kept.clear();
+                }
+                if (size * scale != 0) append_displacement(array, -1000 * advance / (size * scale));
+                removed = true;
+            } else {
+                flush_run();
+                kept.append(bytes, code.start, code.end - code.start);
+            }
+            tracker_.advance_glyph(code.width, code.word_space);
+        }
+        if (!kept.empty()) array.push_back(removed ? QPDFObjectHandle::newString(kept) : element);
+    }
+    if (!removed) {
+        emit(operation);
+        return;
+    }
+    for (const Operation& op : prefix) emit(op);
+    emit(Operation(Operator::ShowTextAdjusted, {QPDFObjectHandle::newArray(array)}));
+    changed_ = true;
+}
+
+}  // namespace qv
