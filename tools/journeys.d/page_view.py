@@ -210,5 +210,158 @@ def the_keyboard_goes_to_the_ends_and_escape_closes_the_search(desktop):
         program.close()
 
 
+def letters_by_poppler(desktop, pdf, page):
+    """Each glyph box Poppler finds on the page, (xMin, yMin, xMax, yMax) in points from the top
+    left, with its text."""
+    out = desktop.run(["pdftotext", "-f", str(page), "-l", str(page), "-bbox", str(pdf), "-"],
+                      capture_output=True, text=True).stdout
+    return [((float(a), float(b), float(c), float(d)), t) for a, b, c, d, t in re.findall(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', out)]
+
+
+def words_of_line(boxes, rtl):
+    """Letters on one baseline grouped into words where the gap between two is a space's; each word
+    (its text in reading order, its box)."""
+    if not boxes:
+        return []
+    ordered = sorted(boxes, key=lambda b: -b[0][0] if rtl else b[0][0])
+    size = ordered[0][0][3] - ordered[0][0][1]
+    words, current = [], [ordered[0]]
+    for box in ordered[1:]:
+        last = current[-1][0]
+        gap = last[0] - box[0][2] if rtl else box[0][0] - last[2]
+        if gap > 0.15 * size:
+            words.append(current)
+            current = []
+        current.append(box)
+    words.append(current)
+    return [("".join(t for _, t in w), (min(b[0] for b, _ in w), min(b[1] for b, _ in w),
+                                          max(b[2] for b, _ in w), max(b[3] for b, _ in w))) for w in words]
+
+
+def coloured_box(program, css):
+    """The box in CSS pixels of the view of the yellow and orange shown over the element."""
+    box = visible_box(program, css)
+    check(box, f"{css} is not on the screen")
+    left, top, right, bottom = box
+    _, _, _, rows = program.screen_pixels()
+    xs, ys = [], []
+    for y in range(top, bottom):
+        row = rows[y]
+        for x in range(left, right):
+            if is_yellow(row[3 * x], row[3 * x + 1], row[3 * x + 2]):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def on_screen(program, css, points_box, page_size):
+    """A box in points from a page's top left, in CSS pixels of the view where the page is shown."""
+    left, top, width, height = gestures.box_of(program, css, reveal=False)
+    sx, sy = width / page_size[0], height / page_size[1]
+    x0, y0, x1, y1 = points_box
+    return left + x0 * sx, top + y0 * sy, left + x1 * sx, top + y1 * sy
+
+
+def check_hit_box(program, css, word_box, page_size, what):
+    """The hit shown covers the word's letters across, and nothing beyond a fifth of its height."""
+    shown = coloured_box(program, css)
+    check(shown, f"{what}: no box is shown")
+    x0, y0, x1, y1 = on_screen(program, css, word_box, page_size)
+    slack = (y1 - y0) * 0.2
+    check(shown[0] >= x0 - slack and shown[2] <= x1 + slack and shown[0] <= x0 + slack and shown[2] >= x1 - slack,
+          f"{what}: the box runs across {shown[0]}-{shown[2]}, the word's letters {x0:.0f}-{x1:.0f}")
+    check(shown[1] >= y0 - 2 * slack and shown[3] <= y1 + 2 * slack,
+          f"{what}: the box runs down {shown[1]}-{shown[3]}, the word's letters {y0:.0f}-{y1:.0f}")
+
+
+def letter_by_letter_pdf(path, lines, size):
+    """A PDF (a page of `size` points, Courier 24) that draws every letter of each (x, y, text) line with its own show
+    operation at its own position, nothing drawn for a space."""
+    shown = []
+    for x, y, text in lines:
+        for k, c in enumerate(text):
+            if c != " ":
+                shown.append(f"BT /F1 24 Tf {x + 14.4 * k:.1f} {y} Td ({c}) Tj ET")
+    content = " ".join(shown).encode()
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {size[0]} {size[1]}] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R >>",
+        f"<< /Length {len(content)} >>\nstream\n{content.decode()}\nendstream"])
+
+
+def search_field_shows(program, text):
+    gestures.click(program, ".search-panel input")
+    gestures.key(program, "ctrl+a", "BackSpace")
+    gestures.type_text(program, text)
+    wait_for(f"{text!r} in the field", lambda: program.js(
+        "return document.querySelector('.search-panel input').value") == text, 5)
+    gestures.key(program, "Return")
+    status = "return document.querySelector('.search-status')?.textContent ?? ''"
+    wait_for("the search to end", lambda: re.match(r"\d+ (מתוך|of) \d+", program.js(status)), 20)
+    time.sleep(0.5)
+    return program.js(status)
+
+
+def hebrew_written_letter_by_letter_is_found_and_boxed(desktop):
+    # Pango writes each Hebrew letter with its own position, as a program printing through cairo does.
+    text = desktop.tmp / "hebrew.txt"
+    text.write_text("שלום עולם וחברים\n")
+    hebrew = desktop.tmp / "hebrew.pdf"
+    made = desktop.run(["pango-view", "--no-display", "--font=DejaVu Sans 24", "-o", str(hebrew), str(text)],
+                       capture_output=True, text=True)
+    check(made.returncode == 0, f"pango-view: {made.stderr}")
+    latin = desktop.tmp / "latin.pdf"
+    # The page of the same size as pango's, so that both show whole at one zoom.
+    size = tuple(float(v) for v in re.search(r"Page size: +([\d.]+) x ([\d.]+)", desktop.run(
+        ["pdfinfo", str(hebrew)], capture_output=True, text=True).stdout).groups())
+    letter_by_letter_pdf(latin, [(10, size[1] / 2 - 8, "Hello world")], size)
+    both = desktop.tmp / "letters.pdf"
+    desktop.run(["qpdf", "--empty", "--pages", str(hebrew), str(latin), "--", str(both)], check=True)
+    plain = desktop.run(["pdftotext", str(both), "-"], capture_output=True, text=True).stdout
+    check("עולם" in plain and "Hello world" in plain, f"Poppler reads {plain!r}")
+    words = words_of_line(letters_by_poppler(desktop, both, 1), rtl=True)
+    check([w for w, _ in words] == ["שלום", "עולם", "וחברים"], f"Poppler's letters make {words}")
+
+    program = Program(desktop, files=[both])
+    try:
+        wait_for("the thumbnails", lambda: thumb_count(program) == 2)
+        status = search_for(program, "עולם")
+        check(status.startswith("1 מתוך 1"), f"the search for one Hebrew word says {status!r}")
+        listed = program.js("return [...document.querySelectorAll('.search-result')].map(b => b.textContent)")
+        check(len(listed) == 1 and "עמ׳ 1" in listed[0] and "עולם" in listed[0], f"the list shows {listed}")
+        program.screenshot("view-hebrew-letters")
+        check_hit_box(program, page_css(0), words[1][1], size, "the Hebrew word's hit")
+
+        status = search_field_shows(program, "לם וחב")
+        check(status.startswith("1 מתוך 1"), f"the search across two Hebrew words says {status!r}")
+        across = on_screen(program, page_css(0), words[2][1], size)
+        shown = coloured_box(program, page_css(0))
+        check(shown and shown[0] < across[2] - 5, f"the hit across the space shows at {shown}")
+
+        status = search_field_shows(program, "lo wor")
+        check(status.startswith("1 מתוך 1"), f"the search across two English words says {status!r}")
+        time.sleep(0.8)
+        program.screenshot("view-latin-letters")
+        latin_words = words_of_line([b for b in letters_by_poppler(desktop, both, 2)], rtl=False)
+        check([w for w, _ in latin_words] == ["Hello", "world"], f"Poppler's Latin letters make {latin_words}")
+        (hx0, hy0, _, hy1), (_, _, wx1, _) = latin_words[0][1], latin_words[1][1]
+        x0, _, x1, _ = on_screen(program, page_css(1), (hx0, hy0, wx1, hy1), size)
+        shown = coloured_box(program, page_css(1))
+        letter = (x1 - x0) / 11
+        # "lo wor" starts at the fourth letter of "Hello" and ends with the third of "world".
+        check(shown and abs(shown[0] - (x0 + 3 * letter)) < letter / 2 and abs(shown[2] - (x0 + 9 * letter)) < letter / 2,
+              f"the Latin hit shows across {shown}, the letters from {x0 + 3 * letter:.0f} to {x0 + 9 * letter:.0f}")
+    except JourneyFailed:
+        program.screenshot("view-letters-failed")
+        raise
+    finally:
+        program.close()
+
+
 JOURNEYS = [highlights_stay_on_their_words_when_pages_are_turned_and_moved,
+            hebrew_written_letter_by_letter_is_found_and_boxed,
             the_keyboard_goes_to_the_ends_and_escape_closes_the_search]

@@ -169,6 +169,46 @@ describe("the boxes of a hit", () => {
     expect(right(rect)).toBeCloseTo(100 + ((400 + 500 + 600) * 12) / 1000, 3);
   });
 
+  it("find words whose letters are each a run of their own, read by their positions both ways", async () => {
+    // Each letter drawn by its own show operation, as cairo writes Hebrew: runs in reading order,
+    // the Hebrew placed leftwards from x = 300, no space drawn between the words.
+    const letters = (word: string, start: number, y: number, rtl: boolean) => {
+      let x = start;
+      return [...word].map((c) => {
+        const width = ((WIDTHS[c] ?? 500) * 12) / 1000;
+        if (rtl) x -= width;
+        const line: Line = { str: c, matrix: [1, 0, 0, 1, x, y] };
+        if (!rtl) x += width;
+        return line;
+      });
+    };
+    const firstWord = letters("אבג", 300, 700, true);
+    const wordGap = 4;
+    const secondStart = (firstWord.at(-1)?.matrix[4] ?? 0) - wordGap;
+    const secondWord = letters("בא", secondStart, 700, true);
+    const latin = [
+      ...letters("Wi", 100, 600, false),
+      ...letters("aW", 100 + (944 + 222) * 0.012 + wordGap, 600, false),
+    ];
+    fakePages.set("s:0", drawPage([...firstWord, ...secondWord, ...latin]));
+    openDoc([pdfPage("p", 0)]);
+
+    const hebrew = await searchDocument("d", "אבג בא");
+    expect(hebrew.hits).toHaveLength(1);
+    const rects = hebrew.hits[0]?.rects ?? [];
+    expect(rects).toHaveLength(5);
+    expect(Math.max(...rects.map(right))).toBeCloseTo(300, 3);
+    expect(Math.min(...rects.map((r) => r.x))).toBeCloseTo(secondStart - (500 + 600) * 0.012, 3);
+    expect(hebrew.hits[0]?.context).toBe("אבג בא wi aw");
+    // The order drawn on the page is not the order read.
+    expect((await searchDocument("d", "גבא")).hits).toHaveLength(0);
+    expect((await searchDocument("d", "בג")).hits).toHaveLength(1);
+
+    const english = await searchDocument("d", "wi aw");
+    expect(english.hits.map((hit) => hit.rects.length)).toEqual([4]);
+    expect((await searchDocument("d", "wiaw")).hits).toHaveLength(0);
+  });
+
   it("cover the whole run when its glyphs do not spell its text", async () => {
     const page = drawPage([{ str: "aWi", matrix: [1, 0, 0, 1, 100, 700] }]);
     page.glyphs = page.glyphs.map((glyph) => ({ ...glyph, text: "?" }));

@@ -8,6 +8,7 @@ import type { PlacedGlyph } from "../textGlyphs";
 import type { SearchHit } from "../viewState";
 import { glyphsOfRun, partBox, type RunGeometry, runBox, toBase } from "./glyphRects";
 import { normalizeForSearch, normalizeWithOffsets } from "./normalize";
+import { readLines } from "./pageLines";
 
 const CONTEXT = 30;
 
@@ -71,21 +72,72 @@ async function readPage(page: PageModel): Promise<PageText> {
 
 interface Span {
   item: PageItem;
+  /** The item's place among the page's items. */
+  id: number;
   start: number;
   end: number;
   origin: number[];
 }
 
-/** The page text (each item's normalised text and a space) and where each item lies in it. */
-function joinItems(items: readonly PageItem[]): { text: string; spans: Span[] } {
+/** A page text: its items' normalised texts, spaced, and where each item lies in it. */
+interface JoinedText {
+  text: string;
+  spans: Span[];
+}
+
+function join(
+  pieces: readonly { item: PageItem; spaceBefore: boolean }[],
+  ids: ReadonlyMap<PageItem, number>,
+): JoinedText {
   let text = "";
   const spans: Span[] = [];
-  for (const item of items) {
+  for (const { item, spaceBefore } of pieces) {
+    if (spaceBefore) text += " ";
     const normal = normalizeWithOffsets(item.str);
-    spans.push({ item, start: text.length, end: text.length + normal.text.length, origin: normal.origin });
-    text += `${normal.text} `;
+    spans.push({
+      item,
+      id: ids.get(item) ?? -1,
+      start: text.length,
+      end: text.length + normal.text.length,
+      origin: normal.origin,
+    });
+    text += normal.text;
   }
   return { text, spans };
+}
+
+/**
+ * The page's text read both ways: its runs put into lines by their positions (in the order of a
+ * left-to-right and of a right-to-left paragraph), lines and recognised words parted by spaces.
+ */
+function pageTexts(items: readonly PageItem[]): JoinedText[] {
+  const runs = items.flatMap((item) => (item.run ? [{ item, run: item.run }] : []));
+  const words = items.filter((item) => !item.run).map((item) => ({ item, spaceBefore: true }));
+  const lines = readLines(runs);
+  const ids = new Map(items.map((item, i) => [item, i]));
+  const asRead = (order: "forward" | "backward") =>
+    join(
+      [
+        ...lines.flatMap((line) =>
+          line[order].map((piece, i) => (i === 0 ? { ...piece, spaceBefore: true } : piece)),
+        ),
+        ...words,
+      ],
+      ids,
+    );
+  return [asRead("forward"), asRead("backward")];
+}
+
+/** The items an occurrence [from, to) covers, with the part of each, as one key. */
+function coveredKey(spans: readonly Span[], from: number, to: number): string {
+  const parts: string[] = [];
+  for (const span of spans) {
+    if (span.end <= from || span.start >= to) continue;
+    parts.push(
+      `${span.id}:${Math.max(from, span.start) - span.start}-${Math.min(to, span.end) - span.start}`,
+    );
+  }
+  return parts.sort().join(" ");
 }
 
 /** Every occurrence of the needle, from the start and never overlapping. */
@@ -134,9 +186,22 @@ async function searchPage(
   query: string,
   pause: Pause,
 ) {
-  const { text, spans } = joinItems(page.items);
-  const starts = findAll(text, needle);
-  if (starts.length === 0) return [];
+  // A hit found in both readings (a line of one direction, a single word) is kept once; hits come
+  // in the order of the page's text as the first reading has it.
+  const readings = pageTexts(page.items);
+  const place = new Map((readings[0]?.spans ?? []).map((span) => [span.id, span.start]));
+  const found = new Map<string, { start: number; text: JoinedText; order: number }>();
+  for (const reading of readings) {
+    for (const start of findAll(reading.text, needle)) {
+      const end = start + needle.length;
+      const key = coveredKey(reading.spans, start, end);
+      if (found.has(key)) continue;
+      const covered = reading.spans.filter((span) => span.end > start && span.start < end);
+      const order = Math.min(...covered.map((span) => place.get(span.id) ?? 0));
+      found.set(key, { start, text: reading, order });
+    }
+  }
+  if (found.size === 0) return [];
   let glyphs: Promise<PlacedGlyph[] | null> | null = null;
   const allGlyphs = () => {
     glyphs ??= page.glyphs ? page.glyphs().catch(() => null) : Promise.resolve(null);
@@ -147,15 +212,15 @@ async function searchPage(
     return found ? glyphsOfRun(run, found) : null;
   };
   const hits: Occurrence[] = [];
-  for (const start of starts) {
+  for (const { start, text } of [...found.values()].sort((p, q) => p.order - q.order)) {
     await pause();
     const end = start + needle.length;
     hits.push({
       page: pageIndex,
       pageId,
-      rects: await occurrenceRects(spans, start, end, page, glyphsOf),
+      rects: await occurrenceRects(text.spans, start, end, page, glyphsOf),
       text: query,
-      context: text.slice(Math.max(0, start - CONTEXT), end + CONTEXT).trim(),
+      context: text.text.slice(Math.max(0, start - CONTEXT), end + CONTEXT).trim(),
     });
   }
   return hits;
