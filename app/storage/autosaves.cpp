@@ -5,13 +5,40 @@
 #include <chrono>
 
 #include "base/clock.hpp"
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 #include "storage/file_names.hpp"
 #include "storage/private_folder.hpp"
+#include "storage/project_file.hpp"
 
 namespace qv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void add_name(std::vector<std::string>& names, const json::Value& holder) {
+    if (!holder.is_object()) return;
+    const auto name = holder.find("name");
+    if (name != holder.end() && name->is_string()) names.push_back(to_valid_utf8(name->get<std::string>()));
+}
+
+std::vector<std::string> names_of_work(const fs::path& path) {
+    std::vector<std::string> names;
+    const auto bytes = read_whole_file(path);
+    if (!bytes) return names;
+    const auto manifest = read_project_manifest(*bytes);
+    if (!manifest || !manifest->is_object()) return names;
+    if (const auto annex = manifest->find("annex"); annex != manifest->end() && annex->is_object()) {
+        add_name(names, *annex);
+        return names;
+    }
+    if (const auto docs = manifest->find("docs"); docs != manifest->end() && docs->is_object())
+        for (const auto& doc : *docs) add_name(names, doc);
+    return names;
+}
+
+}  // namespace
 
 fs::path autosave_dir(const fs::path& data_dir) {
     return private_folder(data_dir, "autosave");
@@ -33,7 +60,7 @@ std::vector<AutosaveEntry> find_autosaves(const fs::path& data_dir) {
         const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
         entries.push_back({to_valid_utf8(it->path().stem().string()), to_valid_utf8(it->path().string()),
                            format_local_time(modified, "%d/%m/%Y %H:%M"),
-                           static_cast<std::uint64_t>(info.st_size)});
+                           static_cast<std::uint64_t>(info.st_size), names_of_work(it->path())});
     }
     return entries;
 }

@@ -24,6 +24,9 @@ struct AutosaveEntry {
     std::string path;
     std::string modified;  // local time of the last change, "%d/%m/%Y %H:%M"
     std::uint64_t size = 0;
+    // What the work is called, as its manifest says: each document's name, or the bundle's. Empty
+    // when the file cannot be read as a project.
+    std::vector<std::string> names;
 };
 
 // The entries whose name ends in the extension ".qvale", exactly so, in the folder's listing order;
@@ -42,7 +45,8 @@ struct Record<AutosaveEntry> {
     static constexpr std::string_view name = "AutosaveEntry";
     static constexpr auto fields =
         std::tuple(field("key", &AutosaveEntry::key), field("path", &AutosaveEntry::path),
-                   field("modified", &AutosaveEntry::modified), field("size", &AutosaveEntry::size));
+                   field("modified", &AutosaveEntry::modified), field("size", &AutosaveEntry::size),
+                   field("names", &AutosaveEntry::names));
 };
 
 }  // namespace qv::json

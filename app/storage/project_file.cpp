@@ -206,6 +206,13 @@ Result<ProjectFile> read_project(ByteView archive) {
     return project;
 }
 
+Result<json::Value> read_project_manifest(ByteView archive) {
+    const ZipReader zip = QV_TRY(ZipReader::open(archive));
+    QV_TRY(check_entry_names(zip));
+    EntryReader reader(zip, archive.size());
+    return read_manifest(reader);
+}
+
 LoadedProject register_project(ProjectFile project, SourceRegistry& sources, AssetStore& assets) {
     LoadedProject loaded{std::move(project.manifest), {}, {}};
     loaded.sources.reserve(project.sources.size());

@@ -55,6 +55,9 @@ struct ProjectFile {
 // such as a CRC-32 that does not match; whatever load_source answers for a stored source.
 Result<ProjectFile> read_project(ByteView archive);
 
+// The manifest alone, with read_project's checks of the archive and of that entry.
+Result<json::Value> read_project_manifest(ByteView archive);
+
 struct LoadedProject {
     json::Value manifest;
     std::vector<SourceInfo> sources;

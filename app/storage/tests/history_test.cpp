@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "base/hash.hpp"
 #include "storage/autosaves.hpp"
 #include "storage/tests/support.hpp"
@@ -113,13 +115,35 @@ TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
     EXPECT_EQ(entries[0].size, 5u);
     EXPECT_EQ(entries[0].modified.size(), 16u) << entries[0].modified;  // "07/03/2024 14:05"
     EXPECT_EQ(json::to_json(entries[0]), R"({"key":"doc-1","path":)" + json::to_json(entries[0].path) +
-                                             R"(,"modified":")" + entries[0].modified + R"(","size":5})");
+                                             R"(,"modified":")" + entries[0].modified +
+                                             R"(","size":5,"names":[]})");
 
     remove_autosave(data, entries[0].key);
     remove_autosave(data, "!!");
     remove_autosave(data, "never saved");
     EXPECT_EQ(names_in(autosave_dir(data)),
               (std::vector<std::string>{"x.4f2a.tmp-qvale", "x.QVALE", "x.qvale.bak"}));
+}
+
+// The recovery offer names the work, so the list reads each file's manifest.
+TEST(Autosaves, TheListNamesTheWorkEachFileHolds) {
+    const fs::path data = fresh_folder() / "data";
+    const std::pair<std::string, std::string> manifests[] = {
+        {"doc", R"({"kind":"editor","docs":{"d1":{"name":"חוזה 2024"}}})"},
+        {"annex", R"({"kind":"annex","docs":{"d1":{"name":"row"}},"annex":{"name":"Exhibits"}})"},
+        {"unnamed", R"({"kind":"editor","docs":{"d1":{"name":7}}})"},
+    };
+    for (const auto& [key, manifest] : manifests)
+        ASSERT_EQ(
+            python(autosave_path(data, key), "zipfile.ZipFile(path, 'w').writestr('manifest.json', r\"\"\"" +
+                                                 manifest + "\"\"\")\nprint('ok')"),
+            "ok\n");
+    put(autosave_path(data, "broken"), "not a zip");
+
+    std::map<std::string, std::vector<std::string>> names;
+    for (const AutosaveEntry& entry : find_autosaves(data)) names[entry.key] = entry.names;
+    EXPECT_EQ(names, (std::map<std::string, std::vector<std::string>>{
+                         {"annex", {"Exhibits"}}, {"broken", {}}, {"doc", {"חוזה 2024"}}, {"unnamed", {}}}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ import {
   pickImages,
   stripExt,
 } from "../shell/files";
-import { translate, useTranslate } from "../shell/i18n/translate";
+import { isolate, translate, useTranslate } from "../shell/i18n/translate";
 import { newDocFromSource } from "../shell/ids";
 import { openModal } from "../shell/modal";
 import { PathText } from "../shell/PathText";
@@ -108,7 +108,14 @@ export function HomeView() {
             <ul className="recovery-list">
               {recovery.map((entry) => (
                 <li key={entry.key} className="row">
-                  <span className="grow">{t("home.recoverItem", { date: entry.modified })}</span>
+                  <span className="grow">
+                    {entry.names.length > 0
+                      ? t("home.recoverNamed", {
+                          names: entry.names.map((name) => `"${isolate(name)}"`).join(", "),
+                          date: entry.modified,
+                        })
+                      : t("home.recoverItem", { date: entry.modified })}
+                  </span>
                   <button type="button" className="btn sm primary" onClick={() => void recover(entry)}>
                     {t("home.recover")}
                   </button>

@@ -21,6 +21,9 @@ export function discardAutosaves(entry: { autosaveKey: string; recoveredFrom?: s
   }
 }
 
+/** An autosave of saved work remembers its project, so that the recovered work saves there again. */
+const savedTo = (projectPath: string | undefined) => (projectPath === undefined ? {} : { projectPath });
+
 type Kept = { kind: "doc" | "annex"; id: string };
 
 /** The recovered-from copy of an entry goes once the entry has a copy of its own. */
@@ -57,7 +60,7 @@ export async function autosaveAll(): Promise<AutosaveFailure[]> {
   for (const entry of Object.values(docs)) {
     if (!entry.dirty || entry.annexId !== undefined) continue;
     const ids = collectReferencedIds(editorModels(entry));
-    const manifest = editorManifest(entry);
+    const manifest = { ...editorManifest(entry), ...savedTo(entry.projectPath) };
     writes.push(
       write(entry.model.name, { kind: "doc", id: entry.id }, () =>
         api.autosave(entry.autosaveKey, manifest, ids.sourceIds, ids.assetIds),
@@ -72,7 +75,12 @@ export async function autosaveAll(): Promise<AutosaveFailure[]> {
     const ids = collectReferencedIds(built.docs);
     writes.push(
       write(annex.project.name, { kind: "annex", id: annex.id }, () =>
-        api.autosave(annex.autosaveKey, built.manifest, ids.sourceIds, ids.assetIds),
+        api.autosave(
+          annex.autosaveKey,
+          { ...built.manifest, ...savedTo(annex.projectPath) },
+          ids.sourceIds,
+          ids.assetIds,
+        ),
       ),
     );
   }

@@ -10,6 +10,8 @@ export const PROJECT_HISTORY = 20;
 export interface EditorManifest {
   version: 1;
   kind: "editor";
+  /** In an autosave only: the project file the work was last saved to, where recovering it saves. */
+  projectPath?: string;
   docs: Record<string, DocumentModel>;
   meta: Record<string, { originPath?: string }>;
   history: Record<string, { past: DocumentModel[]; future: DocumentModel[] }>;
@@ -18,6 +20,7 @@ export interface EditorManifest {
 export interface AnnexManifest {
   version: 1;
   kind: "annex";
+  projectPath?: string;
   docs: Record<string, DocumentModel>;
   annex: AnnexProject;
 }

@@ -182,7 +182,7 @@ describe("quitting", () => {
 
 describe("recovering an autosave", () => {
   const autosaves = () => [
-    { key: "old", path: "/data/autosave/old.qvale", modified: "29/12/2026 09:10", size: 1 },
+    { key: "old", path: "/data/autosave/old.qvale", modified: "29/12/2026 09:10", size: 1, names: ["d"] },
   ];
 
   it("keeps the file until the recovered work has a copy of its own", async () => {
@@ -199,6 +199,30 @@ describe("recovering an autosave", () => {
     await autosaveAll();
     expect(shell.called("discard_autosave").map((a) => a.key)).toEqual(["old"]);
     expect(s().docs.d?.recoveredFrom).toBeUndefined();
+  });
+
+  it("names the work, and saves recovered work of a saved project to that project without asking", async () => {
+    const shell = shellWith({ save_project: () => null, autosave: () => null });
+    s().addDoc(model("d"), { dirty: true, projectPath: "/p/brief.qvale", autosaveKey: "k" });
+    await autosaveAll();
+    const written = shell.called("autosave")[0]?.manifest;
+    expect(written).toMatchObject({ projectPath: "/p/brief.qvale" });
+    appStore.setState(initial, true);
+
+    shellWith({
+      list_autosaves: autosaves,
+      load_project: () => ({ manifest: written, sources: [], assetIds: [] }),
+      save_project: () => null,
+      "dialog:save": () => "/elsewhere/copy.qvale",
+    });
+    render(<HomeView />);
+    expect(await screen.findByText(/"\u2068d\u2069": עבודה שלא נשמרה מ-29\/12\/2026/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "שחזור" }));
+    await vi.waitFor(() => expect(s().docs.d?.dirty).toBe(true));
+    const again = shellWith({ save_project: () => null, "dialog:save": () => "/elsewhere/copy.qvale" });
+    expect(await saveDocProject("d")).toBe(true);
+    expect(again.called("dialog:save")).toEqual([]);
+    expect(again.called("save_project").map((a) => a.path)).toEqual(["/p/brief.qvale"]);
   });
 
   it("does not offer the file again while the recovered work holds on to it", async () => {

@@ -71,6 +71,8 @@ export interface AutosaveEntry {
   path: string;
   modified: string;
   size: number;
+  /** The names of the documents it holds, or of its bundle. */
+  names: string[];
 }
 
 export interface VersionEntry {

@@ -197,8 +197,9 @@ export interface ProjectOpening {
 }
 
 /**
- * Loads a project file. A recovery copy (an autosave or an older version) loads dirty and without a
- * project path, so its first save asks where to put it. Open documents that the project would
+ * Loads a project file. A recovery copy (an autosave or an older version) loads dirty. An older
+ * version has no project path, so its first save asks where to put it; an autosave of saved work
+ * keeps the project it was saved to. Open documents that the project would
  * replace are asked about first when they hold unsaved changes.
  */
 export async function openProjectFile(path: string, options: ProjectOpening = {}): Promise<boolean> {
@@ -213,7 +214,10 @@ export async function openProjectFile(path: string, options: ProjectOpening = {}
     const replaced = docs.map((doc) => store().docs[doc.id]).filter((entry) => entry !== undefined);
 
     store().addSources(reply.sources);
-    const projectPath = asRecovery ? undefined : path;
+    // An older version is a copy beside its project; an autosave is the project's own work, and
+    // saves where the project was saved.
+    const autosavedPath = recoveredFrom !== undefined ? manifest.projectPath : undefined;
+    const projectPath = asRecovery ? (typeof autosavedPath === "string" ? autosavedPath : undefined) : path;
     if (manifest.kind === "annex" && manifest.annex) {
       for (const doc of docs) store().addDoc(doc, { annexId: "pending" }, false);
       const annexId = store().addAnnex(manifest.annex, { projectPath, dirty: asRecovery, recoveredFrom });

@@ -84,7 +84,15 @@ installFakeShell({
   startup_files: () => [],
   list_autosaves: () =>
     query.has("recovery")
-      ? [{ key: "a1", path: "/tmp/a1.qvale", modified: "28/12/2026 17:40", size: 1200 }]
+      ? [
+          {
+            key: "a1",
+            path: "/tmp/a1.qvale",
+            modified: "28/12/2026 17:40",
+            size: 1200,
+            names: ["חוזה שכירות"],
+          },
+        ]
       : [],
   discard_autosave: () => null,
   autosave: () => null,
