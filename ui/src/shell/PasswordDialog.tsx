@@ -43,7 +43,11 @@ function PasswordDialog({ name, wrong, close }: { name: string; wrong: boolean; 
         onChange={(event) => setPassword(event.target.value)}
         onKeyDown={(event) => {
           event.stopPropagation();
-          if (event.key === "Enter" && password !== "") close(password);
+          if (event.key !== "Enter") return;
+          // The key's default would press whatever holds the focus once the dialog has gone: the
+          // button that opened the file, which would then ask for another file.
+          event.preventDefault();
+          if (password !== "") close(password);
         }}
       />
       <p className="hint">{t("password.hint")}</p>

@@ -182,6 +182,8 @@ export interface ConfirmOptions {
   ok: string;
   cancel?: string;
   danger?: boolean;
+  /** The cancel button takes the focus, so that Enter keeps things as they are. */
+  cancelByDefault?: boolean;
 }
 
 export async function confirmAction(options: ConfirmOptions): Promise<boolean> {
@@ -191,13 +193,18 @@ export async function confirmAction(options: ConfirmOptions): Promise<boolean> {
       onClose={() => close(false)}
       footer={
         <>
-          <button type="button" className="btn" onClick={() => close(false)}>
+          <button
+            type="button"
+            className="btn"
+            data-autofocus={options.cancelByDefault === true ? true : undefined}
+            onClick={() => close(false)}
+          >
             {options.cancel ?? translate("common.cancel")}
           </button>
           <button
             type="button"
             className={options.danger ? "btn danger solid" : "btn primary"}
-            data-autofocus
+            data-autofocus={options.cancelByDefault === true ? undefined : true}
             onClick={() => close(true)}
           >
             {options.ok}
@@ -303,7 +310,10 @@ function PromptDialog({ options, close }: { options: PromptOptions; close: Close
           onChange={(event) => setText(event.target.value)}
           onKeyDown={(event) => {
             event.stopPropagation();
-            if (event.key === "Enter") close(text);
+            if (event.key !== "Enter") return;
+            // Otherwise the key presses the button that gets the focus back once the dialog goes.
+            event.preventDefault();
+            close(text);
           }}
         />
       </label>
