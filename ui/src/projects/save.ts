@@ -51,6 +51,7 @@ export async function saveDocProject(docId: string, saveAs = false): Promise<boo
       store().patchDocState(docId, {
         projectPath: path,
         dirty: now.model !== saved.model,
+        saved: saved.model,
         recoveredFrom: undefined,
       });
     }
@@ -83,12 +84,13 @@ export async function saveAnnexProject(annexId: string, saveAs = false): Promise
       store().patchAnnexState(annexId, {
         projectPath: path,
         dirty: now.project !== saved.project,
+        saved: saved.project,
         recoveredFrom: undefined,
       });
     }
     for (const doc of built.docs) {
       const current = store().docs[doc.id];
-      if (current?.model === doc) store().patchDocState(doc.id, { dirty: false });
+      if (current?.model === doc) store().patchDocState(doc.id, { dirty: false, saved: doc });
     }
     discardAutosaves(saved);
     announceSaved(path);

@@ -15,12 +15,20 @@ export interface History<T> {
   /** Redo snapshots, next first. */
   future: T[];
   dirty: boolean;
+  /**
+   * The value as its file holds it, when it is in one: stepping back to it leaves nothing unsaved.
+   * Undefined for work that exists in no file yet.
+   */
+  saved?: T;
   lastMergeKey?: string;
   lastMergeAt: number;
 }
 
 /** A history with the value it is the history of. */
 export type Tracked<T> = History<T> & { value: T };
+
+/** Whether a value differs from what its file holds. */
+const unsaved = <T>(tracked: History<T>, value: T) => tracked.saved === undefined || value !== tracked.saved;
 
 function withPast<T>(past: T[], snapshot: T): T[] {
   const next = [...past, snapshot];
@@ -44,9 +52,10 @@ export function committed<T>(
     mergeKey === tracked.lastMergeKey &&
     now - (tracked.lastMergeAt || 0) < MERGE_WINDOW_MS;
   return {
+    ...tracked,
     past: merges ? tracked.past : withPast(tracked.past, tracked.value),
     future: [],
-    dirty: true,
+    dirty: unsaved(tracked, next),
     lastMergeKey: mergeKey,
     lastMergeAt: now,
     value: next,
@@ -59,7 +68,7 @@ export function recordedFrom<T>(tracked: Tracked<T>, base: T): Tracked<T> {
     ...tracked,
     past: withPast(tracked.past, base),
     future: [],
-    dirty: true,
+    dirty: unsaved(tracked, tracked.value),
     lastMergeKey: undefined,
   };
 }
@@ -69,9 +78,10 @@ export function steppedBack<T>(tracked: Tracked<T>): Tracked<T> | null {
   const previous = tracked.past.at(-1);
   if (previous === undefined) return null;
   return {
+    ...tracked,
     past: tracked.past.slice(0, -1),
     future: [tracked.value, ...tracked.future],
-    dirty: true,
+    dirty: unsaved(tracked, previous),
     lastMergeKey: undefined,
     lastMergeAt: tracked.lastMergeAt,
     value: previous,
@@ -83,9 +93,10 @@ export function steppedForward<T>(tracked: Tracked<T>): Tracked<T> | null {
   const next = tracked.future[0];
   if (next === undefined) return null;
   return {
+    ...tracked,
     past: withPast(tracked.past, tracked.value),
     future: tracked.future.slice(1),
-    dirty: true,
+    dirty: unsaved(tracked, next),
     lastMergeKey: undefined,
     lastMergeAt: tracked.lastMergeAt,
     value: next,

@@ -118,14 +118,36 @@ describe("undo, redo and gestures", () => {
     s().redo("d1");
     expect(entry().dirty).toBe(false);
     s().commit("d1", rotate(90));
-    s().patchDocState("d1", { dirty: false });
+    // Saved here, as a project save marks it.
+    s().patchDocState("d1", { dirty: false, saved: entry().model });
     s().undo("d1");
     expect(entry().model.pages[0]?.rotation).toBe(0);
     expect(entry().dirty).toBe(true);
     s().redo("d1");
     expect(entry().model.pages[0]?.rotation).toBe(90);
+    expect(entry().dirty).toBe(false);
     expect(entry().past).toHaveLength(1);
     expect(entry().future).toHaveLength(0);
+  });
+
+  it("is unsaved exactly while it differs from what its file holds", () => {
+    s().addDoc(doc());
+    s().commit("d1", rotate(90));
+    expect(entry().dirty).toBe(true);
+    s().undo("d1");
+    expect(entry().dirty).toBe(false);
+    // A gesture counts as a step like any other.
+    s().beginGesture("d1");
+    s().live("d1", rotate(90));
+    s().endGesture("d1");
+    expect(entry().dirty).toBe(true);
+    s().undo("d1");
+    expect(entry().dirty).toBe(false);
+    // Work that is in no file stays unsaved however far it is undone.
+    s().addDoc(doc("d2"), { dirty: true });
+    s().commit("d2", rotate(90));
+    s().undo("d2");
+    expect(entry("d2").dirty).toBe(true);
   });
 
   it("records a gesture as one step, and nothing for a gesture that changed nothing", () => {

@@ -166,8 +166,8 @@ interface Lens<E, T> {
 }
 
 function tracked<E extends History<T>, T>(entry: E, lens: Lens<E, T>): Tracked<T> {
-  const { past, future, dirty, lastMergeKey, lastMergeAt } = entry;
-  return { past, future, dirty, lastMergeKey, lastMergeAt, value: lens.value(entry) };
+  const { past, future, dirty, saved, lastMergeKey, lastMergeAt } = entry;
+  return { past, future, dirty, saved, lastMergeKey, lastMergeAt, value: lens.value(entry) };
 }
 
 const docLens: Lens<DocEntry, DocumentModel> = {
@@ -264,6 +264,8 @@ export const appStore = create<AppState>()(
           lastMergeAt: 0,
           ...extra,
         };
+        // Work that is changed from the start is in no file yet.
+        if (!entry.dirty && !("saved" in (extra ?? {}))) entry.saved = docModel;
         putDoc(entry);
         if (open) get().openTab({ kind: "editor", docId: docModel.id });
         return docModel.id;
@@ -333,6 +335,7 @@ export const appStore = create<AppState>()(
           lastMergeAt: 0,
           ...extra,
         };
+        if (!entry.dirty && !("saved" in (extra ?? {}))) entry.saved = annexProject;
         putAnnex(entry);
         get().openTab({ kind: "annex", annexId: id });
         return id;
