@@ -174,11 +174,15 @@ void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
     const bool directory = args.flag("directory");
     const std::vector<Filter> filters = args.filters();
     const std::optional<std::string> default_path = args.text("defaultPath");
+    const std::optional<std::string> accept = args.text("accept");
+    const std::optional<std::string> cancel = args.text("cancel");
     if (!args.error().empty()) return reply(ErrorReply(args.error()));
 
+    // Without the interface's words for the buttons GTK uses its own, in the process's language.
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.value_or(directory ? "Choose a folder" : "Open").c_str(), shell.window(),
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        accept ? accept->c_str() : nullptr, cancel ? cancel->c_str() : nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -197,6 +201,8 @@ struct SaveDialog {
     Shell* shell;
     GObjectPtr<GtkFileChooserNative> dialog;
     std::string title;
+    std::optional<std::string> accept;
+    std::optional<std::string> cancel;
     ReplaceQuestion question;
     std::vector<Filter> filters;
     std::vector<GtkFileFilter*> gtk_filters;
@@ -264,8 +270,9 @@ void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
 }
 
 void show_save_dialog(std::unique_ptr<SaveDialog> state) {
-    state->dialog.reset(gtk_file_chooser_native_new(state->title.c_str(), state->shell->window(),
-                                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
+    state->dialog.reset(gtk_file_chooser_native_new(
+        state->title.c_str(), state->shell->window(), GTK_FILE_CHOOSER_ACTION_SAVE,
+        state->accept ? state->accept->c_str() : nullptr, state->cancel ? state->cancel->c_str() : nullptr));
     GtkFileChooserNative* dialog = state->dialog.get();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -287,6 +294,8 @@ void dialog_save(Shell& shell, const json& raw, ReplyFn reply) {
     auto state = std::make_unique<SaveDialog>();
     state->shell = &shell;
     state->title = args.text("title").value_or("Save");
+    state->accept = args.text("accept");
+    state->cancel = args.text("cancel");
     state->question = args.replace_question();
     state->filters = args.filters();
     state->target = split_default_path(args.text("defaultPath").value_or(""));

@@ -60,6 +60,9 @@ export interface DialogFilter {
 
 export interface OpenDialogOptions {
   title?: string;
+  /** The texts of the accepting and the cancelling button. */
+  accept?: string;
+  cancel?: string;
   multiple?: boolean;
   directory?: boolean;
   filters?: DialogFilter[];
@@ -68,6 +71,8 @@ export interface OpenDialogOptions {
 
 export interface SaveDialogOptions {
   title?: string;
+  accept?: string;
+  cancel?: string;
   defaultPath?: string;
   filters?: DialogFilter[];
   /** The question before an existing file is replaced; "{name}" in the heading is the file's name. */

@@ -1,7 +1,7 @@
 // The window's own operations (native dialogs, the opener, the title, closing) and the events the
 // window sends. With `api.ts` for the commands, the only way to the bridge.
 
-import { native as bridged, type SaveDialogOptions } from "../bridge";
+import { native as bridged, type OpenDialogOptions, type SaveDialogOptions } from "../bridge";
 import { translate } from "./i18n/translate";
 
 export type {
@@ -25,8 +25,25 @@ function replaceQuestion(): NonNullable<SaveDialogOptions["replaceQuestion"]> {
   };
 }
 
+/**
+ * The file choosers speak the interface's language in their titles and buttons, whatever language
+ * the system's own toolkit would use.
+ */
 export const native = {
   ...bridged,
+  openDialog: (options: OpenDialogOptions) =>
+    bridged.openDialog({
+      title: translate(options.directory ? "dialog.chooseFolder" : "dialog.open"),
+      accept: translate(options.directory ? "dialog.choose" : "dialog.openButton"),
+      cancel: translate("common.cancel"),
+      ...options,
+    }),
   saveDialog: (options: SaveDialogOptions) =>
-    bridged.saveDialog({ replaceQuestion: replaceQuestion(), ...options }),
+    bridged.saveDialog({
+      title: translate("dialog.save"),
+      accept: translate("dialog.saveButton"),
+      cancel: translate("common.cancel"),
+      replaceQuestion: replaceQuestion(),
+      ...options,
+    }),
 };
