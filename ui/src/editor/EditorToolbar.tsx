@@ -6,6 +6,7 @@ import {
   Copy,
   Crop,
   Download,
+  EllipsisVertical,
   Eraser,
   FileImage,
   FileOutput,
@@ -40,7 +41,7 @@ import {
   Undo2,
   X,
 } from "lucide-react";
-import { memo } from "react";
+import { memo, type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { saveDocProject } from "../projects/save";
@@ -192,26 +193,160 @@ const REDACT_TOOLS: ToolGroup = [
   ["redactText", Baseline, null],
 ];
 
-function ToolButtons({ docId, tools }: { docId: string; tools: ToolGroup }) {
-  const t = useTranslate();
-  const current = watchDocView(docId, (v) => v.tool);
+/** One button of the strip, drawn there or, when the strip is too narrow, listed in its menu. */
+interface ToolbarAction {
+  label: string;
+  icon: typeof Copy;
+  shortcut?: string | null;
+  pressed?: boolean;
+  disabled?: boolean;
+  run: () => void;
+}
+
+function toolActions(docId: string, tools: ToolGroup, current: ToolId, t: typeof translate): ToolbarAction[] {
+  return tools.map(([tool, icon, letter]) => {
+    const notYet = toolNotYet(tool);
+    const label = t(`tool.${tool}`);
+    return {
+      label: notYet ? t("tool.notYet", { tool: label, limit: t(`limit.${notYet}`) }) : label,
+      icon,
+      shortcut: notYet ? null : letter,
+      pressed: current === tool,
+      disabled: notYet !== null,
+      run: () => chooseTool(docId, tool),
+    };
+  });
+}
+
+function ActionButtons({ actions, dir }: { actions: ToolbarAction[]; dir?: "ltr" }) {
   return (
-    <div className="group">
-      {tools.map(([tool, Icon, letter]) => {
-        const notYet = toolNotYet(tool);
-        const label = t(`tool.${tool}`);
-        return (
-          <IconButton
-            key={tool}
-            label={notYet ? t("tool.notYet", { tool: label, limit: t(`limit.${notYet}`) }) : label}
-            shortcut={notYet ? null : letter}
-            pressed={current === tool}
-            disabled={notYet !== null}
-            onClick={() => chooseTool(docId, tool)}
-            icon={<Icon size={16} />}
-          />
-        );
-      })}
+    <div className="group" dir={dir}>
+      {actions.map((action) => (
+        <IconButton
+          key={action.label}
+          label={action.label}
+          shortcut={action.shortcut}
+          pressed={action.pressed}
+          disabled={action.disabled}
+          onClick={action.run}
+          icon={<action.icon size={16} />}
+        />
+      ))}
+    </div>
+  );
+}
+
+interface Section {
+  key: string;
+  actions: ToolbarAction[];
+  dir?: "ltr";
+}
+
+/** The width kept for the menu button that takes what does not fit. */
+const MORE_BUTTON = 40;
+
+/** How many sections, from the start, fit in `available` pixels; the rest go to the menu. */
+export function sectionsThatFit(widths: number[], available: number, moreButton = MORE_BUTTON): number {
+  const all = widths.reduce((sum, width) => sum + width, 0);
+  if (all <= available) return widths.length;
+  let used = 0;
+  let count = 0;
+  for (const width of widths) {
+    if (used + width > available - moreButton) break;
+    used += width;
+    count += 1;
+  }
+  return count;
+}
+
+/**
+ * The sections after the first, start to end; those that do not fit the strip's width are listed
+ * in a menu behind a button at its end, which says how many tools it holds.
+ */
+function FittedSections({ sections, lead }: { sections: Section[]; lead: ReactNode }) {
+  const t = useTranslate();
+  const strip = useRef<HTMLDivElement>(null);
+  const widths = useRef(new Map<string, number>());
+  const [shown, setShown] = useState(sections.length);
+  const keys = sections.map((section) => section.key).join(" ");
+
+  const fit = useCallback(() => {
+    const node = strip.current;
+    if (!node) return;
+    for (const child of node.querySelectorAll<HTMLElement>("[data-section]")) {
+      widths.current.set(child.dataset.section ?? "", child.getBoundingClientRect().width);
+    }
+    const leadWidth = node.querySelector<HTMLElement>("[data-lead]")?.getBoundingClientRect().width ?? 0;
+    const style = getComputedStyle(node);
+    const gap = Number.parseFloat(style.columnGap) || 0;
+    const available =
+      node.clientWidth -
+      leadWidth -
+      Number.parseFloat(style.paddingInlineStart) -
+      Number.parseFloat(style.paddingInlineEnd);
+    const next = sectionsThatFit(
+      keys.split(" ").map((key) => (widths.current.get(key) ?? 0) + gap),
+      available,
+    );
+    setShown((before) => (before === next ? before : next));
+  }, [keys]);
+
+  useLayoutEffect(() => {
+    fit();
+    const node = strip.current;
+    if (!node || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => fit());
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [fit]);
+
+  const hidden = sections.slice(shown);
+  const last = sections.length - 1;
+  const openOverflow = (button: HTMLElement) => {
+    const items: MenuItem[] = [];
+    for (const section of hidden) {
+      if (items.length > 0) items.push({ separator: true });
+      for (const action of section.actions) {
+        items.push({
+          label: action.pressed ? `${action.label} ✓` : action.label,
+          icon: <action.icon size={15} />,
+          kbd: action.shortcut ?? undefined,
+          disabled: action.disabled,
+          run: action.run,
+        });
+      }
+    }
+    openMenuFrom(button, items);
+  };
+  const count = hidden.reduce((sum, section) => sum + section.actions.length, 0);
+  return (
+    <div className="toolbar" ref={strip}>
+      <div className="toolbar-section" data-lead>
+        {lead}
+      </div>
+      {sections.slice(0, shown).map((section, index) => (
+        <div
+          className={`toolbar-section${index === last ? " end" : ""}`}
+          key={section.key}
+          data-section={section.key}
+        >
+          {index === last ? null : <div className="sep" />}
+          <ActionButtons actions={section.actions} dir={section.dir} />
+        </div>
+      ))}
+      {hidden.length > 0 && (
+        <button
+          type="button"
+          className="icon-btn toolbar-overflow"
+          title={t("toolbar.overflow", { n: count })}
+          aria-label={t("toolbar.overflow", { n: count })}
+          aria-haspopup="menu"
+          onClick={(event) => openOverflow(event.currentTarget)}
+        >
+          <EllipsisVertical size={16} />
+          <span className="overflow-count">{count}</span>
+        </button>
+      )}
     </div>
   );
 }
@@ -221,123 +356,117 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
   const t = useTranslate();
   const canUndo = appStore((s) => (s.docs[docId]?.past.length ?? 0) > 0);
   const canRedo = appStore((s) => (s.docs[docId]?.future.length ?? 0) > 0);
+  const tool = watchDocView(docId, (v) => v.tool);
   const searchOpen = watchDocView(docId, (v) => v.search.open);
   const showThumbs = watchDocView(docId, (v) => v.showThumbs);
   const showProps = watchDocView(docId, (v) => v.showProps);
 
-  return (
-    <div className="toolbar">
-      <div className="group">
-        <button
-          type="button"
-          className="icon-btn save-project"
-          title={`${t("action.saveProject")} (Ctrl+S)`}
-          aria-label={t("action.saveProject")}
-          onClick={() => void saveDocProject(docId)}
-        >
-          <Save size={16} />
-        </button>
-        <button
-          type="button"
-          className="btn primary"
-          title={`${t("action.export")} (Ctrl+E)`}
-          onClick={() => void openExportDialog(docId)}
-        >
-          <Download size={16} />
-          <span>{t("action.export")}</span>
-        </button>
-        <IconButton
-          label={t("action.more")}
-          onClick={(e) => openMenuFrom(e.currentTarget, toolbarMenuItems(docId))}
-          icon={<MoreHorizontal size={16} />}
-        />
-      </div>
-      <div className="sep" />
-      {/* Undo and redo keep their order and their arrows in Hebrew too: they run along time, as
-          playback controls do, not along the line of text. */}
-      <div className="group" dir="ltr">
-        <IconButton
-          label={t("action.undo")}
-          shortcut="Ctrl+Z"
-          disabled={!canUndo}
-          onClick={() => undoDoc(docId)}
-          icon={<Undo2 size={16} />}
-        />
-        <IconButton
-          label={t("action.redo")}
-          shortcut="Ctrl+Y"
-          disabled={!canRedo}
-          onClick={() => redoDoc(docId)}
-          icon={<Redo2 size={16} />}
-        />
-      </div>
-      <div className="sep" />
-      <ToolButtons docId={docId} tools={POINTER_TOOLS} />
-      <div className="sep" />
-      <ToolButtons docId={docId} tools={SHAPE_TOOLS} />
-      <div className="sep" />
-      <ToolButtons docId={docId} tools={INK_TOOLS} />
-      <div className="sep" />
-      <div className="group">
-        <IconButton
-          label={t("tool.image")}
-          onClick={() => void placeImage(docId)}
-          icon={<ImagePlus size={16} />}
-        />
-      </div>
-      <div className="sep" />
-      <ToolButtons docId={docId} tools={REDACT_TOOLS} />
-      <div className="sep" />
-      <div className="group">
-        <IconButton
-          label={t("action.insertPages")}
-          onClick={() => void openInsertPagesDialog(docId)}
-          icon={<FilePlus2 size={16} />}
-        />
-        <IconButton
-          label={t("action.rotateLeft")}
-          onClick={() => rotatePages(docId, targetPages(docId), -90)}
-          icon={<RotateCcw size={16} />}
-        />
-        <IconButton
-          label={t("action.rotateRight")}
-          onClick={() => rotatePages(docId, targetPages(docId), 90)}
-          icon={<RotateCw size={16} />}
-        />
-      </div>
-      <div className="sep" />
+  const sections: Section[] = [
+    {
+      // Undo and redo keep their order and their arrows in Hebrew too: they run along time, as
+      // playback controls do, not along the line of text.
+      key: "history",
+      dir: "ltr",
+      actions: [
+        {
+          label: t("action.undo"),
+          icon: Undo2,
+          shortcut: "Ctrl+Z",
+          disabled: !canUndo,
+          run: () => undoDoc(docId),
+        },
+        {
+          label: t("action.redo"),
+          icon: Redo2,
+          shortcut: "Ctrl+Y",
+          disabled: !canRedo,
+          run: () => redoDoc(docId),
+        },
+      ],
+    },
+    { key: "pointer", actions: toolActions(docId, POINTER_TOOLS, tool, t) },
+    { key: "shapes", actions: toolActions(docId, SHAPE_TOOLS, tool, t) },
+    { key: "ink", actions: toolActions(docId, INK_TOOLS, tool, t) },
+    {
+      key: "image",
+      actions: [{ label: t("tool.image"), icon: ImagePlus, run: () => void placeImage(docId) }],
+    },
+    { key: "redact", actions: toolActions(docId, REDACT_TOOLS, tool, t) },
+    {
+      key: "pages",
+      actions: [
+        { label: t("action.insertPages"), icon: FilePlus2, run: () => void openInsertPagesDialog(docId) },
+        {
+          label: t("action.rotateLeft"),
+          icon: RotateCcw,
+          run: () => rotatePages(docId, targetPages(docId), -90),
+        },
+        {
+          label: t("action.rotateRight"),
+          icon: RotateCw,
+          run: () => rotatePages(docId, targetPages(docId), 90),
+        },
+      ],
+    },
+    {
+      key: "stamps",
+      actions: [
+        { label: t("tool.signature"), icon: Signature, run: () => void openSignatureDialog(docId) },
+        { label: t("action.decorations"), icon: Stamp, run: () => openDecorationsDialog(docId) },
+      ],
+    },
+    {
+      key: "panels",
+      actions: [
+        {
+          label: t("action.search"),
+          icon: Search,
+          shortcut: "Ctrl+F",
+          pressed: searchOpen,
+          run: () => viewStore.patch(docId, (v) => ({ search: { ...v.search, open: !v.search.open } })),
+        },
+        {
+          label: t("action.toggleThumbs"),
+          icon: PanelLeft,
+          pressed: showThumbs,
+          run: () => viewStore.patch(docId, (v) => ({ showThumbs: !v.showThumbs })),
+        },
+        {
+          label: t("action.toggleProps"),
+          icon: PanelRight,
+          pressed: showProps,
+          run: () => viewStore.patch(docId, (v) => ({ showProps: !v.showProps })),
+        },
+      ],
+    },
+  ];
+
+  const lead = (
+    <div className="group">
+      <button
+        type="button"
+        className="icon-btn save-project"
+        title={`${t("action.saveProject")} (Ctrl+S)`}
+        aria-label={t("action.saveProject")}
+        onClick={() => void saveDocProject(docId)}
+      >
+        <Save size={16} />
+      </button>
+      <button
+        type="button"
+        className="btn primary"
+        title={`${t("action.export")} (Ctrl+E)`}
+        onClick={() => void openExportDialog(docId)}
+      >
+        <Download size={16} />
+        <span>{t("action.export")}</span>
+      </button>
       <IconButton
-        label={t("tool.signature")}
-        onClick={() => void openSignatureDialog(docId)}
-        icon={<Signature size={16} />}
+        label={t("action.more")}
+        onClick={(e) => openMenuFrom(e.currentTarget, toolbarMenuItems(docId))}
+        icon={<MoreHorizontal size={16} />}
       />
-      <IconButton
-        label={t("action.decorations")}
-        onClick={() => openDecorationsDialog(docId)}
-        icon={<Stamp size={16} />}
-      />
-      <div className="grow" />
-      <div className="group">
-        <IconButton
-          label={t("action.search")}
-          shortcut="Ctrl+F"
-          pressed={searchOpen}
-          onClick={() => viewStore.patch(docId, (v) => ({ search: { ...v.search, open: !v.search.open } }))}
-          icon={<Search size={16} />}
-        />
-        <IconButton
-          label={t("action.toggleThumbs")}
-          pressed={showThumbs}
-          onClick={() => viewStore.patch(docId, (v) => ({ showThumbs: !v.showThumbs }))}
-          icon={<PanelLeft size={16} />}
-        />
-        <IconButton
-          label={t("action.toggleProps")}
-          pressed={showProps}
-          onClick={() => viewStore.patch(docId, (v) => ({ showProps: !v.showProps }))}
-          icon={<PanelRight size={16} />}
-        />
-      </div>
     </div>
   );
+  return <FittedSections sections={sections} lead={lead} />;
 });

@@ -18,6 +18,8 @@ interface MenuState {
   y: number;
   /** The menu's end edge goes at x, not its start edge (a menu dropping from a button in Hebrew). */
   fromEnd?: boolean;
+  /** The button it drops from: the menu takes the keyboard, and gives it back there. */
+  opener?: HTMLElement;
   items: MenuItem[] | null;
 }
 
@@ -30,18 +32,51 @@ export function openContextMenu(
   items: MenuItem[],
 ) {
   event.preventDefault?.();
-  menuStore.setState({ x: event.clientX, y: event.clientY, fromEnd: false, items });
+  menuStore.setState({ x: event.clientX, y: event.clientY, fromEnd: false, opener: undefined, items });
 }
 
 /** A menu that drops from a button: under it, aligned with its start edge. */
 export function openMenuFrom(button: HTMLElement, items: MenuItem[]) {
   const rect = button.getBoundingClientRect();
   const rtl = getComputedStyle(button).direction === "rtl";
-  menuStore.setState({ x: rtl ? rect.right : rect.left, y: rect.bottom + 4, fromEnd: rtl, items });
+  menuStore.setState({
+    x: rtl ? rect.right : rect.left,
+    y: rect.bottom + 4,
+    fromEnd: rtl,
+    opener: button,
+    items,
+  });
 }
 
 export function closeContextMenu() {
   menuStore.setState({ items: null });
+}
+
+/** The arrows, Home and End move among a menu's items; Enter and Space press the one focused. */
+function onMenuKey(event: KeyboardEvent, menu: HTMLElement | null): void {
+  const items = menu ? [...menu.querySelectorAll<HTMLButtonElement>(".ctx-item:not(:disabled)")] : [];
+  const at = items.indexOf(document.activeElement as HTMLButtonElement);
+  const moves: Record<string, number | undefined> = {
+    ArrowDown: at + 1,
+    ArrowUp: at < 0 ? items.length - 1 : at - 1,
+    Home: 0,
+    End: items.length - 1,
+  };
+  const to = moves[event.key];
+  if (to !== undefined && items.length > 0) {
+    event.preventDefault();
+    event.stopPropagation();
+    items[(to + items.length) % items.length]?.focus();
+    return;
+  }
+  if ((event.key === "Enter" || event.key === " ") && at >= 0) return;
+  const { opener } = menuStore.getState();
+  closeContextMenu();
+  if (event.key === "Escape") {
+    event.preventDefault();
+    event.stopPropagation();
+    opener?.focus();
+  }
 }
 
 /** Where a menu of the given size goes so that it stays 6 px inside the window. */
@@ -57,7 +92,7 @@ export function placeMenu(
 }
 
 export function ContextMenuHost() {
-  const { x, y, fromEnd, items } = menuStore();
+  const { x, y, fromEnd, opener, items } = menuStore();
   const menu = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
 
@@ -73,18 +108,24 @@ export function ContextMenuHost() {
     );
   }, [x, y, fromEnd, items]);
 
+  // Only once it is placed: a hidden menu cannot take the focus.
+  useEffect(() => {
+    if (position && opener) menu.current?.querySelector<HTMLElement>(".ctx-item:not(:disabled)")?.focus();
+  }, [position, opener]);
+
   useEffect(() => {
     if (!items) return;
     // Wait one turn so that the press that opened the menu does not close it.
+    const onKey = (event: KeyboardEvent) => onMenuKey(event, menu.current);
     const timer = setTimeout(() => {
       window.addEventListener("pointerdown", closeContextMenu);
-      window.addEventListener("keydown", closeContextMenu);
+      window.addEventListener("keydown", onKey, true);
       window.addEventListener("blur", closeContextMenu);
     }, 0);
     return () => {
       clearTimeout(timer);
       window.removeEventListener("pointerdown", closeContextMenu);
-      window.removeEventListener("keydown", closeContextMenu);
+      window.removeEventListener("keydown", onKey, true);
       window.removeEventListener("blur", closeContextMenu);
     };
   }, [items]);
@@ -117,6 +158,7 @@ export function ContextMenuHost() {
             disabled={item.disabled}
             onClick={() => {
               closeContextMenu();
+              opener?.focus();
               item.run?.();
             }}
           >

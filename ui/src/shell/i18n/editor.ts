@@ -7,6 +7,7 @@ export const editorHe = {
   "action.more": "פעולות נוספות",
   "action.redo": "ביצוע חוזר",
   "action.undo": "ביטול פעולה",
+  "toolbar.overflow": "עוד {n} כלים שאין להם מקום",
   "check.content": "עמוד {page}: לא ניתן היה לקרוא את תוכן העמוד",
   "check.contentFile": "לא ניתן היה לקרוא את תוכן העמוד",
   "check.eraseFailed":
@@ -109,6 +110,7 @@ export const editorEn: Record<keyof typeof editorHe, string> = {
   "action.more": "More actions",
   "action.redo": "Redo",
   "action.undo": "Undo",
+  "toolbar.overflow": "{n} more tools that do not fit",
   "check.content": "Page {page}: the page content could not be read",
   "check.contentFile": "Page content could not be read",
   "check.eraseFailed":
