@@ -11,13 +11,20 @@ import zlib
 from pathlib import Path
 
 from harness import Program, ask_window_to_close, check, wait_for, write_pdf
+from person import Person, open_windows
 from procs import descendants, name_of
 
 # The pages are drawn only near the screen; the status bar tells how many there are ("page 1 of 2").
 PAGE_COUNT = """const t = document.querySelector('.editor:not([hidden]) .statusbar > span')?.textContent || '';
                 const m = t.match(/(\\d+)\\D*$/); return m ? Number(m[1]) : -1"""
-UNDO = ".toolbar .group[dir=ltr] button:first-child"
-REDO = ".toolbar .group[dir=ltr] button:last-child"
+UNDO = ".editor:not([hidden]) .toolbar .group[dir=ltr] button:first-child"
+REDO = ".editor:not([hidden]) .toolbar .group[dir=ltr] button:last-child"
+SAVE = ".editor:not([hidden]) .toolbar .save-project"
+MORE = ".editor:not([hidden]) .toolbar .group:first-child .icon-btn:last-child"
+SETTINGS = ".topbar-actions button:last-child"
+# The native file choosers are titled in the interface's language.
+OPEN_TITLE = "פתיחת קבצים"
+SAVE_PROJECT_TITLE = "שמירת פרויקט"
 
 
 def page(id_, source_id, index):
@@ -63,29 +70,12 @@ def program_on_a_project(desktop, name):
     return project, program
 
 
-def js_click(program, css, timeout=10):
-    """Clicks the first element that `css` finds, once it is there and enabled."""
-    wait_for(f"something to click at {css}", lambda: program.js(
-        "const e = document.querySelector(arguments[0]); const ready = !!e && !e.disabled;"
-        "if (ready) e.click(); return ready", css), timeout)
-
-
-def click_labelled(program, css, text, timeout=10):
-    """Clicks the element under `css` whose text is `text`, once there is one."""
-    wait_for(f"{text!r} at {css}", lambda: program.js(
-        "const e = [...document.querySelectorAll(arguments[0])].find(e => e.textContent === arguments[1]);"
-        "if (e) e.click(); return !!e", css, text), timeout)
-
-
 def pages_shown(program, count, timeout=30):
     wait_for(f"{count} pages", lambda: program.js(PAGE_COUNT) == count, timeout)
 
 
-def key_chord(program, *keys):
-    down = [{"type": "keyDown", "value": k} for k in keys]
-    up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
-    program.command("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": down + up}]})
-    program.command("DELETE", "/actions")
+def modal_text(program):
+    return program.js("const m = document.querySelector('.modal'); return m && m.textContent")
 
 
 def unsaved_mark(program):
@@ -118,15 +108,23 @@ def a_saved_project_reopens_with_its_history_after_its_files_are_gone(desktop):
     project = desktop.tmp / "brief.qvale"
     first, second = write_project(desktop, project)
     program = Program(desktop, files=[project])
+    person = Person(program)
     try:
         pages_shown(program, 2)
-        js_click(program, UNDO)
+        person.click(UNDO)
         pages_shown(program, 1)
         check(unsaved_mark(program), "undoing left no unsaved mark on the tab")
-        key_chord(program, "\ue009", "s")  # Ctrl+S
+        person.keys("ctrl+s")
         wait_for("the save to be reported", lambda: program.js(
             "return document.querySelector('.toast.success') !== null"))
         check(not unsaved_mark(program), "the saved document still shows the unsaved mark")
+        # Back and forth to the state just saved: nothing is unsaved there.
+        person.click(REDO)
+        pages_shown(program, 2)
+        wait_for("the unsaved mark after a redo", lambda: unsaved_mark(program), 5)
+        person.click(UNDO)
+        pages_shown(program, 1)
+        wait_for("the unsaved mark to go at the saved state", lambda: not unsaved_mark(program), 5)
         program.screenshot("project-saved")
         quit_program(desktop, program, "brief — Quirevale")
     except BaseException:
@@ -140,9 +138,10 @@ def a_saved_project_reopens_with_its_history_after_its_files_are_gone(desktop):
     second.unlink()
 
     program = Program(desktop, files=[project])
+    person = Person(program)
     try:
         pages_shown(program, 1)
-        js_click(program, REDO)
+        person.click(REDO)
         pages_shown(program, 2)
         check(program.js(f"return !document.querySelector('{UNDO}').disabled"), "nothing left to undo")
         program.screenshot("project-reopened-without-its-files")
@@ -151,11 +150,12 @@ def a_saved_project_reopens_with_its_history_after_its_files_are_gone(desktop):
 
 
 def autosave_every_five_seconds(program):
-    js_click(program, ".topbar-actions button:last-child")
-    field = wait_for("the autosave field", lambda: program.find(".settings input[inputmode=decimal]"))
-    element = list(field.values())[0]
-    program.command("POST", f"/element/{element}/clear", {})
-    program.command("POST", f"/element/{element}/value", {"text": "5\ue007"})
+    person = Person(program)
+    person.click(SETTINGS)
+    person.click(".settings input[inputmode=decimal]")
+    person.keys("ctrl+a")
+    person.type("5")
+    person.keys("Return")
     wait_for("the interval to be saved", lambda: '"autosaveSeconds": 5' in (
         (program.desktop.data_dir / "settings.json").read_text()
         if (program.desktop.data_dir / "settings.json").exists() else ""), 10)
@@ -171,37 +171,87 @@ def reset_settings(desktop):
 
 
 def killed_work_is_recovered_from_its_autosave(desktop):
-    _, program = program_on_a_project(desktop, "recover.qvale")
+    project, program = program_on_a_project(desktop, "recover.qvale")
+    person = Person(program)
     try:
         autosave_every_five_seconds(program)
-        js_click(program, ".tab:nth-child(2)")
-        js_click(program, UNDO)
+        person.click(".tab:nth-child(2)")
+        person.click(UNDO)
         pages_shown(program, 1)
         written = wait_for("an autosave file", lambda: autosave_files(desktop), 15)
         check(len(manifest_of(written[0])["docs"]["brief"]["pages"]) == 1, "the autosave missed the change")
     finally:
         kill_program(program)
 
+    projects_before = sorted(desktop.tmp.glob("*.qvale"))
     program = Program(desktop)
+    person = Person(program)
     try:
-        recover = wait_for("the recovery offer", lambda: program.js(
-            "return document.querySelector('.recovery .btn.primary') !== null"))
-        check(recover, "no recovery offered")
+        person.box(".recovery .btn.primary", timeout=20)
+        offer = person.text(".recovery-list li")
+        check('"\u2068brief\u2069"' in offer, f"the recovery offer names no document: {offer!r}")
         program.screenshot("recovery-offered")
-        js_click(program, ".recovery .btn.primary")
+        person.click(".recovery .btn.primary")
         pages_shown(program, 1)
         check(unsaved_mark(program), "the recovered document is not marked unsaved")
         check(autosave_files(desktop) == written, "the autosave went before the work was written again")
         # The next pass writes the recovered work under its own key; only then does the old file go.
         wait_for("the recovered work's own autosave", lambda: (
             len(autosave_files(desktop)) == 1 and autosave_files(desktop) != written), 20)
-        js_click(program, ".tab:first-child")
+        # Saving the recovered work of a saved project writes that project, without asking where.
+        person.keys("ctrl+s")
+        wait_for("the save to be reported", lambda: program.js(
+            "return document.querySelector('.toast.success') !== null"), 10)
+        check(open_windows(desktop, SAVE_PROJECT_TITLE) == [] and open_windows(desktop, "Save") == [],
+              "saving the recovered project asked for a new file")
+        check(not unsaved_mark(program), "the saved document still shows the unsaved mark")
+        check(len(manifest_of(project)["docs"]["brief"]["pages"]) == 1, "the project was not written")
+        check(sorted(desktop.tmp.glob("*.qvale")) == projects_before,
+              f"a second copy was written: {sorted(desktop.tmp.glob('*.qvale'))}")
+        wait_for("the autosaves to go once the work is saved", lambda: autosave_files(desktop) == [], 5)
+        person.click(".tab:first-child")
         time.sleep(1)
-        check(not program.js("return document.querySelector('.recovery') !== null"),
-              "the recovered work is offered again")
+        check(not person.shown(".recovery"), "the recovered work is offered again")
     finally:
         kill_program(program)
         reset_settings(desktop)
+        for leftover in autosave_files(desktop):
+            leftover.unlink()
+
+
+def duplicate_document(person):
+    """The copy that "duplicate" opens is unsaved work from the start."""
+    person.click(MORE)
+    person.click(".ctx-item", "שכפול המסמך")  # "Duplicate document"
+    wait_for("the copy", lambda: unsaved_mark(person.program))
+
+
+def quitting_names_the_unsaved_work_and_enter_keeps_it(desktop):
+    pdf = desktop.tmp / "lease.pdf"
+    write_pdf(pdf, 1)
+    program = Program(desktop, files=[pdf])
+    person = Person(program)
+    try:
+        wait_for("the document", lambda: program.js(PAGE_COUNT) == 1)
+        duplicate_document(person)
+        ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("lease (2) — Quirevale"))
+        body = wait_for("the quit question", lambda: modal_text(program))
+        time.sleep(0.5)  # the dialog fades in
+        program.screenshot("quit-question")
+        check('"\u2068lease (2)\u2069"' in body and "נשמרו אוטומטית" in body, f"the question says {body!r}")
+        person.keys("Return")
+        time.sleep(0.5)
+        check(not person.shown(".modal"), "Enter left the question open")
+        check(open_windows(desktop, "lease (2) — Quirevale"), "Enter quit with unsaved work")
+        check(unsaved_mark(program), "the unsaved work went")
+        ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("lease (2) — Quirevale"))
+        wait_for("the quit question again", lambda: modal_text(program))
+        time.sleep(0.5)
+        person.click(".modal .btn.danger")  # quit
+        wait_for("the program to end", lambda: not [p for p in descendants(program.driver.pid)
+                                                     if name_of(p) == "quirevale"], 20)
+    finally:
+        program.close()
         for leftover in autosave_files(desktop):
             leftover.unlink()
 
@@ -216,23 +266,19 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
         folder.rmdir()
     folder.write_text("not a folder")  # every autosave write now fails
     program = Program(desktop, files=[pdf])
+    person = Person(program)
     try:
         wait_for("the document", lambda: program.js(PAGE_COUNT) == 1)
-        # The copy that "duplicate" opens is unsaved work from the start.
-        js_click(program, ".toolbar .group:first-child .icon-btn:last-child")
-        wait_for("the menu", lambda: program.js("return document.querySelector('.ctx-item') !== null"))
-        program.js("[...document.querySelectorAll('.ctx-item')].find(b => b.textContent.trim() === arguments[0])"
-                   ".click()", "שכפול המסמך")  # "Duplicate document"
-        wait_for("the copy", lambda: unsaved_mark(program))
+        duplicate_document(person)
         ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("unsaved (2) — Quirevale"))
-        body = wait_for("the quit question", lambda: program.js(
-            "const m = document.querySelector('.modal'); return m && m.textContent"))
+        body = wait_for("the quit question", lambda: modal_text(program))
         time.sleep(0.5)  # the dialog fades in
         program.screenshot("quit-autosave-failed")
         check("unsaved (2)" in body and "נשמרו אוטומטית" not in body, f"the question says {body!r}")
-        js_click(program, ".modal .btn:not(.danger)")
+        person.click(".modal .btn:not(.danger)")
         time.sleep(0.5)
-        check(program.js("return document.querySelector('.modal') === null"), "cancelling left the question")
+        check(not person.shown(".modal"), "cancelling left the question")
+        check(open_windows(desktop, "unsaved (2) — Quirevale"), "cancelling quit")
     finally:
         program.close()
         folder.unlink()
@@ -240,25 +286,26 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
 
 def an_older_version_opens_as_an_unsaved_copy(desktop):
     _, program = program_on_a_project(desktop, "versions.qvale")
+    person = Person(program)
     try:
-        js_click(program, UNDO)
+        person.click(UNDO)
         pages_shown(program, 1)
-        js_click(program, ".toolbar .save-project")
+        person.click(SAVE)
         wait_for("the save", lambda: not unsaved_mark(program))
-        js_click(program, REDO)  # unsaved again: opening the version must ask first
+        person.click(REDO)  # unsaved again: opening the version must ask first
         pages_shown(program, 2)
-        js_click(program, ".tab:first-child")
-        js_click(program, ".recent-line .icon-btn")
+        person.click(".tab:first-child")
+        person.click(".recent-line .icon-btn")
         wait_for("the versions", lambda: program.js(
             "return document.querySelectorAll('.versions-list .list-item').length") == 1)
         time.sleep(0.5)  # the dialog fades in
         program.screenshot("versions-dialog")
-        js_click(program, ".versions-list .list-item")
+        person.click(".versions-list .list-item")
         wait_for("the unsaved-work question", lambda: program.js(
             "const m = document.querySelector('.modal'); return m && m.querySelector('.btn.danger') !== null"))
         time.sleep(0.5)  # the dialog fades in
         program.screenshot("versions-asks-before-replacing")
-        js_click(program, ".modal .btn.danger")  # do not save
+        person.click(".modal .btn.danger")  # do not save
         pages_shown(program, 2)
         check(unsaved_mark(program), "the version opened as if it were saved")
     finally:
@@ -267,11 +314,13 @@ def an_older_version_opens_as_an_unsaved_copy(desktop):
 
 def language_and_theme_outlive_the_program(desktop):
     program = Program(desktop)
+    person = Person(program)
     try:
-        js_click(program, ".topbar-actions button:last-child")
-        click_labelled(program, ".settings button", "English")
+        person.click(SETTINGS)
+        person.click(".settings button", "English")
         wait_for("English", lambda: program.js("return document.documentElement.lang") == "en")
-        click_labelled(program, ".settings button", "Dark")
+        person.click(".settings button", "Dark")
+        wait_for("the dark theme", lambda: program.js("return document.documentElement.dataset.theme") == "dark")
         # The window closes at once, before the settings' own save would have run.
         quit_program(desktop, program, "Quirevale")
     except BaseException:
@@ -303,9 +352,10 @@ def images_become_one_pdf_document(desktop):
     write_png(folder / "scan-1.png", 300, 400, (200, 40, 40))
     write_png(folder / "scan-2.png", 400, 300, (40, 40, 200))
     program = Program(desktop)
+    person = Person(program)
     try:
-        click_labelled(program, ".card .card-title", "תמונות ל-PDF")
-        dialog = desktop.window_named("Open")
+        person.click(".card .card-title", "תמונות ל-PDF")
+        dialog = desktop.window_named(OPEN_TITLE)
         time.sleep(0.5)
         desktop.xdotool("windowfocus", "--sync", dialog)
         desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
@@ -321,7 +371,7 @@ def images_become_one_pdf_document(desktop):
         check("2" in title, f"the dialog counts the images as {title!r}")
         time.sleep(0.5)  # the dialog fades in
         program.screenshot("images-to-pdf-dialog")
-        js_click(program, ".modal .btn.primary")
+        person.click(".modal .btn.primary")
         pages_shown(program, 2)
         check(unsaved_mark(program), "the new document is not marked unsaved")
         check(program.js("return document.querySelector('.tab.active .tab-title').textContent") == "scan-1",
@@ -334,6 +384,7 @@ def images_become_one_pdf_document(desktop):
 JOURNEYS = [
     a_saved_project_reopens_with_its_history_after_its_files_are_gone,
     killed_work_is_recovered_from_its_autosave,
+    quitting_names_the_unsaved_work_and_enter_keeps_it,
     quitting_says_when_the_work_could_not_be_autosaved,
     an_older_version_opens_as_an_unsaved_copy,
     language_and_theme_outlive_the_program,

@@ -1,0 +1,100 @@
+"""What a person does to the window: the X server's own pointer and keyboard, aimed at what the page
+shows. WebDriver is used only to find where something is drawn and what it says."""
+
+import time
+
+from harness import check, wait_for
+from procs import descendants
+
+# Where an element is drawn, in CSS pixels of the view, once it is there, shown and enabled.
+BOX = """
+    const want = arguments[1];
+    const e = [...document.querySelectorAll(arguments[0])].find(e =>
+        (want === null || e.textContent.trim() === want) && e.getClientRects().length > 0 && !e.disabled);
+    if (!e) return null;
+    e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+"""
+
+
+class Person:
+    """One program's window, used with the mouse and the keys."""
+
+    def __init__(self, program):
+        self.program = program
+        self.desktop = program.desktop
+        self.window = None
+
+    def _window(self):
+        if self.window is None:
+            def probe():
+                for pid in descendants(self.program.driver.pid):
+                    found = self.desktop.xdotool("search", "--onlyvisible", "--pid", str(pid))
+                    if found.returncode == 0 and found.stdout.split():
+                        return found.stdout.split()[-1]
+                return None
+            self.window = wait_for("the program's window", probe, timeout=10)
+            # The view fills the window: a CSS pixel of the page is a pixel of the window.
+            shown = self.desktop.xdotool("getwindowgeometry", "--shell", self.window).stdout
+            size = dict(line.split("=", 1) for line in shown.split())
+            inner = self.program.js("return [innerWidth, innerHeight]")
+            check([int(size["WIDTH"]), int(size["HEIGHT"])] == inner,
+                  f"the view is {inner}, the window {size['WIDTH']}x{size['HEIGHT']}")
+        return self.window
+
+    def box(self, css, text=None, timeout=10):
+        return wait_for(f"{css} {text or ''} on screen".strip(),
+                        lambda: self.program.js(BOX, css, text), timeout)
+
+    def click_at(self, x, y, button=1):
+        window = self._window()
+        self.desktop.xdotool("mousemove", "--window", window, str(int(x)), str(int(y)))
+        time.sleep(0.05)
+        self.desktop.xdotool("click", str(button))
+
+    def click(self, css, text=None, timeout=10):
+        """Clicks the middle of the first shown element at `css` (whose text is `text`, when given)."""
+        left, top, width, height = self.box(css, text, timeout)
+        self.click_at(left + width / 2, top + height / 2)
+
+    def keys(self, *chords):
+        """Presses each chord in turn, as xdotool names them: "Return", "ctrl+s"."""
+        self.desktop.xdotool("windowfocus", "--sync", self._window())
+        for chord in chords:
+            self.desktop.xdotool("key", "--clearmodifiers", chord)
+            time.sleep(0.05)
+
+    def type(self, text):
+        self.desktop.xdotool("windowfocus", "--sync", self._window())
+        self.desktop.xdotool("type", "--delay", "20", text)
+
+    def shown(self, css):
+        """Whether something at `css` is drawn on the page now."""
+        return self.program.js("return [...document.querySelectorAll(arguments[0])]"
+                               ".some(e => e.getClientRects().length > 0)", css)
+
+    def text(self, css):
+        return self.program.js("const e = document.querySelector(arguments[0]); return e && e.textContent", css)
+
+    def focused_text(self):
+        """The text of the element that holds the keyboard."""
+        return self.program.js("return document.activeElement && document.activeElement.textContent.trim()")
+
+
+def open_windows(desktop, title):
+    """The shown windows titled exactly `title`."""
+    import re
+    found = desktop.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$")
+    return found.stdout.split() if found.returncode == 0 else []
+
+
+def answer_file_dialog(desktop, title, path):
+    """Types `path` into the location of the native file chooser titled `title` and accepts it."""
+    dialog = desktop.window_named(title)
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
+    desktop.xdotool("type", "--delay", "20", str(path))
+    time.sleep(0.3)
+    desktop.xdotool("key", "Return")
