@@ -128,7 +128,7 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         left_click(program, ".sidebar-head .icon-btn")
         button(program, FROM_FILE, ".modal")
         button(program, CHOOSE_FILE, ".modal")
-        answer_file_dialog(desktop, "Open", other)
+        answer_file_dialog(desktop, "פתיחת קבצים", other)  # the chooser speaks the interface's language
         wait_for("the chosen file", lambda: program.js(
             "return document.querySelector('.modal .chosen-file') !== null"), 20)
         program.screenshot("pages-insert-dialog")
