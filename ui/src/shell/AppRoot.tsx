@@ -13,6 +13,7 @@ import { ModalHost } from "./modal";
 import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
 import {
+  dropHintKey,
   keepWindowTitle,
   routeDroppedFiles,
   startAutosaveTimer,
@@ -105,7 +106,8 @@ function DropOverlay() {
     };
   }, []);
 
-  return on ? <div className="drop-overlay">{t("home.dropNow")}</div> : null;
+  const hint = appStore((s) => dropHintKey(s));
+  return on ? <div className="drop-overlay">{t(hint)}</div> : null;
 }
 
 function TopBar() {

@@ -8,6 +8,7 @@ import { appStore } from "./store";
 import {
   activeName,
   autosaveTick,
+  dropHintKey,
   onCloseRequested,
   resetAutosaveClock,
   routeDroppedFiles,
@@ -192,5 +193,13 @@ describe("dropped files", () => {
     await routeDroppedFiles(["/p/a.pdf", "/p/c.QVALE"]);
     expect(dropIntoDoc).toHaveBeenCalledTimes(1);
     expect(shell.called("load_project")).toHaveLength(1);
+  });
+
+  it("are announced as what the drop will do where they are held", () => {
+    expect(dropHintKey()).toBe("home.dropNow");
+    s().addDoc(model("d"));
+    expect(dropHintKey()).toBe("home.dropInsert");
+    s().openTab({ kind: "settings" });
+    expect(dropHintKey()).toBe("home.dropNow");
   });
 });

@@ -140,6 +140,16 @@ export function keepWindowTitle(): () => void {
   return appStore.subscribe(update);
 }
 
+/** What a drop on the window would do, as the overlay says it while files are held over it. */
+export function dropHintKey(
+  state: AppState = store(),
+): "home.dropNow" | "home.dropInsert" | "home.dropAnnex" {
+  const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
+  if (tab?.kind === "annex" && tab.annexId && annexModule) return "home.dropAnnex";
+  if (tab?.kind === "editor" && tab.docId && state.docs[tab.docId]) return "home.dropInsert";
+  return "home.dropNow";
+}
+
 /** Files dropped on the window go where the active tab says; a project always opens in its own tab. */
 export async function routeDroppedFiles(paths: string[]): Promise<void> {
   const state = store();

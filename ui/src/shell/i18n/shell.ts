@@ -68,6 +68,9 @@ export const shellHe = {
   "home.clearRecent": "ניקוי הרשימה",
   "home.discard": "מחיקת העותק",
   "home.drop": "אפשר גם לגרור קובצי PDF, תמונות או פרויקטים לכל מקום בחלון",
+  "home.dropAnnex": "שחררו את הקבצים כדי להוסיף אותם לקובץ המאוחד",
+  "home.dropInsert":
+    "שחררו את הקבצים כדי להוסיף את עמודיהם למסמך אחרי העמוד הנוכחי; פרויקט נפתח בכרטיסייה משלו",
   "home.dropNow": "שחררו את הקבצים כדי לפתוח אותם",
   "home.images": "תמונות ל-PDF",
   "home.imagesDesc": "המרת סריקות ותמונות למסמך PDF אחד",
@@ -206,6 +209,9 @@ export const shellEn: Record<keyof typeof shellHe, string> = {
   "home.clearRecent": "Clear list",
   "home.discard": "Discard this copy",
   "home.drop": "You can also drop PDF files, images or projects anywhere in the window",
+  "home.dropAnnex": "Drop the files to add them to the bundle",
+  "home.dropInsert":
+    "Drop the files to add their pages after the current page; a project opens in a tab of its own",
   "home.dropNow": "Drop the files to open them",
   "home.images": "Images to PDF",
   "home.imagesDesc": "Turn scans and photos into one PDF document",
