@@ -14,16 +14,20 @@ ROTATE_RIGHT = "סיבוב ימינה"
 BLANK_AFTER = "הוספת עמוד ריק אחרי"
 
 
+# The tab shown: a hidden tab keeps its editor, thumbnails and pages in the page.
+SHOWN = ".editor:not([hidden])"
+
+
 def thumb(n):
-    return f'.thumb[data-page-index="{n}"]'
+    return f'{SHOWN} .thumb[data-page-index="{n}"]'
 
 
 def page_css(n):
-    return f'.page-wrap[data-page-index="{n}"]'
+    return f'{SHOWN} .page-wrap[data-page-index="{n}"]'
 
 
 def thumb_count(program):
-    return program.js("return document.querySelectorAll('.thumb').length")
+    return program.js("return document.querySelectorAll(arguments[0]).length", f"{SHOWN} .thumb")
 
 
 def write_text_pdf(path, pages, font="/Helvetica"):
@@ -362,6 +366,70 @@ def hebrew_written_letter_by_letter_is_found_and_boxed(desktop):
         program.close()
 
 
+def program_windows(program):
+    """The program's windows that the X server shows: its own, and any tooltip or menu over it."""
+    from procs import descendants
+    shown = set()
+    for pid in descendants(program.driver.pid):
+        found = program.desktop.xdotool("search", "--onlyvisible", "--pid", str(pid))
+        shown.update(found.stdout.split())
+    return shown
+
+
+def texts_by_poppler(desktop, path):
+    pages = int(re.search(r"^Pages: +(\d+)$", desktop.run(["pdfinfo", str(path)], capture_output=True,
+                                                         text=True).stdout, re.M).group(1))
+    return [desktop.run(["pdftotext", "-f", str(n), "-l", str(n), str(path), "-"], capture_output=True,
+                        text=True).stdout.strip() for n in range(1, pages + 1)]
+
+
+def a_thumbnail_dropped_on_another_tab_is_copied_there(desktop):
+    ours = desktop.tmp / "ours.pdf"
+    write_text_pdf(ours, [[(72, 720, 36, f"Ours {n}")] for n in range(1, 4)])
+    theirs = desktop.tmp / "theirs.pdf"
+    write_text_pdf(theirs, [[(72, 720, 36, "Theirs 1")]])
+    program = Program(desktop, files=[theirs, ours])
+    try:
+        tabs = wait_for("two documents' tabs", lambda: (lambda names: len(names) == 2 and names)(program.js(
+            "return [...document.querySelectorAll('.tab .tab-title')].map(t => t.textContent)"
+            ".filter(n => n === 'ours' || n === 'theirs')")), 20)
+        check(set(tabs) == {"ours", "theirs"}, f"the tabs are {tabs}")
+        # The document shown is "ours"; its second page goes onto the tab of "theirs".
+        gestures.click(program, ".tab[title='ours']")
+        wait_for("our thumbnails", lambda: thumb_count(program) == 3)
+        order = f"return [...document.querySelectorAll('{SHOWN} .thumb')].map(t => t.dataset.pageId)"
+        before = program.js(order)
+        windows = program_windows(program)
+        start = gestures.centre_of(program, thumb(1))
+        target = gestures.centre_of(program, ".tab[title='theirs']", reveal=False)
+        middle = ((start[0] + target[0]) / 2, (start[1] + target[1]) / 2)
+        gestures.drag_path(program, [start, (start[0], start[1] - 10), (start[0] - 20, start[1] - 40), middle,
+                                     (target[0] + 20, target[1] + 10), target, (target[0] + 2, target[1])],
+                           hold=1.2, step_pause=0.15)
+        time.sleep(1.5)
+        program.screenshot("view-tab-drop")
+        after = program.js(order)
+        check(after == before, "the drop on the other tab moved pages in their own document: "
+                               f"{[before.index(p) + 1 if p in before else '?' for p in after]}")
+        extra = program_windows(program) - windows
+        check(not extra, f"{len(extra)} windows (a tooltip) stay over the program after the drop")
+        toast = program.js("return document.querySelector('.toast')?.textContent ?? ''")
+        check("theirs" in toast and "2" in toast, f"the drop says {toast!r}")
+
+        gestures.click(program, ".tab[title='theirs']")
+        wait_for("their thumbnails to count two", lambda: thumb_count(program) == 2, 5)
+        from harness import export_through_dialog
+        written = export_through_dialog(desktop, program, desktop.tmp / "theirs-out.pdf", close_result=True)
+        texts = texts_by_poppler(desktop, written)
+        check(texts == ["Theirs 1", "Ours 2"], f"Poppler reads the other document as {texts}")
+    except JourneyFailed:
+        program.screenshot("view-tab-drop-failed")
+        raise
+    finally:
+        program.close()
+
+
 JOURNEYS = [highlights_stay_on_their_words_when_pages_are_turned_and_moved,
+            a_thumbnail_dropped_on_another_tab_is_copied_there,
             hebrew_written_letter_by_letter_is_found_and_boxed,
             the_keyboard_goes_to_the_ends_and_escape_closes_the_search]

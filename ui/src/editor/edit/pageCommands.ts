@@ -156,6 +156,16 @@ export function insertBlankPages(
   commit(docId, (doc) => insertAt(doc, index, pages));
 }
 
+/** Copies of the listed pages, in document order, added at the end of another document. */
+export function copyPagesToDoc(fromDocId: string, pageIds: readonly string[], toDocId: string): number {
+  const from = appStore.getState().docs[fromDocId]?.model.pages ?? [];
+  const listed = new Set(pageIds);
+  const copies = from.filter((page) => listed.has(page.id)).map(copyOfPage);
+  if (copies.length === 0 || pageCount(toDocId) === null || fromDocId === toDocId) return 0;
+  commit(toDocId, (doc) => insertAt(doc, doc.pages.length, copies));
+  return copies.length;
+}
+
 export function insertSourcePages(
   docId: string,
   index: number,

@@ -1,7 +1,9 @@
 import {
+  type Announcements,
   closestCenter,
   DndContext,
   type DragEndEvent,
+  type DragMoveEvent,
   PointerSensor,
   useSensor,
   useSensors,
@@ -10,14 +12,14 @@ import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable"
 import { FilePlus2 } from "lucide-react";
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { openContextMenu } from "../../shell/contextMenu";
-import { useTranslate } from "../../shell/i18n/translate";
+import { translate, useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
-import { movePages, reorderPages } from "../edit/pageCommands";
+import { copyPagesToDoc, movePages, reorderPages } from "../edit/pageCommands";
 import { pageBox } from "../geometry";
 import { pagesInRange } from "../pageLayout";
 import { openInsertPagesDialog } from "../pages/InsertPagesDialog";
 import { scrollToPage, viewStore, watchDocView } from "../viewState";
-import { clickedSelection, dropMove, menuTargets } from "./pageSelection";
+import { clickedSelection, dropMove, menuTargets, movingSet } from "./pageSelection";
 import { Thumbnail } from "./Thumbnail";
 import { layoutThumbs } from "./thumbLayout";
 import { thumbMenuItems } from "./thumbMenu";
@@ -84,6 +86,16 @@ export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docI
   useEffect(() => () => clearTimeout(restTimer.current), []);
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  // Where the pointer is while a page is dragged: a drop outside the list is not a move in it.
+  const pointerAt = useRef<{ x: number; y: number } | null>(null);
+  const onDragMove = useCallback(({ activatorEvent, delta }: DragMoveEvent) => {
+    const start = activatorEvent as PointerEvent;
+    pointerAt.current = { x: start.clientX + delta.x, y: start.clientY + delta.y };
+  }, []);
+  const announcements = useMemo(
+    () => dragAnnouncements(docId, () => dropPlace(docId, pointerAt.current, listRef.current)),
+    [docId],
+  );
 
   const onClick = useCallback(
     (pageId: string, event: React.MouseEvent | React.KeyboardEvent) => {
@@ -111,7 +123,19 @@ export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docI
 
   const onDragEnd = useCallback(
     ({ active, over }: DragEndEvent) => {
+      showTabTips();
+      const place = dropPlace(docId, pointerAt.current, listRef.current);
       const order = appStore.getState().docs[docId]?.model.pages.map((page) => page.id) ?? [];
+      if (place.kind === "tab") {
+        const moving = movingSet(viewStore.get(docId).selectedPages, String(active.id));
+        const copied = copyPagesToDoc(docId, moving, place.docId);
+        if (copied > 0)
+          appStore
+            .getState()
+            .toast("success", copiedText(copied, order.indexOf(String(active.id)), place.name));
+        return;
+      }
+      if (place.kind === "outside") return;
       const move = dropMove(
         order,
         viewStore.get(docId).selectedPages,
@@ -148,7 +172,21 @@ export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docI
         </button>
       </div>
       <div className="thumbs" ref={listRef} onScroll={onScroll}>
-        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+        <DndContext
+          sensors={sensors}
+          collisionDetection={closestCenter}
+          onDragStart={() => {
+            pointerAt.current = null;
+            hideTabTips();
+          }}
+          onDragMove={onDragMove}
+          onDragEnd={onDragEnd}
+          onDragCancel={showTabTips}
+          accessibility={{
+            announcements,
+            screenReaderInstructions: { draggable: t("thumbs.dragHint") },
+          }}
+        >
           <SortableContext items={ids} strategy={verticalListSortingStrategy}>
             <div className="thumbs-column" style={{ height: layout.totalHeight }}>
               {mounted.map((page, k) => (
@@ -195,4 +233,78 @@ function useCurrentInView(
       list.scrollTop = top + height - list.clientHeight;
     measure();
   }, [listRef, currentPage, measure]);
+}
+
+type DropPlace = { kind: "list" } | { kind: "outside" } | { kind: "tab"; docId: string; name: string };
+
+/**
+ * Where a dragged page is let go: over the list, over the tab of another open document (where
+ * it is copied), or elsewhere, where nothing happens.
+ */
+function dropPlace(
+  docId: string,
+  point: { x: number; y: number } | null,
+  list: HTMLElement | null,
+): DropPlace {
+  if (!point) return { kind: "list" };
+  const tabId = document.elementFromPoint(point.x, point.y)?.closest<HTMLElement>("[data-tab-id]")
+    ?.dataset.tabId;
+  if (tabId) {
+    const { tabs, docs } = appStore.getState();
+    const tab = tabs.find((candidate) => candidate.id === tabId);
+    const target = tab?.kind === "editor" && tab.docId ? docs[tab.docId] : undefined;
+    if (tab?.docId && target && tab.docId !== docId)
+      return { kind: "tab", docId: tab.docId, name: target.model.name };
+    return { kind: "outside" };
+  }
+  const box = list?.getBoundingClientRect();
+  const inside =
+    box && point.x >= box.left && point.x <= box.right && point.y >= box.top && point.y <= box.bottom;
+  return inside ? { kind: "list" } : { kind: "outside" };
+}
+
+function copiedText(count: number, index: number, name: string): string {
+  return count === 1
+    ? translate("thumbs.copiedTo", { n: index + 1, name })
+    : translate("thumbs.copiedManyTo", { count, name });
+}
+
+/** What a screen reader hears of a drag, in the interface's language, pages named by number. */
+function dragAnnouncements(docId: string, place: () => DropPlace): Announcements {
+  const numberOf = (id: string | number) =>
+    (appStore.getState().docs[docId]?.model.pages.findIndex((page) => page.id === String(id)) ?? -1) + 1;
+  return {
+    onDragStart: ({ active }) => translate("thumbs.dragStart", { n: numberOf(active.id) }),
+    onDragOver: ({ active, over }) =>
+      over
+        ? translate("thumbs.dragOver", { n: numberOf(active.id), m: numberOf(over.id) })
+        : translate("thumbs.dragOverNone", { n: numberOf(active.id) }),
+    onDragEnd: ({ active, over }) => {
+      const where = place();
+      if (where.kind === "tab") return copiedText(1, numberOf(active.id) - 1, where.name);
+      if (where.kind === "outside" || !over || over.id === active.id)
+        return translate("thumbs.dragEndNone", { n: numberOf(active.id) });
+      return translate("thumbs.dragEnd", { n: numberOf(active.id), m: numberOf(over.id) });
+    },
+    onDragCancel: ({ active }) => translate("thumbs.dragCancel", { n: numberOf(active.id) }),
+  };
+}
+
+/**
+ * The window's tooltips come from the toolkit, which shows a tab's title when the dragged page
+ * passes over it and may leave it standing after the drop; the tabs keep no title while a page
+ * is dragged.
+ */
+function hideTabTips(): void {
+  for (const element of document.querySelectorAll<HTMLElement>(".tabs [title]")) {
+    element.dataset.dragTitle = element.title;
+    element.removeAttribute("title");
+  }
+}
+
+function showTabTips(): void {
+  for (const element of document.querySelectorAll<HTMLElement>(".tabs [data-drag-title]")) {
+    element.title = element.dataset.dragTitle ?? "";
+    delete element.dataset.dragTitle;
+  }
 }
