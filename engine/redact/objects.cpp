@@ -117,11 +117,8 @@ void Walk::paint_form(const Operation& operation, const std::string& name, QPDFO
     if (std::optional<std::vector<float>> numbers = read_number_array(doc, dict.getKey("/Matrix")))
         start.state.ctm =
             concat_matrix(matrix_from_numbers(std::move(*numbers)).value_or(Matrix{}), start.state.ctm);
-    if (std::optional<RectCorners> box = read_rect(doc, dict.getKey("/BBox"));
-        box && !collecting() && !overlaps_any(transform_rect_bounds(start.state.ctm, *box), plan_.areas)) {
-        emit(operation);
-        return;
-    }
+    // Every form is walked, whatever its BBox: text outside the box is clipped away for the eye but
+    // not for a reader that extracts it.
     // What cannot be read may draw anything under an area.
     Result<Bytes> data = decode_stream_data(form);
     if (!data) {

@@ -141,7 +141,10 @@ void Walk::show_text(const Operation& operation) {
                     array.push_back(QPDFObjectHandle::newString(kept));
                     kept.clear();
                 }
-                if (size * scale != 0) append_displacement(array, -1000 * advance / (size * scale));
+                if (size * scale != 0)
+                    append_displacement(array, -1000 * advance / (size * scale));
+                else if (advance != 0 && plan_.purpose != RedactionPurpose::Collect)
+                    raise("text that a removal would move");  // no TJ number moves text of size 0
                 removed = true;
             } else {
                 flush_run();

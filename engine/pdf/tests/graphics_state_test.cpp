@@ -67,6 +67,21 @@ TEST(GraphicsTracker, TextStateIsSavedByQButTheTextMatrixIsNot) {
 
 // Invisible text (mode 3) must stay known as such; a number that is no mode leaves the mode alone
 // rather than wrapping into one.
+// Redaction cannot cut what a pattern paints, so it must know when the colour is one.
+TEST(GraphicsTracker, PatternColoursAreFollowedAndSavedWithTheState) {
+    GraphicsTracker tracker;
+    run(tracker, "/Pattern cs /P0 scn q 0.5 0 1 0 /P1 SCN");
+    EXPECT_TRUE(tracker.state().fill_is_pattern);
+    EXPECT_TRUE(tracker.state().stroke_is_pattern);
+    run(tracker, "Q");
+    EXPECT_FALSE(tracker.state().stroke_is_pattern);
+    run(tracker, "1 0 0 rg");
+    EXPECT_FALSE(tracker.state().fill_is_pattern);
+    run(tracker, "/Cs1 cs 0.2 scn /Pattern CS 0 G");  // a named space the tracker cannot read is not one
+    EXPECT_FALSE(tracker.state().fill_is_pattern);
+    EXPECT_FALSE(tracker.state().stroke_is_pattern);
+}
+
 TEST(GraphicsTracker, RenderModeTakesOnlyModes) {
     GraphicsTracker tracker;
     for (const auto& [content, mode] :

@@ -199,5 +199,144 @@ TEST(RedactContent, AFormSharedWithOtherUsesAndPagesIsRewrittenAsACopy) {
     EXPECT_NE(find_word(page_words(walked.file, 1), "SECRET"), nullptr);
 }
 
+
+std::string white_image_hex() {
+    return std::string(128, 'F');
+}
+
+// A picture under an area is painted out in a copy; the same image drawn on another page, and a
+// shape far from the area, are drawn as before.
+TEST(RedactContent, ImagesAndShapesUnderTheAreaArePaintedOutAndOthersStay) {
+    const std::string image = stream_body(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Filter /ASCIIHexDecode",
+        white_image_hex() + ">");
+    const Bytes bytes = pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 4 0 R >>",
+        stream_body("", "q 80 0 0 80 10 110 cm /Im0 Do Q "
+                        "q 80 0 0 80 110 110 cm BI /W 8 /H 8 /CS /G /BPC 8 /F /AHx ID " +
+                            white_image_hex() + "> EI Q "
+                            "0 g 20 20 60 60 re f 120 0 60 50 re f"),
+        "<< /XObject << /Im0 7 0 R >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 8 0 R >>",
+        image,
+        stream_body("", "q 80 0 0 80 10 110 cm /Im0 Do Q"),
+    });
+    // One area over the middle of both pictures' lower halves and of the left square.
+    const Walked walked = redact_pages(bytes, {{0, {0, 30, 200, 130}}}, "images");
+    EXPECT_FALSE(walked.plan.needs_raster) << (walked.plan.raster_reasons.empty() ? "" : walked.plan.raster_reasons[0]);
+    const Picture page = picture(walked.file, 0, 72);
+    const Picture other = picture(walked.file, 1, 72);
+    const auto at = [](const Picture& p, int x, int y) { return p.at(x, 200 - y); };
+    EXPECT_LT(at(page, 50, 120), 64);   // the image XObject under the area
+    EXPECT_GT(at(page, 50, 170), 192);  // and above it
+    EXPECT_LT(at(page, 150, 120), 64);  // the inline image
+    EXPECT_GT(at(page, 150, 170), 192);
+    EXPECT_GT(at(page, 50, 50), 192);   // the square under the area is gone
+    EXPECT_GT(at(other, 50, 120), 192);  // the other page's use of the image
+    // The square beside it is covered less than half: it stays.
+    EXPECT_LT(at(page, 150, 10), 64);
+    EXPECT_TRUE(qpdf_accepts(walked.file));
+}
+
+struct Unsafe {
+    const char* name;
+    std::string content;
+    std::string resources;
+    std::vector<std::string> extra;
+    bool raster;
+};
+
+// Content that cannot be removed in place is never left as if harmless: the page must become an image.
+TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
+    const std::string group = stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 g 0 0 200 200 re f");
+    const std::string pattern = "<< /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                                "/DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> "
+                                ">> >> /Font << /F1 5 0 R >> >>";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 200 200]";
+    const std::vector<Unsafe> cases = {
+        {"a shading far from the area", "q 0 0 10 10 re W n /Sh0 sh Q", "<< >>", {kHelvetica}, true},
+        {"text painted with a pattern", "BT /Pattern cs /P0 scn /F1 12 Tf 95 95 Td (X) Tj ET", pattern, {kHelvetica},
+         true},
+        {"a soft mask reaching the area", "/G0 gs", "<< /ExtGState << /G0 << /SMask << /S /Luminosity /G 6 0 R >> >> >> >>",
+         {kHelvetica, group}, true},
+        {"no soft mask", "/G0 gs", "<< /ExtGState << /G0 << /SMask /None >> >> >>", {kHelvetica}, false},
+        {"a clip over the area that is also filled", "90 90 20 20 re W f", "<< >>", {kHelvetica}, true},
+        {"a clip over the area alone", "90 90 20 20 re W n", "<< >>", {kHelvetica}, false},
+        {"a curve partly under the area", "80 80 m 100 120 120 120 140 80 c f", "<< >>", {kHelvetica}, true},
+        {"a form whose content cannot be read", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form, "BT (never ended")}, true},
+        {"a form whose content cannot be decoded", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form + " /Filter /FlateDecode", "not deflated")}, true},
+        {"a form that draws itself", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form + " /Resources << /XObject << /Fm0 6 0 R >> >>", "/Fm0 Do")}, true},
+        {"an image that cannot be decoded", "q 20 0 0 20 90 90 cm /Im0 Do Q", "<< /XObject << /Im0 6 0 R >> >>",
+         {kHelvetica, stream_body("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /FlateDecode",
+                                  "not deflated")},
+         true},
+    };
+    for (const Unsafe& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDocument doc = open_test_document(page_file(c.content, c.resources, c.extra));
+        QPDFObjectHandle page = doc->getAllPages().at(0);
+        RedactionPlan plan;
+        plan.areas = {{95, 95, 105, 105}};
+        plan.document = doc.pdf.get();
+        QPDFObjectHandle resources = page.getKey("/Resources").shallowCopy();
+        redact_content(plan, parse_content(to_bytes(c.content)).value(), resources);
+        EXPECT_EQ(plan.needs_raster, c.raster);
+        // Erasing touches text alone; only what cannot be read at all fails it.
+        RedactionPlan erase = plan;
+        erase.purpose = RedactionPurpose::Erase;
+        erase.needs_raster = false;
+        redact_content(erase, parse_content(to_bytes(c.content)).value(), page.getKey("/Resources").shallowCopy());
+        EXPECT_EQ(erase.needs_raster, std::string_view(c.name).find("form") != std::string_view::npos) << "erase";
+    }
+}
+
+// Collection reads every glyph where it is drawn, forms far from the areas included, and changes
+// nothing; erasing removes a glyph when its centre is inside, even one whose box only touches.
+TEST(RedactContent, CollectionRecordsEveryGlyphAndErasingGoesByCentres) {
+    const std::string content = "BT /F1 10 Tf 20 100 Td (AB) Tj ET /Fm0 Do 0 0 1 rg 0 0 200 200 re f";
+    const std::string form = stream_body("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 100 0]",
+                                         "BT /F1 10 Tf 0 10 Td (C) Tj ET");
+    const std::string resources = "<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>";
+    TestDocument doc = open_test_document(page_file(content, resources, {kHelvetica, form}));
+    const std::vector<Operation> operations = parse_content(to_bytes(content)).value();
+    QPDFObjectHandle page = doc->getAllPages().at(0);
+
+    RedactionPlan collect;
+    collect.purpose = RedactionPurpose::Collect;
+    collect.document = doc.pdf.get();
+    collect.areas = {{0, 0, 200, 200}};
+    const RedactedContent read = redact_content(collect, operations, page.getKey("/Resources").shallowCopy());
+    EXPECT_FALSE(read.changed);
+    EXPECT_FALSE(collect.needs_raster);
+    ASSERT_EQ(collect.collected_text.size(), 3U);
+    EXPECT_EQ(collect.collected_text[0].text, "A");
+    EXPECT_NEAR(collect.collected_text[0].box.x0, 20, 0.01);
+    EXPECT_NEAR(collect.collected_text[0].box.x1, 26.67, 0.01);  // Helvetica's A is 667 wide
+    EXPECT_NEAR(collect.collected_text[1].box.x0, 26.67, 0.01);
+    EXPECT_EQ(collect.collected_text[2].text, "C");
+    EXPECT_NEAR(collect.collected_text[2].box.x0, 100, 0.01);
+    EXPECT_NEAR(collect.collected_text[2].box.y0, 10 - 2.5, 0.3);
+
+    // B starts at 26.67 and is 6.67 wide: an area from 30 holds its centre.
+    RedactionPlan erase;
+    erase.purpose = RedactionPurpose::Erase;
+    erase.document = doc.pdf.get();
+    erase.areas = {{30, 0, 200, 200}};
+    const RedactedContent erased = redact_content(erase, operations, page.getKey("/Resources").shallowCopy());
+    EXPECT_TRUE(erased.changed);
+    const Bytes written = encode_operations(erased.operations).value();
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find("[ (A) -667 ] TJ"), std::string::npos) << text;  // B gone, A and the square kept
+    EXPECT_NE(text.find("0 0 200 200 re"), std::string::npos);
+    EXPECT_TRUE(erase.removed_texts.empty());
+}
+
 }  // namespace
 }  // namespace qv
