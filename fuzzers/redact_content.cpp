@@ -17,18 +17,20 @@ namespace {
 
 // A page's resources: a font, a form that draws text with it and an image.
 QPDFObjectHandle resources_of(QPDF& doc) {
-    QPDFObjectHandle font = doc.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFObjectHandle font = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", font);
     resources.replaceKey("/Font", fonts);
-    QPDFObjectHandle form = doc.newStream(std::string("BT /F1 10 Tf 40 60 Td (Form text) Tj ET 50 50 80 80 re f"));
+    QPDFObjectHandle form =
+        doc.newStream(std::string("BT /F1 10 Tf 40 60 Td (Form text) Tj ET 50 50 80 80 re f"));
     form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 200]"));
     QPDFObjectHandle image = doc.newStream(std::string(4, '\x80'));
     image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    for (const char* key : {"/Width", "/Height"}) image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(2));
+    for (const char* key : {"/Width", "/Height"})
+        image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(2));
     image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
     image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();

@@ -199,7 +199,6 @@ TEST(RedactContent, AFormSharedWithOtherUsesAndPagesIsRewrittenAsACopy) {
     EXPECT_NE(find_word(page_words(walked.file, 1), "SECRET"), nullptr);
 }
 
-
 std::string white_image_hex() {
     return std::string(128, 'F');
 }
@@ -215,10 +214,12 @@ TEST(RedactContent, ImagesAndShapesUnderTheAreaArePaintedOutAndOthersStay) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 4 0 R >>",
-        stream_body("", "q 80 0 0 80 10 110 cm /Im0 Do Q "
-                        "q 80 0 0 80 110 110 cm BI /W 8 /H 8 /CS /G /BPC 8 /F /AHx ID " +
-                            white_image_hex() + "> EI Q "
-                            "0 g 20 20 60 60 re f 120 0 60 50 re f"),
+        stream_body("",
+                    "q 80 0 0 80 10 110 cm /Im0 Do Q "
+                    "q 80 0 0 80 110 110 cm BI /W 8 /H 8 /CS /G /BPC 8 /F /AHx ID " +
+                        white_image_hex() +
+                        "> EI Q "
+                        "0 g 20 20 60 60 re f 120 0 60 50 re f"),
         "<< /XObject << /Im0 7 0 R >> >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 8 0 R >>",
         image,
@@ -226,7 +227,8 @@ TEST(RedactContent, ImagesAndShapesUnderTheAreaArePaintedOutAndOthersStay) {
     });
     // One area over the middle of both pictures' lower halves and of the left square.
     const Walked walked = redact_pages(bytes, {{0, {0, 30, 200, 130}}}, "images");
-    EXPECT_FALSE(walked.plan.needs_raster) << (walked.plan.raster_reasons.empty() ? "" : walked.plan.raster_reasons[0]);
+    EXPECT_FALSE(walked.plan.needs_raster)
+        << (walked.plan.raster_reasons.empty() ? "" : walked.plan.raster_reasons[0]);
     const Picture page = picture(walked.file, 0, 72);
     const Picture other = picture(walked.file, 1, 72);
     const auto at = [](const Picture& p, int x, int y) { return p.at(x, 200 - y); };
@@ -234,7 +236,7 @@ TEST(RedactContent, ImagesAndShapesUnderTheAreaArePaintedOutAndOthersStay) {
     EXPECT_GT(at(page, 50, 170), 192);  // and above it
     EXPECT_LT(at(page, 150, 120), 64);  // the inline image
     EXPECT_GT(at(page, 150, 170), 192);
-    EXPECT_GT(at(page, 50, 50), 192);   // the square under the area is gone
+    EXPECT_GT(at(page, 50, 50), 192);    // the square under the area is gone
     EXPECT_GT(at(other, 50, 120), 192);  // the other page's use of the image
     // The square beside it is covered less than half: it stays.
     EXPECT_LT(at(page, 150, 10), 64);
@@ -251,28 +253,47 @@ struct Unsafe {
 
 // Content that cannot be removed in place is never left as if harmless: the page must become an image.
 TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
-    const std::string group = stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 g 0 0 200 200 re f");
-    const std::string pattern = "<< /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
-                                "/DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> "
-                                ">> >> /Font << /F1 5 0 R >> >>";
+    const std::string group =
+        stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 g 0 0 200 200 re f");
+    const std::string pattern =
+        "<< /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+        "/DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> "
+        ">> >> /Font << /F1 5 0 R >> >>";
     const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 200 200]";
     const std::vector<Unsafe> cases = {
         {"a shading far from the area", "q 0 0 10 10 re W n /Sh0 sh Q", "<< >>", {kHelvetica}, true},
-        {"text painted with a pattern", "BT /Pattern cs /P0 scn /F1 12 Tf 95 95 Td (X) Tj ET", pattern, {kHelvetica},
+        {"text painted with a pattern",
+         "BT /Pattern cs /P0 scn /F1 12 Tf 95 95 Td (X) Tj ET",
+         pattern,
+         {kHelvetica},
          true},
-        {"a soft mask reaching the area", "/G0 gs", "<< /ExtGState << /G0 << /SMask << /S /Luminosity /G 6 0 R >> >> >> >>",
-         {kHelvetica, group}, true},
+        {"a soft mask reaching the area",
+         "/G0 gs",
+         "<< /ExtGState << /G0 << /SMask << /S /Luminosity /G 6 0 R >> >> >> >>",
+         {kHelvetica, group},
+         true},
         {"no soft mask", "/G0 gs", "<< /ExtGState << /G0 << /SMask /None >> >> >>", {kHelvetica}, false},
         {"a clip over the area that is also filled", "90 90 20 20 re W f", "<< >>", {kHelvetica}, true},
         {"a clip over the area alone", "90 90 20 20 re W n", "<< >>", {kHelvetica}, false},
         {"a curve partly under the area", "80 80 m 100 120 120 120 140 80 c f", "<< >>", {kHelvetica}, true},
-        {"a form whose content cannot be read", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
-         {kHelvetica, stream_body(form, "BT (never ended")}, true},
-        {"a form whose content cannot be decoded", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
-         {kHelvetica, stream_body(form + " /Filter /FlateDecode", "not deflated")}, true},
-        {"a form that draws itself", "/Fm0 Do", "<< /XObject << /Fm0 6 0 R >> >>",
-         {kHelvetica, stream_body(form + " /Resources << /XObject << /Fm0 6 0 R >> >>", "/Fm0 Do")}, true},
-        {"an image that cannot be decoded", "q 20 0 0 20 90 90 cm /Im0 Do Q", "<< /XObject << /Im0 6 0 R >> >>",
+        {"a form whose content cannot be read",
+         "/Fm0 Do",
+         "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form, "BT (never ended")},
+         true},
+        {"a form whose content cannot be decoded",
+         "/Fm0 Do",
+         "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form + " /Filter /FlateDecode", "not deflated")},
+         true},
+        {"a form that draws itself",
+         "/Fm0 Do",
+         "<< /XObject << /Fm0 6 0 R >> >>",
+         {kHelvetica, stream_body(form + " /Resources << /XObject << /Fm0 6 0 R >> >>", "/Fm0 Do")},
+         true},
+        {"an image that cannot be decoded",
+         "q 20 0 0 20 90 90 cm /Im0 Do Q",
+         "<< /XObject << /Im0 6 0 R >> >>",
          {kHelvetica, stream_body("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
                                   "/BitsPerComponent 8 /Filter /FlateDecode",
                                   "not deflated")},
@@ -292,8 +313,10 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
         RedactionPlan erase = plan;
         erase.purpose = RedactionPurpose::Erase;
         erase.needs_raster = false;
-        redact_content(erase, parse_content(to_bytes(c.content)).value(), page.getKey("/Resources").shallowCopy());
-        EXPECT_EQ(erase.needs_raster, std::string_view(c.name).find("form") != std::string_view::npos) << "erase";
+        redact_content(erase, parse_content(to_bytes(c.content)).value(),
+                       page.getKey("/Resources").shallowCopy());
+        EXPECT_EQ(erase.needs_raster, std::string_view(c.name).find("form") != std::string_view::npos)
+            << "erase";
     }
 }
 
@@ -301,8 +324,9 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
 // nothing; erasing removes a glyph when its centre is inside, even one whose box only touches.
 TEST(RedactContent, CollectionRecordsEveryGlyphAndErasingGoesByCentres) {
     const std::string content = "BT /F1 10 Tf 20 100 Td (AB) Tj ET /Fm0 Do 0 0 1 rg 0 0 200 200 re f";
-    const std::string form = stream_body("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 100 0]",
-                                         "BT /F1 10 Tf 0 10 Td (C) Tj ET");
+    const std::string form =
+        stream_body("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 100 0]",
+                    "BT /F1 10 Tf 0 10 Td (C) Tj ET");
     const std::string resources = "<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>";
     TestDocument doc = open_test_document(page_file(content, resources, {kHelvetica, form}));
     const std::vector<Operation> operations = parse_content(to_bytes(content)).value();

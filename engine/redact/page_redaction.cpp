@@ -1,0 +1,162 @@
+#include "redact/page_redaction.hpp"
+
+#include <set>
+#include <vector>
+
+#include "pdf/content.hpp"
+#include "pdf/streams.hpp"
+#include "redact/redact_content.hpp"
+#include "writer/page_access.hpp"
+
+namespace qv {
+namespace {
+
+struct WalkedPage {
+    RedactionPlan plan;
+    std::optional<RedactedContent> content;  // none when the content could not be read
+    QPDFObjectHandle resources;
+};
+
+WalkedPage walk_page(OutputDocument& output, QPDFObjectHandle page, std::span<const RedactionArea> areas,
+                     RedactionPurpose purpose) {
+    QPDF& doc = *output.document;
+    WalkedPage walked;
+    walked.plan.areas.assign(areas.begin(), areas.end());
+    walked.plan.purpose = purpose;
+    walked.plan.document = &doc;
+    const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
+    QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
+    walked.resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+    Result<Bytes> bytes = read_page_content(doc, page.getObjGen());
+    if (!bytes) return walked;
+    Result<std::vector<Operation>> operations = parse_content(*bytes);
+    if (!operations) return walked;
+    walked.content = redact_content(walked.plan, *operations, walked.resources);
+    return walked;
+}
+
+Status replace_content(OutputDocument& output, QPDFObjectHandle page, const WalkedPage& walked) {
+    QPDF& doc = *output.document;
+    const Bytes encoded = QV_TRY(encode_operations(walked.content->operations));
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
+    if (Result<Bytes> compressed = flate_compress(encoded))
+        stream.replaceStreamData(std::string(compressed->begin(), compressed->end()),
+                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    else
+        stream.replaceStreamData(std::string(encoded.begin(), encoded.end()), QPDFObjectHandle::newNull(),
+                                 QPDFObjectHandle::newNull());
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream}));
+    page.replaceKey("/Resources", walked.resources);
+    return {};
+}
+
+void add_issue(OutputDocument& output, std::size_t position, const char* code) {
+    output.export_report.issues.push_back({position, code, ""});
+}
+
+std::optional<ObjectId> id_of(const QPDFObjectHandle& entry) {
+    if (entry.isIndirect()) return entry.getObjGen();
+    return std::nullopt;
+}
+
+// The annotations over an area go, with every reply to them however long the chain; the fields of
+// the widgets among them lose their values and appearances, up their /Parent chain.
+bool remove_annotations(OutputDocument& output, QPDFObjectHandle page, std::span<const RedactionArea> areas) {
+    QPDF& doc = *output.document;
+    std::vector<QPDFObjectHandle> kept;
+    std::set<ObjectId> removed;
+    std::vector<QPDFObjectHandle> fields;
+    bool changed = false;
+    for (QPDFObjectHandle entry : page_annotation_refs(doc, page.getObjGen())) {
+        QPDFObjectHandle annotation = resolve_object(doc, entry);
+        if (!annotation.isDictionary()) {
+            changed = true;
+            continue;
+        }
+        const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
+        if (!rect || !overlaps_any(*rect, areas)) {
+            kept.push_back(entry);
+            continue;
+        }
+        changed = true;
+        if (const std::optional<ObjectId> id = id_of(entry)) removed.insert(*id);
+        QPDFObjectHandle subtype = annotation.getKey("/Subtype");
+        if (subtype.isName() && subtype.getName() == "/Widget") {
+            fields.push_back(annotation);
+            QPDFObjectHandle parent = annotation.getKey("/Parent");
+            for (int level = 0; level < 32 && parent.isIndirect(); ++level) {
+                fields.push_back(parent);
+                parent = parent.getKey("/Parent");
+            }
+        }
+    }
+    for (bool more = !removed.empty(); more;) {
+        more = false;
+        std::vector<QPDFObjectHandle> still;
+        for (QPDFObjectHandle entry : kept) {
+            QPDFObjectHandle annotation = resolve_object(doc, entry);
+            bool reply = false;
+            for (const char* key : {"/Parent", "/IRT"}) {
+                QPDFObjectHandle to =
+                    annotation.isDictionary() ? annotation.getKey(key) : QPDFObjectHandle::newNull();
+                reply = reply || (to.isIndirect() && removed.contains(to.getObjGen()));
+            }
+            if (!reply) {
+                still.push_back(entry);
+                continue;
+            }
+            if (const std::optional<ObjectId> id = id_of(entry)) removed.insert(*id);
+            more = changed = true;
+        }
+        kept = std::move(still);
+    }
+    for (QPDFObjectHandle field : fields)
+        if (field.isDictionary())
+            for (const char* key : {"/V", "/DV", "/AP", "/RV"}) field.removeKey(key);
+    if (kept.empty())
+        page.removeKey("/Annots");
+    else
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+    return changed;
+}
+
+}  // namespace
+
+Status erase_page_text(OutputDocument& output, ObjectId page_id, std::size_t position,
+                       std::span<const RedactionArea> areas) {
+    QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
+    const WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Erase);
+    if (!walked.content || walked.plan.needs_raster) {
+        add_issue(output, position, "eraseFailed");
+        return {};
+    }
+    if (walked.content->changed) QV_TRY(replace_content(output, page, walked));
+    return {};
+}
+
+Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std::size_t position,
+                                  std::span<const RedactionArea> areas, bool has_text_layer,
+                                  const PageRenderer& render) {
+    QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
+    PageRedaction result;
+    WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Redact);
+    // The words removed are scrubbed from the whole file even when the page becomes a picture.
+    for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
+    const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
+    const bool fallback = !walked.content || walked.plan.needs_raster;
+    if (!fallback && walked.content->changed && !secure) {
+        QV_TRY(replace_content(output, page, walked));
+        result.changed = true;
+    }
+    // The annotations are left out of the picture, so they go before it is drawn.
+    result.changed = remove_annotations(output, page, areas) || result.changed;
+    if (secure || fallback) {
+        result.picture = QV_TRY(secure_redact_page(output, page_id, position, areas, has_text_layer, render));
+        result.changed = true;
+    }
+    output.redaction_areas.push_back({position, std::vector<RedactionArea>(areas.begin(), areas.end())});
+    output.export_report.redactedPages.push_back(position);
+    return result;
+}
+
+}  // namespace qv
