@@ -2,13 +2,14 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentModel, InkObj, Obj, PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { newImageObject, newInkObject, newShapeObject } from "../edit/factories";
-import { pageBox } from "../geometry";
+import { matApply, objectMatrix, pageBox } from "../geometry";
 import { TOOL_DEFAULTS, type ToolId, useViewStore, viewStore } from "../viewState";
 import type { PageContext, PointerHit, PointerInput } from "./context";
 import type { Gesture } from "./gesture";
 import { placedBox, placementPreview } from "./placement";
 import { pressPage } from "./pressPage";
 import { applyTextSelection } from "./textSelectionTool";
+import { hitOf, menuSelection } from "./usePagePointer";
 
 vi.mock("../pdf", () => ({ textItems: () => Promise.resolve([]) }));
 
@@ -47,7 +48,7 @@ function context(index = 0): PageContext {
     unit: 1,
     objects: () => objects(index),
     options: () => useViewStore.getState().options,
-    settings: () => ({ stabilizer: 0, userName: "Dana" }),
+    settings: () => ({ stabilizer: 0, userName: "Dana", language: appStore.getState().settings.language }),
     pageArea: () => null,
     show: () => {},
   };
@@ -254,6 +255,36 @@ describe("making objects", () => {
     expect(viewStore.get(docId)).toMatchObject({ tool: "select", selection: [objects()[0]?.id] });
   });
 
+  it.each([
+    ["en", 0, 0],
+    ["he", 90, 1],
+    ["en", 90, 0],
+    ["he", 270, 1],
+  ] as const)("starts a %s text's line at the click on a page turned %i°, upright", (language, turn, end) => {
+    appStore.getState().setSettings({ language });
+    open([{ ...blankPage("p"), rotation: turn }]);
+    drag("text", [[300, 200]]);
+    const text = objects()[0] as Obj;
+    expect(text.rotation).toBe((360 - turn) % 360);
+    const start = matApply(
+      objectMatrix(text.x, text.y, text.w, text.h, text.rotation ?? 0),
+      end * text.w,
+      0.7 * 14,
+    );
+    expect(start.x).toBeCloseTo(300);
+    expect(start.y).toBeCloseTo(200);
+    appStore.getState().setSettings({ language: "en" });
+  });
+
+  it("gives a text box dragged on a turned page the width the user sees", () => {
+    open([{ ...blankPage("p"), rotation: 90 }]);
+    drag("text", [
+      [300, 200],
+      [320, 300],
+    ]);
+    expect(objects()[0]).toMatchObject({ rotation: 270, w: 100, h: 14 * 1.25, x: 260 });
+  });
+
   it("draws redaction areas one after another, and a click makes none", () => {
     drag("redact", [[10, 10]]);
     drag("redact", [
@@ -431,5 +462,24 @@ describe("marking text selected across two pages", () => {
       expect(viewStore.get(docId).selection).toHaveLength(2);
       expect(objects(1)[0]).toMatchObject({ x: 19, y: 29, w: 6 * 6 + 2, h: 14 });
     }
+  });
+});
+
+describe("the objects a right-click's menu acts on", () => {
+  const grouped = [shape("a", 0, 0), shape("b", 200, 0, 100, 50, { groupId: "g" })];
+  const groupMate = shape("c", 400, 0, 100, 50, { groupId: "g" });
+  const objects = [...grouped, groupMate];
+  const surface = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  surface.innerHTML =
+    '<g data-obj="a"><rect/></g><g data-obj="b"><rect/></g><g><rect data-handle="w"/></g><rect id="page"/>';
+  const under = (css: string) => hitOf(surface.querySelector(css), surface, objects);
+
+  it.each([
+    ["a handle of the selection, on the outline", '[data-handle="w"]', ["a"], ["a"]],
+    ["the selected object", '[data-obj="a"] rect', ["a"], ["a"]],
+    ["an object outside the selection, with its group", '[data-obj="b"] rect', ["a"], ["b", "c"]],
+    ["empty page", "#page", ["a"], []],
+  ])("%s", (_, css, selection, expected) => {
+    expect([...menuSelection(under(css), selection, objects)].sort()).toEqual(expected);
   });
 });

@@ -42,6 +42,21 @@ export function hitOf(
   return { kind: "page" };
 }
 
+/**
+ * What a right-click's menu acts on: the selection when the click is on it or on one of its handles
+ * (they sit on an outline, which is all an unfilled shape shows), the group under the pointer
+ * otherwise, and nothing on empty page.
+ */
+export function menuSelection(
+  hit: PointerHit,
+  selection: readonly string[],
+  objects: readonly Obj[],
+): readonly string[] {
+  if (hit.kind === "handle") return selection;
+  if (hit.kind !== "object") return [];
+  return selection.includes(hit.obj.id) ? selection : expandToGroups(objects, [hit.obj.id]);
+}
+
 export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
   const surfaceRef = useRef<SVGSVGElement>(null);
   const gesture = useRef<Gesture | null>(null);
@@ -143,17 +158,12 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
     },
     onContextMenu(e: React.MouseEvent) {
       e.preventDefault();
-      const hit = hitOf(e.target, surfaceRef.current, ctx.objects());
-      if (hit.kind !== "object") {
-        openContextMenu(e, editorMenuItems(docId, index, []));
-        return;
-      }
-      let selection = viewStore.get(docId).selection;
-      if (!selection.includes(hit.obj.id)) {
-        selection = expandToGroups(ctx.objects(), [hit.obj.id]);
-        viewStore.patch(docId, { selection });
-      }
-      const onThisPage = new Set(ctx.objects().map((obj) => obj.id));
+      const objects = ctx.objects();
+      const hit = hitOf(e.target, surfaceRef.current, objects);
+      const current = viewStore.get(docId).selection;
+      const selection = menuSelection(hit, current, objects);
+      if (selection !== current && selection.length > 0) viewStore.patch(docId, { selection });
+      const onThisPage = new Set(objects.map((obj) => obj.id));
       openContextMenu(
         e,
         editorMenuItems(
