@@ -349,12 +349,61 @@ def existing_text_is_edited(desktop):
         program.close()
 
 
+def ink_box(rows, dark=lambda r, g, b: r < 100 and g < 100 and b < 100):
+    """The box (left, top, right, bottom) of the dark pixels of the rows, or None."""
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x in range(0, len(row) // 3):
+            if dark(row[3 * x], row[3 * x + 1], row[3 * x + 2]):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def text_typed_on_a_turned_page_stands_upright(desktop):
+    program, page = open_page(desktop, "turned", text="")
+    try:
+        gestures.click(program, '.toolbar button[aria-label="סיבוב ימינה"]')
+        frame = lambda: program.js(  # noqa: E731
+            "const r = document.querySelector('.page-wrap[data-page-index=\"0\"] .page').getBoundingClientRect();"
+            "return [r.left, r.top, r.right, r.bottom]")
+        wait_for("the page to turn", lambda: (lambda f: f[2] - f[0] > f[3] - f[1])(frame()))
+        gestures.click(program, ".zoom button:nth-of-type(4)")
+        time.sleep(0.5)
+        left, top, right, bottom = frame()
+        page.keys("t")
+        gestures.click_at(program, left + (right - left) * 0.6, top + (bottom - top) * 0.4)
+        wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
+        page.type("שורה ישרה")
+        page.keys(ESCAPE)
+        check(page.objects() == 1, f"{page.objects()} objects after typing")
+        program.screenshot("turned-page-text")
+        _, rows = gestures.pixels(program, (left + 2, top + 2, right - 2, bottom - 2))
+        shown = ink_box(rows)
+        check(shown and shown[2] - shown[0] > 3 * (shown[3] - shown[1]),
+              f"the words on the screen fill the box {shown}, not a line across the page")
+        # Hebrew: the line ends to the left of the click.
+        click_x = (right - left) * 0.6 - 2
+        check(shown[2] <= click_x + 4 and shown[0] < click_x - 40, f"the line {shown} does not end at the click {click_x}")
+        out = desktop.tmp / "turned-out.pdf"
+        export_through_dialog(desktop, program, out)
+        w, h, pixels = poppler_pixels(desktop, out)
+        check(w > h, f"Poppler draws the page {w} × {h}, not turned")
+        exported = ink_box([pixels[y * w * 3:(y + 1) * w * 3] for y in range(h)])
+        check(exported and exported[2] - exported[0] > 3 * (exported[3] - exported[1]),
+              f"the words in the export fill the box {exported}, not a line across the page")
+        check(has_words(poppler_text(out), "שורה", "ישרה"), "pdftotext does not read the words")
+    finally:
+        program.close()
+
+
 JOURNEYS = [
     hebrew_is_typed_into_a_text_box,
     shapes_are_drawn_moved_resized_turned_and_grouped,
     ink_and_highlight_are_drawn,
     a_new_note_takes_what_is_typed_and_is_exported_as_an_annotation,
     a_word_selected_with_the_markup_tool_is_highlighted,
+    text_typed_on_a_turned_page_stands_upright,
     undo_takes_everything_back,
     existing_text_is_edited,
 ]

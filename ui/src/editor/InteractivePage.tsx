@@ -10,8 +10,10 @@ import { GestureFeedback } from "./render/GestureFeedback";
 import { ObjectView, usesMultiplyBlend } from "./render/ObjectView";
 import { SelectionFrame } from "./render/SelectionFrame";
 import { useDecorations } from "./render/useRender";
+import { grownTextBox, textDirection } from "./text/anchor";
 import { TextEditor } from "./text/TextEditor";
 import { placementPreview } from "./tools/placement";
+import { uprightBox, uprightRotation } from "./tools/upright";
 import { usePagePointer } from "./tools/usePagePointer";
 import { type ToolId, useViewStore, watchDocView } from "./viewState";
 
@@ -103,7 +105,9 @@ export const InteractivePage = memo(function InteractivePage({
     (id: string, w: number, h: number) =>
       appStore.getState().live(docId, (doc) => {
         const obj = doc.pages[index]?.objects.find((o) => o.id === id);
-        if (obj) Object.assign(obj, { w, h });
+        if (obj?.type !== "text") return;
+        const fallback = appStore.getState().settings.language === "he" ? "rtl" : "ltr";
+        Object.assign(obj, grownTextBox(obj, w, h, textDirection(obj, fallback)));
       }),
     [docId, index],
   );
@@ -128,7 +132,7 @@ export const InteractivePage = memo(function InteractivePage({
   const shownHit = search.hits[search.index];
   const placement =
     tool === "place" && pending && pointer.placeCursor && !pointer.feedback
-      ? placementPreview(pending, pointer.placeCursor)
+      ? uprightBox(placementPreview(pending, pointer.placeCursor), uprightRotation(box.totalRot))
       : null;
   const under = decorationItems.filter((item) => item.underObjects);
   const over = decorationItems.filter((item) => !item.underObjects);

@@ -6,9 +6,10 @@ import { useTranslate } from "../../shell/i18n/translate";
 import type { TextObj } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { deleteObjects, updateObjects } from "../edit/objectCommands";
-import { cssMatrix, objectMatrix } from "../geometry";
+import { cssMatrix, matMul, matTranslate, objectMatrix } from "../geometry";
 import { useFontFamily } from "../render/useRender";
 import { viewStore } from "../viewState";
+import { textDirection } from "./anchor";
 
 interface TextEditorProps {
   docId: string;
@@ -63,11 +64,17 @@ export function TextEditor({ docId, obj }: TextEditorProps) {
   const padding = obj.padding ?? 2;
   const lineHeight = obj.lineHeight ?? 1.25;
   const align = obj.align && obj.align !== "auto" ? obj.align : "start";
+  const language = appStore((s) => s.settings.language);
+  const rtl = textDirection(obj, language === "he" ? "rtl" : "ltr") === "rtl";
+  // An auto-width box grows as its laid-out text does (the hidden object keeps its size up to
+  // date); the field stays a letter ahead, past the end of the line, so the caret never wraps or
+  // scrolls. Only the object's own box is painted: the selection's frame and handles outline it.
+  const ahead = obj.autoWidth ? Math.max(obj.w, MIN_AUTO_WIDTH) + obj.fontSize - obj.w : 0;
+  const place = objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0);
+  const ground = obj.background ?? "rgba(255,255,255,0.92)";
   const style: React.CSSProperties = {
-    transform: cssMatrix(objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0)),
-    // An auto-width box grows as its laid-out text does (the hidden object keeps its size up to
-    // date); the field stays a letter ahead so the caret never wraps.
-    width: obj.autoWidth ? Math.max(obj.w, MIN_AUTO_WIDTH) + obj.fontSize : obj.w,
+    transform: cssMatrix(rtl && ahead > 0 ? matMul(matTranslate(-ahead, 0), place) : place),
+    width: obj.w + ahead,
     height: Math.max(obj.h, obj.fontSize * lineHeight + 2 * padding),
     whiteSpace: obj.autoWidth ? "pre" : "pre-wrap",
     fontFamily: `${family === "sans-serif" ? "" : `"${family}", `}sans-serif`,
@@ -76,14 +83,14 @@ export function TextEditor({ docId, obj }: TextEditorProps) {
     padding,
     color: obj.color ?? "#000000",
     textAlign: align,
-    background: obj.background ?? "rgba(255,255,255,0.92)",
+    background: `linear-gradient(${ground}, ${ground}) ${rtl ? "right" : "left"} top / ${obj.w}px ${obj.h}px no-repeat`,
   };
   return (
     <textarea
       ref={ref}
       className="text-editor"
       aria-label={t("textEditor.label")}
-      dir={obj.direction && obj.direction !== "auto" ? obj.direction : "auto"}
+      dir={rtl ? "rtl" : "ltr"}
       spellCheck={false}
       value={obj.text}
       style={style}

@@ -39,7 +39,7 @@ export interface PageContext {
   unit: number;
   objects(): readonly Obj[];
   options(): Readonly<ToolOptions>;
-  settings(): { stabilizer: number; userName: string };
+  settings(): { stabilizer: number; userName: string; language?: string };
   /** The editor's scroller, for panning; null when the page stands outside one. */
   pageArea(): HTMLElement | null;
   show(feedback: Feedback | null, guides?: Guides | null): void;

@@ -10,6 +10,7 @@ import { type ToolId, viewStore } from "../viewState";
 import type { PageContext, PointerInput } from "./context";
 import type { Gesture } from "./gesture";
 import { placedBox, placedObject } from "./placement";
+import { cornerFor, uprightBox, uprightRotation } from "./upright";
 
 export type CreateTool = "text" | "rect" | "ellipse" | "line" | "arrow" | "redact" | "place";
 
@@ -41,12 +42,20 @@ export function createdObject(ctx: PageContext, tool: CreateTool, start: Point, 
   const r = normRect({ x: start.x, y: start.y, w: cur.x - start.x, h: cur.y - start.y });
   const dragged = r.w > DRAG_PX * ctx.unit || r.h > DRAG_PX * ctx.unit;
   const options = ctx.options();
+  const rotation = uprightRotation(ctx.box.totalRot);
   switch (tool) {
     case "text": {
-      const obj = dragged
-        ? newTextObject(options, r.x, r.y, Math.max(r.w, 30))
-        : newTextObject(options, start.x, start.y - 0.7 * options.fontSize, null);
-      return { obj, select: true, tool: "select", editing: true };
+      if (dragged) {
+        const box = uprightBox(r, rotation);
+        const obj = { ...newTextObject(options, box.x, box.y, Math.max(box.w, 30)), rotation };
+        return { obj, select: true, tool: "select", editing: true };
+      }
+      // The click is on the first line's baseline, where the line starts: at its right end in a
+      // right-to-left interface until the text shows a direction of its own.
+      const made = newTextObject(options, 0, 0, null);
+      const lineStart = ctx.settings().language === "he" ? made.w : 0;
+      const corner = cornerFor(made.w, made.h, rotation, { x: lineStart, y: 0.7 * options.fontSize }, start);
+      return { obj: { ...made, ...corner, rotation }, select: true, tool: "select", editing: true };
     }
     case "rect":
     case "ellipse": {
@@ -63,9 +72,15 @@ export function createdObject(ctx: PageContext, tool: CreateTool, start: Point, 
     case "place": {
       const pending = viewStore.get(ctx.docId).pending;
       if (!pending) return null;
-      const box = placedBox(pending, dragged ? { frame: r } : { click: start }, ctx.box.baseW);
+      const frame = uprightBox(r, rotation);
+      const fitted = placedBox(pending, dragged ? { frame } : { click: start }, ctx.box.dispW);
+      // On a turned page the picture is fitted into the middle of the frame the user sees.
+      const box =
+        dragged && rotation !== 0
+          ? { ...fitted, x: frame.x + (frame.w - fitted.w) / 2, y: frame.y + (frame.h - fitted.h) / 2 }
+          : fitted;
       const obj = placedObject(pending, box);
-      return obj ? { obj, select: true, tool: "select" } : null;
+      return obj ? { obj: { ...obj, rotation }, select: true, tool: "select" } : null;
     }
   }
 }
