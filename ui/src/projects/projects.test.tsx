@@ -180,6 +180,23 @@ describe("quitting", () => {
   });
 });
 
+describe("saving under a new name", () => {
+  it.each([
+    ["a document opened from a file", { originPath: "/docs/in/scan.pdf" }, false, "/docs/in/d.qvale"],
+    ["a project saved as another", { projectPath: "/docs/p/old.qvale" }, true, "/docs/p/d.qvale"],
+    ["work from nowhere", {}, false, "d.qvale"],
+  ])("%s starts the question in its folder and takes the chosen name", async (_, extra, saveAs, start) => {
+    const shell = shellWith({ save_project: () => null, "dialog:save": () => "/docs/out/Lease 2027.qvale" });
+    s().addDoc(model("d"), extra);
+    expect(await saveDocProject("d", saveAs)).toBe(true);
+    expect(shell.called("dialog:save").map((a) => a.defaultPath)).toEqual([start]);
+    expect(s().docs.d?.model.name).toBe("Lease 2027");
+    expect(s().docs.d?.dirty).toBe(false);
+    const manifest = shell.called("save_project")[0]?.manifest as { docs: Record<string, { name: string }> };
+    expect(manifest.docs.d?.name).toBe("Lease 2027");
+  });
+});
+
 describe("recovering an autosave", () => {
   const autosaves = () => [
     { key: "old", path: "/data/autosave/old.qvale", modified: "29/12/2026 09:10", size: 1, names: ["d"] },

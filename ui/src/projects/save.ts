@@ -5,7 +5,7 @@ import { api } from "../shell/api";
 import { whileBusy } from "../shell/busy";
 import { toastFailure } from "../shell/failure";
 import { translate } from "../shell/i18n/translate";
-import { collectReferencedIds } from "../shell/ids";
+import { collectReferencedIds, stripExt } from "../shell/ids";
 import { confirmDiscard } from "../shell/modal";
 import { native } from "../shell/native";
 import { baseName, PROJECT_EXT } from "../shell/paths";
@@ -16,13 +16,32 @@ import { annexManifest, editorManifest, editorModels } from "./manifest";
 
 const store = () => appStore.getState();
 
-async function projectTarget(current: string | undefined, name: string, saveAs: boolean) {
+/** The folder of a path, or undefined for a bare name. */
+function folderOf(path: string | undefined): string | undefined {
+  const cut = path?.lastIndexOf("/") ?? -1;
+  return path === undefined || cut < 0 ? undefined : path.slice(0, cut) || "/";
+}
+
+/**
+ * Where a project goes: its own file, unless there is none or `saveAs` asks for another. The
+ * question starts in the project's folder, else beside the file the work came from.
+ */
+async function projectTarget(current: string | undefined, name: string, saveAs: boolean, near?: string) {
   if (current !== undefined && !saveAs) return current;
+  const folder = folderOf(current) ?? folderOf(near);
+  const file = `${name}.${PROJECT_EXT}`;
   const picked = await native.saveDialog({
-    defaultPath: `${name}.${PROJECT_EXT}`,
+    title: translate("dialog.saveProject"),
+    defaultPath: folder === undefined ? file : `${folder.replace(/\/$/, "")}/${file}`,
     filters: [{ name: translate("filter.project"), extensions: [PROJECT_EXT] }],
   });
   return picked ?? undefined;
+}
+
+/** Work saved under a name of the user's choice takes that name, in its tab and its name field. */
+function nameAfterFile(path: string, current: string, rename: (name: string) => void): void {
+  const name = stripExt(baseName(path));
+  if (name !== "" && name !== current) rename(name);
 }
 
 function announceSaved(path: string): void {
@@ -34,8 +53,17 @@ function announceSaved(path: string): void {
 export async function saveDocProject(docId: string, saveAs = false): Promise<boolean> {
   const entry = store().docs[docId];
   if (!entry) return false;
-  const path = await projectTarget(entry.projectPath, entry.model.name || "document", saveAs);
+  const asked = entry.projectPath === undefined || saveAs;
+  const path = await projectTarget(
+    entry.projectPath,
+    entry.model.name || "document",
+    saveAs,
+    entry.originPath,
+  );
   if (path === undefined) return false;
+  if (asked) {
+    nameAfterFile(path, entry.model.name, (name) => store().nameDoc(docId, name));
+  }
   return whileBusy("busy.saving", async () => {
     const saved = store().docs[docId];
     if (!saved) return false;
@@ -66,8 +94,12 @@ export async function saveAnnexProject(annexId: string, saveAs = false): Promise
   const entry = store().annexes[annexId];
   if (!entry) return false;
   const name = entry.project.name || translate("annex.untitled");
+  const asked = entry.projectPath === undefined || saveAs;
   const path = await projectTarget(entry.projectPath, name, saveAs);
   if (path === undefined) return false;
+  if (asked) {
+    nameAfterFile(path, entry.project.name, (renamed) => store().nameAnnex(annexId, renamed));
+  }
   return whileBusy("busy.saving", async () => {
     const saved = store().annexes[annexId];
     const built = annexManifest(annexId);

@@ -126,6 +126,8 @@ export interface AppState {
   addAsset(id: string, width: number, height: number): void;
   addDoc(model: DocumentModel, extra?: DocExtra, open?: boolean): string;
   removeDoc(id: string): void;
+  /** Names a document after the file it was saved to, in every state of its history: no step of its own. */
+  nameDoc(id: string, name: string): void;
   commit(id: string, recipe: Recipe<DocumentModel>, mergeKey?: string): void;
   live(id: string, recipe: Recipe<DocumentModel>): void;
   beginGesture(id: string): void;
@@ -139,6 +141,7 @@ export interface AppState {
   redoAnnex(id: string): void;
   patchAnnexState(id: string, patch: AnnexExtra): void;
   removeAnnex(id: string): void;
+  nameAnnex(id: string, name: string): void;
   openTab(description: TabDescription): string;
   closeTab(id: string): void;
   setActiveTab(id: string): void;
@@ -276,6 +279,18 @@ export const appStore = create<AppState>()(
           delete s.docs[id];
         }),
 
+      nameDoc: (id, name) => {
+        const entry = get().docs[id];
+        if (!entry) return;
+        const named = (model: DocumentModel) => ({ ...model, name });
+        putDoc({
+          ...entry,
+          model: named(entry.model),
+          past: entry.past.map(named),
+          future: entry.future.map(named),
+        });
+      },
+
       commit: (id, recipe, mergeKey) => {
         const entry = get().docs[id];
         const next = entry && stepped(entry, docLens, (t) => committed(t, recipe, mergeKey));
@@ -368,6 +383,18 @@ export const appStore = create<AppState>()(
         set((s) => {
           delete s.annexes[id];
         }),
+
+      nameAnnex: (id, name) => {
+        const entry = get().annexes[id];
+        if (!entry) return;
+        const named = (project: AnnexProject) => ({ ...project, name });
+        putAnnex({
+          ...entry,
+          project: named(entry.project),
+          past: entry.past.map(named),
+          future: entry.future.map(named),
+        });
+      },
 
       openTab: (description) => {
         const existing = get().tabs.find((tab) => sameTab(tab, description));
