@@ -261,6 +261,24 @@ describe("recovering an autosave", () => {
 });
 
 describe("opening over unsaved work", () => {
+  it("gives back the sources it read when the opening is cancelled, and keeps those open work shares", async () => {
+    const shell = shellWith({
+      load_project: () => ({
+        manifest: { version: 1, kind: "editor", docs: { d: model("d") } },
+        sources: [fakeSource("s1", "a.pdf"), fakeSource("s9", "b.pdf")],
+        assetIds: [],
+      }),
+      release_sources: () => null,
+    });
+    s().addSources([fakeSource("s1", "a.pdf")]);
+    s().addDoc(model("d"));
+    s().commit("d", rename("unsaved name"));
+    const opening = openProjectFile("/p/brief.qvale");
+    await answer("cancel");
+    expect(await opening).toBe(false);
+    expect(shell.called("release_sources").map((a) => a.ids)).toEqual([["s9"]]);
+  });
+
   it.each([
     ["cancel", "unsaved name", []],
     ["discard", "d", []],

@@ -209,7 +209,13 @@ export async function openProjectFile(path: string, options: ProjectOpening = {}
     const reply = await whileBusy("busy.opening", () => api.loadProject(path));
     const manifest = (reply.manifest ?? {}) as ReadManifest;
     const docs = Object.values(manifest.docs ?? {}).map(normaliseDoc);
-    if (!(await mayReplace(docs.map((doc) => doc.id)))) return false;
+    if (!(await mayReplace(docs.map((doc) => doc.id)))) {
+      // The back-end registered the project's sources as it read them; those that no open work
+      // shares go back.
+      const unused = reply.sources.map((source) => source.id).filter((id) => !(id in store().sources));
+      if (unused.length > 0) void api.releaseSources(unused).catch(() => {});
+      return false;
+    }
     // The documents this replaces were saved or given up just now: their autosave copies go.
     const replaced = docs.map((doc) => store().docs[doc.id]).filter((entry) => entry !== undefined);
 
