@@ -302,27 +302,25 @@ def export_through_dialog(desktop, program, path, keep_editable=None, close_resu
     """Exports the open document through the export dialog and the native save dialog to `path`,
     the added objects kept as annotations when `keep_editable` names that choice's button. Stops the
     journey as skipped when the dialog refuses the export up front; closes the result when asked."""
+    from person import Person
+    person = Person(program)
     path.unlink(missing_ok=True)
-    program.js("document.querySelector('.toolbar .btn.primary').click()")
-    wait_for("the export dialog", lambda: program.js("return !!document.querySelector('.modal .btn.primary')"))
+    person.click(".editor:not([hidden]) .toolbar .btn.primary")
+    person.box(".modal .btn.primary")
+    time.sleep(0.3)  # the dialog fades in
     if keep_editable:
-        chosen = program.js("""const b = [...document.querySelectorAll('.modal .segmented button')]
-                                   .find(b => b.textContent.trim() === arguments[0]);
-                               if (b) b.click(); return !!b;""", keep_editable)
-        check(chosen, f"the export dialog offers no {keep_editable!r}")
+        person.click(".modal .segmented button", keep_editable)
         time.sleep(0.3)
     limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
     if limits:
         raise JourneySkipped(f"the export cannot write this yet: {limits}")
     language = program.js("return document.documentElement.lang")
-    program.js("document.querySelector('.modal .btn.primary').click()")
+    person.click(".modal .btn.primary")
     answer_save_dialog(desktop, EXPORT_DIALOG_TITLES.get(language, EXPORT_DIALOG_TITLES["he"]), path)
     if close_result:
         wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 30)
         time.sleep(0.3)
-        program.command("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": [
-            {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
-        program.command("DELETE", "/actions")
+        person.keys("Escape")
         wait_for("the result to close", lambda: program.js("return !document.querySelector('.modal')"), 10)
     else:
         time.sleep(1)
