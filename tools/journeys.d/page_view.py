@@ -429,7 +429,44 @@ def a_thumbnail_dropped_on_another_tab_is_copied_there(desktop):
         program.close()
 
 
+def zooming_in_keeps_the_page_in_view(desktop):
+    pdf = desktop.tmp / "long.pdf"
+    write_text_pdf(pdf, [[(72, 720, 36, f"Page {n}")] for n in range(1, 301)])
+    program = Program(desktop, files=[pdf])
+    zoom = "return document.querySelector('.zoom-value')?.textContent ?? ''"
+    try:
+        wait_for("the document", lambda: "מתוך 300" in status_page(program))
+        gestures.click(program, ".page-area")
+        for _ in range(12):
+            gestures.key(program, "ctrl+minus")
+        wait_for("the least zoom", lambda: program.js(zoom).startswith("25"), 5)
+        # Deep into the document: to its end, and back up a little with the wheel.
+        gestures.key(program, "End")
+        time.sleep(0.5)
+        gestures.move_to(program, *gestures.centre_of(program, ".page-area", reveal=False))
+        program.desktop.xdotool("click", "--repeat", "30", "--delay", "15", "4")
+        time.sleep(0.5)
+        shown = status_page(program)
+        page = re.search(r"(\d+) מתוך 300", shown)
+        check(page and 200 < int(page.group(1)) < 300, f"after scrolling at 25 % the status bar says {shown!r}")
+        # 25 % to 200 % is eleven steps: 33, 50, 67, 75, 90, 100, 110, 125, 150, 175, 200.
+        for _ in range(11):
+            gestures.key(program, "ctrl+plus")
+            time.sleep(0.1)
+        wait_for("a zoom of 200 %", lambda: program.js(zoom).startswith("200"), 5)
+        time.sleep(0.5)
+        after = status_page(program)
+        check(page.group(0) in after, f"at 200 % the status bar says {after!r}, not {page.group(0)!r}")
+        check(int(page.group(1)) - 1 in pages_in_view(program), "the page is not on the screen at 200 %")
+    except JourneyFailed:
+        program.screenshot("view-zoom-failed")
+        raise
+    finally:
+        program.close()
+
+
 JOURNEYS = [highlights_stay_on_their_words_when_pages_are_turned_and_moved,
+            zooming_in_keeps_the_page_in_view,
             a_thumbnail_dropped_on_another_tab_is_copied_there,
             hebrew_written_letter_by_letter_is_found_and_boxed,
             the_keyboard_goes_to_the_ends_and_escape_closes_the_search]

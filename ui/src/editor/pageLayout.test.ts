@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { layoutColumn, MAX_NEAR_PAGES, nearPages, pageAtMiddle, pagesInRange } from "./pageLayout";
+import {
+  heightInColumn,
+  layoutColumn,
+  MAX_NEAR_PAGES,
+  nearPages,
+  pageAtMiddle,
+  pagesInRange,
+  pointInColumn,
+} from "./pageLayout";
 
 // At zoom 0.75 one point is exactly one CSS pixel.
 const pages = (n: number, h = 100) => Array.from({ length: n }, () => ({ w: 200, h }));
@@ -68,5 +76,19 @@ describe("pageAtMiddle", () => {
     // Middles of pages 0 and 1 lie at 74 and 192; halfway is 133.
     expect(pageAtMiddle(layout, 133 - 50, 100)).toBe(0);
     expect(pageAtMiddle(layoutColumn([], 1), 0, 100)).toBe(-1);
+  });
+});
+
+describe("a point of the column through a zoom", () => {
+  it("stays on its page and at its place on it from 25 % to 200 % deep in a long document", () => {
+    const sizes = pages(300, 842);
+    const small = layoutColumn(sizes, 0.25);
+    const large = layoutColumn(sizes, 2);
+    const y = (small.tops[150] ?? 0) + (small.heights[150] ?? 0) * 0.4;
+    const point = pointInColumn(small, y);
+    expect(point.page).toBe(150);
+    const after = heightInColumn(large, point);
+    expect(pageAtMiddle(large, after - 300, 600)).toBe(150);
+    expect(after).toBeCloseTo((large.tops[150] ?? 0) + (large.heights[150] ?? 0) * 0.4, 6);
   });
 });

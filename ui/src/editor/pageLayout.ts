@@ -104,3 +104,28 @@ export function pageAtMiddle(layout: ColumnLayout, scrollTop: number, clientHeig
   if (lo > 0 && Math.abs(middle(lo - 1) - target) <= Math.abs(middle(lo) - target)) return lo - 1;
   return lo;
 }
+
+/** A height in the column as a page and a share of that page's height (below 0 or past 1 in a gap). */
+export interface ColumnPoint {
+  page: number;
+  share: number;
+}
+
+/**
+ * The page at height y of the column, and how far down it y lies. The padding and the gaps keep
+ * their size at every zoom, so a share of the whole column would land on another page after a
+ * large zoom; a share of the page does not.
+ */
+export function pointInColumn(layout: ColumnLayout, y: number): ColumnPoint {
+  const n = layout.tops.length;
+  if (n === 0) return { page: -1, share: 0 };
+  const page = Math.min(firstEndingBelow(layout, y), n - 1);
+  const top = layout.tops[page] ?? 0;
+  return { page, share: (y - top) / (layout.heights[page] || 1) };
+}
+
+/** The height in the column of a point found by `pointInColumn`, in another layout of the pages. */
+export function heightInColumn(layout: ColumnLayout, point: ColumnPoint): number {
+  if (point.page < 0 || point.page >= layout.tops.length) return 0;
+  return (layout.tops[point.page] ?? 0) + point.share * (layout.heights[point.page] ?? 0);
+}

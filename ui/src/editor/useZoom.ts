@@ -1,16 +1,20 @@
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { appStore } from "../shell/store";
 import { pageBox } from "./geometry";
-import type { ColumnLayout } from "./pageLayout";
+import { type ColumnLayout, type ColumnPoint, heightInColumn, pointInColumn } from "./pageLayout";
 import { type FitMode, viewStore } from "./viewState";
 import { fitZoom, wheelZoom } from "./zoom";
 
-/** A point of the area that a zoom keeps in place: its offset in the area and its share of the content. */
+/**
+ * A point of the area that a zoom keeps in place: its offset in the area, where it lies on its
+ * page, and its distance from the column's middle in the layout it was taken in.
+ */
 interface Anchor {
   ax: number;
   ay: number;
-  fx: number;
-  fy: number;
+  point: ColumnPoint;
+  fromMiddle: number;
+  layout: ColumnLayout;
 }
 
 export interface ZoomControls {
@@ -34,6 +38,8 @@ export function useZoom(
   /** The page a fit was last made for and its shown size, so that turning that page fits it again. */
   const fitted = useRef<{ id: string; w: number; h: number } | null>(null);
   const columnWidth = useRef(layout.minWidth);
+  const shownLayout = useRef(layout);
+  shownLayout.current = layout;
 
   const anchorAt = useCallback(
     (clientPoint?: { x: number; y: number }) => {
@@ -45,8 +51,9 @@ export function useZoom(
       anchor.current = {
         ax,
         ay,
-        fx: (area.scrollLeft + ax) / area.scrollWidth,
-        fy: (area.scrollTop + ay) / area.scrollHeight,
+        point: pointInColumn(shownLayout.current, area.scrollTop + ay),
+        fromMiddle: area.scrollLeft + ax - area.scrollWidth / 2,
+        layout: shownLayout.current,
       };
     },
     [areaRef],
@@ -88,8 +95,11 @@ export function useZoom(
     columnWidth.current = layout.minWidth;
     if (a) {
       anchor.current = null;
-      area.scrollLeft = a.fx * area.scrollWidth - a.ax;
-      area.scrollTop = a.fy * area.scrollHeight - a.ay;
+      // Two zooms before one layout are measured in the layout shown, not in the zoom asked for.
+      const page = Math.max(0, a.point.page);
+      const ratio = (layout.widths[page] ?? 1) / (a.layout.widths[page] || 1);
+      area.scrollLeft = area.scrollWidth / 2 + a.fromMiddle * ratio - a.ax;
+      area.scrollTop = heightInColumn(layout, a.point) - a.ay;
       onScrolled();
     } else if (widened) {
       // A page turned or resized made the column wider or narrower: the pages stand in its middle,

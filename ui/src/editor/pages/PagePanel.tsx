@@ -1,6 +1,7 @@
 import { Crop, FileText, Maximize2, RotateCcw, RotateCw, Undo } from "lucide-react";
 import { Field, TextField } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
+import type { PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { rotatePages, setPagesResize } from "../edit/pageCommands";
 import { PAPER_SIZES, type PageBox, pageBox } from "../geometry";
@@ -30,14 +31,11 @@ export function sizeText(box: Pick<PageBox, "finalW" | "finalH">): string {
 export function PagePanel({ docId, onDecorations }: { docId: string; onDecorations?: () => void }) {
   const t = useTranslate();
   const model = appStore((s) => s.docs[docId]?.model);
-  const sources = appStore((s) => s.sources);
   const currentPage = watchDocView(docId, (v) => v.currentPage);
   const selectedPages = watchDocView(docId, (v) => v.selectedPages);
   const page = model?.pages[currentPage];
   if (!model || !page) return null;
-  const box = pageBox(page, sources);
   const targets = selectedPages.length > 0 ? [...selectedPages] : [page.id];
-  const source = page.source.kind === "pdf" ? sources[page.source.sourceId] : undefined;
   const commit = appStore.getState().commit;
 
   return (
@@ -83,53 +81,11 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
         </button>
       </div>
       <hr className="ctx-sep" />
-      <h3>
-        {selectedPages.length > 1
-          ? t("pagepanel.pagesN", { n: selectedPages.length })
-          : t("pagepanel.page", { n: currentPage + 1 })}
-      </h3>
-      <div className="kv">
-        <span className="k">{t("pagepanel.size")}</span>
-        <span className="v">
-          <bdi dir="ltr">{sizeText(box)}</bdi>
-        </span>
-        <span className="k">{t("pagepanel.rotation")}</span>
-        <span className="v">{box.totalRot}°</span>
-        {source && page.source.kind === "pdf" && (
-          <>
-            <span className="k">{t("pagepanel.source")}</span>
-            <span className="v" dir="auto" title={source.path ?? undefined}>
-              {source.name} · {page.source.pageIndex + 1}
-            </span>
-          </>
-        )}
-        {page.ocr && (
-          <>
-            <span className="k">OCR</span>
-            <span className="v row">
-              {t("ocr.words", { n: page.ocr.length })}
-              <button
-                type="button"
-                className="btn sm"
-                onClick={() =>
-                  commit(docId, (doc) => {
-                    const target = doc.pages.find((p) => p.id === page.id);
-                    if (target) target.ocr = undefined;
-                  })
-                }
-              >
-                {t("common.remove")}
-              </button>
-            </span>
-          </>
-        )}
-        {page.objects.length > 0 && (
-          <>
-            <span className="k">{t("pagepanel.objects")}</span>
-            <span className="v">{page.objects.length}</span>
-          </>
-        )}
-      </div>
+      {selectedPages.length > 1 ? (
+        <SelectedPages docId={docId} pageIds={selectedPages} />
+      ) : (
+        <CurrentPage docId={docId} page={page} index={currentPage} />
+      )}
       <div className="actions">
         <button
           type="button"
@@ -179,5 +135,114 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
         )}
       </div>
     </div>
+  );
+}
+
+/** The current page's details. */
+function CurrentPage({ docId, page, index }: { docId: string; page: PageModel; index: number }) {
+  const t = useTranslate();
+  const sources = appStore((s) => s.sources);
+  const box = pageBox(page, sources);
+  const source = page.source.kind === "pdf" ? sources[page.source.sourceId] : undefined;
+  const commit = appStore.getState().commit;
+  return (
+    <>
+      <h3>{t("pagepanel.page", { n: index + 1 })}</h3>
+      <div className="kv">
+        <span className="k">{t("pagepanel.size")}</span>
+        <span className="v">
+          <bdi dir="ltr">{sizeText(box)}</bdi>
+        </span>
+        <span className="k">{t("pagepanel.rotation")}</span>
+        <span className="v">{box.totalRot}°</span>
+        {source && page.source.kind === "pdf" && (
+          <>
+            <span className="k">{t("pagepanel.source")}</span>
+            <span className="v" dir="auto" title={source.path ?? undefined}>
+              {source.name} · {page.source.pageIndex + 1}
+            </span>
+          </>
+        )}
+        {page.ocr && (
+          <>
+            <span className="k">OCR</span>
+            <span className="v row">
+              {t("ocr.words", { n: page.ocr.length })}
+              <button
+                type="button"
+                className="btn sm"
+                onClick={() =>
+                  commit(docId, (doc) => {
+                    const target = doc.pages.find((p) => p.id === page.id);
+                    if (target) target.ocr = undefined;
+                  })
+                }
+              >
+                {t("common.remove")}
+              </button>
+            </span>
+          </>
+        )}
+        {page.objects.length > 0 && (
+          <>
+            <span className="k">{t("pagepanel.objects")}</span>
+            <span className="v">{page.objects.length}</span>
+          </>
+        )}
+      </div>
+    </>
+  );
+}
+
+/** The one value every page gives, or null when they differ. */
+function shared<T>(values: readonly T[]): T | null {
+  const first = values[0];
+  return first !== undefined && values.every((value) => value === first) ? first : null;
+}
+
+/** Several selected pages: how many, and what they have in common. */
+function SelectedPages({ docId, pageIds }: { docId: string; pageIds: readonly string[] }) {
+  const t = useTranslate();
+  const pages = appStore((s) => s.docs[docId]?.model.pages) ?? [];
+  const sources = appStore((s) => s.sources);
+  const listed = new Set(pageIds);
+  const chosen = pages.filter((page) => listed.has(page.id));
+  const boxes = chosen.map((page) => pageBox(page, sources));
+  const size = shared(boxes.map((box) => sizeText(box)));
+  const rotation = shared(boxes.map((box) => box.totalRot));
+  const sourceId = shared(chosen.map((page) => (page.source.kind === "pdf" ? page.source.sourceId : "")));
+  const source = sourceId ? sources[sourceId] : undefined;
+  const objects = chosen.reduce((sum, page) => sum + page.objects.length, 0);
+  const mixed = <span className="v muted">{t("pagepanel.mixed")}</span>;
+  return (
+    <>
+      <h3>{t("pagepanel.pagesN", { n: chosen.length })}</h3>
+      <div className="kv">
+        <span className="k">{t("pagepanel.size")}</span>
+        {size !== null ? (
+          <span className="v">
+            <bdi dir="ltr">{size}</bdi>
+          </span>
+        ) : (
+          mixed
+        )}
+        <span className="k">{t("pagepanel.rotation")}</span>
+        {rotation !== null ? <span className="v">{rotation}°</span> : mixed}
+        {source && (
+          <>
+            <span className="k">{t("pagepanel.source")}</span>
+            <span className="v" dir="auto" title={source.path ?? undefined}>
+              {source.name}
+            </span>
+          </>
+        )}
+        {objects > 0 && (
+          <>
+            <span className="k">{t("pagepanel.objects")}</span>
+            <span className="v">{objects}</span>
+          </>
+        )}
+      </div>
+    </>
   );
 }

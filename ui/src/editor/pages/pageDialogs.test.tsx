@@ -10,7 +10,8 @@ vi.mock("../PageCanvas", () => ({ PageCanvas: () => null }));
 const { openCropDialog } = await import("./CropDialog");
 const { resizesFor } = await import("./PageSizeDialog");
 const { metadataOf } = await import("./MetadataDialog");
-const { sizeText } = await import("./PagePanel");
+const { PagePanel, sizeText } = await import("./PagePanel");
+const { viewStore } = await import("../viewState");
 
 const pdfPage = (id: string, pageIndex: number, extra: Partial<PageModel> = {}): PageModel => ({
   id,
@@ -126,6 +127,31 @@ describe("the page size", () => {
     expect(sizeText({ finalW: 595.276, finalH: 841.89 })).toBe("A4 · 210×297 mm");
     expect(sizeText({ finalW: 841.89, finalH: 595.276 })).toBe("A4 · 297×210 mm");
     expect(sizeText({ finalW: 600, finalH: 800 })).toBe("212×282 mm");
+  });
+});
+
+describe("the page panel", () => {
+  it("with several pages selected, says how many and shows only what they share", () => {
+    appStore.getState().commit("d", (doc) => {
+      const [first, second, third] = doc.pages;
+      if (first) first.rotation = 90;
+      if (second) second.rotation = 90;
+      if (third) third.objects = [];
+    });
+    viewStore.patch("d", { currentPage: 2, selectedPages: ["p1", "p2"] });
+    const { container, rerender } = render(<PagePanel docId="d" />);
+    const text = () => container.textContent ?? "";
+    expect(text()).toContain("2 pages");
+    expect(text()).not.toContain("Page 3");
+    expect(text()).toContain("90°");
+    expect(text()).toContain("A4 · 297×210 mm");
+    expect(text()).not.toContain("s.pdf · ");
+
+    viewStore.patch("d", { selectedPages: ["p2", "p3"] });
+    rerender(<PagePanel docId="d" />);
+    expect(text()).toContain("2 pages");
+    expect(text()).not.toContain("90°");
+    expect(container.querySelectorAll(".v.muted")).toHaveLength(2);
   });
 });
 
