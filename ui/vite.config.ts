@@ -44,5 +44,7 @@ export default defineConfig({
     globals: true,
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/testSetup.ts"],
+    // Each test file gets a jsdom of its own; a worker per core leaves nothing for the build beside it.
+    maxWorkers: Number(process.env.QV_JOBS) || 4,
   },
 });
