@@ -406,6 +406,9 @@ def a_thumbnail_dropped_on_another_tab_is_copied_there(desktop):
         gestures.drag_path(program, [start, (start[0], start[1] - 10), (start[0] - 20, start[1] - 40), middle,
                                      (target[0] + 20, target[1] + 10), target, (target[0] + 2, target[1])],
                            hold=1.2, step_pause=0.15)
+        toast = "return [...document.querySelectorAll('.toast')].map(t => t.textContent).join(' | ')"
+        said = wait_for("the drop's message", lambda: (lambda text: "theirs" in text and text)(program.js(toast)), 5)
+        check("2" in said, f"the drop says {said!r}")
         time.sleep(1.5)
         program.screenshot("view-tab-drop")
         after = program.js(order)
@@ -413,8 +416,6 @@ def a_thumbnail_dropped_on_another_tab_is_copied_there(desktop):
                                f"{[before.index(p) + 1 if p in before else '?' for p in after]}")
         extra = program_windows(program) - windows
         check(not extra, f"{len(extra)} windows (a tooltip) stay over the program after the drop")
-        toast = program.js("return document.querySelector('.toast')?.textContent ?? ''")
-        check("theirs" in toast and "2" in toast, f"the drop says {toast!r}")
 
         gestures.click(program, ".tab[title='theirs']")
         wait_for("their thumbnails to count two", lambda: thumb_count(program) == 2, 5)
