@@ -1,0 +1,121 @@
+#include "redact/verify.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "pdf/content.hpp"
+#include "pdf/document.hpp"
+#include "pdf/qpdf_guard.hpp"
+#include "pdf/streams.hpp"
+#include "redact/redact_content.hpp"
+#include "writer/page_access.hpp"
+
+namespace qv {
+namespace {
+
+// More than this share of a glyph's box inside a check area is text left in it.
+constexpr float kTextShare = 0.3f;
+
+RedactionFinding parse_finding(std::uint64_t page, std::string detail) {
+    return {page, "parse", std::move(detail)};
+}
+
+// The first Rect of an annotation that meets a check area; annotations without a usable Rect pass.
+bool annotation_overlaps(QPDF& doc, QPDFObjectHandle annotation, std::span<const RedactionArea> areas) {
+    annotation = resolve_object(doc, annotation);
+    if (!annotation.isDictionary()) return false;
+    const auto rect = read_rect(doc, annotation.getKey("/Rect"));
+    return rect && overlaps_any(*rect, areas);
+}
+
+// One page's findings, the page being a dictionary of the loaded file.
+std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_t index,
+                                            std::span<const RedactionArea> areas) {
+    const auto content = read_page_content(doc, id);
+    if (!content) return {parse_finding(index, "page content could not be read")};
+    auto operations = parse_content(*content);
+    if (!operations) return {parse_finding(index, "page content could not be parsed")};
+
+    RedactionPlan plan;
+    plan.areas.assign(areas.begin(), areas.end());
+    plan.purpose = RedactionPurpose::Collect;
+    plan.document = &doc;
+    // The page's resources as a reader finds them, inherited ones included; a copy, since the walk
+    // may change what it is given.
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    if (auto own = inherited_attribute(doc, id, "/Resources")) {
+        QPDFObjectHandle found = resolve_object(doc, *own);
+        if (found.isDictionary()) resources = found.shallowCopy();
+    }
+    (void)redact_content(plan, *operations, resources);
+    // Collection raises the flag only for a form whose content cannot be read.
+    if (plan.needs_raster)
+        return {parse_finding(index, "the content of a form on the page could not be parsed")};
+
+    std::vector<RedactionFinding> findings = collected_findings(index, plan);
+    for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, id))
+        if (annotation_overlaps(doc, annotation, areas))
+            findings.push_back({index, "annotation", "an annotation overlaps a redacted area"});
+    return findings;
+}
+
+}  // namespace
+
+std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas) {
+    std::vector<RedactionArea> out;
+    for (const RedactionArea& a : areas) {
+        const RedactionArea inset{a.x0 + kCheckInset, a.y0 + kCheckInset, a.x1 - kCheckInset,
+                                  a.y1 - kCheckInset};
+        if (inset.x0 < inset.x1 && inset.y0 < inset.y1) out.push_back(inset);
+    }
+    return out;
+}
+
+std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan) {
+    std::vector<RedactionFinding> findings;
+    for (const PlacedText& glyph : plan.collected_text) {
+        const RectCorners& b = glyph.box;
+        const float box_area = std::max((b.x1 - b.x0) * (b.y1 - b.y0), 0.0001f);
+        for (const RedactionArea& a : plan.areas) {
+            const float overlap = std::max(std::min(b.x1, a.x1) - std::max(b.x0, a.x0), 0.0f) *
+                                  std::max(std::min(b.y1, a.y1) - std::max(b.y0, a.y0), 0.0f);
+            if (overlap / box_area > kTextShare) {
+                findings.push_back(
+                    {page, "text", "text '" + glyph.text + "' remains inside a redacted area"});
+                break;
+            }
+        }
+    }
+    for (const ImageVerdict& image : plan.image_verdicts) {
+        if (image.check == ImageCheck::Content)
+            findings.push_back(
+                {page, "image", "image '" + image.name + "' still shows content inside a redacted area"});
+        else if (image.check == ImageCheck::Unchecked)
+            findings.push_back(
+                {page, "image", "image '" + image.name + "' inside a redacted area could not be checked"});
+    }
+    return findings;
+}
+
+Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf,
+                                                        std::span<const RedactedPage> redacted) {
+    std::unique_ptr<QPDF> doc = QV_TRY(open_document(pdf, "the written file"));
+    return guarded([&]() -> Result<std::vector<RedactionFinding>> {
+        const std::vector<QPDFObjectHandle> pages = doc->getAllPages();
+        std::vector<RedactionFinding> findings;
+        for (const RedactedPage& entry : redacted) {
+            if (entry.page >= pages.size()) continue;
+            QPDFObjectHandle page = pages[entry.page];
+            if (!page.isDictionary())
+                return fail(EngineError::pdf("page " + std::to_string(entry.page) + " is not a dictionary"));
+            const std::vector<RedactionArea> areas = check_areas(entry.areas);
+            std::vector<RedactionFinding> found = page_findings(*doc, page.getObjGen(), entry.page, areas);
+            findings.insert(findings.end(), std::make_move_iterator(found.begin()),
+                            std::make_move_iterator(found.end()));
+        }
+        return findings;
+    });
+}
+
+}  // namespace qv

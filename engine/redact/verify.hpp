@@ -1,0 +1,43 @@
+#pragma once
+// The check of a finished file for anything a reader could still find under a redaction area: text,
+// an image that still shows something, an annotation over the area, or content that cannot be read
+// (which is never taken for harmless). The bytes are read back as any reader would read them, after
+// every finishing step, and each page with areas is walked once by content redaction's collection.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/result.hpp"
+#include "redact/area.hpp"
+#include "redact/plan.hpp"
+#include "writer/output_document.hpp"
+
+namespace qv {
+
+// A place where the written file still shows something inside a redacted area.
+struct RedactionFinding {
+    std::uint64_t page = 0;  // output page index, from 0
+    std::string kind;        // "text", "image", "annotation" or "parse"
+    std::string detail;
+    bool operator==(const RedactionFinding&) const = default;
+};
+
+// The areas as checked: each shrunk by this much on every side, so that what only touches an edge
+// (antialiasing, a glyph's side bearing) does not count. Areas that vanish are not checked.
+inline constexpr float kCheckInset = 0.75f;
+std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas);
+
+// The text and image findings of one collection walk over a page: a glyph more than 30 % of whose
+// box lies inside a check area, and each image whose verdict is not clean.
+std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan);
+
+// The findings of the file's pages that have areas, in the order of `redacted` and within a page
+// text, then images, then annotations; a page whose content cannot be read or parsed (its own or a
+// form's) gives a single "parse" finding. Pages past the end are passed over. A Pdf error when the
+// bytes do not load or a page is not a dictionary.
+Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf, std::span<const RedactedPage> redacted);
+
+}  // namespace qv
