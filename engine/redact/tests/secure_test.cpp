@@ -7,6 +7,7 @@
 
 #include "pdf/document.hpp"
 #include "redact/secure.hpp"
+#include "redact/verify.hpp"
 #include "testing/documents.hpp"
 #include "testing/files.hpp"
 #include "testing/programs.hpp"
@@ -26,16 +27,14 @@ struct SecureTest : test::OutputTest {
         out = &*held;
     }
 
-    // The page, its content drawing `content` with font F1 and, when given, its media box.
+    // The page, its content drawing `content` with font F1, its media box when given, and annotations.
     ObjectId add_page(const std::string& content, const std::string& media_box = "[0 0 300 200]",
-                      const std::string& extra = "") {
+                      const std::string& annots = "[<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>]") {
         QPDF& doc = *out->document;
         QPDFObjectHandle pages = doc.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Pages /Count 1" + (media_box.empty() ? "" : " /MediaBox " + media_box) + " >>"));
-        QPDFObjectHandle page = doc.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Page /Group << /S /Transparency >> /Annots [<< /Type /Annot "
-                                    "/Subtype /Square /Rect [0 0 10 10] >>] " +
-                                    extra + " >>"));
+        QPDFObjectHandle page = doc.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /Group << /S /Transparency >> /Annots " + annots + " >>"));
         page.replaceKey("/Parent", pages);
         page.replaceKey("/Contents", new_plain_stream(doc, to_bytes(content)));
         pages.replaceKey(
@@ -99,6 +98,18 @@ TEST_F(SecureTest, PageBecomesOnePictureWithTheAreaBlackAndNoText) {
     EXPECT_EQ(out->export_report.flattenedWithoutText, std::vector<std::uint64_t>{0});
     ASSERT_EQ(out->export_report.issues.size(), 1u);
     EXPECT_EQ(out->export_report.issues[0].code, "notSearchable");
+}
+
+TEST_F(SecureTest, VerificationFindsNothingOnThePictureButAnAnnotationLeftOverTheArea) {
+    const ObjectId page =
+        add_page(kTwoWords, "[0 0 300 200]",
+                 "[<< /Subtype /Square /Rect [0 0 10 10] >> << /Subtype /Text /Rect [100 60 120 80] >>]");
+    ASSERT_TRUE(redact_page_secure(*out, page, std::vector{kOverSecret}));
+    const auto findings = verify_redactions(test::read_bytes(saved("verified.pdf")),
+                                            std::vector{RedactedPage{0, {kOverSecret}}});
+    ASSERT_TRUE(findings) << findings.error();
+    ASSERT_EQ(findings->size(), 1u);
+    EXPECT_EQ((*findings)[0].kind, "annotation");
 }
 
 TEST_F(SecureTest, MediaBoxIsReadNormalisedOrLetterAndWrittenInShortDecimals) {
