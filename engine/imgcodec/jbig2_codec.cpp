@@ -68,7 +68,7 @@ void quiet(void*, const char*, Jbig2Severity, std::uint32_t) {}
 class Cursor {
   public:
     explicit Cursor(ByteView data) : data_(data) {}
-    bool has(std::size_t n) const { return data_.size() - at_ >= n; }
+    bool has(std::size_t n) const { return at_ <= data_.size() && data_.size() - at_ >= n; }
     std::size_t at() const { return at_; }
     void skip(std::size_t n) { at_ += n; }
     std::uint64_t number(std::size_t bytes) {
