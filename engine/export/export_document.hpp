@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "model/document.hpp"
 #include "model/export_options.hpp"
+#include "redact/verify.hpp"
 #include "source/registry.hpp"
 #include "writer/export_report.hpp"
 
@@ -26,13 +27,6 @@ struct ExportContext {
     SourceRegistry& sources;
     AssetStore& assets;
     PageProgress on_page = {};
-};
-
-// A place where the written file still shows something inside a redacted area.
-struct RedactionFinding {
-    std::uint64_t page = 0;
-    std::string kind;  // "text", "image", "annotation" or "parse"
-    std::string detail;
 };
 
 // A file that was checked and written.
