@@ -75,7 +75,8 @@ Walked redact_pages(const Bytes& bytes, const std::vector<std::pair<std::size_t,
         page.replaceKey("/Resources", resources);
     }
     walked.file = scratch(name + ".pdf");
-    QPDFWriter writer(*doc, walked.file.string().c_str());
+    const std::string path = walked.file.string();  // the writer keeps the pointer until it writes
+    QPDFWriter writer(*doc, path.c_str());
     writer.write();
     return walked;
 }
