@@ -90,20 +90,30 @@ export function ObjectProperties({ docId, objects }: { docId: string; objects: O
   );
 }
 
+/** Wide enough for a position on the largest pages with its two decimals, "1234.56". */
+const POSITION_WIDTH = 76;
+
 function PositionRow({ obj, edit }: { obj: Obj; edit: ReturnType<typeof editorOf> }) {
   const t = useTranslate();
   return (
     <div className="row wrap position-row">
-      <NumberField label="X" value={obj.x} onChange={(x) => edit("x", { x })} />
-      <NumberField label="Y" value={obj.y} onChange={(y) => edit("y", { y })} />
+      <NumberField label="X" width={POSITION_WIDTH} value={obj.x} onChange={(x) => edit("x", { x })} />
+      <NumberField label="Y" width={POSITION_WIDTH} value={obj.y} onChange={(y) => edit("y", { y })} />
       <NumberField
         label={t("props.width")}
+        width={POSITION_WIDTH}
         min={1}
         value={obj.w}
         onChange={(w) => edit("w", obj.type === "text" ? { w, autoWidth: false } : { w })}
       />
       {obj.type !== "text" && (
-        <NumberField label={t("props.height")} min={1} value={obj.h} onChange={(h) => edit("h", { h })} />
+        <NumberField
+          label={t("props.height")}
+          width={POSITION_WIDTH}
+          min={1}
+          value={obj.h}
+          onChange={(h) => edit("h", { h })}
+        />
       )}
       <NumberField
         label={t("props.rotation")}

@@ -64,7 +64,7 @@ function SignatureDialog({ close }: { close: Close<Signature> }) {
   };
 
   return (
-    <Modal title={t("sig.title")} size="wide" onClose={() => close()}>
+    <Modal title={t("sig.title")} onClose={() => close()}>
       <div className="signature-dialog">
         <Segmented<Tab>
           aria-label={t("sig.title")}
@@ -201,7 +201,8 @@ function Upload({ onUse }: { onUse: (signature: Signature, keep: boolean) => voi
       <button type="button" className="btn" onClick={() => void choose()}>
         {t("sig.chooseImage")}
       </button>
-      {image && <SignaturePreview signature={image} />}
+      {/* The picture's place is kept from the start, so the dialog holds still when it arrives. */}
+      <div className="signature-upload-preview">{image && <SignaturePreview signature={image} />}</div>
       <NameAndUse
         name={name}
         onName={setName}
