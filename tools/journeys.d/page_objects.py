@@ -81,6 +81,10 @@ class Page:
         return gestures.pixels(self.program, (*self.at(x0, y0), *self.at(x1, y1)))
 
 
+def menu_items(program):
+    return program.js("return [...document.querySelectorAll('.ctx-menu button')].map(b => b.textContent.trim())")
+
+
 def choose_from_menu(program, label):
     """Clicks the item of the open context menu whose label is `label`."""
     index = program.js("return [...document.querySelectorAll('.ctx-menu .ctx-item')]"
@@ -149,8 +153,7 @@ def hebrew_is_typed_into_a_text_box(desktop):
     try:
         page.keys("t")
         page.click(100, 300)
-        field = wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
-        check(field, "no text field opened")
+        wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
         page.type("שלום עולם 2026")
         typed = lambda: program.js("return document.querySelector('.text-editor').value")  # noqa: E731
         wait_for("the typed words", lambda: typed() == "שלום עולם 2026", timeout=3)
@@ -171,6 +174,10 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
     try:
         page.keys("r")
         page.drag([(100, 300), (150, 330), (200, 360)])
+        # The new rectangle is selected: a right-click on the handle on its outline offers its menu.
+        page.right_click(100, 330)
+        check(len(menu_items(program)) > 5, f"the menu on the rectangle's outline offers {menu_items(program)}")
+        page.keys(ESCAPE)
         page.keys("o")
         page.drag([(300, 300), (350, 330), (400, 360)])
         check(page.objects() == 2, f"{page.objects()} shapes drawn")
@@ -191,8 +198,7 @@ def shapes_are_drawn_moved_resized_turned_and_grouped(desktop):
         # Empty page offers Paste alone; a grouped shape offers the object actions for its whole group.
         page.click(500, 700)
         page.right_click(500, 700)
-        items = lambda: program.js("return [...document.querySelectorAll('.ctx-menu button')]"  # noqa: E731
-                                   ".map(b => b.textContent.trim())")
+        items = lambda: menu_items(program)  # noqa: E731
         check(len(items()) == 1, f"the menu on empty page offers {items()}")
         page.keys(ESCAPE)
         page.right_click(150, 430)
