@@ -287,12 +287,20 @@ def a_word_selected_with_the_markup_tool_is_highlighted(desktop):
         check(yellow > len(rows) * 20, f"the screen shows {yellow} yellow pixels over the word")
         _, rows = page.pixels(75, 118, 155, 140)
         check(count_where(rows, marker) == 0, "the first word is marked")
+        # A double click marks the word under it: "words" runs from 260 to 356 points.
+        gestures.move_to(program, *page.at(300, 128))
+        gestures.xdo(program, "click", "--repeat", "2", "--delay", "120", "1")
+        wait_for("the double-clicked word's mark", lambda: page.objects() == 2, timeout=3)
+        _, rows = page.pixels(265, 118, 350, 140)
+        check(count_where(rows, marker) > len(rows) * 20, "the double-clicked word shows no mark")
         program.screenshot("markup-highlight")
         out = desktop.tmp / "markup-out.pdf"
         export_through_dialog(desktop, program, out, keep_editable=KEEP_EDITABLE)
         annotations, _ = annotations_of(out)
-        marks = [a for a in annotations if a.get("/Subtype") == "/Highlight"]
-        check(len(marks) == 1, f"qpdf finds the annotations {annotations}")
+        marks = sorted((a for a in annotations if a.get("/Subtype") == "/Highlight"), key=lambda a: a["/Rect"][0])
+        check(len(marks) == 2, f"qpdf finds the annotations {annotations}")
+        check(abs(marks[1]["/Rect"][0] - 260) < 4 and abs(marks[1]["/Rect"][2] - 356) < 4,
+              f"the double-clicked highlight covers {marks[1]['/Rect']}")
         left, bottom, right, top = marks[0]["/Rect"]
         check(abs(left - 162) < 4 and abs(right - 250) < 4 and bottom < 842 - 130 < top,
               f"the highlight covers {marks[0]['/Rect']}, not the word")
