@@ -135,6 +135,20 @@ TEST_F(SecureTest, MediaBoxIsReadNormalisedOrLetterAndWrittenInShortDecimals) {
     }
 }
 
+TEST_F(SecureTest, TurnedAndCroppedPagesAreDrawnAsTheirWholeMediaBoxUpright) {
+    const ObjectId page = add_page(kTwoWords);
+    QPDFObjectHandle dict = out->document->getObject(page);
+    dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    dict.replaceKey("/CropBox", QPDFObjectHandle::parse("[50 50 150 150]"));
+    const auto result = redact_page_secure(*out, page, std::vector{kOverSecret});
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->raster);
+    EXPECT_EQ(result->raster->width, 833u);
+    EXPECT_EQ(result->raster->height, 556u);
+    EXPECT_EQ(dict.getKey("/Rotate").getIntValue(), 90) << "the page keeps how it is shown";
+    EXPECT_TRUE(dict.hasKey("/CropBox"));
+}
+
 // A renderer that records what it was given and draws a white page of 100 × 50 pixels.
 struct Recorder {
     Bytes seen;
