@@ -404,6 +404,20 @@ describe("placing a pending image or signature", () => {
     expect(placementPreview(image, { x: 0, y: 0 })).toMatchObject({ w: 300, h: 150 });
   });
 
+  it("stands a signature upright on a turned page, centred on the click or in the frame seen", () => {
+    open([{ ...blankPage("p"), rotation: 90 }]);
+    viewStore.patch(docId, { pending: signature });
+    drag("place", [[300, 400]]);
+    expect(objects()[0]).toMatchObject({ rotation: 270, x: 220, y: 360, w: 160, h: 80 });
+    viewStore.patch(docId, { pending: signature, tool: "place" });
+    // Dragged 100 across and 400 down the unturned page: 400 wide and 100 high as the user sees it.
+    drag("place", [
+      [100, 100],
+      [200, 500],
+    ]);
+    expect(objects()[1]).toMatchObject({ rotation: 270, x: 50, y: 250, w: 200, h: 100 });
+  });
+
   it("places nothing without an asset and keeps waiting", () => {
     open([blankPage("p")]);
     viewStore.patch(docId, { pending: { kind: "signature", signature: { kind: "image", aspect: 1 } } });
