@@ -37,6 +37,8 @@ function CompareDialog({ docId, start, close }: { docId: string; start: number; 
   if (!pages || !page) return null;
   const base = pageBox({ ...page, rotation: 0, resize: null, crop: null }, sources);
   const m = panelScale(base.baseW, base.baseH);
+  const shown = pageBox(page, sources);
+  const e = panelScale(shown.finalW, shown.finalH);
 
   return (
     <Modal title={t("compare.title")} icon={<Columns2 size={18} />} size="xwide" onClose={() => close()}>
@@ -75,17 +77,22 @@ function CompareDialog({ docId, start, close }: { docId: string; start: number; 
         </figure>
         <figure>
           <figcaption className="small muted">{t("compare.edited")}</figcaption>
-          <EditedPage docId={docId} index={index} />
+          <EditedPage docId={docId} index={index} expected={{ w: shown.finalW * e, h: shown.finalH * e }} />
         </figure>
       </div>
     </Modal>
   );
 }
 
-/** The page as the export renders it; a reply or a drawing for a page no longer shown is dropped. */
-function EditedPage({ docId, index }: { docId: string; index: number }) {
+/**
+ * The page as the export renders it; a reply or a drawing for a page no longer shown is dropped.
+ * Until it is drawn, the panel holds the place of the page at the size it will have.
+ */
+function EditedPage(props: { docId: string; index: number; expected: { w: number; h: number } }) {
+  const { docId, index, expected } = props;
   const holder = useRef<HTMLDivElement>(null);
   const [bytes, setBytes] = useState<{ index: number; data: Uint8Array } | null>(null);
+  const [drawn, setDrawn] = useState<{ index: number; w: number; h: number } | null>(null);
 
   useEffect(() => {
     let current = true;
@@ -123,6 +130,7 @@ function EditedPage({ docId, index }: { docId: string; index: number }) {
       canvas.style.height = `${height * i}px`;
       for (const old of box.querySelectorAll("canvas")) releaseCanvas(old);
       box.replaceChildren(canvas);
+      setDrawn({ index: bytes.index, w: width * i, h: height * i });
     })()
       .catch((error) => {
         if (current) appStore.getState().toast("error", errorText(error));
@@ -140,5 +148,13 @@ function EditedPage({ docId, index }: { docId: string; index: number }) {
     };
   }, []);
 
-  return <div className="compare-page edited" ref={holder} data-shows={bytes?.index} />;
+  const ready = drawn?.index === index;
+  return (
+    <div
+      className={`compare-page edited${ready ? "" : " waiting"}`}
+      ref={holder}
+      data-shows={ready ? drawn.index : undefined}
+      style={{ width: ready ? drawn.w : expected.w, height: ready ? drawn.h : expected.h }}
+    />
+  );
 }
