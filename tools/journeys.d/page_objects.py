@@ -398,7 +398,8 @@ def text_typed_on_a_turned_page_stands_upright(desktop):
               f"the words on the screen fill the box {shown}, not a line across the page")
         # Hebrew: the line ends to the left of the click.
         click_x = (right - left) * 0.6 - 2
-        check(shown[2] <= click_x + 4 and shown[0] < click_x - 40, f"the line {shown} does not end at the click {click_x}")
+        check(shown[2] <= click_x + 4 and shown[0] < click_x - 40,
+              f"the line {shown} does not end at the click {click_x}")
         out = desktop.tmp / "turned-out.pdf"
         export_through_dialog(desktop, program, out)
         w, h, pixels = poppler_pixels(desktop, out)

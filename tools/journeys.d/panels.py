@@ -107,7 +107,8 @@ def a_signature_drawn_in_the_dialog_is_placed_and_exported(desktop):
         check(len(placed) == 1, f"the page shows {len(placed)} objects after the click")
         x0, y0, x1, y1 = placed[0]
         _, shown = gestures.pixels(program, (x0, y0, x1, y1))
-        check(count_pixels(shown, (0, 0, x1 - x0, y1 - y0), ink_blue) > 40, "the placed signature shows no ink on the page")
+        check(count_pixels(shown, (0, 0, x1 - x0, y1 - y0), ink_blue) > 40,
+              "the placed signature shows no ink on the page")
         written = export_to(desktop, program, "signed")
         _, rows = page_pixels(desktop, written)
         ink = count_pixels(rows, (300 - 80, 400 - 40, 300 + 80, 400 + 40), lambda r, g, b: ink_blue(r, g, b))
