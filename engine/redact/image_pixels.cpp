@@ -201,6 +201,30 @@ void redact_soft_mask(RedactionPlan& plan, QPDFObjectHandle stream, QPDFObjectHa
                              add_stream(*plan.document, encode_image_xobject(entry.getDict(), *mask)));
 }
 
+// The image's /Mask. A stencil, which may hold the shape of what lay under the areas, becomes a new
+// object that paints the image there (its samples elsewhere kept); one that does not decode is
+// dropped. A colour key names sample values and holds no shape: it stays for packed samples, whose
+// values the fill keeps, and goes for 8-bit pixels written back as JPEG, which no longer have them.
+void redact_stencil_mask(RedactionPlan& plan, QPDFObjectHandle stream, QPDFObjectHandle& out,
+                         const Matrix& placement, const Matrix& inverse, bool packed) {
+    QPDFObjectHandle entry = stream.getDict().getKey("/Mask");
+    if (entry.isArray() && packed) return;
+    if (!entry.isStream()) {
+        out.getDict().removeKey("/Mask");
+        return;
+    }
+    auto mask = decode_image_xobject(*plan.document, entry);
+    const PackedSamples* samples = mask ? mask->packed() : nullptr;
+    if (!samples || samples->bits_per_component != 1 || samples->components != 1) {
+        out.getDict().removeKey("/Mask");
+        return;
+    }
+    // A stencil's sample 0 paints, or 1 under /Decode [1 0].
+    paint(plan, *mask, placement, inverse, {mask->decode_inverted() ? 1u : 0u});
+    out.getDict().replaceKey("/Mask",
+                             add_stream(*plan.document, encode_image_xobject(entry.getDict(), *mask)));
+}
+
 }  // namespace
 
 std::optional<PixelRect> area_pixel_rect(const Matrix& inverse, const RedactionArea& area,
@@ -262,8 +286,7 @@ std::optional<QPDFObjectHandle> redact_image_pixels(RedactionPlan& plan, QPDFObj
     paint(plan, *decoded, placement, *inverse, redaction_fill(*decoded));
     QPDFObjectHandle out = add_stream(*plan.document, encode_image_xobject(image.getDict(), *decoded));
     redact_soft_mask(plan, image, out, placement, *inverse);
-    // A colour key names sample values, which the fill may share; a stencil holds a shape.
-    if (!out.getDict().getKey("/Mask").isArray() || !decoded->packed()) out.getDict().removeKey("/Mask");
+    redact_stencil_mask(plan, image, out, placement, *inverse, decoded->packed() != nullptr);
     return out;
 }
 

@@ -7,8 +7,8 @@
 // What bites:
 // - redact_image_pixels never changes the image it is given, which other pages may draw: it answers a
 //   new stream of plan.document, and a soft mask it makes opaque under the areas is a new object too.
-// - A colour-key /Mask of packed samples is kept (it holds no shape); a stencil /Mask is dropped,
-//   since its shape may be what the areas hide.
+// - A colour-key /Mask of packed samples is kept (it holds no shape); a stencil /Mask is copied with
+//   its samples under the areas set to paint, since its shape may be what the areas hide.
 
 #include <cstdint>
 #include <optional>

@@ -154,6 +154,9 @@ std::vector<Encoded> every_encoding() {
         Image gray{kSide, kSide, PixelFormat::Gray, mask_samples};
         return encode_jpeg(gray, 95).value();
     }();
+    // Masked out across rows 12 to 15, through the bar that stays outside the area.
+    Bytes band_mask(5 * kSide, 0);
+    std::fill_n(band_mask.begin() + 12 * 5, 4 * 5, 0xFF);
     return {
         {"gray, 8 bits", size + "/ColorSpace /DeviceGray /BitsPerComponent 8", test::pattern_packed(8)},
         {"gray, 1 bit", size + "/ColorSpace /DeviceGray /BitsPerComponent 1", test::pattern_packed(1)},
@@ -206,6 +209,9 @@ std::vector<Encoded> every_encoding() {
         {"stencil mask", size + "/ImageMask true /BitsPerComponent 1", test::pattern_packed(1), "", 6, true},
         {"stencil mask, Decode [1 0]", size + "/ImageMask true /BitsPerComponent 1 /Decode [1 0]",
          test::pattern_packed(1, true), "", 6, true},
+        {"stencil /Mask", size + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 6 0 R",
+         test::pattern_packed(8),
+         test::image_body("/Width 40 /Height 40 /ImageMask true /BitsPerComponent 1", band_mask)},
         {"soft mask", size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", flat_dark,
          test::image_body(soft_mask_dict, mask_samples)},
         {"jpeg soft mask", size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", flat_dark,
