@@ -1,10 +1,14 @@
 #include "export/page_additions.hpp"
 
+#include <algorithm>
+
 #include "base/clock.hpp"
 #include "export/content_writer.hpp"
 #include "export/decorations_layout.hpp"
 #include "export/native_annotations.hpp"
 #include "export/page_objects.hpp"
+#include "pdf/content_build.hpp"
+#include "text/layout.hpp"
 #include "text/text_run.hpp"
 #include "text/unicode.hpp"
 #include "writer/output_document.hpp"
@@ -54,8 +58,47 @@ Status draw_items(OutputDocument& output, PageAdditions& additions, std::vector<
     return {};
 }
 
+Status draw_redaction_boxes(OutputDocument& output, const RedactionMarks& marks, const PlacedFrame& frame,
+                            PageAdditions& additions) {
+    const FontRegistry& fonts = system_fonts();
+    Bytes& content = additions.content;
+    for (const Obj* given : marks.boxes) {
+        const Obj object = reachable(*given);
+        const auto* redaction = object.as<RedactionObject>();
+        if (redaction == nullptr) continue;
+        const Rect box = normalized(object.box);
+        const RgbColor fill = parse_color(redaction->fill_color);
+        push_save(content);
+        write_cm(content, concat_matrix(object_matrix(box.x, box.y, box.w, box.h, object.rotation),
+                                        frame.output_base));
+        fill_color_op(content, fill);
+        write_re(content, 0, 0, box.w, box.h);
+        push_line(content, "f");
+        if (redaction->overlay_text.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
+            TextStyle style;
+            style.font_id = fonts.default_font_id();
+            style.font_size = std::min(14.0F, std::max(4.0F, 0.6F * box.h));
+            style.line_height = 1;
+            style.align = TextAlign::Center;
+            if (const std::optional<TextLayout> layout =
+                    layout_text(fonts, redaction->overlay_text, style, Wrap::ToWidth, box.w)) {
+                const bool light = 0.299F * fill.r + 0.587F * fill.g + 0.114F * fill.b > 0.5F;
+                push_line(content, "/QvRedactLabel BMC");
+                write_text_run({*output.document, output.used_fonts, content, additions.resources}, *layout,
+                               0, (box.h - layout->height) * 0.5F,
+                               light ? RgbColor{0, 0, 0} : RgbColor{1, 1, 1});
+                push_line(content, "EMC");
+            }
+        }
+        push_restore(content);
+    }
+    return {};
+}
+
 Status draw_objects(OutputDocument& output, const PageModel& model, const PlacedFrame& frame,
-                    PageAdditions& additions) {
+                    PageAdditions& additions, const RedactionMarks& marks) {
+    std::vector<Rect> redaction_boxes;
+    for (const Obj* box : marks.boxes) redaction_boxes.push_back(box->box);
     const Matrix base_to_final =
         concat_matrix(frame.output_base, invert_matrix(frame.page.final_matrix).value_or(Matrix::identity()));
     for (const Obj& given : model.objects) {
@@ -76,7 +119,11 @@ Status draw_objects(OutputDocument& output, const PageModel& model, const Placed
             push_restore(additions.content);
             continue;
         }
-        const ObjectId id = write_annotation(output, object, *appearance, placement);
+        Obj annotated = object;
+        if (auto* highlight = std::get_if<HighlightObject>(&annotated.body);
+            highlight != nullptr && object_overlaps_any(redaction_boxes, object))
+            highlight->text.clear();
+        const ObjectId id = write_annotation(output, annotated, *appearance, placement);
         additions.annotations.push_back(id);
         if (const auto* note = object.as<NoteObject>())
             for (const ObjectId reply : write_note_replies(output, id, *note))
@@ -86,19 +133,21 @@ Status draw_objects(OutputDocument& output, const PageModel& model, const Placed
 }
 
 Status write_text_layer(OutputDocument& output, const PageModel& model, const PlacedFrame& frame,
-                        PageAdditions& additions) {
-    if (!model.ocr) return {};
+                        PageAdditions& additions, const RedactionMarks& marks) {
+    const std::optional<std::vector<OcrWord>>& words = marks.recognised ? marks.recognised : model.ocr;
+    if (!words) return {};
     Bytes& content = additions.content;
     push_save(content);
     push_line(content, "3 Tr");
     const FontRegistry& fonts = system_fonts();
-    for (OcrWord word : *model.ocr) {
+    for (OcrWord word : *words) {
         for (float* v : {&word.x, &word.y, &word.w, &word.h, &word.rotation}) *v = within_reach(*v);
         const std::string_view text = word.text;
         if (!(word.h > 0.5F) || trim_trailing_space(text, 0, text.size()) == 0) continue;
         const RectCorners bounds = transform_rect_bounds(
             object_matrix(word.x, word.y, word.w, word.h, word.rotation), {0, 0, word.w, word.h});
-        if (rect_outside({bounds.x0, bounds.y0, bounds.width(), bounds.height()}, model.crop)) continue;
+        const Rect box{bounds.x0, bounds.y0, bounds.width(), bounds.height()};
+        if (rect_outside(box, model.crop) || overlaps_any(marks.hidden, box)) continue;
         TextStyle style;
         style.font_id = fonts.default_font_id();
         style.font_size = word.h;

@@ -16,6 +16,7 @@
 #include "pdf/layers.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/qpdf_guard.hpp"
+#include "redact/page_redaction.hpp"
 #include "writer/hidden_layers.hpp"
 #include "writer/import.hpp"
 #include "writer/new_object.hpp"
@@ -266,16 +267,69 @@ Status finish_page(OutputDocument& output, const PageDraft& page, const Placemen
     return {};
 }
 
+// The areas of the page that its export empties, in source space: the strips outside a removing crop
+// first, then one per redaction object; erased text apart.
+struct PageAreas {
+    std::vector<RedactionArea> redaction;
+    std::vector<RedactionArea> erase;
+    RedactionMarks marks;
+};
+
+PageAreas page_areas(const PageDraft& page, const PageModel& model) {
+    PageAreas areas;
+    const RectCorners &p = page.page_box, &v = page.visible;
+    if (model.crop && model.crop->remove_outside) {
+        // One point beyond the page box on its outer sides.
+        areas.redaction = {{p.x0 - 1, p.y0 - 1, v.x0, p.y1 + 1},
+                           {v.x1, p.y0 - 1, p.x1 + 1, p.y1 + 1},
+                           {v.x0, p.y0 - 1, v.x1, v.y0},
+                           {v.x0, v.y1, v.x1, p.y1 + 1}};
+    }
+    for (const Obj& object : model.objects) {
+        const auto* redaction = object.as<RedactionObject>();
+        if (redaction == nullptr) continue;
+        // A turned object empties all that it covers as it is shown.
+        const Rect box = normalized(object.box);
+        const RectCorners shown = transform_rect_bounds(
+            object_matrix(box.x, box.y, box.w, box.h, object.rotation), {0, 0, box.w, box.h});
+        const RectCorners source = transform_rect_bounds(page.base, shown);
+        areas.marks.hidden.push_back({shown.x0, shown.y0, shown.width(), shown.height()});
+        if (redaction->text_only) {
+            areas.erase.push_back(source);
+        } else {
+            areas.redaction.push_back(source);
+            areas.marks.boxes.push_back(&object);
+        }
+    }
+    return areas;
+}
+
+// Erasure of the old text of edited lines, then redaction; a page turned into a picture brings the
+// words read from it for its text layer.
+Status empty_areas(OutputDocument& output, const PageDraft& page, const PageModel& model, PageAreas& areas) {
+    if (!areas.erase.empty()) QV_TRY(erase_page_text(output, page.id, page.position, areas.erase));
+    if (areas.redaction.empty()) return {};
+    const bool has_words = model.ocr && !model.ocr->empty();
+    const PageRedaction redacted =
+        QV_TRY(redact_page(output, page.id, page.position, areas.redaction, has_words));
+    if (!redacted.picture || !redacted.picture->redaction.raster || has_words) return {};
+    const SecurePage& picture = *redacted.picture;
+    std::vector<OcrWord> found;
+    for (const RecognizedWord& word : picture.words)
+        found.push_back({word.text, word.x, word.y, word.w, word.h, 0});
+    const PageRaster& raster = *picture.redaction.raster;
+    areas.marks.recognised = place_ocr_words(found, raster.width, raster.height, picture.redaction.media_box,
+                                             page.initial_visible.x0, page.initial_visible.y1);
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> unavailable_in_options(const ExportOptions& /*options*/) {
     return std::nullopt;
 }
 
-std::optional<std::string> unavailable_in_page(const PageModel& page) {
-    for (const Obj& object : page.objects)
-        if (object.type() == ObjectType::Redaction) return "export of redaction is not available";
-    if (page.crop && page.crop->remove_outside) return "removing the content outside a crop is not available";
+std::optional<std::string> unavailable_in_page(const PageModel& /*page*/) {
     return std::nullopt;
 }
 
@@ -288,6 +342,8 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
 
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
+    PageAreas areas = page_areas(page, model);
+    QV_TRY(empty_areas(output, page, model, areas));
     // Content that cannot be turned keeps its colour under the overlay.
     if (gray) grayscale_page(*output.document, output.grayscale_cache, page.id);
     QV_TRY(flatten_page_annotations(output, page.id));
@@ -300,9 +356,10 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     const PlacedFrame frame = placed_frame(document, page, placed);
     std::vector<Drawable> items = QV_TRY(
         page_items(output, document, frame, {position, total}, extras.drawables, !extras.no_decorations));
+    QV_TRY(draw_redaction_boxes(output, areas.marks, frame, additions));
     QV_TRY(draw_items(output, additions, items, true, frame));
-    QV_TRY(draw_objects(output, model, frame, additions));
-    QV_TRY(write_text_layer(output, model, frame, additions));
+    QV_TRY(draw_objects(output, model, frame, additions, areas.marks));
+    QV_TRY(write_text_layer(output, model, frame, additions, areas.marks));
     QV_TRY(draw_items(output, additions, items, false, frame));
     if (gray) QV_TRY(write_grayscale_overlay(output, page, additions.content, additions.resources));
     QV_TRY(finish_page(output, page, placed, additions));

@@ -30,13 +30,45 @@ RectCorners media_box_of(QPDF& doc, ObjectId page) {
     return read_rect(doc, *box).value_or(kLetter);
 }
 
+// qpdf reads the page tree of the document it copies from, which an output being exported does not
+// have until its assembly: a catalog without pages stands in for the copy, and the page list qpdf
+// keeps of it is dropped again.
+QPDFObjectHandle copy_from_output(QPDF& doc, QPDF& into, QPDFObjectHandle object) {
+    QPDFObjectHandle trailer = doc.getTrailer();
+    if (trailer.getKey("/Root").isDictionary()) return into.copyForeignObject(object);
+    QPDFObjectHandle pages =
+        doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Kids [] /Count 0 >>"));
+    QPDFObjectHandle catalog = doc.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
+    catalog.replaceKey("/Pages", pages);
+    trailer.replaceKey("/Root", catalog);
+    const auto restore = [&] {
+        trailer.removeKey("/Root");
+        doc.replaceObject(catalog.getObjGen(), QPDFObjectHandle::newNull());
+        doc.replaceObject(pages.getObjGen(), QPDFObjectHandle::newNull());
+        try {
+            doc.updateAllPagesCache();  // empties the list, then cannot read a tree: nothing to keep
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        QPDFObjectHandle copy = into.copyForeignObject(object);
+        restore();
+        return copy;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
 // The page alone in a document of its own, with what it reaches and nothing else of the output.
 Result<Bytes> page_alone(QPDF& doc, ObjectId id) {
     return guarded([&]() -> Result<Bytes> {
         QPDFObjectHandle page = doc.getObject(id);
         if (!page.isDictionary()) return fail(EngineError::pdf("the page to redact is not a dictionary"));
+        // Typed a page only once copied: qpdf copies a foreign page through its source's page tree,
+        // which an output being exported does not have yet.
         QPDFObjectHandle drawn = QPDFObjectHandle::newDictionary();
-        drawn.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         for (const char* key : kDrawingKeys)
             if (page.hasKey(key)) drawn.replaceKey(key, page.getKey(key));
         for (const char* key : kInheritedKeys)
@@ -47,7 +79,8 @@ Result<Bytes> page_alone(QPDF& doc, ObjectId id) {
         // dropped again at once.
         QPDFObjectHandle holder = doc.makeIndirectObject(drawn);
         std::unique_ptr<QPDF> alone = new_document_v17();
-        QPDFObjectHandle copy = alone->copyForeignObject(holder);
+        QPDFObjectHandle copy = copy_from_output(doc, *alone, holder);
+        copy.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         doc.replaceObject(holder.getObjGen(), QPDFObjectHandle::newNull());
         QPDFObjectHandle pages =
             alone->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));

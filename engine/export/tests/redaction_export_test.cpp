@@ -1,0 +1,138 @@
+// The page export's erasure and redaction steps, read back with Poppler.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDFWriter.hh>
+
+#include <string>
+
+#include "export/page_export.hpp"
+#include "export/tests/support.hpp"
+#include "testing/documents.hpp"
+#include "testing/programs.hpp"
+#include "writer/output_document.hpp"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+// "LEFT SECRET RIGHT" in Helvetica 12 from (20, 100) of a 200 × 200 page: in base space (y down)
+// SECRET spans x 52.7 to 101.3, its line y 89 to 103.
+class RedactionExport : public ExportTest {
+  protected:
+    std::string src;
+
+    void SetUp() override {
+        src = add_source(registry, test::pdf_file(test::one_page(
+                                       "BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET",
+                                       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                       "/Encoding /WinAnsiEncoding >> >> >>")));
+    }
+
+    static Obj redaction(Rect box, float rotation = 0, bool text_only = false) {
+        Obj object;
+        object.id = "r";
+        object.box = box;
+        object.rotation = rotation;
+        RedactionObject body;
+        body.text_only = text_only;
+        object.body = body;
+        return object;
+    }
+
+    PageModel page_with(std::vector<Obj> objects) const {
+        PageModel page = source_page(src, 0);
+        page.objects = std::move(objects);
+        return page;
+    }
+
+    // Exports the page without the assembly, which refuses a redacted output until the file as a
+    // whole can be cleaned, and writes what the output holds.
+    std::filesystem::path exported_page(OutputDocument& output, const PageModel& page,
+                                        const std::string& name) {
+        const Result<std::size_t> position = export_page(output, document_of({page}), 0, 0, 1);
+        EXPECT_TRUE(position.has_value()) << position.error();
+        QPDF& doc = *output.document;
+        QPDFObjectHandle pages =
+            doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));
+        QPDFObjectHandle dict = doc.getObject(output.output_pages.at(0).page_id);
+        dict.replaceKey("/Parent", pages);
+        pages.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{dict}));
+        QPDFObjectHandle catalog = doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Catalog >>"));
+        catalog.replaceKey("/Pages", pages);
+        doc.getTrailer().replaceKey("/Root", catalog);
+        doc.getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+        const std::filesystem::path path = scratch(name);
+        const std::string file_name = path.string();  // the writer keeps the pointer until it writes
+        QPDFWriter writer(doc, file_name.c_str());
+        writer.write();
+        return path;
+    }
+
+    OutputDocument precise() {
+        ExportOptions options;
+        options.redaction_mode = RedactionMode::Precise;
+        return begin_output(registry, assets, options);
+    }
+};
+
+std::string words_of(const std::filesystem::path& path) {
+    std::string words;
+    for (const test::PageWord& word : test::page_words(path, 0)) words += word.text + " ";
+    return words;
+}
+
+TEST_F(RedactionExport, TheWordUnderARedactionGoesAndItsBoxIsPaintedOverIt) {
+    OutputDocument output = precise();
+    const std::filesystem::path file =
+        exported_page(output, page_with({redaction({54, 88, 46, 16})}), "box.pdf");
+    EXPECT_EQ(words_of(file), "LEFT RIGHT ");
+    EXPECT_EQ(output.redacted_texts, std::vector<std::string>{"SECRET"});
+    EXPECT_EQ(output.export_report.redactedPages, std::vector<std::uint64_t>{0});
+    ASSERT_EQ(output.redaction_areas.size(), 1U);
+    EXPECT_TRUE(output.export_report.flattenedPages.empty());
+    const test::Picture picture = test::picture(file, 0, 72);
+    EXPECT_LT(picture.at(77, 96), 64);    // the black box
+    EXPECT_GT(picture.at(77, 120), 192);  // below it
+}
+
+// Securely, during the export of its pages, before the output has a page tree of its own.
+TEST_F(RedactionExport, SecurelyThePageBecomesAPictureWithoutItsWords) {
+    OutputDocument output = begin_output(registry, assets, {});
+    const std::filesystem::path file =
+        exported_page(output, page_with({redaction({54, 88, 46, 16})}), "secure.pdf");
+    EXPECT_EQ(words_of(file), "");
+    EXPECT_EQ(output.export_report.flattenedPages, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(output.redacted_texts, std::vector<std::string>{"SECRET"});
+    EXPECT_LT(test::picture(file, 0, 72).at(77, 96), 64);
+}
+
+// A box turned upright from a narrow one covers the whole word as it is shown.
+TEST_F(RedactionExport, ATurnedRedactionEmptiesWhatItCoversAsShown) {
+    OutputDocument output = precise();
+    const std::filesystem::path file =
+        exported_page(output, page_with({redaction({70, 72, 14, 48}, 90)}), "turned.pdf");
+    EXPECT_EQ(words_of(file), "LEFT RIGHT ");
+}
+
+TEST_F(RedactionExport, ARemovingCropEmptiesWhatLiesOutsideIt) {
+    OutputDocument output = precise();
+    PageModel page = page_with({});
+    page.crop = CropSpec{{10, 80, 44, 30}, true};
+    const std::filesystem::path file = exported_page(output, page, "crop.pdf");
+    EXPECT_EQ(words_of(file), "LEFT ");
+    ASSERT_EQ(output.redaction_areas.size(), 1U);
+    EXPECT_EQ(output.redaction_areas[0].areas.size(), 4U);
+}
+
+// Erasing the old text of an edited line needs nothing of the file as a whole: the export runs to
+// its end, and nothing is painted where the text was.
+TEST_F(RedactionExport, ErasedTextIsGoneFromTheWrittenFileWithNothingPainted) {
+    const std::filesystem::path file =
+        exported(document_of({page_with({redaction({54, 88, 46, 16}, 0, true)})}), "erased.pdf");
+    EXPECT_EQ(words_of(file), "LEFT RIGHT ");
+    EXPECT_GT(test::picture(file, 0, 72).at(77, 96), 192);
+}
+
+}  // namespace
+}  // namespace qv
