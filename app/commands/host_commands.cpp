@@ -1,8 +1,5 @@
 #include "commands/host_commands.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <span>
 
 #include "base/atomic_file.hpp"
@@ -36,22 +33,8 @@ std::vector<std::string> startup_files(AppState& state) {
 }
 
 std::expected<void, std::string> write_text(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(io_error_text(last_os_error()));
-    std::string_view rest = text;
-    std::optional<std::string> error;
-    while (!rest.empty() && !error) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            error = io_error_text(last_os_error());
-        else if (n == 0)
-            error = io_error_text(short_write_error());
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0 && !error) error = io_error_text(last_os_error());
-    if (error) return std::unexpected(std::move(*error));
+    if (Status written = write_file_atomically(path, as_bytes(text)); !written)
+        return std::unexpected(error_text(written.error()));
     return {};
 }
 

@@ -34,7 +34,8 @@ AppInfo app_info(SharedState& state);
 // The start-up files on the first call, an empty list after.
 std::vector<std::string> startup_files(AppState& state);
 
-// Creates or truncates the file and writes the text; no folder is made, no temporary file used.
+// Replaces the file with the text through the atomic writer, so a failure leaves the old text; no
+// folder is made.
 std::expected<void, std::string> write_text(const std::string& path, const std::string& text);
 
 // The raw body written atomically to the percent-encoded path in the header "x-path".

@@ -22,6 +22,10 @@ inline std::string_view as_chars(ByteView bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+inline ByteView as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 inline Bytes to_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 #include "commands/host_commands.hpp"
 #include "commands/tests/test_support.hpp"
 #include "imgcodec/encode.hpp"
@@ -49,10 +50,28 @@ TEST_F(HostCommands, WriteTextReplacesOrAnswersTheSystemsText) {
 
     const json::Value missing = {{"path", (folder / "none" / "x.txt").string()}, {"text", "x"}};
     EXPECT_EQ(show(answer(state, Call{"write_text", missing, {}})),
-              "error: No such file or directory (os error 2)");
+              "error: cannot write " + (folder / "none" / "x.txt").string() +
+                  ": No such file or directory (os error 2)");
     EXPECT_EQ(
         show(answer(state, json_call("write_text", R"({"path":5})"))),
         "error: invalid args `path` for command `write_text`: invalid type: integer `5`, expected a string");
+}
+
+// A write in place would free the old text first and then leave half of the new one.
+TEST_F(HostCommands, WriteTextOnAFullDiskKeepsTheOldText) {
+    const SmallDisk disk(folder / "disk", 64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const fs::path target = disk.folder() / "notes.txt";
+    const std::string old_text(16 << 10, 'o');
+    std::ofstream(target) << old_text;
+    std::ofstream(disk.folder() / "filler") << std::string(40 << 10, 'f');
+
+    const json::Value arguments = {{"path", target.string()}, {"text", std::string(32 << 10, 'n')}};
+    EXPECT_EQ(show(answer(state, Call{"write_text", arguments, {}})),
+              "error: cannot write " + target.string() + ": No space left on device (os error 28)");
+    EXPECT_TRUE(content(target) == old_text) << "the old text is gone";
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.folder()), fs::directory_iterator()), 2)
+        << "no temporary file stays";
 }
 
 TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
