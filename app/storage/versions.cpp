@@ -30,13 +30,18 @@ std::vector<fs::path> version_files(const fs::path& folder) {
     return files;
 }
 
+// Only a regular file is copied: opening a pipe would wait for a writer, and a device may never end.
 Status copy_into(AtomicFile& copy, const fs::path& from) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return fail(EngineError::system(last_os_error()));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(EngineError::system(last_os_error()));
+    if (!S_ISREG(info.st_mode))
+        return fail(EngineError::invalid_input(from.string() + " is not a regular file"));
     std::array<std::uint8_t, 1 << 16> chunk{};
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
@@ -97,7 +102,7 @@ fs::path versions_dir(const fs::path& data_dir, std::string_view project_path) {
 
 void keep_version(const fs::path& data_dir, const std::string& project_path) {
     struct stat info {};
-    if (::stat(project_path.c_str(), &info) != 0) return;
+    if (::stat(project_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     const fs::path folder = versions_dir(data_dir, project_path);
     copy_version(folder, project_path);
     prune(folder);

@@ -20,7 +20,7 @@ inline constexpr std::size_t kept_versions = 20;
 // case have a history each.
 std::filesystem::path versions_dir(const std::filesystem::path& data_dir, std::string_view project_path);
 
-// Copies the file at `project_path`, when there is one, into its version folder and prunes the folder
+// Copies the file at `project_path`, when it is a regular file, into its version folder and prunes the folder
 // to the newest 20 by name. A second save within the same second gets "_02", "_03"... after the time,
 // which sorts after the first. Nothing here fails a save: a copy that cannot be made is skipped. The
 // copy goes through an AtomicFile, so a killed save leaves no half copy among the versions.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -43,6 +44,24 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
     return 0;
 }
 
+// The file that a chain of symbolic links ends in, whether or not it exists yet: writing "through" a
+// link replaces the file it names and leaves the link in place. A loop is the system's ELOOP.
+Result<std::filesystem::path> resolve_links(const std::filesystem::path& target) {
+    constexpr int max_links = 40;  // as the kernel allows in one lookup
+    std::filesystem::path path = target;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (hops == max_links)
+            return fail(EngineError::system(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                            "cannot write " + target.string()));
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) return fail(EngineError::system(error, "cannot write " + target.string()));
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+}
+
 void sync_folder(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
@@ -53,13 +72,20 @@ void sync_folder(const std::filesystem::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path written,
+                       std::filesystem::path temporary, int fd, std::optional<mode_t> mode)
+    : target_(std::move(target)),
+      written_(std::move(written)),
+      temporary_(std::move(temporary)),
+      fd_(fd),
+      mode_(mode) {}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
+      written_(std::move(other.written_)),
       temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      mode_(other.mode_) {}
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -76,15 +102,37 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     };
     if (!target.has_filename())
         return cannot_write(std::make_error_code(std::errc::no_such_file_or_directory));
+    std::filesystem::path resolved = QV_TRY(resolve_links(target));
+    if (!resolved.has_filename())
+        return cannot_write(std::make_error_code(std::errc::no_such_file_or_directory));
+
+    // The temporary file starts with the target's permissions, so that a private file's new content
+    // is never readable by others, not even while it is written.
+    std::optional<mode_t> mode;  // none for a new file, which gets the usual 0666 less the umask
+    std::optional<std::pair<uid_t, gid_t>> owner;
+    struct stat existing {};
+    if (::stat(resolved.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+            return fail(EngineError::invalid_input(target.string() + " is not a regular file"));
+        if (S_ISREG(existing.st_mode)) {
+            mode = existing.st_mode & 07777;
+            owner = std::pair(existing.st_uid, existing.st_gid);
+        }
+    }
     int fd = -1;
     std::filesystem::path path;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        path = temporary_name(target);
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        path = temporary_name(resolved);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode ? *mode & 0777 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return cannot_write(last_os_error());
-    return AtomicFile(target, std::move(path), fd);
+    // Only root can hand a file to another owner; for anyone else this changes nothing or fails,
+    // and a failure leaves the file this user's, as a new file would be.
+    if (owner && (owner->first != ::geteuid() || owner->second != ::getegid())) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, owner->first, owner->second);
+    }
+    return AtomicFile(target, std::move(resolved), std::move(path), fd, mode);
 }
 
 Status AtomicFile::write(ByteView content) {
@@ -93,19 +141,18 @@ Status AtomicFile::write(ByteView content) {
 }
 
 Status AtomicFile::commit(Replace replace) {
-    struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd_, existing.st_mode & 07777);  // a failure leaves the usual mode, no more
+    // The umask may have narrowed the mode at creation; a failure leaves that, which is no wider.
+    if (mode_) ::fchmod(fd_, *mode_);
     if (::fsync(fd_) != 0) return fail(write_error(last_os_error()));
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return fail(write_error(last_os_error()));
 
-    const int renamed = replace == Replace::Existing ? ::rename(temporary_.c_str(), target_.c_str())
-                                                     : rename_no_replace(temporary_, target_);
+    const int renamed = replace == Replace::Existing ? ::rename(temporary_.c_str(), written_.c_str())
+                                                     : rename_no_replace(temporary_, written_);
     if (renamed != 0) return fail(EngineError::system(last_os_error()));
     temporary_.clear();
     // Makes the rename itself durable; the new content is in place whatever this answers.
-    sync_folder(target_);
+    sync_folder(written_);
     return {};
 }
 

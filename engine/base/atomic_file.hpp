@@ -1,7 +1,10 @@
 #pragma once
 // Writing a whole file so that readers see either the old content or the new, never a mix.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
@@ -20,8 +23,14 @@ enum class Replace {
 // commit, or the commit fails, the temporary file is removed. So a killed process leaves the target
 // old or new and at worst a stray temporary file; concurrent writers each have their own.
 //
+// A target that is a symbolic link is written through it: the file the link names is replaced (made
+// when missing) and the link stays. The temporary file has the target's permissions (and, for
+// root, its owner) from its creation, so a private file is never readable by others on the way.
+//
 // Errors are System: with the context "cannot write {target}" when the temporary file cannot be
-// created, written or synced, and without context when the rename fails.
+// created, written or synced, and without context when the rename fails. A target that exists and
+// is neither a regular file nor a folder (a pipe, a device) is InvalidInput, "{target} is not a
+// regular file", before anything is written.
 class AtomicFile {
   public:
     static Result<AtomicFile> create(const std::filesystem::path& target);
@@ -44,11 +53,14 @@ class AtomicFile {
     Status commit(Replace replace = Replace::Existing);
 
   private:
-    AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    AtomicFile(std::filesystem::path target, std::filesystem::path written, std::filesystem::path temporary,
+               int fd, std::optional<mode_t> mode);
 
-    std::filesystem::path target_;
+    std::filesystem::path target_;     // as the caller named it
+    std::filesystem::path written_;    // the file replaced: the target, or the file its links name
     std::filesystem::path temporary_;  // empty once renamed
     int fd_ = -1;
+    std::optional<mode_t> mode_;  // the replaced file's permissions; none for a new file
 };
 
 // Writes `content` through an AtomicFile and commits it.

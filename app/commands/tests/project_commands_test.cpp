@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 #include "base/files.hpp"
+#include "base/test_disk.hpp"
 #include "commands/tests/test_support.hpp"
 #include "source/tests/fixtures.hpp"
 
@@ -102,6 +108,38 @@ TEST_F(ProjectCommands, AnAutosaveIsListedUntilItIsDiscarded) {
     EXPECT_EQ(call("discard_autosave", {{"key", "d0c5"}}), nullptr);
     EXPECT_EQ(call("discard_autosave", {{"key", "never"}}), nullptr);
     EXPECT_EQ(call("list_autosaves", json::Value::object()), json::Value::array());
+}
+
+// The version copy of what stood at the path used to wait for a pipe's writer for ever, and to read a
+// device until the data directory's disk was full.
+TEST_F(ProjectCommands, SavingOntoAPipeOrADeviceAnswersAndCopiesNothing) {
+    const fs::path fifo = folder / "pipe.qvale";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<fs::path> targets = {fifo};
+    // A failing run must not fill the real disk: the data directory then lies on a small one.
+    const SmallDisk disk(folder / "small", 1 << 20);
+    std::optional<AppState> on_disk;
+    if (disk.mounted()) {
+        const fs::path device = folder / "zero.qvale";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)), 0);
+        targets.push_back(device);
+        create_data_dir(disk.folder() / "data");
+        on_disk.emplace(disk.folder() / "data", std::vector<std::string>{});
+    } else {
+        std::cout << "only the pipe: " << disk.why_not() << "\n";
+    }
+    AppState& app = on_disk ? *on_disk : state;
+    for (const fs::path& target : targets) {
+        const json::Value arguments = {{"path", target.string()},
+                                       {"manifest", nullptr},
+                                       {"sourceIds", json::Value::array()},
+                                       {"assetIds", json::Value::array()}};
+        EXPECT_EQ(show(answer(app, json_call("save_project", arguments.dump()))),
+                  "error: invalid input: " + target.string() + " is not a regular file");
+        EXPECT_EQ(show(answer(app, json_call("list_versions", json::Value{{"projectPath", target}}.dump()))),
+                  "[]");
+        EXPECT_NE(fs::status(target).type(), fs::file_type::regular);
+    }
 }
 
 TEST_F(ProjectCommands, FailuresAnswerTheirText) {

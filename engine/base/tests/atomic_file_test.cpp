@@ -119,6 +119,54 @@ TEST_F(AtomicFile, ACommitThatMustNotReplaceKeepsAnExistingTarget) {
     EXPECT_EQ(content(fresh), "new");
 }
 
+// Exporting over a link to a document must update the document, not put a copy where the link was.
+TEST_F(AtomicFile, WritesThroughSymbolicLinksToTheFileTheyName) {
+    fs::create_directories(folder / "real");
+    put(folder / "real" / "report.pdf", "old");
+    fs::create_symlink("real/report.pdf", folder / "report.pdf");
+    fs::create_symlink(folder / "report.pdf", folder / "link-to-link.pdf");
+    fs::create_symlink("real/new.pdf", folder / "dangling.pdf");
+
+    ASSERT_TRUE(write_file_atomically(folder / "link-to-link.pdf", to_bytes("new")));
+    ASSERT_TRUE(write_file_atomically(folder / "dangling.pdf", to_bytes("made")));
+    EXPECT_TRUE(fs::is_symlink(folder / "report.pdf"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link-to-link.pdf"));
+    EXPECT_EQ(content(folder / "real" / "report.pdf"), "new");
+    EXPECT_EQ(content(folder / "real" / "new.pdf"), "made");
+    EXPECT_EQ(names(), (std::vector<std::string>{"dangling.pdf", "link-to-link.pdf", "real", "report.pdf"}));
+
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_EQ(write_file_atomically(folder / "loop-a", to_bytes("x")).error().os,
+              std::errc::too_many_symbolic_link_levels);
+}
+
+TEST_F(AtomicFile, APrivateFileIsNeverReadableByOthersWhileItIsReplaced) {
+    const fs::path target = folder / "statement.pdf";
+    put(target, "old");
+    ::chmod(target.c_str(), 0600);
+    const mode_t umask = ::umask(022);
+    auto file = qv::AtomicFile::create(target);
+    ::umask(umask);
+    ASSERT_TRUE(file);
+    struct stat info {};
+    ASSERT_EQ(::fstat(file->descriptor(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the temporary file, before any byte is written";
+    ASSERT_TRUE(file->write(to_bytes("new")) && file->commit());
+    ::stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Opening a pipe to replace it would wait for a reader for ever; a device is no document.
+TEST_F(AtomicFile, RefusesATargetThatIsNoRegularFile) {
+    const fs::path fifo = folder / "out.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(write_file_atomically(fifo, to_bytes("x")).error(),
+              EngineError::invalid_input(fifo.string() + " is not a regular file"));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.pdf"});
+}
+
 }  // namespace
 }  // namespace qv
 
