@@ -214,6 +214,10 @@ std::vector<Encoded> every_encoding() {
          test::image_body("/Width 40 /Height 40 /ImageMask true /BitsPerComponent 1", band_mask)},
         {"soft mask", size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", flat_dark,
          test::image_body(soft_mask_dict, mask_samples)},
+        {"soft mask, 16 bits", size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", flat_dark,
+         test::image_body("/Type /XObject /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 16",
+                          test::pattern_packed(16, true))},
         {"jpeg soft mask", size + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", flat_dark,
          test::image_body(soft_mask_dict + " /Filter /DCTDecode", mask_jpeg), 40},
     };
