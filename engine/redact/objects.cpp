@@ -20,7 +20,7 @@ RectCorners unit_square(const Matrix& ctm) {
 }
 
 std::string name_text(const std::string& name) {
-    return to_valid_utf8(name.size() > 0 ? std::string_view(name).substr(1) : std::string_view());
+    return to_valid_utf8(!name.empty() ? std::string_view(name).substr(1) : std::string_view());
 }
 
 // The six keys a rewritten form drops: its old encoding, and what described the old content.
@@ -33,7 +33,7 @@ constexpr int kMaxFormWalks = 20000;
 
 // A rewritten form's resources keep only the XObjects and property lists its content still names,
 // so that what it drew before, or what the content it inherited them from names, is not kept with it.
-void keep_only_used(QPDF* doc, QPDFObjectHandle resources, const std::vector<Operation>& operations) {
+void keep_only_used(QPDF* doc, const QPDFObjectHandle& resources, const std::vector<Operation>& operations) {
     std::set<std::string> used;
     for (const Operation& operation : operations)
         if ((operation.op == Operator::PaintXObject || operation.op == Operator::BeginMarkedProperties ||
@@ -53,7 +53,7 @@ void keep_only_used(QPDF* doc, QPDFObjectHandle resources, const std::vector<Ope
 
 }  // namespace
 
-std::string Walk::add_object(QPDFObjectHandle object, std::string_view prefix) {
+std::string Walk::add_object(const QPDFObjectHandle& object, std::string_view prefix) {
     QPDFObjectHandle added = object.isIndirect() ? object : plan_.document->makeIndirectObject(object);
     std::string name = new_xobject_name(plan_.document, resources_, prefix);
     add_xobject_resource(plan_.document, resources_, name, added);
@@ -81,7 +81,7 @@ void Walk::paint_xobject(const Operation& operation) {
         emit(operation);
 }
 
-void Walk::paint_image(const Operation& operation, const std::string& name, QPDFObjectHandle image) {
+void Walk::paint_image(const Operation& operation, const std::string& name, const QPDFObjectHandle& image) {
     const Matrix& ctm = tracker_.state().ctm;
     const RectCorners bounds = unit_square(ctm);
     if (plan_.purpose == RedactionPurpose::Erase || !overlaps_any(bounds, plan_.areas)) {

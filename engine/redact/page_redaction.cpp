@@ -17,8 +17,8 @@ struct WalkedPage {
     QPDFObjectHandle resources;
 };
 
-WalkedPage walk_page(OutputDocument& output, QPDFObjectHandle page, std::span<const RedactionArea> areas,
-                     RedactionPurpose purpose) {
+WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
+                     std::span<const RedactionArea> areas, RedactionPurpose purpose) {
     QPDF& doc = *output.document;
     WalkedPage walked;
     walked.plan.areas.assign(areas.begin(), areas.end());
@@ -67,7 +67,7 @@ bool remove_annotations(OutputDocument& output, QPDFObjectHandle page, std::span
     std::set<ObjectId> removed;
     std::vector<QPDFObjectHandle> fields;
     bool changed = false;
-    for (QPDFObjectHandle entry : page_annotation_refs(doc, page.getObjGen())) {
+    for (const QPDFObjectHandle& entry : page_annotation_refs(doc, page.getObjGen())) {
         QPDFObjectHandle annotation = resolve_object(doc, entry);
         if (!annotation.isDictionary()) {
             changed = true;
@@ -93,7 +93,7 @@ bool remove_annotations(OutputDocument& output, QPDFObjectHandle page, std::span
     for (bool more = !removed.empty(); more;) {
         more = false;
         std::vector<QPDFObjectHandle> still;
-        for (QPDFObjectHandle entry : kept) {
+        for (const QPDFObjectHandle& entry : kept) {
             QPDFObjectHandle annotation = resolve_object(doc, entry);
             bool reply = false;
             for (const char* key : {"/Parent", "/IRT"}) {

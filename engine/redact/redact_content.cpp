@@ -9,20 +9,20 @@
 namespace qv {
 
 RedactedContent redact_content(RedactionPlan& plan, const std::vector<Operation>& operations,
-                               QPDFObjectHandle resources, const Matrix& base, int depth) {
+                               const QPDFObjectHandle& resources, const Matrix& base, int depth) {
     WalkStart start;
     start.state.ctm = base;
     return walk_content(plan, operations, resources, start, depth);
 }
 
 RedactedContent walk_content(RedactionPlan& plan, const std::vector<Operation>& operations,
-                             QPDFObjectHandle resources, const WalkStart& start, int depth) {
+                             const QPDFObjectHandle& resources, const WalkStart& start, int depth) {
     Walk walk(plan, resources, start, depth, operations.size());
     for (const Operation& operation : operations) walk.step(operation);
     return walk.finish();
 }
 
-Walk::Walk(RedactionPlan& plan, QPDFObjectHandle resources, const WalkStart& start, int depth,
+Walk::Walk(RedactionPlan& plan, const QPDFObjectHandle& resources, const WalkStart& start, int depth,
            std::size_t size)
     : plan_(plan), resources_(resources), depth_(depth), tracker_(start.state), font_(start.font) {
     out_.reserve(size);

@@ -29,6 +29,6 @@ inline constexpr int kMaxRedactedFormDepth = 16;
 
 // base is the CTM at the start (the identity for a page); depth 0 for a page's own content.
 RedactedContent redact_content(RedactionPlan& plan, const std::vector<Operation>& operations,
-                               QPDFObjectHandle resources, const Matrix& base = {}, int depth = 0);
+                               const QPDFObjectHandle& resources, const Matrix& base = {}, int depth = 0);
 
 }  // namespace qv

@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-QPDFObjectHandle resolved(QPDF* doc, QPDFObjectHandle object) {
+QPDFObjectHandle resolved(QPDF* doc, const QPDFObjectHandle& object) {
     return doc != nullptr ? resolve_object(*doc, object) : object;
 }
 
@@ -31,14 +31,14 @@ QPDFObjectHandle resource_category(QPDF* doc, QPDFObjectHandle resources, std::s
     return entry.isDictionary() ? entry : QPDFObjectHandle::newNull();
 }
 
-QPDFObjectHandle resource_entry(QPDF* doc, QPDFObjectHandle resources, std::string_view category,
+QPDFObjectHandle resource_entry(QPDF* doc, const QPDFObjectHandle& resources, std::string_view category,
                                 std::string_view name) {
     QPDFObjectHandle dict = resource_category(doc, resources, category);
     if (!dict.isDictionary()) return dict;
     return dict.getKey(std::string(name));
 }
 
-std::string new_xobject_name(QPDF* doc, QPDFObjectHandle resources, std::string_view prefix) {
+std::string new_xobject_name(QPDF* doc, const QPDFObjectHandle& resources, std::string_view prefix) {
     QPDFObjectHandle dict = resource_category(doc, resources, "/XObject");
     for (unsigned n = 0;; ++n) {
         std::string name = "/" + std::string(prefix) + std::to_string(n);
@@ -46,12 +46,12 @@ std::string new_xobject_name(QPDF* doc, QPDFObjectHandle resources, std::string_
     }
 }
 
-void add_xobject_resource(QPDF* doc, QPDFObjectHandle resources, const std::string& name,
-                          QPDFObjectHandle object) {
+void add_xobject_resource(QPDF* doc, const QPDFObjectHandle& resources, const std::string& name,
+                          const QPDFObjectHandle& object) {
     own_category(doc, resources, "/XObject").replaceKey(name, object);
 }
 
-void remove_resource(QPDF* doc, QPDFObjectHandle resources, std::string_view category,
+void remove_resource(QPDF* doc, const QPDFObjectHandle& resources, std::string_view category,
                      const std::string& name) {
     if (!resource_category(doc, resources, category).isDictionary()) return;
     own_category(doc, resources, category).removeKey(name);
@@ -70,7 +70,7 @@ std::shared_ptr<const FontMetrics> font_metrics_for(RedactionPlan& plan, QPDFObj
     return metrics;
 }
 
-std::optional<RectCorners> soft_mask_bounds(QPDF* doc, QPDFObjectHandle soft_mask, const Matrix& ctm) {
+std::optional<RectCorners> soft_mask_bounds(QPDF* doc, const QPDFObjectHandle& soft_mask, const Matrix& ctm) {
     if (doc == nullptr) return std::nullopt;
     QPDFObjectHandle mask = resolve_object(*doc, soft_mask);
     if (!mask.isDictionary()) return std::nullopt;

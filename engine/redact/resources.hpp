@@ -20,20 +20,20 @@ namespace qv {
 QPDFObjectHandle resource_category(QPDF* doc, QPDFObjectHandle resources, std::string_view category);
 
 // The named entry of a category as stored (a reference stays a reference); null when missing.
-QPDFObjectHandle resource_entry(QPDF* doc, QPDFObjectHandle resources, std::string_view category,
+QPDFObjectHandle resource_entry(QPDF* doc, const QPDFObjectHandle& resources, std::string_view category,
                                 std::string_view name);
 
 // The first of prefix0, prefix1, ... that the resources' XObject dictionary does not use, with its
 // slash ("/QvRI0").
-std::string new_xobject_name(QPDF* doc, QPDFObjectHandle resources, std::string_view prefix);
+std::string new_xobject_name(QPDF* doc, const QPDFObjectHandle& resources, std::string_view prefix);
 
 // Enters name → object into the resources' XObject dictionary. The dictionary becomes a direct
 // copy first, so that one shared with other pages or forms stays as it was.
-void add_xobject_resource(QPDF* doc, QPDFObjectHandle resources, const std::string& name,
-                          QPDFObjectHandle object);
+void add_xobject_resource(QPDF* doc, const QPDFObjectHandle& resources, const std::string& name,
+                          const QPDFObjectHandle& object);
 
 // Takes a name out of the resources' XObject or Properties dictionary, again on a direct copy.
-void remove_resource(QPDF* doc, QPDFObjectHandle resources, std::string_view category,
+void remove_resource(QPDF* doc, const QPDFObjectHandle& resources, std::string_view category,
                      const std::string& name);
 
 // The metrics of the font object with that id, loaded once for the plan; the default metrics when
@@ -42,6 +42,6 @@ std::shared_ptr<const FontMetrics> font_metrics_for(RedactionPlan& plan, QPDFObj
 
 // What a soft mask's group can cover on the page: its BBox through its Matrix and the CTM. None when
 // the mask is not a dictionary with a group stream that has a BBox.
-std::optional<RectCorners> soft_mask_bounds(QPDF* doc, QPDFObjectHandle soft_mask, const Matrix& ctm);
+std::optional<RectCorners> soft_mask_bounds(QPDF* doc, const QPDFObjectHandle& soft_mask, const Matrix& ctm);
 
 }  // namespace qv

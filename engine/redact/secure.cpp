@@ -33,7 +33,7 @@ RectCorners media_box_of(QPDF& doc, ObjectId page) {
 // qpdf reads the page tree of the document it copies from, which an output being exported does not
 // have until its assembly: a catalog without pages stands in for the copy, and the page list qpdf
 // keeps of it is dropped again.
-QPDFObjectHandle copy_from_output(QPDF& doc, QPDF& into, QPDFObjectHandle object) {
+QPDFObjectHandle copy_from_output(QPDF& doc, QPDF& into, const QPDFObjectHandle& object) {
     QPDFObjectHandle trailer = doc.getTrailer();
     if (trailer.getKey("/Root").isDictionary()) return into.copyForeignObject(object);
     QPDFObjectHandle pages =
@@ -46,10 +46,8 @@ QPDFObjectHandle copy_from_output(QPDF& doc, QPDF& into, QPDFObjectHandle object
         trailer.removeKey("/Root");
         doc.replaceObject(catalog.getObjGen(), QPDFObjectHandle::newNull());
         doc.replaceObject(pages.getObjGen(), QPDFObjectHandle::newNull());
-        try {
-            doc.updateAllPagesCache();  // empties the list, then cannot read a tree: nothing to keep
-        } catch (const std::exception&) {
-        }
+        // Empties the list, then fails to read a tree that is no longer there, which is the point.
+        [[maybe_unused]] const Status emptied = guarded([&] { doc.updateAllPagesCache(); });
     };
     try {
         QPDFObjectHandle copy = into.copyForeignObject(object);

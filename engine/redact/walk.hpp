@@ -23,11 +23,11 @@ struct WalkStart {
 };
 
 RedactedContent walk_content(RedactionPlan& plan, const std::vector<Operation>& operations,
-                             QPDFObjectHandle resources, const WalkStart& start, int depth);
+                             const QPDFObjectHandle& resources, const WalkStart& start, int depth);
 
 class Walk {
   public:
-    Walk(RedactionPlan& plan, QPDFObjectHandle resources, const WalkStart& start, int depth,
+    Walk(RedactionPlan& plan, const QPDFObjectHandle& resources, const WalkStart& start, int depth,
          std::size_t size);
 
     void step(const Operation& operation);
@@ -59,11 +59,11 @@ class Walk {
 
     // Objects
     void paint_xobject(const Operation& operation);
-    void paint_image(const Operation& operation, const std::string& name, QPDFObjectHandle image);
+    void paint_image(const Operation& operation, const std::string& name, const QPDFObjectHandle& image);
     void paint_form(const Operation& operation, const std::string& name, QPDFObjectHandle form);
     void inline_image(const Operation& operation);
     void marked_content(const Operation& operation);
-    std::string add_object(QPDFObjectHandle object, std::string_view prefix);
+    std::string add_object(const QPDFObjectHandle& object, std::string_view prefix);
 
     RedactionPlan& plan_;
     QPDFObjectHandle resources_;
