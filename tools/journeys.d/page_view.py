@@ -126,6 +126,15 @@ def highlights_stay_on_their_words_when_pages_are_turned_and_moved(desktop):
         gestures.click_button(program, ROTATE_RIGHT, ".toolbar")
         wait_for("the turned page", lambda: program.js(
             "return document.querySelector(arguments[0] + ' .badge')?.textContent", thumb(0)) == "90°", 5)
+        # The page fitted to the width stays fitted once turned, whole and in the middle of the area.
+        time.sleep(0.5)
+        fits = lambda: program.js("""const a = document.querySelector('.page-area'), p = document.querySelector(arguments[0]);
+            const r = p.getBoundingClientRect(), s = a.getBoundingClientRect();
+            const left = r.left - s.left, right = s.left + a.clientWidth - r.right;
+            return [Math.round(left), Math.round(right)];""", page_css(0))  # noqa: E731
+        left, right = fits()
+        check(left >= 0 and right >= 0 and abs(left - right) <= 4,
+              f"the turned page stands {left} px from the area's left edge and {right} px from its right")
         gestures.click(program, thumb(1), button=3)
         gestures.click_button(program, BLANK_AFTER, ".ctx-menu")
         wait_for("the blank page", lambda: thumb_count(program) == 3, 5)

@@ -15,7 +15,7 @@ vi.mock("../PageCanvas", () => ({
 const drawing = () => [...drawn.values()].filter(Boolean).length;
 // pdf.js needs a browser.
 vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
-const { ThumbnailSidebar } = await import("./ThumbnailSidebar");
+const { ThumbnailSidebar, dragAnnouncements } = await import("./ThumbnailSidebar");
 const { TOOL_DEFAULTS, viewStore } = await import("../viewState");
 const { newShapeObject } = await import("../edit/factories");
 
@@ -108,5 +108,20 @@ describe("the thumbnails", () => {
     expect(menu.find((item) => item.label === "Crop page")?.disabled).toBe(true);
     menu.find((item) => item.label === "Delete 2 pages")?.run?.();
     expect(appStore.getState().docs.d?.model.pages.map((p) => p.id)).toEqual(["p2", "p3", "p4"]);
+  });
+
+  it("tell a screen reader of a drag in the interface's language, naming pages by their numbers", () => {
+    addDoc(4);
+    appStore.getState().setSettings({ language: "he" });
+    render(<ThumbnailSidebar docId="d" />);
+    expect(document.body.textContent).toContain("גררו עמוד בעכבר");
+    const said = dragAnnouncements("d", () => ({ kind: "list" }));
+    const page = (id: string) => ({ id }) as never;
+    const over = said.onDragOver?.({ active: page("p3"), over: page("p0") });
+    expect(said.onDragStart?.({ active: page("p3") })).toBe("הורם עמוד 4.");
+    expect(over).toBe("עמוד 4 מעל עמוד 1.");
+    const copied = dragAnnouncements("d", () => ({ kind: "tab", docId: "e", name: "אחר" }));
+    expect(copied.onDragEnd?.({ active: page("p1"), over: page("p0") })).toBe('עמוד 2 הועתק לסוף "אחר"');
+    expect(`${over}`).not.toMatch(/p\d|draggable|droppable/);
   });
 });

@@ -270,7 +270,7 @@ function copiedText(count: number, index: number, name: string): string {
 }
 
 /** What a screen reader hears of a drag, in the interface's language, pages named by number. */
-function dragAnnouncements(docId: string, place: () => DropPlace): Announcements {
+export function dragAnnouncements(docId: string, place: () => DropPlace): Announcements {
   const numberOf = (id: string | number) =>
     (appStore.getState().docs[docId]?.model.pages.findIndex((page) => page.id === String(id)) ?? -1) + 1;
   return {
