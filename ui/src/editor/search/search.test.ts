@@ -199,7 +199,7 @@ describe("the boxes of a hit", () => {
     expect(rects).toHaveLength(5);
     expect(Math.max(...rects.map(right))).toBeCloseTo(300, 3);
     expect(Math.min(...rects.map((r) => r.x))).toBeCloseTo(secondStart - (500 + 600) * 0.012, 3);
-    expect(hebrew.hits[0]?.context).toBe("אבג בא wi aw");
+    expect(hebrew.hits[0]?.context).toBe("אבג בא Wi aW");
     // The order drawn on the page is not the order read.
     expect((await searchDocument("d", "גבא")).hits).toHaveLength(0);
     expect((await searchDocument("d", "בג")).hits).toHaveLength(1);
@@ -285,7 +285,7 @@ describe("searchDocument", () => {
     const aa = await searchDocument("d", "aa");
     expect(aa.hits.map((hit) => hit.page)).toEqual([0, 0]);
     const cafe = await searchDocument("d", "  CAFE ");
-    expect(cafe.hits).toMatchObject([{ page: 1, text: "  CAFE ", context: "cafe wi" }]);
+    expect(cafe.hits).toMatchObject([{ page: 1, text: "  CAFE ", context: "Café Wi" }]);
     expect(await searchDocument("d", "   ")).toEqual({ hits: [], unreadPages: [] });
   });
 

@@ -83,6 +83,10 @@ interface Span {
 interface JoinedText {
   text: string;
   spans: Span[];
+  /** The same text as the page writes it (case, accents and points kept), for the snippets. */
+  written: string;
+  /** For each code unit of `text`, and its end, the offset in `written`. */
+  toWritten: number[];
 }
 
 function join(
@@ -90,10 +94,18 @@ function join(
   ids: ReadonlyMap<PageItem, number>,
 ): JoinedText {
   let text = "";
+  let written = "";
+  const toWritten: number[] = [];
   const spans: Span[] = [];
   for (const { item, spaceBefore } of pieces) {
-    if (spaceBefore) text += " ";
+    if (spaceBefore) {
+      toWritten.push(written.length);
+      text += " ";
+      written += " ";
+    }
     const normal = normalizeWithOffsets(item.str);
+    for (const offset of normal.origin) toWritten.push(written.length + offset);
+    written += item.str;
     spans.push({
       item,
       id: ids.get(item) ?? -1,
@@ -103,7 +115,15 @@ function join(
     });
     text += normal.text;
   }
-  return { text, spans };
+  toWritten.push(written.length);
+  return { text, spans, written, toWritten };
+}
+
+/** The words around an occurrence [from, to) as the page writes them. */
+function snippet(reading: JoinedText, from: number, to: number): string {
+  const start = reading.toWritten[Math.max(0, from - CONTEXT)] ?? 0;
+  const end = reading.toWritten[Math.min(reading.text.length, to + CONTEXT)] ?? reading.written.length;
+  return reading.written.slice(start, end).trim();
 }
 
 /**
@@ -220,7 +240,7 @@ async function searchPage(
       pageId,
       rects: await occurrenceRects(text.spans, start, end, page, glyphsOf),
       text: query,
-      context: text.text.slice(Math.max(0, start - CONTEXT), end + CONTEXT).trim(),
+      context: snippet(text, start, end),
     });
   }
   return hits;
