@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "storage/leftovers.hpp"
+
 namespace qv {
 
 AppState::AppState(std::filesystem::path data_dir, std::vector<std::string> startup_files)
@@ -67,16 +69,25 @@ std::filesystem::path default_data_dir() {
     return temporary_data_dir();
 }
 
-void create_data_dir(const std::filesystem::path& data_dir) {
+std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir) {
     std::error_code ignored;
     std::filesystem::create_directories(data_dir.parent_path(), ignored);
-    if (::mkdir(data_dir.c_str(), 0700) != 0) {
-        // It was there already, perhaps made with the default mode: keep it private when it is ours.
-        struct stat info {};
-        if (::lstat(data_dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-            (info.st_mode & 0077) != 0)
-            ::chmod(data_dir.c_str(), 0700);
-    }
+    ::mkdir(data_dir.c_str(), 0700);
+    // Whoever owns the folder can read the decrypted copies kept there and swap the files the program
+    // opens again; a link to a folder of this user's own is theirs to make.
+    struct stat info {};
+    if (::stat(data_dir.c_str(), &info) != 0)
+        return std::unexpected("cannot make the data directory " + data_dir.string() + ": " +
+                               std::generic_category().message(errno));
+    if (!S_ISDIR(info.st_mode))
+        return std::unexpected("the data directory " + data_dir.string() + " is no folder");
+    if (info.st_uid != ::geteuid())
+        return std::unexpected("the data directory " + data_dir.string() + " belongs to another user");
+    if ((info.st_mode & 0077) != 0 && ::chmod(data_dir.c_str(), 0700) != 0)
+        return std::unexpected("the data directory " + data_dir.string() +
+                               " is open to others and cannot be made private");
+    take_data_dir(data_dir);
+    return {};
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // The application state that every command reaches: one per process, made at start-up.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,8 +60,10 @@ class AppState {
 // owner-only; if another user or a link holds that name, a fresh folder of a random name instead.
 std::filesystem::path default_data_dir();
 
-// Creates the folder and its missing parents, the folder itself with mode 0700. Failure is ignored:
-// commands that store files then answer their own errors.
-void create_data_dir(const std::filesystem::path& data_dir);
+// Creates the folder and its missing parents, the folder itself with mode 0700, and narrows an
+// existing folder of this user's to 0700. A folder that belongs to another user, or that cannot be
+// made owner-only, is refused with a text that says so: the program must not run on it. Then the
+// process takes the folder (storage/leftovers.hpp): what a killed run left there is removed.
+std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
 
 }  // namespace qv

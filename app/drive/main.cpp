@@ -16,7 +16,10 @@ int main(int argc, char** argv) {
         if (argv[i][0] != '-') startup_files.emplace_back(argv[i]);
 
     const std::filesystem::path data_dir = qv::default_data_dir();
-    qv::create_data_dir(data_dir);
+    if (auto refused = qv::create_data_dir(data_dir); !refused) {
+        std::cerr << "quirevale-drive: " << refused.error() << "\n";
+        return 1;
+    }
     qv::AppState state(data_dir, std::move(startup_files));
     // Answers get a descriptor of their own; whatever a library prints to standard output goes to
     // the error output instead, so the answer stream stays clean.

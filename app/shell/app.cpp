@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -38,7 +39,10 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
 
 void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
     Startup startup{default_data_dir(), std::move(files)};
-    create_data_dir(startup.data_dir);
+    if (auto refused = create_data_dir(startup.data_dir); !refused) {
+        std::fprintf(stderr, "quirevale: %s\n", refused.error().c_str());
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe): before any thread of ours has started
+    }
     start_font_warm_up();
     const std::filesystem::path window_state = startup.data_dir / "window.json";
     Commands commands =

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 #include "base/error.hpp"
@@ -14,11 +15,39 @@
 namespace qv {
 namespace {
 
+constexpr std::string_view temporary_suffix = ".tmp-qvale";
+constexpr std::size_t mark_length = 12;
+
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     std::string name = target.stem().string();
     if (name.empty()) name = target.filename().string();
     name.resize(std::min<std::size_t>(name.size(), 200));  // room for the suffix within NAME_MAX
-    return target.parent_path() / (name + "." + new_random_id().substr(0, 12) + ".tmp-qvale");
+    return target.parent_path() /
+           (name + "." + new_random_id().substr(0, mark_length) + std::string(temporary_suffix));
+}
+
+std::mutex notes_mutex;
+std::filesystem::path notes_folder;
+
+// A failure leaves the file without a note: it is still removed on every path but a kill.
+std::filesystem::path note_temporary(const std::filesystem::path& temporary) {
+    std::filesystem::path folder;
+    {
+        const std::lock_guard lock(notes_mutex);
+        folder = notes_folder;
+    }
+    if (folder.empty()) return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(temporary, error);
+    if (error) return {};
+    std::filesystem::path note = folder / temporary_file_mark(temporary.filename().string());
+    if (::symlink(absolute.c_str(), note.c_str()) != 0) return {};
+    return note;
+}
+
+void forget_note(std::filesystem::path& note) {
+    if (!note.empty()) ::unlink(note.c_str());
+    note.clear();
 }
 
 std::error_code write_all(int fd, ByteView content) {
@@ -73,23 +102,27 @@ void sync_folder(const std::filesystem::path& target) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path written,
-                       std::filesystem::path temporary, int fd, std::optional<mode_t> mode)
+                       std::filesystem::path temporary, int fd, std::optional<mode_t> mode,
+                       std::filesystem::path note)
     : target_(std::move(target)),
       written_(std::move(written)),
       temporary_(std::move(temporary)),
       fd_(fd),
-      mode_(mode) {}
+      mode_(mode),
+      note_(std::move(note)) {}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
       written_(std::move(other.written_)),
       temporary_(std::exchange(other.temporary_, {})),
       fd_(std::exchange(other.fd_, -1)),
-      mode_(other.mode_) {}
+      mode_(other.mode_),
+      note_(std::exchange(other.note_, {})) {}
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    forget_note(note_);
 }
 
 EngineError AtomicFile::write_error(std::error_code error) const {
@@ -132,7 +165,8 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     if (owner && (owner->first != ::geteuid() || owner->second != ::getegid())) {
         [[maybe_unused]] const int ignored = ::fchown(fd, owner->first, owner->second);
     }
-    return AtomicFile(target, std::move(resolved), std::move(path), fd, mode);
+    std::filesystem::path note = note_temporary(path);
+    return AtomicFile(target, std::move(resolved), std::move(path), fd, mode, std::move(note));
 }
 
 Status AtomicFile::write(ByteView content) {
@@ -151,9 +185,24 @@ Status AtomicFile::commit(Replace replace) {
                                                      : rename_no_replace(temporary_, written_);
     if (renamed != 0) return fail(EngineError::system(last_os_error()));
     temporary_.clear();
+    forget_note(note_);
     // Makes the rename itself durable; the new content is in place whatever this answers.
     sync_folder(written_);
     return {};
+}
+
+void note_temporary_files_in(std::filesystem::path folder) {
+    const std::lock_guard lock(notes_mutex);
+    notes_folder = std::move(folder);
+}
+
+std::string temporary_file_mark(std::string_view name) {
+    if (!name.ends_with(temporary_suffix)) return {};
+    name.remove_suffix(temporary_suffix.size());
+    if (name.size() < mark_length + 2 || name[name.size() - mark_length - 1] != '.') return {};
+    const std::string_view mark = name.substr(name.size() - mark_length);
+    const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return std::ranges::all_of(mark, is_hex) ? std::string(mark) : std::string();
 }
 
 Status write_file_atomically(const std::filesystem::path& target, ByteView content) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
@@ -54,14 +56,24 @@ class AtomicFile {
 
   private:
     AtomicFile(std::filesystem::path target, std::filesystem::path written, std::filesystem::path temporary,
-               int fd, std::optional<mode_t> mode);
+               int fd, std::optional<mode_t> mode, std::filesystem::path note);
 
     std::filesystem::path target_;     // as the caller named it
     std::filesystem::path written_;    // the file replaced: the target, or the file its links name
     std::filesystem::path temporary_;  // empty once renamed
     int fd_ = -1;
     std::optional<mode_t> mode_;  // the replaced file's permissions; none for a new file
+    std::filesystem::path note_;  // the temporary file's note; empty when none was made
 };
+
+// From now on each temporary file is noted, while it exists, in `folder` (which must exist): a
+// symbolic link named by the file's random part and pointing to it, so that a later process can
+// find what a killed one left wherever it was writing. Set at start-up; until then nothing is noted.
+void note_temporary_files_in(std::filesystem::path folder);
+
+// The random part of a temporary file's name ("report.4f2a9c01b3de.tmp-qvale" gives "4f2a9c01b3de"),
+// or an empty text for a name of another form.
+std::string temporary_file_mark(std::string_view name);
 
 // Writes `content` through an AtomicFile and commits it.
 Status write_file_atomically(const std::filesystem::path& target, ByteView content);

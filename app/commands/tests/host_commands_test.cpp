@@ -90,6 +90,32 @@ TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
               "error: cannot write : No such file or directory (os error 2)");
 }
 
+// Another user who owns the folder reads the decrypted copies kept there and swaps the files we open.
+TEST(DataDir, AFolderOfAnotherUserIsRefusedAndOneOpenToAllIsMadeOwnerOnly) {
+    const fs::path folder = fs::path(QV_TEST_TMP) / "data-dir-owners";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "ours");
+    ::chmod((folder / "ours").c_str(), 0777);
+    ASSERT_TRUE(create_data_dir(folder / "ours"));
+    struct stat info {};
+    ::stat((folder / "ours").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Root can hand a folder to another user; anyone else finds one of root's.
+    fs::path theirs = "/";
+    if (::geteuid() == 0) {
+        theirs = folder / "theirs";
+        fs::create_directories(theirs);
+        ::chmod(theirs.c_str(), 0777);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const auto refused = create_data_dir(theirs);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the data directory " + theirs.string() + " belongs to another user");
+    ::stat(theirs.c_str(), &info);
+    EXPECT_EQ(info.st_uid, ::geteuid() == 0 ? 65534u : 0u) << "left as it was";
+}
+
 TEST(DataDir, FollowsTheDataHomeOfTheDesktop) {
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     const char* data_home = std::getenv("XDG_DATA_HOME");

@@ -167,6 +167,51 @@ TEST_F(Driver, AnswersEachRequestOnOneLineAndEndsWithItsInput) {
     EXPECT_EQ(driver.rest_of_output(), "");
 }
 
+// Every temporary file under `folder`, however deep.
+std::vector<fs::path> temporary_files(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().ends_with(".tmp-qvale")) found.push_back(it->path());
+    return found;
+}
+
+// A killed save left a temporary file of full size beside its target, or in the versions, that no
+// later run listed or removed.
+TEST_F(Driver, TheStartAfterAKilledSaveLeavesNoTemporaryFile) {
+    const fs::path project = scratch / "brief.qvale";
+    {
+        // Large enough that the copy into the versions takes a while, and sparse, so it costs no disk.
+        std::ofstream(project).close();
+        fs::resize_file(project, std::uintmax_t{4} << 30);
+        DriverProcess driver(scratch);
+        ASSERT_EQ(driver.call(R"({"id":1,"command":"list_autosaves"})")["ok"], json::Value::array());
+        driver.send(json::Value{{"id", 2},
+                                {"command", "save_project"},
+                                {"args",
+                                 {{"path", project.string()},
+                                  {"manifest", nullptr},
+                                  {"sourceIds", json::Value::array()},
+                                  {"assetIds", json::Value::array()}}}}
+                        .dump());
+        bool seen = false;
+        for (int i = 0; i < 20000 && !seen; ++i) {
+            seen = !temporary_files(scratch).empty();
+            if (!seen) ::usleep(500);
+        }
+        ASSERT_TRUE(seen) << "the save made no temporary file";
+    }  // killed with SIGKILL, mid-copy
+    ASSERT_FALSE(temporary_files(scratch).empty());
+    const std::string user_file = "notes.0123456789ab.tmp-qvale";  // a temporary's name, but no file of ours
+    std::ofstream(scratch / user_file) << "the user's";
+
+    DriverProcess next(scratch);
+    ASSERT_EQ(next.call(R"({"id":1,"command":"list_autosaves"})")["ok"], json::Value::array());
+    EXPECT_EQ(temporary_files(scratch), std::vector<fs::path>{scratch / user_file});
+    EXPECT_EQ(fs::file_size(project), std::uintmax_t{4} << 30) << "the project stays as it was";
+    EXPECT_EQ(next.finish(), 0);
+}
+
 TEST_F(Driver, TakesBodiesFromFilesWithHeaders) {
     DriverProcess driver(scratch);
     const fs::path body = scratch / "body.bin";
