@@ -61,6 +61,13 @@ void append_displacement(std::vector<QPDFObjectHandle>& array, float d) {
     array.push_back(QPDFObjectHandle::newReal(d, 3));
 }
 
+// Whether a glyph's advance is the font's own rather than an estimate.
+bool width_known(const FontMetrics& metrics, const std::string& bytes, const DecodedCode& code) {
+    if (!metrics.widths_estimated) return true;
+    if (metrics.composite || code.end != code.start + 1) return false;
+    return metrics.widths.contains(static_cast<unsigned char>(bytes[code.start]));
+}
+
 }  // namespace
 
 void Walk::show_text(const Operation& operation) {
@@ -136,6 +143,10 @@ void Walk::show_text(const Operation& operation) {
             const float advance =
                 scale * (size * code.width + text.char_spacing + (code.word_space ? text.word_spacing : 0));
             if (inside) {
+                // The number that stands in for a removed glyph moves the rest by the width we know:
+                // where the font does not say it, what follows could land elsewhere.
+                if (!collecting() && !width_known(*metrics, bytes, code))
+                    raise("text whose widths are not known");
                 if (redacting()) plan_.removed_run += code.text;
                 if (!kept.empty()) {
                     array.push_back(QPDFObjectHandle::newString(kept));

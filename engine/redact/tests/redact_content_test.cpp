@@ -250,6 +250,7 @@ struct Unsafe {
     std::string resources;
     std::vector<std::string> extra;
     bool raster;
+    bool erase_raster = false;  // erasing fails too
 };
 
 // Content that cannot be removed in place is never left as if harmless: the page must become an image.
@@ -281,17 +282,32 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
          "/Fm0 Do",
          "<< /XObject << /Fm0 6 0 R >> >>",
          {kHelvetica, stream_body(form, "BT (never ended")},
+         true,
          true},
         {"a form whose content cannot be decoded",
          "/Fm0 Do",
          "<< /XObject << /Fm0 6 0 R >> >>",
          {kHelvetica, stream_body(form + " /Filter /FlateDecode", "not deflated")},
+         true,
          true},
         {"a form that draws itself",
          "/Fm0 Do",
          "<< /XObject << /Fm0 6 0 R >> >>",
          {kHelvetica, stream_body(form + " /Resources << /XObject << /Fm0 6 0 R >> >>", "/Fm0 Do")},
+         true,
          true},
+        // Helvetica under its standard encoding is known for ASCII, not for the code 200.
+        {"a glyph whose width is not known",
+         "BT /F1 12 Tf 98 98 Td (\\310) Tj ET",
+         "<< /Font << /F1 5 0 R >> >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         true,
+         true},
+        {"a glyph whose width is known",
+         "BT /F1 12 Tf 98 98 Td (A) Tj ET",
+         "<< /Font << /F1 5 0 R >> >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         false},
         {"an image that cannot be decoded",
          "q 20 0 0 20 90 90 cm /Im0 Do Q",
          "<< /XObject << /Im0 6 0 R >> >>",
@@ -310,14 +326,13 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
         QPDFObjectHandle resources = page.getKey("/Resources").shallowCopy();
         redact_content(plan, parse_content(to_bytes(c.content)).value(), resources);
         EXPECT_EQ(plan.needs_raster, c.raster);
-        // Erasing touches text alone; only what cannot be read at all fails it.
+        // Erasing touches text alone; what cannot be read, or erased in place, fails it.
         RedactionPlan erase = plan;
         erase.purpose = RedactionPurpose::Erase;
         erase.needs_raster = false;
         redact_content(erase, parse_content(to_bytes(c.content)).value(),
                        page.getKey("/Resources").shallowCopy());
-        EXPECT_EQ(erase.needs_raster, std::string_view(c.name).find("form") != std::string_view::npos)
-            << "erase";
+        EXPECT_EQ(erase.needs_raster, c.erase_raster) << "erase";
     }
 }
 
