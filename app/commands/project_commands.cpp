@@ -16,8 +16,9 @@ Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, co
 Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
                 const json::Value& manifest, const std::vector<std::string>& source_ids,
                 const std::vector<std::string>& asset_ids) {
-    return save_project_file(autosave_path(state->data_dir, key), {manifest, source_ids, asset_ids},
-                             state->sources, state->assets);
+    const auto path = autosave_path(state->data_dir, key);
+    if (!path) return fail(EngineError::invalid_input("the autosave key is longer than a file name may be"));
+    return save_project_file(*path, {manifest, source_ids, asset_ids}, state->sources, state->assets);
 }
 
 std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path) {

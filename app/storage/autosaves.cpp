@@ -44,8 +44,10 @@ fs::path autosave_dir(const fs::path& data_dir) {
     return private_folder(data_dir, "autosave");
 }
 
-fs::path autosave_path(const fs::path& data_dir, std::string_view key) {
-    return autosave_dir(data_dir) / (sanitize_file_key(key) + ".qvale");
+std::optional<fs::path> autosave_path(const fs::path& data_dir, std::string_view key) {
+    const auto name = file_key(key);
+    if (!name) return std::nullopt;
+    return autosave_dir(data_dir) / (*name + ".qvale");
 }
 
 std::vector<AutosaveEntry> find_autosaves(const fs::path& data_dir) {
@@ -55,10 +57,13 @@ std::vector<AutosaveEntry> find_autosaves(const fs::path& data_dir) {
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (extension_of(name) != "qvale") continue;
+        // A name that no key gives is no autosave of ours, and could not be discarded by its key.
+        const auto key = key_of_file_name(it->path().stem().string());
+        if (!key || to_valid_utf8(*key) != *key) continue;
         struct stat info {};
         if (::stat(it->path().c_str(), &info) != 0) continue;
         const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-        entries.push_back({to_valid_utf8(it->path().stem().string()), to_valid_utf8(it->path().string()),
+        entries.push_back({*key, to_valid_utf8(it->path().string()),
                            format_local_time(modified, "%d/%m/%Y %H:%M"),
                            static_cast<std::uint64_t>(info.st_size), names_of_work(it->path())});
     }
@@ -67,7 +72,7 @@ std::vector<AutosaveEntry> find_autosaves(const fs::path& data_dir) {
 
 void remove_autosave(const fs::path& data_dir, std::string_view key) {
     std::error_code ignored;
-    fs::remove(autosave_path(data_dir, key), ignored);
+    if (const auto path = autosave_path(data_dir, key)) fs::remove(*path, ignored);
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,13 @@ namespace qv {
 
 // The folder, made (owner-only) when missing.
 std::filesystem::path autosave_dir(const std::filesystem::path& data_dir);
-// The autosave file of the key, "{sanitized key}.qvale"; the folder is made when missing.
-std::filesystem::path autosave_path(const std::filesystem::path& data_dir, std::string_view key);
+// The autosave file of the key, "{file_key}.qvale", so distinct keys have distinct files; none for a
+// key too long for a file name. The folder is made when missing.
+std::optional<std::filesystem::path> autosave_path(const std::filesystem::path& data_dir,
+                                                   std::string_view key);
 
 struct AutosaveEntry {
-    std::string key;  // the file name without ".qvale"
+    std::string key;  // the key whose file it is
     std::string path;
     std::string modified;  // local time of the last change, "%d/%m/%Y %H:%M"
     std::uint64_t size = 0;

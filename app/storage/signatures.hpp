@@ -1,6 +1,7 @@
 #pragma once
 // The library of reusable signatures: "signatures/{key}.json" in the data directory for each, with
-// "{key}.png" beside it for one made from an image; the key is the id through sanitize_file_key.
+// "{key}.png" beside it for one made from an image; the key is the id through file_key, so that
+// distinct ids never share a file.
 // A stored image is offered to the interface as the asset "sig-{id}".
 
 #include <filesystem>
@@ -40,7 +41,8 @@ std::filesystem::path signatures_dir(const std::filesystem::path& data_dir);
 std::vector<Signature> read_signature_library(const std::filesystem::path& data_dir, AssetStore& assets);
 
 // Writes the image's bytes unchanged (for an image signature) and then the record, with `assetId`
-// null, each replaced atomically. Errors: System from the writer.
+// null, each replaced atomically. Errors: System from the writer; InvalidInput for an id too long
+// for a file name.
 Status store_signature(const std::filesystem::path& data_dir, const Signature& signature,
                        std::optional<ByteView> image);
 

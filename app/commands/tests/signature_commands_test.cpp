@@ -79,8 +79,8 @@ TEST_F(SignatureCommands, AnImageSignatureKeepsItsImageAsAnAssetOfItsOwn) {
                    R"({"signature":{"id":"a/b:c","name":"n","kind":"image","aspect":1,"assetId":"upload"}})"),
               R"({"id":"a/b:c","name":"n","kind":"image","strokes":null,"color":null,"strokeWidth":null,)"
               R"("aspect":1.0,"assetId":"sig-a/b:c"})");
-    EXPECT_EQ(stored("abc.png"), "PNG image");
-    EXPECT_NE(stored("abc.json").find("\"assetId\": null"), std::string::npos);
+    EXPECT_EQ(stored("a~2fb~3ac.png"), "PNG image");
+    EXPECT_NE(stored("a~2fb~3ac.json").find("\"assetId\": null"), std::string::npos);
     EXPECT_EQ(call("asset_bytes", R"({"id":"sig-a/b:c"})"), "bytes: PNG image");
 
     AppState restarted{data_dir, {}};
@@ -88,7 +88,7 @@ TEST_F(SignatureCommands, AnImageSignatureKeepsItsImageAsAnAssetOfItsOwn) {
               R"([{"id":"a/b:c","name":"n","kind":"image","strokes":null,"color":null,"strokeWidth":null,)"
               R"("aspect":1.0,"assetId":"sig-a/b:c"}])");
     EXPECT_EQ(show(answer(restarted, json_call("asset_bytes", R"({"id":"sig-a/b:c"})"))), "bytes: PNG image");
-    fs::remove(folder / "abc.png");
+    fs::remove(folder / "a~2fb~3ac.png");
     EXPECT_NE(call("list_signatures", "{}").find(R"("assetId":null)"), std::string::npos);
 }
 
@@ -116,6 +116,27 @@ TEST_F(SignatureCommands, TheListLeavesOutWhatIsNoRecordAndSortsByName) {
         call("save_signature", R"({"signature":["s","n","ink"]})"),
         "error: invalid args `signature` for command `save_signature`: invalid length 3, expected struct "
         "Signature with 8 elements");
+}
+
+// Ids that cleaned to the same name, or to none, replaced one another's signature.
+TEST_F(SignatureCommands, DistinctIdsKeepDistinctSignatures) {
+    for (const char* id : {"a/b", "a:b", "ab", "", "!!"})
+        call("save_signature",
+             json::Value{{"signature", {{"id", id}, {"name", id}, {"kind", "ink"}, {"aspect", 1}}}}.dump());
+    const json::Value listed = json::parse_json_value(call("list_signatures", "{}")).value();
+    std::vector<std::string> ids;
+    for (const json::Value& signature : listed) ids.push_back(signature["id"]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"", "!!", "a/b", "a:b", "ab"}));
+
+    call("delete_signature", R"({"id":"a/b"})");
+    EXPECT_EQ(json::parse_json_value(call("list_signatures", "{}")).value().size(), 4u);
+    EXPECT_EQ(
+        call("save_signature",
+             json::Value{{"signature",
+                          {{"id", std::string(100, '/')}, {"name", "n"}, {"kind", "ink"}, {"aspect", 1}}}}
+                 .dump()),
+        "error: invalid input: the signature id " + std::string(100, '/') +
+            " is longer than a file name may be");
 }
 
 // A write that fails part of the way through, at a file-size limit, as on a full disk.

@@ -86,16 +86,27 @@ TEST(Versions, LabelsAndOrder) {
     EXPECT_TRUE(find_versions(data, "never saved").empty());
 }
 
-TEST(Autosaves, KeysBecomeSafeFileNames) {
+// Keys that cleaned to the same name, or to none, overwrote one another's autosave.
+TEST(Autosaves, DistinctKeysGetDistinctSafeFileNames) {
     const std::pair<std::string, std::string> cases[] = {
         {"0123456789abcdef", "0123456789abcdef"},
-        {"a/b\\c d.e", "abcde"},
-        {"../../etc/passwd", "etcpasswd"},
-        {std::string(100, 'k'), std::string(64, 'k')},
-        {"שלום-é_1", "-_1"},
-        {"", ""},
+        {"a/b\\c d.e", "a~2fb~5cc~20d~2ee"},
+        {"abcde", "abcde"},
+        {"../../etc/passwd", "~2e~2e~2f~2e~2e~2fetc~2fpasswd"},
+        {"~2f", "~7e2f"},
+        {"שלום-é_1", "~d7~a9~d7~9c~d7~95~d7~9d-~c3~a9_1"},
+        {"", "~"},
+        {"~", "~7e"},
+        {std::string(200, 'k'), std::string(200, 'k')},
     };
-    for (const auto& [key, file] : cases) EXPECT_EQ(sanitize_file_key(key), file) << key;
+    for (const auto& [key, file] : cases) {
+        EXPECT_EQ(file_key(key), file) << key;
+        EXPECT_EQ(key_of_file_name(file), key) << file;
+    }
+    EXPECT_EQ(file_key(std::string(201, 'k')), std::nullopt) << "too long for a file name";
+    EXPECT_EQ(file_key(std::string(67, '/')), std::nullopt);
+    for (const char* stranger : {"~2F", "~41", "~zz", "a~2", "~~", "a b", "~0"})
+        EXPECT_EQ(key_of_file_name(stranger), std::nullopt) << stranger << " is no key's name";
 }
 
 TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
@@ -103,9 +114,8 @@ TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
     const fs::path data = folder / "data";
     EXPECT_TRUE(find_autosaves(data).empty());
     EXPECT_EQ(mode_of(autosave_dir(data)), 0700u);
-    put(autosave_path(data, "doc-1"), "12345");
-    put(autosave_path(data, "!!"), "no name");
-    for (const char* name : {"x.QVALE", "x.qvale.bak", "x.4f2a.tmp-qvale"})
+    put(autosave_path(data, "doc-1").value(), "12345");
+    for (const char* name : {"x.QVALE", "x.qvale.bak", "x.4f2a.tmp-qvale", "a b.qvale", ".qvale"})
         put(autosave_dir(data) / name, "");
 
     const std::vector<AutosaveEntry> entries = find_autosaves(data);
@@ -119,10 +129,21 @@ TEST(Autosaves, TheListHoldsOnlyProjectFiles) {
                                              R"(","size":5,"names":[]})");
 
     remove_autosave(data, entries[0].key);
-    remove_autosave(data, "!!");
     remove_autosave(data, "never saved");
-    EXPECT_EQ(names_in(autosave_dir(data)),
-              (std::vector<std::string>{"x.4f2a.tmp-qvale", "x.QVALE", "x.qvale.bak"}));
+    remove_autosave(data, "a b");
+    EXPECT_EQ(
+        names_in(autosave_dir(data)),
+        (std::vector<std::string>{".qvale", "a b.qvale", "x.4f2a.tmp-qvale", "x.QVALE", "x.qvale.bak"}));
+
+    // Keys that only differ outside letters and digits, or hold none of them, each keep their own.
+    for (const char* key : {"a/b", "a:b", "ab", "", "!!"}) put(autosave_path(data, key).value(), key);
+    std::map<std::string, std::string> kept;
+    for (const AutosaveEntry& entry : find_autosaves(data)) kept[entry.key] = text_of(entry.path);
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{
+                        {"", ""}, {"!!", "!!"}, {"a/b", "a/b"}, {"a:b", "a:b"}, {"ab", "ab"}}));
+    remove_autosave(data, "");
+    remove_autosave(data, "a/b");
+    EXPECT_EQ(find_autosaves(data).size(), 3u);
 }
 
 // The recovery offer names the work, so the list reads each file's manifest.
@@ -134,11 +155,11 @@ TEST(Autosaves, TheListNamesTheWorkEachFileHolds) {
         {"unnamed", R"({"kind":"editor","docs":{"d1":{"name":7}}})"},
     };
     for (const auto& [key, manifest] : manifests)
-        ASSERT_EQ(
-            python(autosave_path(data, key), "zipfile.ZipFile(path, 'w').writestr('manifest.json', r\"\"\"" +
-                                                 manifest + "\"\"\")\nprint('ok')"),
-            "ok\n");
-    put(autosave_path(data, "broken"), "not a zip");
+        ASSERT_EQ(python(autosave_path(data, key).value(),
+                         "zipfile.ZipFile(path, 'w').writestr('manifest.json', r\"\"\"" + manifest +
+                             "\"\"\")\nprint('ok')"),
+                  "ok\n");
+    put(autosave_path(data, "broken").value(), "not a zip");
 
     std::map<std::string, std::vector<std::string>> names;
     for (const AutosaveEntry& entry : find_autosaves(data)) names[entry.key] = entry.names;
