@@ -92,18 +92,31 @@ function withSpaces<T>(ordered: readonly Placed<T>[]): { item: T; spaceBefore: b
  */
 export function readLines<T>(entries: readonly PlacedRun<T>[]): ReadLine<T>[] {
   const groups: Placed<T>[][] = [];
+  // Lines by direction and by the point of the page's height their baseline falls in, so that a
+  // page of many lines finds a run's line without trying every line.
+  const byBaseline = new Map<string, Placed<T>[][]>();
+  const keyOf = (direction: number, across: number) => `${Math.round(direction * 100)}:${Math.floor(across)}`;
   for (const entry of entries) {
     const run = place(entry);
-    // The line being drawn is the likeliest, so the search goes from the last one back.
-    const line = groups.findLast((group) => {
-      const first = group[0] as Placed<T>;
-      return (
-        Math.abs(first.direction - run.direction) < 0.01 &&
-        Math.abs(first.across - run.across) < SAME_BASELINE * Math.min(first.size, run.size)
-      );
-    });
-    if (line) line.push(run);
-    else groups.push([run]);
+    const reach = Math.ceil(SAME_BASELINE * run.size) + 1;
+    let line: Placed<T>[] | undefined;
+    for (let k = -reach; k <= reach && !line; k++) {
+      line = byBaseline.get(keyOf(run.direction, run.across + k))?.find((group) => {
+        const first = group[0] as Placed<T>;
+        return (
+          Math.abs(first.direction - run.direction) < 0.01 &&
+          Math.abs(first.across - run.across) < SAME_BASELINE * Math.min(first.size, run.size)
+        );
+      });
+    }
+    if (line) {
+      line.push(run);
+      continue;
+    }
+    const group = [run];
+    groups.push(group);
+    const key = keyOf(run.direction, run.across);
+    byBaseline.set(key, [...(byBaseline.get(key) ?? []), group]);
   }
   const lines: ReadLine<T>[] = [];
   for (const group of groups) {
