@@ -1,4 +1,4 @@
-import { type ReactNode, useState } from "react";
+import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
 import { api, errorText } from "../../shell/api";
 import { Field, NumberInput, SelectBox, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
@@ -13,8 +13,11 @@ import {
   type DialogSections,
   FORMAT_PRESETS,
   NUMBER_STYLES,
+  plainTemplate,
   type SectionName,
   sectionsOf,
+  shownCaret,
+  shownTemplate,
 } from "./decorationDefaults";
 import "./decorations.css";
 
@@ -127,7 +130,6 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
           >
             <LineFields value={sections.values.footer} onChange={(patch) => change("footer", patch)} />
           </Section>
-          <p className="hint">{t("deco.tokensHint")}</p>
         </>
       )}
       {tab === "watermark" && (
@@ -143,6 +145,67 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
         </Section>
       )}
     </Modal>
+  );
+}
+
+const NUMBER_TOKENS = ["{n}", "{total}"] as const;
+const LINE_TOKENS = ["{page}", "{total}", "{date}", "{name}"] as const;
+type Token = (typeof NUMBER_TOKENS)[number] | (typeof LINE_TOKENS)[number];
+const TOKEN_TEXT = {
+  "{n}": "deco.token.n",
+  "{page}": "deco.token.n",
+  "{total}": "deco.token.total",
+  "{date}": "deco.token.date",
+  "{name}": "deco.token.name",
+} as const;
+
+/** What a field's template may hold, each token in its own direction beside its meaning. */
+function TokenHint({ tokens }: { tokens: readonly Token[] }) {
+  const t = useTranslate();
+  return (
+    <span className="deco-tokens">
+      {t("deco.tokensLead")}{" "}
+      {tokens.map((token, index) => (
+        <span key={token}>
+          <bdi dir="ltr" className="deco-token">
+            {token}
+          </bdi>{" "}
+          {t(TOKEN_TEXT[token])}
+          {index < tokens.length - 1 ? t("deco.tokensSeparator") : ""}
+        </span>
+      ))}
+    </span>
+  );
+}
+
+/**
+ * A template's field: its tokens are shown isolated, so that "{n}" keeps its braces in place inside
+ * Hebrew; what is stored is the plain text, and the caret stays where the user put it.
+ */
+function TemplateField(props: { value: string; onChange: (text: string) => void; label: string }) {
+  const field = useRef<HTMLInputElement>(null);
+  const caret = useRef<number | null>(null);
+  const shown = shownTemplate(props.value);
+  useLayoutEffect(() => {
+    const node = field.current;
+    if (!node || caret.current === null || document.activeElement !== node) return;
+    const at = shownCaret(props.value, caret.current);
+    node.setSelectionRange(at, at);
+    caret.current = null;
+  });
+  return (
+    <input
+      ref={field}
+      className="input"
+      dir="auto"
+      aria-label={props.label}
+      value={shown}
+      onChange={(event) => {
+        const typed = event.target.value;
+        caret.current = plainTemplate(typed.slice(0, event.target.selectionStart ?? typed.length)).length;
+        props.onChange(plainTemplate(typed));
+      }}
+    />
   );
 }
 
@@ -182,7 +245,7 @@ function NumbersFields(props: {
           options={POSITIONS.map((p) => ({ value: p, label: t(`pos.${p}`) }))}
         />
       </Field>
-      <Field label={t("deco.format")} hint={t("deco.formatHint")}>
+      <Field label={t("deco.format")}>
         <SelectBox
           aria-label={t("deco.format")}
           value={preset}
@@ -192,11 +255,11 @@ function NumbersFields(props: {
           options={[...FORMAT_PRESETS, { value: "custom", label: t("deco.custom") }]}
         />
       </Field>
-      <Field label={t("deco.customFormat")}>
-        <TextField
+      <Field label={t("deco.customFormat")} hint={<TokenHint tokens={NUMBER_TOKENS} />}>
+        <TemplateField
           value={format}
           onChange={(text) => onChange({ format: text })}
-          aria-label={t("deco.customFormat")}
+          label={t("deco.customFormat")}
         />
       </Field>
       <Field label={t("deco.style")}>
@@ -302,13 +365,16 @@ function LineFields({
       <div className="deco-line-texts">
         {sides.map((side) => (
           <Field key={side} label={t(`deco.${side}`)}>
-            <TextField
+            <TemplateField
               value={value[side] ?? ""}
               onChange={(text) => onChange({ [side]: text })}
-              aria-label={t(`deco.${side}`)}
+              label={t(`deco.${side}`)}
             />
           </Field>
         ))}
+        <span className="hint deco-line-hint">
+          <TokenHint tokens={LINE_TOKENS} />
+        </span>
       </div>
       <StyleFields value={value} sizes={[5, 40]} onChange={onChange} />
       <PagesField value={value.pages ?? ""} onChange={(pages) => onChange({ pages })} />

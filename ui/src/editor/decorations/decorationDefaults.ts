@@ -98,3 +98,49 @@ export const NUMBER_STYLES: readonly { value: string; label: string }[] = [
   { value: "latinUpper", label: "A, B, C" },
   { value: "latinLower", label: "a, b, c" },
 ];
+
+// A template's tokens keep their own left-to-right order inside a Hebrew template: shown in a field,
+// each stands between isolate marks, which are never stored.
+const LRI = "\u2066";
+const PDI = "\u2069";
+const ISOLATES = /[\u2066\u2069]/g;
+const TOKEN = /\{(?:n|total|page|date|name)\}/g;
+
+/** The template as stored: the text without the marks that isolate its tokens. */
+export function plainTemplate(shown: string): string {
+  return shown.replace(ISOLATES, "");
+}
+
+/** The template as a field shows it, each token isolated. */
+export function shownTemplate(template: string): string {
+  return plainTemplate(template).replace(TOKEN, (token) => `${LRI}${token}${PDI}`);
+}
+
+/** Where a caret `at` characters into the plain template stands in the shown one: after a token's mark. */
+export function shownCaret(template: string, at: number): number {
+  const shown = shownTemplate(template);
+  let position = 0;
+  for (let counted = 0; counted < at && position < shown.length; position += 1) {
+    if (shown[position] !== LRI && shown[position] !== PDI) counted += 1;
+  }
+  return shown[position] === PDI ? position + 1 : position;
+}
+
+/**
+ * The document's decorations as the panel sums them up: each one that is on, with what it prints
+ * (the page numbers' template, a header's or footer's texts from left to right, the watermark's
+ * text), or nothing where it prints no text.
+ */
+export function decorationSummary(decorations: Decorations): [string, string][] {
+  const lines: [string, string][] = [];
+  const { pageNumbers, header, footer, watermark } = decorations;
+  const texts = (line: typeof header) =>
+    [line?.left, line?.center, line?.right]
+      .filter((text) => text !== undefined && text.trim() !== "")
+      .join(" · ");
+  if (pageNumbers) lines.push(["deco.pageNumbers", pageNumbers.format ?? "{n}"]);
+  if (header) lines.push(["deco.enableHeader", texts(header)]);
+  if (footer) lines.push(["deco.enableFooter", texts(footer)]);
+  if (watermark) lines.push(["deco.watermark", watermark.text ?? ""]);
+  return lines;
+}

@@ -4,7 +4,14 @@ import { ModalHost, modalStore } from "../../shell/modal";
 import type { DocumentModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { openDecorationsDialog } from "./DecorationsDialog";
-import { appliedDecorations, sectionsOf } from "./decorationDefaults";
+import {
+  appliedDecorations,
+  decorationSummary,
+  plainTemplate,
+  sectionsOf,
+  shownCaret,
+  shownTemplate,
+} from "./decorationDefaults";
 
 function openDoc(decorations: DocumentModel["decorations"] = {}): void {
   const page = {
@@ -56,6 +63,59 @@ describe("decoration sections", () => {
     expect(sections.values.header).toMatchObject({ fontId: "serif", center: "Draft", margin: 22 });
     sections.enabled.header = false;
     expect(appliedDecorations(sections).header).toBeNull();
+  });
+});
+
+describe("a template's tokens", () => {
+  it("are isolated where a field shows them and stored without the marks", () => {
+    const template = "עמוד {n} מתוך {total} {x}";
+    const shown = shownTemplate(template);
+    expect(shown).toBe("עמוד \u2066{n}\u2069 מתוך \u2066{total}\u2069 {x}");
+    expect(plainTemplate(shown)).toBe(template);
+    expect(shownTemplate(shown)).toBe(shown);
+  });
+
+  it.each([
+    [0, 0],
+    [5, 5], // before a token's mark: typing goes before the token
+    [8, 10], // right after "{n}": after its closing mark, outside the token
+    [7, 8], // inside the token
+    [100, 25], // past the end
+  ])("put a caret %i characters into the template at %i of the field", (at, shown) => {
+    expect(shownCaret("עמוד {n} מתוך {total}", at)).toBe(shown);
+  });
+
+  it("are typed in Hebrew into the dialog and stored as typed", () => {
+    openDoc();
+    render(<ModalHost />);
+    act(() => openDecorationsDialog("d"));
+    fireEvent.click(screen.getByText("Add page numbers"));
+    fireEvent.change(screen.getByLabelText("Text"), {
+      target: { value: "עמוד \u2066{n}\u2069 מתוך {total}" },
+    });
+    expect((screen.getByLabelText("Text") as HTMLInputElement).value).toBe(
+      "עמוד \u2066{n}\u2069 מתוך \u2066{total}\u2069",
+    );
+    fireEvent.click(screen.getByText("Apply"));
+    expect(decorations()?.pageNumbers?.format).toBe("עמוד {n} מתוך {total}");
+  });
+});
+
+describe("the Document panel's summary", () => {
+  it("names every decoration that is on with what it prints, headers and footers too", () => {
+    const line = { fontId: "sans", left: "", center: "סודי", right: "{date}" };
+    expect(
+      decorationSummary({
+        pageNumbers: { format: "עמוד {n}", fontId: "sans" } as never,
+        header: line,
+        footer: { ...line, center: " ", right: "" },
+        watermark: null,
+      }),
+    ).toEqual([
+      ["deco.pageNumbers", "עמוד {n}"],
+      ["deco.enableHeader", "סודי · {date}"],
+      ["deco.enableFooter", ""],
+    ]);
   });
 });
 

@@ -1,8 +1,10 @@
 import { Crop, FileText, Maximize2, RotateCcw, RotateCw, Undo } from "lucide-react";
+import { Fragment } from "react";
 import { Field, TextField } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type { PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
+import { decorationSummary, shownTemplate } from "../decorations/decorationDefaults";
 import { rotatePages, setPagesResize } from "../edit/pageCommands";
 import { PAPER_SIZES, type PageBox, pageBox } from "../geometry";
 import { watchDocView } from "../viewState";
@@ -56,18 +58,14 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
       <div className="kv">
         <span className="k">{t("pagepanel.pages")}</span>
         <span className="v">{model.pages.length}</span>
-        {model.decorations.pageNumbers && (
-          <>
-            <span className="k">{t("deco.pageNumbers")}</span>
-            <span className="v">✓</span>
-          </>
-        )}
-        {model.decorations.watermark && (
-          <>
-            <span className="k">{t("deco.watermark")}</span>
-            <span className="v">✓</span>
-          </>
-        )}
+        {decorationSummary(model.decorations).map(([key, text]) => (
+          <Fragment key={key}>
+            <span className="k">{t(key)}</span>
+            <span className="v">
+              <bdi dir="auto">{text === "" ? "✓" : shownTemplate(text)}</bdi>
+            </span>
+          </Fragment>
+        ))}
       </div>
       <div className="actions">
         {onDecorations && (
