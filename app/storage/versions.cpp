@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "base/atomic_file.hpp"
 #include "base/clock.hpp"
@@ -64,8 +65,13 @@ std::optional<fs::path> free_version_name(const fs::path& folder, const std::str
 }
 
 // Another save may take the same name between the look and the rename: the copy then tries the next.
+// A version is named by when its content was saved, the file's own modification time, not by the
+// save that replaces it.
 void copy_version(const fs::path& folder, const fs::path& project) {
-    const std::string time = format_local_now("%Y-%m-%d_%H-%M-%S");
+    struct stat info {};
+    if (::stat(project.c_str(), &info) != 0) return;
+    const auto saved = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    const std::string time = format_local_time(saved, "%Y-%m-%d_%H-%M-%S");
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto name = free_version_name(folder, time);
         if (!name) return;

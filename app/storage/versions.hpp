@@ -1,7 +1,8 @@
 #pragma once
 // The version history of a project file: before a save replaces a file, a copy of it goes into the
-// project's folder under "versions" in the data directory, named by the local time of the save
-// ("2024-03-07_14-05-09.qvale"), and only the 20 newest copies are kept.
+// project's folder under "versions" in the data directory, named by the local time at which that
+// content was saved, the file's modification time ("2024-03-07_14-05-09.qvale"), and only the 20
+// newest copies are kept.
 
 #include <cstddef>
 #include <filesystem>
@@ -20,9 +21,9 @@ inline constexpr std::size_t kept_versions = 20;
 // case have a history each.
 std::filesystem::path versions_dir(const std::filesystem::path& data_dir, std::string_view project_path);
 
-// Copies the file at `project_path`, when it is a regular file, into its version folder and prunes the folder
-// to the newest 20 by name. A second save within the same second gets "_02", "_03"... after the time,
-// which sorts after the first. Nothing here fails a save: a copy that cannot be made is skipped. The
+// Copies the file at `project_path`, when it is a regular file, into its version folder and prunes
+// the folder to the newest 20 by name. A second copy of the same second gets "_02", "_03"... after
+// the time, which sorts after the first. Nothing here fails a save: a copy that cannot be made is skipped. The
 // copy goes through an AtomicFile, so a killed save leaves no half copy among the versions.
 void keep_version(const std::filesystem::path& data_dir, const std::string& project_path);
 

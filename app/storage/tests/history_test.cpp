@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <ctime>
 #include <map>
 
 #include "base/hash.hpp"
@@ -47,6 +50,28 @@ TEST(Versions, ASaveOverAFileKeepsItsOldContentAndTwoSavesInOneSecondKeepBoth) {
 
     // The path is hashed as it is: another case is another file on this system.
     EXPECT_TRUE(find_versions(data, (folder / "brief.qvale").string()).empty());
+}
+
+TEST(Versions, AVersionIsNamedByWhenItsContentWasSaved) {
+    const fs::path folder = fresh_folder();
+    const fs::path data = folder / "data";
+    const std::string project = (folder / "brief.qvale").string();
+    put(project, "saved in the spring");
+    std::tm spring{};
+    spring.tm_year = 2020 - 1900;
+    spring.tm_mon = 4;
+    spring.tm_mday = 4;
+    spring.tm_hour = 3;
+    spring.tm_min = 2;
+    spring.tm_sec = 1;
+    spring.tm_isdst = -1;
+    const std::array<timespec, 2> times{timespec{std::mktime(&spring), 0}, timespec{std::mktime(&spring), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, project.c_str(), times.data(), 0), 0);
+
+    keep_version(data, project);
+    const std::vector<VersionEntry> versions = find_versions(data, project);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].label, "2020-05-04 03-02-01");
 }
 
 TEST(Versions, TheHistoryKeepsTheTwentyNewestByName) {

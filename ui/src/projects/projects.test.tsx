@@ -315,7 +315,7 @@ describe("versions", () => {
       load_project: loaded({ d: model("d") }),
     });
     const opening = openVersionsDialog("/p/brief.qvale");
-    fireEvent.click(await screen.findByText("29/12/2026 09:10:11"));
+    fireEvent.click(await screen.findByText("כפי שנשמר ב-\u206829/12/2026 09:10:11\u2069"));
     await opening;
     expect(shell.called("load_project").map((a) => a.path)).toEqual([
       "/data/versions/h/2026-12-29_09-10-11.qvale",

@@ -12,6 +12,10 @@ export const projectsHe = {
   "err.save": "השמירה נכשלה: {reason}",
   "versions.hint": "גרסה נפתחת כעותק חדש שלא נשמר; הפרויקט עצמו אינו משתנה.",
   "versions.open": "פתיחה",
+  "versions.savedAt": "כפי שנשמר ב-{time}",
+  "versions.title": 'גרסאות קודמות של "{name}"',
+  "versions.what":
+    "בכל שמירה מעל הפרויקט נשמר כאן מה שהיה בו לפניה, עם שעת השמירה שבה נכתב. המצב שנשמר אחרון נמצא בפרויקט עצמו ואינו ברשימה.",
   "warn.reloadedFewerPages":
     '"{name}" נטען מחדש, ויש בו עכשיו פחות עמודים. {n} עמודים שהציגו עמודים שאינם קיימים עוד הפכו לעמודים ריקים.',
 };
@@ -28,6 +32,10 @@ export const projectsEn: Record<keyof typeof projectsHe, string> = {
   "err.save": "The project could not be saved: {reason}",
   "versions.hint": "A version opens as a new, unsaved copy; the project itself does not change.",
   "versions.open": "Open",
+  "versions.savedAt": "As saved on {time}",
+  "versions.title": 'Previous versions of "{name}"',
+  "versions.what":
+    "Each time the project is saved over, what it held until then is kept here, with the time it was saved. The last save is the project itself and is not listed.",
   "warn.reloadedFewerPages":
     '"{name}" was reloaded and now has fewer pages. {n} pages that showed pages it no longer has became blank pages.',
 };
