@@ -280,10 +280,11 @@ describe("opening over unsaved work", () => {
   });
 
   it.each([
-    ["cancel", "unsaved name", []],
-    ["discard", "d", []],
-    ["save", "d", ["/p/brief.qvale"]],
-  ])("answering %s leaves the open document named %s", async (choice, name, saved) => {
+    ["cancel", "unsaved name", [], null],
+    ["discard", "d", [], "unsaved name"],
+    // The save asks for a file, and the work takes its name.
+    ["save", "d", ["/p/brief.qvale"], "brief"],
+  ])("answering %s leaves the open document named %s", async (choice, name, saved, replaced) => {
     const shell = shellWith({ load_project: loaded({ d: model("d") }), save_project: () => null });
     s().addDoc(model("d"), { autosaveKey: "replaced" });
     s().commit("d", rename("unsaved name"));
@@ -295,6 +296,11 @@ describe("opening over unsaved work", () => {
     // The replaced document's autosave is not offered for recovery later; a kept one stays.
     const discarded = shell.called("discard_autosave").map((a) => a.key);
     expect(discarded.includes("replaced")).toBe(choice !== "cancel");
+    // A tab that now shows something else says so, naming what it showed.
+    const told = s().toasts.map((toast) => toast.text);
+    expect(told.filter((text) => text.includes("כבר היה פתוח"))).toEqual(
+      replaced === null ? [] : [expect.stringContaining(`\u2068${replaced}\u2069`)],
+    );
   });
 
   it("replaces an open document without changes without asking", async () => {

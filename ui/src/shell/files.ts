@@ -243,6 +243,10 @@ export async function openProjectFile(path: string, options: ProjectOpening = {}
       }
     }
     for (const entry of replaced) discardAutosaves(entry);
+    // A document of the same id was open, in a tab that now shows what was opened: say so.
+    for (const entry of replaced) {
+      store().toast("info", translate("toast.replacedTab", { name: isolate(entry.model.name) }));
+    }
     if (!asRecovery) addRecent(path);
     void checkSourcesChanged(reply.sources);
     return true;
