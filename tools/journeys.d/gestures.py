@@ -150,9 +150,11 @@ def type_text(program, text):
     """Types the text; when a field has the keyboard, waits until the page has read every key of it."""
     focus(program)
     xdo(program, "type", "--delay", 30, text)
+    # A template field shows its tokens between invisible isolate marks, which are not typed.
     wait_for(f"the field to hold {text!r}", lambda: program.js(
         "const e = document.activeElement;"
-        "return !e || !('value' in e) || e.value.includes(arguments[0])", text), timeout=5)
+        "return !e || !('value' in e) || e.value.replace(/[\u2066-\u2069]/g, '').includes(arguments[0])",
+        text), timeout=5)
 
 
 def element_at_pointer(program, x, y):
