@@ -385,4 +385,25 @@ describe("running a search", () => {
       objects.every((obj) => obj.type === "highlight" && obj.style === "highlight" && obj.opacity === 0.45),
     ).toBe(true);
   });
+
+  it("keeps each hit with its page when pages are moved after the search", async () => {
+    const docId = twoPages();
+    await runSearch(docId, "wi");
+    // A blank page put first and the two pages swapped: the hits follow their pages.
+    appStore.getState().commit(docId, (doc) => {
+      const [first, second] = doc.pages;
+      doc.pages = [
+        { ...(first as PageModel), id: "blank", source: { kind: "blank", width: 600, height: 800 } },
+      ];
+      if (second) doc.pages.push(second);
+      if (first) doc.pages.push(first);
+    });
+    highlightAll(docId);
+    const pages = appStore.getState().docs[docId]?.model.pages ?? [];
+    expect(pages.map((page) => [page.id, page.objects.length])).toEqual([
+      ["blank", 0],
+      ["p1", 1],
+      ["p0", 2],
+    ]);
+  });
 });
