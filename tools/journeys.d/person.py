@@ -3,8 +3,8 @@ shows. WebDriver is used only to find where something is drawn and what it says.
 
 import time
 
-from harness import check, wait_for
-from procs import descendants
+import gestures
+from harness import wait_for
 
 # Where an element is drawn, in CSS pixels of the view, once it is there, shown and enabled.
 BOX = """
@@ -19,39 +19,22 @@ BOX = """
 
 
 class Person:
-    """One program's window, used with the mouse and the keys."""
+    """One program's window, used with the mouse and the keys of the X server (see gestures)."""
 
     def __init__(self, program):
         self.program = program
         self.desktop = program.desktop
-        self.window = None
 
     def _window(self):
-        if self.window is None:
-            def probe():
-                for pid in descendants(self.program.driver.pid):
-                    found = self.desktop.xdotool("search", "--onlyvisible", "--pid", str(pid))
-                    if found.returncode == 0 and found.stdout.split():
-                        return found.stdout.split()[-1]
-                return None
-            self.window = wait_for("the program's window", probe, timeout=10)
-            # The view fills the window: a CSS pixel of the page is a pixel of the window.
-            shown = self.desktop.xdotool("getwindowgeometry", "--shell", self.window).stdout
-            size = dict(line.split("=", 1) for line in shown.split())
-            inner = self.program.js("return [innerWidth, innerHeight]")
-            check([int(size["WIDTH"]), int(size["HEIGHT"])] == inner,
-                  f"the view is {inner}, the window {size['WIDTH']}x{size['HEIGHT']}")
-        return self.window
+        return gestures.window_of(self.program)
 
     def box(self, css, text=None, timeout=10):
+        """Where the first shown, enabled element at `css` (whose text is `text`, when given) is."""
         return wait_for(f"{css} {text or ''} on screen".strip(),
                         lambda: self.program.js(BOX, css, text), timeout)
 
     def click_at(self, x, y, button=1):
-        window = self._window()
-        self.desktop.xdotool("mousemove", "--window", window, str(int(x)), str(int(y)))
-        time.sleep(0.05)
-        self.desktop.xdotool("click", str(button))
+        gestures.click_at(self.program, x, y, button)
 
     def click(self, css, text=None, timeout=10):
         """Clicks the middle of the first shown element at `css` (whose text is `text`, when given)."""
@@ -60,14 +43,10 @@ class Person:
 
     def keys(self, *chords):
         """Presses each chord in turn, as xdotool names them: "Return", "ctrl+s"."""
-        self.desktop.xdotool("windowfocus", "--sync", self._window())
-        for chord in chords:
-            self.desktop.xdotool("key", "--clearmodifiers", chord)
-            time.sleep(0.05)
+        gestures.key(self.program, *chords)
 
     def type(self, text):
-        self.desktop.xdotool("windowfocus", "--sync", self._window())
-        self.desktop.xdotool("type", "--delay", "20", text)
+        gestures.type_text(self.program, text)
 
     def shown(self, css):
         """Whether something at `css` is drawn on the page now."""
@@ -76,10 +55,6 @@ class Person:
 
     def text(self, css):
         return self.program.js("const e = document.querySelector(arguments[0]); return e && e.textContent", css)
-
-    def focused_text(self):
-        """The text of the element that holds the keyboard."""
-        return self.program.js("return document.activeElement && document.activeElement.textContent.trim()")
 
 
 def open_windows(desktop, title):
