@@ -10,8 +10,8 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from harness import Program, ask_window_to_close, check, wait_for, write_pdf
-from person import Person, open_windows
+from harness import Program, answer_save_dialog, ask_window_to_close, check, wait_for, write_pdf
+from person import Person, answer_file_dialog, open_windows
 from procs import descendants, name_of
 
 # The pages are drawn only near the screen; the status bar tells how many there are ("page 1 of 2").
@@ -27,34 +27,37 @@ OPEN_TITLE = "פתיחת קבצים"
 SAVE_PROJECT_TITLE = "שמירת פרויקט"
 
 
-def page(id_, source_id, index):
-    return {"id": id_, "source": {"kind": "pdf", "sourceId": source_id, "pageIndex": index},
-            "rotation": 0, "objects": [], "resize": None, "crop": None}
-
-
 def write_project(desktop, path):
-    """A project saved earlier, through the real back-end: a document of two pages (one from each
-    file) whose undo history holds the state with the first page only."""
+    """A project saved earlier through the window: a document of two pages (its file's, and another
+    file's inserted after it) whose undo history holds the state with the first page only. Its first
+    save asks where it goes, and the document takes the name of the file it went to."""
     first, second = desktop.tmp / "first.pdf", desktop.tmp / "second.pdf"
     write_pdf(first, 1, text="First file")
     write_pdf(second, 1, text="Second file")
-    program = Program(desktop)
+    program = Program(desktop, files=[first])
+    person = Person(program)
     try:
-        status, body = program.call("open_paths", {"paths": [str(first), str(second)], "password": None})
-        check(status == 200, f"open_paths answered {status} {body}")
-        a, b = (entry["source"]["id"] for entry in json.loads(body))
-        doc = {"id": "brief", "name": "brief", "metadata": None, "decorations": {}}
-        current = dict(doc, pages=[page("p1", a, 0), page("p2", b, 0)])
-        earlier = dict(doc, pages=[page("p1", a, 0)])
-        manifest = {"version": 1, "kind": "editor", "docs": {"brief": current},
-                    "meta": {"brief": {"originPath": str(first)}},
-                    "history": {"brief": {"past": [earlier], "future": []}}}
-        status, body = program.call("save_project", {"path": str(path), "manifest": manifest,
-                                                     "sourceIds": [a, b], "assetIds": []})
-        check(status == 200, f"save_project answered {status} {body}")
+        pages_shown(program, 1)
+        person.click(".editor:not([hidden]) .sidebar-head .icon-btn")  # insert pages
+        person.click(".modal button", "מקובץ")  # "From a file"
+        person.click(".modal button", "בחירת קובץ…")  # "Choose a file…"
+        answer_file_dialog(desktop, OPEN_TITLE, second)
+        person.box(".modal .chosen-file", timeout=20)
+        person.click(".modal button", "הוספה")  # "Insert"
+        pages_shown(program, 2)
+        person.keys("ctrl+s")
+        answer_save_dialog(desktop, SAVE_PROJECT_TITLE, path)
+        wait_for("the save to be reported", lambda: not unsaved_mark(program), 10)
+        desktop.window_named(f"{path.stem} — Quirevale")  # named after its file
     finally:
         program.close()
     return first, second
+
+
+def the_doc(manifest):
+    """The one document of an editor project's manifest, with its id."""
+    check(len(manifest["docs"]) == 1, f"the project holds the documents {list(manifest['docs'])}")
+    return next(iter(manifest["docs"].items()))
 
 
 def program_on_a_project(desktop, name):
@@ -131,8 +134,10 @@ def a_saved_project_reopens_with_its_history_after_its_files_are_gone(desktop):
         program.close()
         raise
     saved = manifest_of(project)
-    history = saved["history"]["brief"]
-    check(len(saved["docs"]["brief"]["pages"]) == 1 and len(history["future"]) == 1
+    doc_id, doc = the_doc(saved)
+    history = saved["history"][doc_id]
+    check(doc["name"] == "brief", f"the document is called {doc['name']!r} in the project")
+    check(len(doc["pages"]) == 1 and len(history["future"]) == 1
           and len(history["future"][0]["pages"]) == 2, f"the project holds {json.dumps(history)[:300]}")
     first.unlink()
     second.unlink()
@@ -179,7 +184,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
         person.click(UNDO)
         pages_shown(program, 1)
         written = wait_for("an autosave file", lambda: autosave_files(desktop), 15)
-        check(len(manifest_of(written[0])["docs"]["brief"]["pages"]) == 1, "the autosave missed the change")
+        check(len(the_doc(manifest_of(written[0]))[1]["pages"]) == 1, "the autosave missed the change")
     finally:
         kill_program(program)
 
@@ -189,7 +194,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
     try:
         person.box(".recovery .btn.primary", timeout=20)
         offer = person.text(".recovery-list li")
-        check('"\u2068brief\u2069"' in offer, f"the recovery offer names no document: {offer!r}")
+        check(f'"\u2068{project.stem}\u2069"' in offer, f"the recovery offer names no document: {offer!r}")
         program.screenshot("recovery-offered")
         person.click(".recovery .btn.primary")
         pages_shown(program, 1)
@@ -205,7 +210,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
         check(open_windows(desktop, SAVE_PROJECT_TITLE) == [] and open_windows(desktop, "Save") == [],
               "saving the recovered project asked for a new file")
         check(not unsaved_mark(program), "the saved document still shows the unsaved mark")
-        check(len(manifest_of(project)["docs"]["brief"]["pages"]) == 1, "the project was not written")
+        check(len(the_doc(manifest_of(project))[1]["pages"]) == 1, "the project was not written")
         check(sorted(desktop.tmp.glob("*.qvale")) == projects_before,
               f"a second copy was written: {sorted(desktop.tmp.glob('*.qvale'))}")
         wait_for("the autosaves to go once the work is saved", lambda: autosave_files(desktop) == [], 5)
