@@ -47,6 +47,13 @@ def write_text_pdf(path, pages, font="/Helvetica"):
     write_pdf_objects(path, objects)
 
 
+def page_margins(program, css):
+    """How far the page stands from the left and the right edge of the page area's view, in pixels."""
+    return program.js("""const a = document.querySelector('.page-area'), p = document.querySelector(arguments[0]);
+        const r = p.getBoundingClientRect(), s = a.getBoundingClientRect();
+        return [Math.round(r.left - s.left), Math.round(s.left + a.clientWidth - r.right)];""", css)
+
+
 def search_for(program, text):
     """Opens the search with Ctrl+F from the pages, types `text` and presses Enter; answers the
     status line once the search has ended."""
@@ -128,11 +135,7 @@ def highlights_stay_on_their_words_when_pages_are_turned_and_moved(desktop):
             "return document.querySelector(arguments[0] + ' .badge')?.textContent", thumb(0)) == "90°", 5)
         # The page fitted to the width stays fitted once turned, whole and in the middle of the area.
         time.sleep(0.5)
-        fits = lambda: program.js("""const a = document.querySelector('.page-area'), p = document.querySelector(arguments[0]);
-            const r = p.getBoundingClientRect(), s = a.getBoundingClientRect();
-            const left = r.left - s.left, right = s.left + a.clientWidth - r.right;
-            return [Math.round(left), Math.round(right)];""", page_css(0))  # noqa: E731
-        left, right = fits()
+        left, right = page_margins(program, page_css(0))
         check(left >= 0 and right >= 0 and abs(left - right) <= 4,
               f"the turned page stands {left} px from the area's left edge and {right} px from its right")
         gestures.click(program, thumb(1), button=3)
@@ -216,6 +219,14 @@ def the_keyboard_goes_to_the_ends_and_escape_closes_the_search(desktop):
         # The pages have the keyboard again: Ctrl+End goes on working.
         gestures.key(program, "ctrl+End")
         wait_for("the last page after the search closed", lambda: 4 in pages_in_view(program), 5)
+        # The last page, in view, turned: the fit to the width holds for it too.
+        gestures.click_button(program, ROTATE_RIGHT, ".toolbar")
+        wait_for("the last page turned", lambda: program.js(
+            "return document.querySelector(arguments[0] + ' .badge')?.textContent", thumb(4)) == "90°", 5)
+        time.sleep(0.5)
+        left, right = page_margins(program, page_css(4))
+        check(left >= 0 and right >= 0 and abs(left - right) <= 4,
+              f"the turned last page stands {left} px from the area's left edge and {right} px from its right")
     except JourneyFailed:
         program.screenshot("view-keys-failed")
         raise

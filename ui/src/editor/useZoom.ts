@@ -38,6 +38,8 @@ export function useZoom(
   /** The page a fit was last made for and its shown size, so that turning that page fits it again. */
   const fitted = useRef<{ id: string; w: number; h: number } | null>(null);
   const columnWidth = useRef(layout.minWidth);
+  /** The shown sizes of the pages a fit watches, as the last layout had them. */
+  const lastSizes = useRef(new Map<string, { w: number; h: number }>());
   const shownLayout = useRef(layout);
   shownLayout.current = layout;
 
@@ -110,16 +112,41 @@ export function useZoom(
     refitTurnedPage();
   }, [layout]);
 
-  /** While a fit holds, the page it was made for is fitted again when its shown size changes. */
+  /** The shown sizes of the page in view and of the page the fit was made for. */
+  const watchedSizes = useCallback(() => {
+    const pages = appStore.getState().docs[docId]?.model.pages ?? [];
+    const sources = appStore.getState().sources;
+    const current = pages[Math.min(viewStore.get(docId).currentPage, pages.length - 1)];
+    const sizes = new Map<string, { w: number; h: number }>();
+    for (const id of [fitted.current?.id, current?.id]) {
+      const page = id ? pages.find((p) => p.id === id) : undefined;
+      if (!page) continue;
+      const box = pageBox(page, sources);
+      sizes.set(page.id, { w: box.finalW, h: box.finalH });
+    }
+    return sizes;
+  }, [docId]);
+
+  /**
+   * While a fit holds, it is made again when the page in view, or the page it was made for,
+   * changes its shown size (turned, resized, cropped) since the last render.
+   */
   function refitTurnedPage() {
-    const view = viewStore.get(docId);
-    const last = fitted.current;
-    if (!view.fit || !last) return;
-    const page = appStore.getState().docs[docId]?.model.pages.find((p) => p.id === last.id);
-    if (!page) return;
-    const box = pageBox(page, appStore.getState().sources);
-    if (Math.abs(box.finalW - last.w) > 0.5 || Math.abs(box.finalH - last.h) > 0.5) fitTo(view.fit);
+    const fit = viewStore.get(docId).fit;
+    if (!fit) return;
+    for (const [id, size] of watchedSizes()) {
+      const was = lastSizes.current.get(id);
+      if (was && (Math.abs(size.w - was.w) > 0.5 || Math.abs(size.h - was.h) > 0.5)) {
+        fitTo(fit);
+        return;
+      }
+    }
   }
+
+  // After the check above: what the next render's check compares with.
+  useLayoutEffect(() => {
+    lastSizes.current = watchedSizes();
+  });
 
   // A fitted zoom follows the area's width (the window's size, a panel opening).
   useEffect(() => {
