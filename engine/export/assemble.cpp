@@ -12,6 +12,8 @@
 #include "export/document_info.hpp"
 #include "export/interactive_form.hpp"
 #include "export/page_annotations.hpp"
+#include "export/redaction_hardening.hpp"
+#include "export/redaction_scrub.hpp"
 #include "fonts/embed.hpp"
 #include "images/recompress.hpp"
 #include "pdf/objects.hpp"
@@ -23,14 +25,6 @@
 namespace qv {
 
 namespace {
-
-// A finishing step that joins later. Until then an export that needs it is refused: finishing it
-// without it would leave redacted words in the file.
-Status refuse_unavailable_steps(const OutputDocument& output) {
-    if (!output.redaction_areas.empty() || !output.redacted_texts.empty())
-        return fail(EngineError::invalid_input("redaction of the output is not available"));
-    return {};
-}
 
 // The steps that change the assembled file as a whole, in their order: PDF/A first, since the pages
 // it drops annotations from must not have their images recompressed for nothing.
@@ -101,11 +95,13 @@ Result<Bytes> save(QPDF& doc, CompressionLevel level) {
 
 Result<AssembledExport> assemble(OutputDocument& output) {
     if (output.output_pages.empty()) return fail(EngineError::invalid_input("nothing to export"));
-    QV_TRY(refuse_unavailable_steps(output));
     QPDF& doc = *output.document;
 
     // The root's number comes first, before any link, catalog or information object.
     const ObjectId root = QV_TRY(guarded([&] { return new_placeholder(doc).getObjGen(); }));
+    // A redacted output keeps no resource that only the removed drawing used.
+    const bool redacted = !output.redaction_areas.empty();
+    if (redacted) prune_unused_resources(output);
     QV_TRY(add_pending_links(output));
     QV_TRY(normalise_page_annotations(output, root));
     null_unplaced_page_ids(output);
@@ -127,6 +123,10 @@ Result<AssembledExport> assemble(OutputDocument& output) {
         catalog_id = catalog_ref.getObjGen();
         info_id = info.getObjGen();
     }));
+    // The words removed from the pages, wherever else they stand, and what could act on the file
+    // once it is opened.
+    if (!output.redacted_texts.empty()) QV_TRY(guarded([&] { scrub_document(doc, output.redacted_texts); }));
+    if (redacted) strip_active_content(doc, catalog_id);
     // Every page is drawn, so each font is embedded once with all the glyphs any page used, before
     // the PDF/A conversion and the output check, which look for fonts without their program.
     QV_TRY(embed_fonts(doc, output.used_fonts));

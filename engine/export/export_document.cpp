@@ -41,8 +41,9 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     if (const auto& numbering = document.decorations.page_numbers; numbering && numbering->update_page_labels)
         for (PageLabelRange& range : page_label_ranges(*numbering, selection.size()))
             output.page_labels.push_back(std::move(range));
+    std::vector<RedactedPage> redacted = output.redaction_areas;
     AssembledExport assembled = QV_TRY(assemble_export(std::move(output)));
-    return BuiltPdf{std::move(assembled.bytes), std::move(assembled.report)};
+    return BuiltPdf{std::move(assembled.bytes), std::move(assembled.report), std::move(redacted)};
 }
 
 }  // namespace
@@ -54,9 +55,8 @@ Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions
 
 Result<ExportedFile> export_document_file(const DocumentModel& document, ExportOptions options,
                                           const std::filesystem::path& target, const ExportContext& context) {
-    // Text recognition serves only pages that redaction turns into images, and the redaction check
-    // only pages with redaction areas; this export makes neither yet and refuses a request for them
-    // before composing, so there is no recogniser and nothing to verify.
+    // Text recognition serves only pages that redaction turns into images. No recogniser is built
+    // in yet, so such a page without words of its own is reported as not searchable.
     const bool strict_fonts = options.pdfa;
     BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, nullptr));
     ExportedFile result{std::move(composed.report), {}, true};
@@ -66,6 +66,7 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
         bytes,
         {.check_page_count = true, .expected_pages = result.report.pageCount, .strict_fonts = strict_fonts}));
     result.report.issues.insert(result.report.issues.end(), issues.begin(), issues.end());
+    if (!composed.redacted.empty()) result.verify = QV_TRY(verify_redactions(*bytes, composed.redacted));
 
     QV_TRY(write_file_atomically(target, *bytes));
     return result;

@@ -39,6 +39,7 @@ struct ExportedFile {
 struct BuiltPdf {
     Bytes bytes;
     ExportReport report;
+    std::vector<RedactedPage> redacted;  // the pages redacted and their areas, in output order
 };
 
 // The pages the options select (every page in order when they select none), exported in that order
@@ -48,7 +49,9 @@ Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions
                                     const ExportContext& context);
 
 // Composes, checks and writes the file atomically; the target is touched only after the bytes passed
-// the check, and stays as it was on every failure before the write.
+// the check, and stays as it was on every failure before the write. When pages were redacted, the
+// written bytes are read back for anything still found under their areas (`verify`); what is found
+// is told, never an error.
 Result<ExportedFile> export_document_file(const DocumentModel& document, ExportOptions options,
                                           const std::filesystem::path& target, const ExportContext& context);
 

@@ -40,18 +40,6 @@ TEST_F(AssembleTest, OutputWithoutPagesIsRefused) {
     EXPECT_EQ(result.error(), EngineError::invalid_input("nothing to export"));
 }
 
-TEST_F(AssembleTest, FinishingThatIsNotAvailableRefusesTheExport) {
-    SourceHandle source = pages("S", 1);
-    auto refused = [&](OutputDocument out) {
-        test::place_page(out, source, 0);
-        Result<AssembledExport> result = assemble_export(std::move(out));
-        return result ? std::string() : result.error().detail;
-    };
-    OutputDocument redacted = output();
-    redacted.redaction_areas.push_back({0, {{0, 0, 10, 10}}});
-    EXPECT_EQ(refused(std::move(redacted)), "redaction of the output is not available");
-}
-
 TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersion17) {
     SourceHandle source = pages("S", 150);
     OutputDocument out = output();

@@ -44,21 +44,6 @@ TEST_F(ExportDocument, ArgumentErrorsLeaveTheTargetAsItWas) {
     EXPECT_EQ(refused(document_of({source_page("gone", 0)})), EngineError::unknown_source("gone"));
 }
 
-// Until the file as a whole can be cleaned of redacted words, a redacted export is refused and the
-// target stays as it was.
-TEST_F(ExportDocument, ARedactedExportIsRefusedAndTheTargetKept) {
-    DocumentModel redacted = two_pages();
-    Obj area;
-    area.id = "r";
-    area.box = {0, 0, 10, 10};
-    area.body = RedactionObject{};
-    redacted.pages[1].objects.push_back(area);
-    EXPECT_EQ(refused(redacted), EngineError::invalid_input("redaction of the output is not available"));
-    DocumentModel cut = two_pages();
-    cut.pages[0].crop = CropSpec{{0, 0, 10, 10}, true};
-    EXPECT_EQ(refused(cut), EngineError::invalid_input("redaction of the output is not available"));
-}
-
 TEST_F(ExportDocument, AFailedWriteIsAnErrorAndEveryPageIsTold) {
     const std::string missing = scratch("no-such-folder/out.pdf");
     auto failed = export_document_file(two_pages(), {}, missing, {registry, assets});

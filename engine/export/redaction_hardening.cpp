@@ -1,0 +1,254 @@
+#include "export/redaction_hardening.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/content.hpp"
+#include "pdf/qpdf_guard.hpp"
+#include "pdf/streams.hpp"
+#include "writer/page_access.hpp"
+
+namespace qv {
+namespace {
+
+constexpr std::array<const char*, 4> kPrunedCategories = {"/XObject", "/Pattern", "/Shading", "/ExtGState"};
+
+bool has_name(QPDFObjectHandle dict, const char* key, std::string_view name) {
+    QPDFObjectHandle value = dict.getKey(key);
+    return value.isName() && value.getName() == name;
+}
+
+void collect_names(QPDFObjectHandle operand, std::set<std::string>& names, int depth) {
+    if (depth > 64) return;
+    if (operand.isName()) {
+        names.insert(operand.getName());
+    } else if (operand.isArray()) {
+        for (const QPDFObjectHandle& item : operand.getArrayAsVector()) collect_names(item, names, depth + 1);
+    } else if (operand.isDictionary()) {
+        // Keys are not names of resources; the values may be.
+        for (const auto& [key, value] : operand.getDictAsMap()) collect_names(value, names, depth + 1);
+    }
+}
+
+std::optional<std::vector<Operation>> content_operations(const QPDFObjectHandle& stream) {
+    Result<Bytes> bytes = decode_stream_data(stream);
+    if (!bytes) return std::nullopt;
+    Result<std::vector<Operation>> operations = parse_content(*bytes);
+    if (!operations) return std::nullopt;
+    return std::move(*operations);
+}
+
+// Every name the operations give, with those of the forms without resources of their own that they
+// draw (which use the same resources). None when such a form cannot be read.
+std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation> first,
+                                                QPDFObjectHandle xobjects) {
+    std::set<std::string> names;
+    std::set<ObjectId> visited;
+    std::deque<std::vector<Operation>> work;
+    work.push_back(std::move(first));
+    while (!work.empty()) {
+        const std::vector<Operation> operations = std::move(work.front());
+        work.pop_front();
+        for (const Operation& operation : operations) {
+            for (const QPDFObjectHandle& operand : operation.operands) collect_names(operand, names, 0);
+            if (operation.op != Operator::PaintXObject || operation.operands.empty()) continue;
+            QPDFObjectHandle name = operation.operands[0];
+            if (!name.isName() || !xobjects.isDictionary()) continue;
+            QPDFObjectHandle entry = xobjects.getKey(name.getName());
+            if (!entry.isIndirect() || !visited.insert(entry.getObjGen()).second) continue;
+            QPDFObjectHandle object = resolve_object(doc, entry);
+            if (!object.isStream()) continue;
+            QPDFObjectHandle dict = object.getDict();
+            if (!has_name(dict, "/Subtype", "/Form") || dict.hasKey("/Resources")) continue;
+            std::optional<std::vector<Operation>> inner = content_operations(object);
+            if (!inner) return std::nullopt;
+            work.push_back(std::move(*inner));
+        }
+    }
+    return names;
+}
+
+// The resources with the entries the operations do not name left out; none when nothing is left
+// out or something cannot be read.
+std::optional<QPDFObjectHandle> pruned(QPDF& doc, const QPDFObjectHandle& stored,
+                                       std::vector<Operation> operations) {
+    QPDFObjectHandle resources = resolve_object(doc, stored);
+    if (!resources.isDictionary()) return std::nullopt;
+    QPDFObjectHandle copy = resources.shallowCopy();
+    QPDFObjectHandle xobjects = resolve_object(doc, copy.getKey("/XObject"));
+    const std::optional<std::set<std::string>> names = used_names(doc, std::move(operations), xobjects);
+    if (!names) return std::nullopt;
+    bool changed = false;
+    for (const char* category : kPrunedCategories) {
+        QPDFObjectHandle dict = resolve_object(doc, copy.getKey(category));
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+        std::size_t total = 0, left = 0;
+        for (const std::string& key : dict.getKeys()) {
+            ++total;
+            if (!names->contains(key)) continue;
+            kept.replaceKey(key, dict.getKey(key));
+            ++left;
+        }
+        if (left == total) continue;
+        copy.replaceKey(category, kept);
+        changed = true;
+    }
+    if (!changed) return std::nullopt;
+    return copy;
+}
+
+// The streams that draw with resources of their own: forms, tiling patterns, soft mask groups and
+// annotation appearances. Each is pruned once, however many pages draw it.
+class HolderQueue {
+  public:
+    explicit HolderQueue(QPDF& doc) : doc_(doc) {}
+
+    void add_from_resources(const QPDFObjectHandle& stored) {
+        QPDFObjectHandle resources = resolve_object(doc_, stored);
+        if (!resources.isDictionary()) return;
+        for (const char* category : {"/XObject", "/Pattern"}) {
+            QPDFObjectHandle dict = resolve_object(doc_, resources.getKey(category));
+            if (dict.isDictionary())
+                for (const auto& [name, entry] : dict.getDictAsMap()) add(entry);
+        }
+        QPDFObjectHandle states = resolve_object(doc_, resources.getKey("/ExtGState"));
+        if (states.isDictionary())
+            for (const auto& [name, entry] : states.getDictAsMap()) {
+                QPDFObjectHandle state = resolve_object(doc_, entry);
+                if (!state.isDictionary()) continue;
+                QPDFObjectHandle mask = resolve_object(doc_, state.getKey("/SMask"));
+                if (mask.isDictionary()) add(mask.getKey("/G"));
+            }
+    }
+
+    void add_appearances(QPDFObjectHandle annotation) {
+        if (!annotation.isDictionary()) return;
+        QPDFObjectHandle appearances = resolve_object(doc_, annotation.getKey("/AP"));
+        if (!appearances.isDictionary()) return;
+        for (const char* key : {"/N", "/R", "/D"}) {
+            QPDFObjectHandle value = appearances.getKey(key);
+            QPDFObjectHandle resolved = resolve_object(doc_, value);
+            if (resolved.isStream()) {
+                add(value);
+            } else if (resolved.isDictionary()) {
+                for (const auto& [state, stream] : resolved.getDictAsMap()) add(stream);
+            }
+        }
+    }
+
+    void run() {
+        while (!queue_.empty()) {
+            QPDFObjectHandle stream = queue_.front();
+            queue_.pop_front();
+            QPDFObjectHandle dict = stream.getDict();
+            if (std::optional<std::vector<Operation>> operations = content_operations(stream))
+                if (std::optional<QPDFObjectHandle> kept =
+                        pruned(doc_, dict.getKey("/Resources"), std::move(*operations)))
+                    dict.replaceKey("/Resources", *kept);
+            add_from_resources(dict.getKey("/Resources"));
+        }
+    }
+
+  private:
+    void add(const QPDFObjectHandle& entry) {
+        if (!entry.isIndirect() || !seen_.insert(entry.getObjGen()).second) return;
+        QPDFObjectHandle object = resolve_object(doc_, entry);
+        if (object.isStream() && object.getDict().hasKey("/Resources")) queue_.push_back(object);
+    }
+
+    QPDF& doc_;
+    std::set<ObjectId> seen_;
+    std::deque<QPDFObjectHandle> queue_;
+};
+
+bool is_javascript(QPDF& doc, const QPDFObjectHandle& value) {
+    QPDFObjectHandle action = resolve_object(doc, value);
+    return action.isDictionary() && has_name(action, "/S", "/JavaScript");
+}
+
+// One dictionary of an object, and the dictionaries written directly inside it.
+void strip_dictionary(QPDF& doc, QPDFObjectHandle dict, bool catalog, int depth);
+
+void strip_value(QPDF& doc, QPDFObjectHandle value, int depth) {
+    if (depth > 256 || value.isIndirect()) return;
+    if (value.isArray()) {
+        for (const QPDFObjectHandle& item : value.getArrayAsVector()) strip_value(doc, item, depth + 1);
+    } else if (value.isDictionary()) {
+        strip_dictionary(doc, value, false, depth + 1);
+    }
+}
+
+void strip_dictionary(QPDF& doc, QPDFObjectHandle dict, bool catalog, int depth) {
+    dict.removeKey("/AA");
+    if (dict.hasKey("/A") && is_javascript(doc, dict.getKey("/A"))) dict.removeKey("/A");
+    if (dict.hasKey("/Next")) {
+        QPDFObjectHandle next = dict.getKey("/Next");
+        if (is_javascript(doc, next)) {
+            dict.removeKey("/Next");
+        } else if (QPDFObjectHandle chain = resolve_object(doc, next); chain.isArray()) {
+            std::vector<QPDFObjectHandle> kept;
+            for (const QPDFObjectHandle& item : chain.getArrayAsVector())
+                if (!is_javascript(doc, item)) kept.push_back(item);
+            if (kept.size() != static_cast<std::size_t>(chain.getArrayNItems()))
+                dict.replaceKey("/Next", QPDFObjectHandle::newArray(kept));
+        }
+    }
+    // A rendition action may carry a script as well.
+    if (has_name(dict, "/S", "/JavaScript") || has_name(dict, "/S", "/Rendition")) dict.removeKey("/JS");
+    if (!catalog) dict.removeKey("/Metadata");
+    if (has_name(dict, "/Subtype", "/FileAttachment")) dict.removeKey("/FS");
+    for (const std::string& key : dict.getKeys()) strip_value(doc, dict.getKey(key), depth);
+}
+
+}  // namespace
+
+void prune_unused_resources(OutputDocument& output) {
+    QPDF& doc = *output.document;
+    HolderQueue holders(doc);
+    for (const OutputPage& out : output.output_pages) {
+        [[maybe_unused]] const Status skipped = guarded([&] {
+            QPDFObjectHandle page = doc.getObject(out.page_id);
+            if (!page.isDictionary()) return;
+            if (Result<Bytes> bytes = read_page_content(doc, out.page_id))
+                if (Result<std::vector<Operation>> operations = parse_content(*bytes))
+                    if (std::optional<QPDFObjectHandle> kept =
+                            pruned(doc, page.getKey("/Resources"), std::move(*operations)))
+                        page.replaceKey("/Resources", *kept);
+            holders.add_from_resources(page.getKey("/Resources"));
+            for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, out.page_id))
+                holders.add_appearances(resolve_object(doc, annotation));
+        });
+    }
+    [[maybe_unused]] const Status skipped = guarded([&] { holders.run(); });
+}
+
+void strip_active_content(QPDF& doc, ObjectId catalog) {
+    [[maybe_unused]] const Status skipped = guarded([&] {
+        std::vector<QPDFObjectHandle> objects = doc.getAllObjects();
+        std::sort(objects.begin(), objects.end(), [](const QPDFObjectHandle& a, const QPDFObjectHandle& b) {
+            return a.getObjGen() < b.getObjGen();
+        });
+        for (QPDFObjectHandle& object : objects) {
+            const bool is_catalog = object.getObjGen() == catalog;
+            if (object.isStream()) {
+                strip_dictionary(doc, object.getDict(), false, 0);
+            } else if (object.isDictionary()) {
+                strip_dictionary(doc, object, is_catalog, 0);
+            } else if (object.isArray()) {
+                for (const QPDFObjectHandle& item : object.getArrayAsVector()) strip_value(doc, item, 1);
+            }
+        }
+        QPDFObjectHandle root = doc.getObject(catalog);
+        if (root.isDictionary()) {
+            root.removeKey("/OpenAction");
+            root.removeKey("/Names");
+        }
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,137 @@
+// One word hidden in each place of a file where it can outlive its redaction, exported in both modes,
+// and looked for in every decoded byte of the written file and in what Poppler reads from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "export/tests/support.hpp"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+using test::stream_body;
+
+// Page 0 (612 × 792) shows each word in the top 300 points, which the area covers, and keeps
+// "Visible" below it. Page 1 draws the shared form without an area; page 2 is left out.
+std::vector<std::string> source_objects() {
+    const std::string words = "Infoword Xmpword Bookword Noteword Fieldword Linkword Destword Leftword";
+    const std::string content0 =
+        "BT /F1 12 Tf 20 760 Td [(Kern) -300 (elpha)] TJ ET\n"
+        "BT /F1 12 Tf 3 Tr 20 740 Td (Ghostword) Tj ET\n"
+        "q 1 0 0 1 20 700 cm /FmA Do Q\n"
+        "q 1 0 0 1 20 680 cm /FmS Do Q\n"
+        "BT /F1 12 Tf 20 660 Td /Span << /ActualText (Replaceword) >> BDC (zz) Tj EMC ET\n"
+        "BT /F1 12 Tf 20 640 Td /Span /P0 BDC (yy) Tj EMC ET\n"
+        "BT /F1 12 Tf 20 620 Td (" +
+        words +
+        ") Tj ET\n"
+        "BT /F1 12 Tf 20 300 Td (Visible) Tj ET\n";
+    const std::string text_form =
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 20] "
+        "/Resources << /Font << /F1 9 0 R >> >>";
+    return {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 19 0 R /Metadata 22 0 R /AcroForm << /Fields [16 0 R] >> "
+        "/Names << /Dests << /Names [(Destword) [3 0 R /XYZ 0 792 0]] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [15 0 R 16 0 R 17 0 R "
+        "18 0 R] /Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmA 10 0 R /FmS 12 0 R >> "
+        "/Properties << /P0 << /ActualText (Namedword) >> >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R "
+        "/Resources << /Font << /F1 9 0 R >> /XObject << /FmS 12 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R "
+        "/Resources << /Font << /F1 9 0 R >> >> >>",
+        stream_body("", content0),
+        stream_body("", "q 1 0 0 1 20 680 cm /FmS Do Q BT /F1 12 Tf 20 300 Td (Other) Tj ET"),
+        stream_body("", "BT /F1 12 Tf 20 700 Td (Leftword alone) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream_body(
+            "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /XObject << /FmB 11 0 R >> >>",
+            "/FmB Do"),
+        stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Nestword) Tj ET"),
+        stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Shareword) Tj ET"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 14 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+        "/LastChar 97 /Widths [5000] /Resources << /Font << /F1 9 0 R >> >> >>",
+        stream_body("", "5000 0 d0 BT /F1 800 Tf 0 100 Td (Glyphword) Tj ET"),
+        "<< /Type /Annot /Subtype /Text /Rect [20 50 40 70] /Contents (Noteword remark) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field1) /Rect [60 50 160 70] /V (Fieldword value) "
+        "/DA (/Helv 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [200 50 260 70] /A << /S /URI /URI "
+        "(http://example.com/Linkword) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [300 50 360 70] /Dest (Destword) >>",
+        "<< /Type /Outlines /First 20 0 R /Last 20 0 R /Count 1 >>",
+        "<< /Title (Bookword chapter) /Parent 19 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
+        "<< /Title (Infoword report) /Author (Nobody) >>",
+        stream_body("/Type /Metadata /Subtype /XML", "<x:xmpmeta><dc:title>Xmpword</dc:title></x:xmpmeta>"),
+    };
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The word as qpdf writes it inside a UTF-16 string: hexadecimal, two bytes a character.
+std::string utf16_hex(const std::string& word) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : lower(word)) {
+        out += "00";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class RedactionLeaks : public ::testing::TestWithParam<RedactionMode> {
+  protected:
+    SourceRegistry registry;
+    AssetStore assets;
+};
+
+TEST_P(RedactionLeaks, NoRedactedWordSurvivesAnywhereInTheFile) {
+    const std::string src = add_source(registry, test::pdf_file(source_objects(), "/Info 21 0 R"));
+    DocumentModel document = document_of({source_page(src, 0), source_page(src, 1)});
+    Obj area;
+    area.id = "r";
+    area.box = {0, 0, 612, 300};
+    area.body = RedactionObject{};
+    document.pages[0].objects.push_back(area);
+    ExportOptions options;
+    options.redaction_mode = GetParam();
+    const std::filesystem::path target = scratch("leaks.pdf");
+    const Result<ExportedFile> exported = export_document_file(document, options, target, {registry, assets});
+    ASSERT_TRUE(exported.has_value()) << exported.error();
+    EXPECT_TRUE(exported->verify.empty());
+    EXPECT_EQ(exported->report.redactedPages, std::vector<std::uint64_t>{0});
+
+    const std::string bytes = lower(test::uncompressed_text(read_file(target)));
+    ASSERT_FALSE(bytes.empty());
+    const std::string shown = lower(run("pdftotext " + quoted(target) + " -"));
+    // A page turned into a picture without a recogniser has no text to read.
+    if (GetParam() == RedactionMode::Precise) {
+        ASSERT_NE(shown.find("visible"), std::string::npos);
+    }
+    ASSERT_NE(shown.find("other"), std::string::npos);
+    ASSERT_NE(shown.find("shareword"), std::string::npos);  // page 1 still draws the shared form
+    for (const char* word :
+         {"Kernelpha", "Kern", "Ghostword", "Nestword", "Replaceword", "Namedword", "Infoword", "Xmpword",
+          "Bookword", "Noteword", "Fieldword", "Linkword", "Destword", "Leftword"}) {
+        EXPECT_EQ(bytes.find(lower(word)), std::string::npos) << word << " in the file's bytes";
+        EXPECT_EQ(bytes.find(utf16_hex(word)), std::string::npos) << word << " in a text string";
+        EXPECT_EQ(shown.find(lower(word)), std::string::npos) << word << " read by Poppler";
+    }
+    EXPECT_EQ(lower(page_text(target, 0)).find("shareword"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, RedactionLeaks,
+                         ::testing::Values(RedactionMode::Precise, RedactionMode::Secure),
+                         [](const auto& mode) {
+                             return mode.param == RedactionMode::Precise ? "Precise" : "Secure";
+                         });
+
+}  // namespace
+}  // namespace qv
