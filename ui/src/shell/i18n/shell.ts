@@ -162,7 +162,7 @@ export const shellEn: Record<keyof typeof shellHe, string> = {
   "confirm.discard": "Don't save",
   "confirm.quit": "Quit",
   "confirm.quitBody":
-    "{names} have unsaved changes. They were autosaved and can be recovered next time. Quit anyway?",
+    "There are unsaved changes in {names}. They were autosaved and can be recovered next time. Quit anyway?",
   "confirm.quitTitle": "Quit",
   "confirm.saveProject": "Save",
   "confirm.stay": "Back to work",
