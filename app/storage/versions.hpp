@@ -23,8 +23,9 @@ std::filesystem::path versions_dir(const std::filesystem::path& data_dir, std::s
 
 // Copies the file at `project_path`, when it is a regular file, into its version folder and prunes
 // the folder to the newest 20 by name. A second copy of the same second gets "_02", "_03"... after
-// the time, which sorts after the first. Nothing here fails a save: a copy that cannot be made is skipped. The
-// copy goes through an AtomicFile, so a killed save leaves no half copy among the versions.
+// the time, which sorts after the first. Nothing here fails a save: a copy that cannot be made is
+// skipped. The copy goes through an AtomicFile, so a killed save leaves no half copy among the
+// versions.
 void keep_version(const std::filesystem::path& data_dir, const std::string& project_path);
 
 struct VersionEntry {
