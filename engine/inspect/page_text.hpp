@@ -1,0 +1,20 @@
+#pragma once
+// The text of one page, glyph by glyph with its box: content redaction's walk in collection, with
+// no areas. Each piece is one character code shown, in drawing order (a form's pieces where it is
+// drawn), its box the glyph's cell in the page's default user space (points, y upward), as the
+// content places it: not moved to the page box's corner, not turned by the page's rotation.
+
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+#include "pdf/objects.hpp"
+#include "redact/plan.hpp"
+
+namespace qv {
+
+// Never fails: content that cannot be read or parsed gives no pieces. The page's resources are
+// those a reader finds, inherited from the page tree when the page has none of its own.
+std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page);
+
+}  // namespace qv
