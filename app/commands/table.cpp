@@ -18,6 +18,7 @@
 #include "commands/document_commands.hpp"
 #include "commands/font_commands.hpp"
 #include "commands/host_commands.hpp"
+#include "commands/inspect_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/signature_commands.hpp"
@@ -60,6 +61,10 @@ const Command commands[] = {
     worker<save_project>("save_project", "path", "manifest", "sourceIds", "assetIds"),
     worker<load_project>("load_project", "path"),
     worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
+    worker<inspect_source>("inspect_source", "id"),
+    worker<page_text>("page_text", "id", "page"),
+    worker<content_bounds>("content_bounds", "sourceId", "pageIndex"),
+    pool<file_info>("file_info", "path", "hash"),
 };
 
 }  // namespace

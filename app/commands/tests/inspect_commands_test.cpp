@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/inspect_commands.hpp"
+#include "commands/tests/test_support.hpp"
+#include "source/registry.hpp"
+#include "testing/documents.hpp"
+#include "testing/files.hpp"
+#include "testing/pdf_file.hpp"
+
+namespace qv {
+namespace {
+
+using namespace testing_support;
+
+constexpr const char* kFont = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+std::string call(AppState& state, const std::string& name, const std::string& arguments) {
+    return show(answer(state, json_call(name, arguments)));
+}
+
+TEST(InspectCommands, UnknownSourceAndMissingArguments) {
+    AppState state("", {});
+    EXPECT_EQ(call(state, "inspect_source", R"({"id":"nope"})"), "error: unknown source: nope");
+    EXPECT_EQ(call(state, "page_text", R"({"id":"nope","page":0})"), "error: unknown source: nope");
+    EXPECT_EQ(call(state, "content_bounds", R"({"sourceId":"nope","pageIndex":0})"),
+              "error: unknown source: nope");
+    EXPECT_NE(call(state, "inspect_source", R"({"id":3})").find("error: "), std::string::npos);
+    EXPECT_NE(call(state, "page_text", R"({"id":"x"})").find("page"), std::string::npos);
+}
+
+TEST(InspectCommands, ReportCountsTheRevisionsOfTheFileAsItNowIs) {
+    AppState state("", {});
+    const Bytes bytes = test::pdf_file(test::one_page("BT /F1 9 Tf (a) Tj ET", kFont));
+    const auto path = test::scratch("kept.pdf");
+    test::write_bytes(path, bytes);
+    Result<Source> source = load_source({"s", "kept.pdf", path.string(), bytes, std::nullopt});
+    ASSERT_TRUE(source);
+    source_registry_insert(state.shared()->sources, std::move(*source));
+
+    const std::string fresh = call(state, "inspect_source", R"({"id":"s"})");
+    EXPECT_NE(fresh.find(R"("revisions":1,)"), std::string::npos) << fresh;
+    // Saved again with an update appended: the new revision shows; then deleted: the kept bytes count.
+    std::string updated(as_chars(bytes));
+    const std::size_t previous = std::stoul(updated.substr(updated.rfind("startxref") + 10));
+    updated += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " +
+               std::to_string(previous) + " >>\nstartxref\n" + std::to_string(updated.size()) + "\n%%EOF\n";
+    test::write_bytes(path, to_bytes(updated));
+    EXPECT_NE(call(state, "inspect_source", R"({"id":"s"})").find(R"("revisions":2,)"), std::string::npos);
+    std::filesystem::remove(path);
+    const std::string gone = call(state, "inspect_source", R"({"id":"s"})");
+    EXPECT_NE(gone.find(R"("revisions":1,)"), std::string::npos) << gone;
+    EXPECT_NE(gone.find(R"("fonts":[["Helvetica",false]])"), std::string::npos) << gone;
+}
+
+TEST(InspectCommands, PageTextAnswersPairsAndNothingPastTheLastPage) {
+    AppState state("", {});
+    test::add_source(state.shared()->sources,
+                     test::pdf_file(test::one_page("BT /F1 10 Tf 20 30 Td (H) Tj ET", kFont)));
+    const std::string text = call(state, "page_text", R"({"id":"src","page":0})");
+    ASSERT_EQ(text.rfind(R"([["H",[20.0,)", 0), 0u) << text;
+    EXPECT_EQ(call(state, "page_text", R"({"id":"src","page":1})"), "[]");
+}
+
+TEST(InspectCommands, ContentBoundsAnswersABoxOrNull) {
+    AppState state("", {});
+    test::add_source(state.shared()->sources, test::pdf_file(test::one_page("0 g 40 60 80 20 re f")), "box");
+    test::add_source(state.shared()->sources, test::pdf_file(test::one_page("")), "blank");
+    const json::Value box =
+        json::parse_json_value(call(state, "content_bounds", R"({"sourceId":"box","pageIndex":0})")).value();
+    ASSERT_TRUE(box.is_array()) << box.dump();
+    EXPECT_NEAR(box[0].get<double>(), 40, 0.7);
+    EXPECT_NEAR(box[1].get<double>(), 120, 0.7);
+    EXPECT_EQ(call(state, "content_bounds", R"({"sourceId":"blank","pageIndex":0})"), "null");
+    EXPECT_EQ(call(state, "content_bounds", R"({"sourceId":"box","pageIndex":1})"), "null");
+}
+
+TEST(FileInfoCommand, TellsWhatIsThereWithoutFailing) {
+    AppState state("", {});
+    const auto empty = test::scratch("empty.bin"), folder = test::scratch("folder");
+    test::write_bytes(empty, {});
+    std::filesystem::create_directories(folder);
+    auto info = [&](const std::filesystem::path& path, bool hash) {
+        return call(
+            state, "file_info",
+            R"({"path":)" + json::to_json(path.string()) + R"(,"hash":)" + (hash ? "true" : "false") + "}");
+    };
+    EXPECT_EQ(info(test::scratch("missing"), true), R"({"exists":false,"size":0,"sha256":null})");
+    EXPECT_EQ(info(empty, false), R"({"exists":true,"size":0,"sha256":null})");
+    EXPECT_EQ(
+        info(empty, true),
+        R"({"exists":true,"size":0,"sha256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"})");
+    EXPECT_EQ(info(folder, true).rfind(R"({"exists":true,)", 0), 0u);
+    EXPECT_NE(info(folder, true).find(R"("sha256":null})"), std::string::npos);
+    EXPECT_NE(call(state, "file_info", R"({"path":"x"})").find("hash"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
