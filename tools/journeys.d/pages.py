@@ -5,7 +5,7 @@ import re
 import time
 
 import gestures
-from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf
+from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf, write_pdf_objects
 
 # The interface speaks Hebrew unless told otherwise; these are its labels.
 ROTATE_RIGHT = "סיבוב ימינה"
@@ -15,6 +15,7 @@ BLANK_AFTER = "הוספת עמוד ריק אחרי"
 FROM_FILE = "מקובץ"
 CHOOSE_FILE = "בחירת קובץ…"
 INSERT = "הוספה"
+DETECT = "זיהוי אוטומטי"
 
 
 def right_click(program, css):
@@ -168,4 +169,45 @@ def pages_are_reordered_turned_cropped_deleted_inserted_and_undone(desktop):
         program.close()
 
 
-JOURNEYS = [pages_are_reordered_turned_cropped_deleted_inserted_and_undone]
+def a_page_is_cropped_to_its_content_found_by_detect(desktop):
+    """The crop dialog's "Detect" finds the drawn rectangle, and the export's page is that rectangle
+    with the dialog's 8 points around it."""
+    boxed = desktop.tmp / "boxed.pdf"
+    content = b"0 g 100 200 300 150 re f"
+    write_pdf_objects(boxed, [
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
+    out = desktop.tmp / "detect-out"
+    out.mkdir(exist_ok=True)
+    program = Program(desktop, files=[boxed])
+    try:
+        wait_for("the thumbnail", lambda: program.js("return document.querySelectorAll('.thumb').length") == 1)
+        right_click(program, thumb(0))
+        menu_item(program, CROP)
+        handle = "return document.querySelector('.crop-handle[data-grip=\"se\"]')?.getBoundingClientRect().toJSON()"
+        wait_for("the crop frame", lambda: program.js(handle) is not None, 10)
+        time.sleep(0.5)
+        before = program.js(handle)
+        button(program, DETECT, ".modal")
+        error = "return document.querySelector('.toast.error')?.textContent ?? null"
+        wait_for("the frame to move to the content, or an error", lambda: program.js(error) or
+                 program.js(handle) != before, 20)
+        check(not program.js(error), f"Detect answered {program.js(error)!r}")
+        program.screenshot("pages-detected-crop")
+        left_click(program, ".modal .btn.primary")
+        wait_for("the crop dialog to close", lambda: program.js("return !document.querySelector('.modal')"))
+
+        cropped = out / "cropped.pdf"
+        export_through_dialog(desktop, program, cropped, close_result=True)
+        (_, _, (width, height)), = pages_read_by_poppler(desktop, cropped)
+        check(abs(width - 316) < 2 and abs(height - 166) < 2, f"the cropped page measures {width} x {height}")
+    except JourneyFailed:
+        program.screenshot("detect-failed")
+        raise
+    finally:
+        program.close()
+
+
+JOURNEYS = [pages_are_reordered_turned_cropped_deleted_inserted_and_undone,
+            a_page_is_cropped_to_its_content_found_by_detect]
