@@ -20,14 +20,32 @@ Reply run_now(const Command& command, AppState& state, Call& call) {
     }
 }
 
-Reply run_long(const Command& command, AppState& state, Call& call) {
+// Holds the call's turn while its body runs.
+class Turn {
+  public:
+    Turn(LongCallQueue& queue, std::uint64_t ticket) : queue_(queue) { queue_.wait_for_turn(ticket); }
+    ~Turn() { queue_.end_turn(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+  private:
+    LongCallQueue& queue_;
+};
+
+Reply run_long(const Command& command, AppState& state, Call& call, std::uint64_t ticket) {
+    LongCallQueue& queue = long_call_queue();
     Prepared job;
     try {
         job = command.prepare(command, state, call);
     } catch (...) {
+        queue.withdraw(ticket);
         return ErrorReply{std::string(task_panicked_text)};
     }
-    if (!job) return ErrorReply{std::move(job).error()};
+    if (!job) {
+        queue.withdraw(ticket);
+        return ErrorReply{std::move(job).error()};
+    }
+    const Turn turn(queue, ticket);
     if (command.kind == CommandKind::Worker) return run_on_worker(std::move(*job));
     try {
         return (*job)();
@@ -58,10 +76,15 @@ void run_command(const Command& command, AppState& state, Call call, ReplyFn rep
     // The reply is shared so that it outlives a task thread that cannot be started.
     auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
     auto shared_call = std::make_shared<Call>(std::move(call));
-    const std::error_code error = start_task([command, &state, shared_call, shared_reply] {
-        (*shared_reply)(run_long(command, state, *shared_call));
+    // The ticket is taken here, on the delivering thread, so that turns follow the calls' order.
+    const std::uint64_t ticket = long_call_queue().take_ticket();
+    const std::error_code error = start_task([command, &state, shared_call, shared_reply, ticket] {
+        (*shared_reply)(run_long(command, state, *shared_call, ticket));
     });
-    if (error) (*shared_reply)(ErrorReply{io_error_text(error)});
+    if (error) {
+        long_call_queue().withdraw(ticket);
+        (*shared_reply)(ErrorReply{io_error_text(error)});
+    }
 }
 
 }  // namespace qv

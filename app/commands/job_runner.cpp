@@ -2,10 +2,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "base/error.hpp"
 #include "commands/error_text.hpp"
@@ -104,6 +106,56 @@ Reply run_on_worker(Job job) {
     }
     ::pthread_join(thread, nullptr);
     return std::move(*run.reply);
+}
+
+std::size_t long_calls_at_once() {
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 2);
+}
+
+std::uint64_t LongCallQueue::take_ticket() {
+    const std::lock_guard lock(mutex_);
+    return next_ticket_++;
+}
+
+void LongCallQueue::pass_withdrawn() {
+    while (withdrawn_.erase(next_turn_) > 0) ++next_turn_;
+}
+
+void LongCallQueue::wait_for_turn(std::uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ticket == next_turn_ && running_ < at_once_; });
+    ++running_;
+    ++next_turn_;
+    pass_withdrawn();
+    changed_.notify_all();
+}
+
+void LongCallQueue::withdraw(std::uint64_t ticket) {
+    const std::lock_guard lock(mutex_);
+    withdrawn_.insert(ticket);
+    pass_withdrawn();
+    changed_.notify_all();
+}
+
+void LongCallQueue::end_turn() {
+    const std::lock_guard lock(mutex_);
+    --running_;
+    changed_.notify_all();
+}
+
+std::size_t LongCallQueue::running() const {
+    const std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::size_t LongCallQueue::waiting() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(next_ticket_ - next_turn_) - withdrawn_.size();
+}
+
+LongCallQueue& long_call_queue() {
+    static LongCallQueue queue(long_calls_at_once());
+    return queue;
 }
 
 void wait_for_tasks() {

@@ -3,7 +3,11 @@
 #include <sys/resource.h>
 #include <atomic>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <future>
 #include <set>
 
@@ -153,6 +157,81 @@ TEST(Dispatch, LongCallsRunSideBySideAndAnswerAsTheyFinish) {
     both.get_future().wait();
     wait_for_tasks();
     EXPECT_EQ(answers, (std::vector<std::string>{R"("second")", R"("first")"}));
+}
+
+// Each call records that it started, then holds its turn until the test lets it go.
+struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::uint64_t> started;
+    std::set<std::uint64_t> released;
+};
+Held* held = nullptr;
+
+std::uint64_t holds(std::uint64_t n) {
+    std::unique_lock lock(held->mutex);
+    held->started.push_back(n);
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->released.contains(n); });
+    return n;
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    for (int k = 0; k < 2000; ++k) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST(Dispatch, LongCallsBeyondTheCoresWaitTheirTurnInOrder) {
+    AppState state("/data", {});
+    Held record;
+    held = &record;
+    const std::size_t at_once = long_calls_at_once();
+    const Command command = worker<holds>("holds", "n");
+    std::atomic<std::size_t> answered{0};
+    const auto count = [&](const Reply&) { ++answered; };
+    for (std::size_t n = 0; n < at_once + 3; ++n)
+        run_command(command, state, json_call("holds", R"({"n":)" + std::to_string(n) + "}"), count);
+    const auto started = [&] {
+        const std::lock_guard lock(record.mutex);
+        return record.started.size();
+    };
+    // Whatever fails below, every call is let go and answered before the test ends.
+    const auto release_all = [&] {
+        {
+            const std::lock_guard lock(record.mutex);
+            for (std::size_t n = 0; n < at_once + 3; ++n) record.released.insert(n);
+        }
+        record.changed.notify_all();
+        wait_for_tasks();
+    };
+    const std::unique_ptr<Held, std::function<void(Held*)>> guard(&record, [&](Held*) { release_all(); });
+    ASSERT_TRUE(wait_until([&] { return started() == at_once && long_call_queue().waiting() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(started(), at_once);
+
+    // Neither a short call nor a long one that fails on its arguments waits for a turn.
+    EXPECT_EQ(show(answer(state, json_call("app_info", "{}"))).rfind(R"({"version")", 0), 0u);
+    EXPECT_EQ(show(answer(state, command, json_call("holds", R"({"n":"x"})"))).rfind("error: invalid args", 0),
+              0u);
+
+    // Each call that ends lets the next one in the order they were made.
+    for (std::size_t k = 0; k < 3; ++k) {
+        {
+            const std::lock_guard lock(record.mutex);
+            record.released.insert(k);
+        }
+        record.changed.notify_all();
+        ASSERT_TRUE(wait_until([&] { return started() == at_once + k + 1; }));
+        const std::lock_guard lock(record.mutex);
+        EXPECT_EQ(record.started.back(), at_once + k);
+    }
+    release_all();
+    EXPECT_EQ(answered, at_once + 3);
+    EXPECT_EQ(long_call_queue().running(), 0u);
+    EXPECT_EQ(long_call_queue().waiting(), 0u);
 }
 
 }  // namespace
