@@ -3,6 +3,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,50 @@ Status finish_document(OutputDocument& output, ObjectId catalog, ObjectId info) 
     return {};
 }
 
-QPDFObjectHandle page_tree(OutputDocument& output) {
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-    for (const OutputPage& page : output.output_pages)
-        kids.appendItem(output.document->getObject(page.page_id));
-    QPDFObjectHandle pages = QPDFObjectHandle::newDictionary();
-    pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-    pages.replaceKey("/Kids", kids);
-    pages.replaceKey("/Count",
-                     QPDFObjectHandle::newInteger(static_cast<long long>(output.output_pages.size())));
-    return pages;
+// Kids of one page-tree node. Readers find a page by walking down from the root and counting the
+// kids before it, so a flat list of N pages costs them N steps for each page: a tree of nodes of
+// this many kids keeps that to a few dozen steps at any length.
+inline constexpr std::size_t kids_per_node = 32;
+
+struct PageTreeKid {
+    QPDFObjectHandle ref;
+    long long pages;
+};
+
+// Makes `node` the /Pages node over the kids, and it their /Parent; answers the pages below it.
+long long adopt(QPDFObjectHandle node, std::span<const PageTreeKid> kids) {
+    std::vector<QPDFObjectHandle> refs;
+    long long count = 0;
+    for (const PageTreeKid& kid : kids) {
+        QPDFObjectHandle(kid.ref).replaceKey("/Parent", node);
+        refs.push_back(kid.ref);
+        count += kid.pages;
+    }
+    node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    node.replaceKey("/Kids", QPDFObjectHandle::newArray(refs));
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    return count;
+}
+
+// Fills the root with the page tree: the pages in output order, under intermediate nodes when they
+// are more than one node's kids.
+void write_page_tree(OutputDocument& output, ObjectId root) {
+    QPDF& doc = *output.document;
+    std::vector<PageTreeKid> level;
+    level.reserve(output.output_pages.size());
+    for (const OutputPage& page : output.output_pages) level.push_back({doc.getObject(page.page_id), 1});
+    while (level.size() > kids_per_node) {
+        std::vector<PageTreeKid> above;
+        for (std::size_t first = 0; first < level.size(); first += kids_per_node) {
+            QPDFObjectHandle node = doc.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            const long long count =
+                adopt(node, std::span(level).subspan(first, std::min(kids_per_node, level.size() - first)));
+            above.push_back({node, count});
+        }
+        level = std::move(above);
+    }
+    doc.replaceObject(root, QPDFObjectHandle::newDictionary());
+    adopt(doc.getObject(root), level);
 }
 
 // Appends everything written to a byte buffer, so the file is not copied once more at the end.
@@ -108,7 +143,7 @@ Result<AssembledExport> assemble(OutputDocument& output) {
 
     ObjectId catalog_id, info_id;
     QV_TRY(guarded([&] {
-        doc.replaceObject(root, page_tree(output));
+        write_page_tree(output, root);
         QPDFObjectHandle catalog = QPDFObjectHandle::newDictionary();
         catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
         catalog.replaceKey("/Pages", doc.getObject(root));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -60,6 +61,52 @@ TEST_F(AssembleTest, StandardSaveUsesObjectStreamsOfAtMostAHundredAndStaysVersio
     for (const auto& [stream, count] : per_stream) EXPECT_LE(count, 100) << stream;
     EXPECT_NE(text.find("/XRef"), std::string::npos);
     EXPECT_EQ(test::run_command("pdfinfo '" + path.string() + "' | grep -c '^Pages: *150$'").out, "1\n");
+}
+
+// A reader finds page k by counting kids down from the root: with every page under the root, a long
+// document cost it a walk along all of them for each page.
+TEST_F(AssembleTest, ALongDocumentsPagesHangInATreeOfShortNodesInTheirOrder) {
+    SourceHandle source = pages("S", 3);
+    OutputDocument out = output();
+    constexpr int count = 1100;  // more than one node of nodes, the last ones not full
+    for (int i = 0; i < count; ++i) test::place_page(out, source, i % 3);
+    const Bytes bytes = assembled(std::move(out));
+    const std::filesystem::path path = test::scratch_file("long.pdf", bytes);
+    EXPECT_EQ(test::run_command("qpdf --check '" + path.string() + "' >/dev/null").status, 0);
+
+    const nlohmann::json file = test::qpdf_json(bytes);
+    const nlohmann::json& objects = file.at("qpdf").at(1);
+    const auto value = [&](const std::string& ref) -> const nlohmann::json& {
+        return objects.at("obj:" + ref).at("value");
+    };
+    const std::string root = value(objects.at("trailer").at("value").at("/Root")).at("/Pages");
+    int depth = 0;
+    std::vector<std::string> in_order;
+    const std::function<long long(const std::string&, int)> walk = [&](const std::string& node, int level) {
+        depth = std::max(depth, level);
+        const nlohmann::json& dict = value(node);
+        if (dict.at("/Type") == "/Page") {
+            in_order.push_back(node);
+            return 1LL;
+        }
+        EXPECT_LE(dict.at("/Kids").size(), 32u) << node;
+        long long below = 0;
+        for (const std::string kid : dict.at("/Kids")) {
+            EXPECT_EQ(value(kid).at("/Parent"), node) << kid;
+            below += walk(kid, level + 1);
+        }
+        EXPECT_EQ(dict.at("/Count").get<long long>(), below) << node;
+        return below;
+    };
+    EXPECT_EQ(walk(root, 0), count);
+    EXPECT_EQ(depth, 3);
+    EXPECT_EQ(test::run_command("pdfinfo '" + path.string() + "' | grep -c '^Pages: *1100$'").out, "1\n");
+    for (const int page : {1, 33, 1025, 1100})
+        EXPECT_EQ(test::run_command("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                    " '" + path.string() + "' -")
+                      .out.substr(0, 8),
+                  "S page " + std::to_string((page - 1) % 3))
+            << page;
 }
 
 TEST_F(AssembleTest, NoCompressionWritesAClassicTableAndLeavesStreamsAlone) {
