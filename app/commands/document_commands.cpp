@@ -8,13 +8,33 @@
 namespace qv {
 namespace {
 
-// Each composed page is told to the interface as "export-progress" {"done","total"}.
-ExportContext context_with_progress(SharedState& state) {
-    return {state.sources, state.assets, [&events = state.events](std::size_t done, std::size_t total) {
-                events.emit("export-progress", "{\"done\":" + std::to_string(done) +
-                                                   ",\"total\":" + std::to_string(total) + "}");
-            }};
+// Each composed page is told to the interface as "export-progress" {"done","total"}; an export with
+// an id stops when it is asked to.
+ExportContext context_for_export(SharedState& state, const std::optional<std::string>& export_id) {
+    ExportContext context{
+        state.sources, state.assets, [&events = state.events](std::size_t done, std::size_t total) {
+            events.emit("export-progress",
+                        "{\"done\":" + std::to_string(done) + ",\"total\":" + std::to_string(total) + "}");
+        }};
+    if (export_id)
+        context.cancelled = [&cancels = state.cancels, &id = *export_id] { return cancels.requested(id); };
+    return context;
 }
+
+// Forgets the export's cancel request when it ends, however it ends.
+class CancelScope {
+  public:
+    CancelScope(CancelRequests& cancels, const std::optional<std::string>& id) : cancels_(cancels), id_(id) {}
+    ~CancelScope() {
+        if (id_) cancels_.forget(*id_);
+    }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+  private:
+    CancelRequests& cancels_;
+    const std::optional<std::string>& id_;
+};
 
 }  // namespace
 
@@ -25,10 +45,16 @@ Result<Bytes> render_document(const std::shared_ptr<SharedState>& state, const D
 }
 
 Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
-                                    ExportOptions options, std::string path) {
+                                    ExportOptions options, std::string path,
+                                    const std::optional<std::string>& export_id) {
+    const CancelScope scope(state->cancels, export_id);
     ExportedFile file =
-        QV_TRY(export_document_file(doc, std::move(options), path, context_with_progress(*state)));
+        QV_TRY(export_document_file(doc, std::move(options), path, context_for_export(*state, export_id)));
     return ExportReply{std::move(file.report), std::move(file.verify), std::move(path), file.validated};
+}
+
+void cancel_export(SharedState& state, const std::string& export_id) {
+    state.cancels.request(export_id);
 }
 
 Result<JsonText> blank_source(const std::shared_ptr<SharedState>& state, float width, float height,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/bytes.hpp"
@@ -22,9 +23,15 @@ Result<Bytes> render_document(const std::shared_ptr<SharedState>& state, const D
                               ExportOptions options);
 
 // Composes, checks and writes the file; the reply is the report, the redaction findings, the path as
-// given and `validated`. Each composed page sends the event "export-progress" {"done","total"}.
+// given and `validated`. Each composed page sends the event "export-progress" {"done","total"}. An
+// export given an `exportId` stops, leaving the file as it was, once cancel_export names that id.
 Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
-                                    ExportOptions options, std::string path);
+                                    ExportOptions options, std::string path,
+                                    const std::optional<std::string>& export_id);
+
+// Asks the export of that id to stop at its next page; one that has not started stops before it
+// begins. Answers at once, before the export has stopped.
+void cancel_export(SharedState& state, const std::string& export_id);
 
 // max(pages, 1) empty pages opened as a new registered source; the reply is its SourceInfo.
 Result<JsonText> blank_source(const std::shared_ptr<SharedState>& state, float width, float height,

@@ -30,6 +30,21 @@ void EventChannel::emit(std::string_view name, std::string payload) const {
     if (sink) sink(name, std::move(payload));
 }
 
+void CancelRequests::request(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    ids_.insert(id);
+}
+
+bool CancelRequests::requested(const std::string& id) const {
+    const std::lock_guard lock(mutex_);
+    return ids_.contains(id);
+}
+
+void CancelRequests::forget(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    ids_.erase(id);
+}
+
 std::vector<std::string> AppState::take_startup_files() {
     const std::lock_guard lock(startup_mutex_);
     return std::exchange(startup_files_, {});

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,26 @@ class EventChannel {
     EventSink sink_;
 };
 
+// Requests to stop long jobs, by the id their call was given. A request may come before the job
+// starts (it waits for its turn) and is forgotten when the job ends. Safe to use from any thread.
+class CancelRequests {
+  public:
+    void request(const std::string& id);
+    bool requested(const std::string& id) const;
+    void forget(const std::string& id);
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> ids_;
+};
+
 // What long jobs keep a reference to; it lives while the application or any running job holds it.
 struct SharedState {
     std::filesystem::path data_dir;
     SourceRegistry sources;
     AssetStore assets;
     EventChannel events;
+    CancelRequests cancels;
     OpenedAhead opened_ahead;
 };
 

@@ -1,6 +1,7 @@
 #include "export/export_document.hpp"
 
 #include <string>
+#include <system_error>
 
 #include "base/atomic_file.hpp"
 #include "export/assemble.hpp"
@@ -28,6 +29,11 @@ Status refuse_unavailable(const DocumentModel& document, const ExportOptions& op
     return {};
 }
 
+Status unless_cancelled(const ExportContext& context) {
+    if (context.cancelled && context.cancelled()) return fail(export_cancelled_error());
+    return {};
+}
+
 Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, const ExportContext& context,
                          const OcrRecognizer* recognizer) {
     const std::vector<std::size_t> selection = page_selection(document, options);
@@ -35,18 +41,25 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     OutputDocument output = begin_output(context.sources, context.assets, std::move(options));
     output.ocr_recognizer = recognizer;
     for (std::size_t position = 0; position < selection.size(); ++position) {
+        QV_TRY(unless_cancelled(context));
         QV_TRY(export_page(output, document, selection[position], position, selection.size()));
         if (context.on_page) context.on_page(position + 1, selection.size());
     }
     if (const auto& numbering = document.decorations.page_numbers; numbering && numbering->update_page_labels)
         for (PageLabelRange& range : page_label_ranges(*numbering, selection.size()))
             output.page_labels.push_back(std::move(range));
+    QV_TRY(unless_cancelled(context));
     std::vector<RedactedPage> redacted = output.redaction_areas;
     AssembledExport assembled = QV_TRY(assemble_export(std::move(output)));
     return BuiltPdf{std::move(assembled.bytes), std::move(assembled.report), std::move(redacted)};
 }
 
 }  // namespace
+
+EngineError export_cancelled_error() {
+    return EngineError::system(std::make_error_code(std::errc::operation_canceled),
+                               "the export was cancelled");
+}
 
 Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions options,
                                     const ExportContext& context) {
@@ -61,6 +74,7 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
     BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, nullptr));
     ExportedFile result{std::move(composed.report), {}, true};
     const SharedBytes bytes = share(std::move(composed.bytes));
+    QV_TRY(unless_cancelled(context));
 
     const std::vector<ExportIssue> issues = QV_TRY(validate_output(
         bytes,
@@ -68,6 +82,7 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
     result.report.issues.insert(result.report.issues.end(), issues.begin(), issues.end());
     if (!composed.redacted.empty()) result.verify = QV_TRY(verify_redactions(*bytes, composed.redacted));
 
+    QV_TRY(unless_cancelled(context));
     QV_TRY(write_file_atomically(target, *bytes));
     return result;
 }

@@ -22,12 +22,20 @@ namespace qv {
 // Told after each page is composed: pages done, pages in all. Called on the exporting thread.
 using PageProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// What an export reads from and whom it tells how far it has come.
+// Asked between pages and before each later stage; true stops the export. Called on the exporting
+// thread.
+using CancelCheck = std::function<bool()>;
+
+// What an export reads from, whom it tells how far it has come, and who may stop it.
 struct ExportContext {
     SourceRegistry& sources;
     AssetStore& assets;
     PageProgress on_page = {};
+    CancelCheck cancelled = {};
 };
+
+// The error of an export that was stopped; the target is left as it was.
+EngineError export_cancelled_error();
 
 // A file that was checked and written.
 struct ExportedFile {
@@ -49,9 +57,9 @@ Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions
                                     const ExportContext& context);
 
 // Composes, checks and writes the file atomically; the target is touched only after the bytes passed
-// the check, and stays as it was on every failure before the write. When pages were redacted, the
-// written bytes are read back for anything still found under their areas (`verify`); what is found
-// is told, never an error.
+// the check, and stays as it was on every failure before the write and when the export is cancelled,
+// which it can be until the write begins. When pages were redacted, the written bytes are read back
+// for anything still found under their areas (`verify`); what is found is told, never an error.
 Result<ExportedFile> export_document_file(const DocumentModel& document, ExportOptions options,
                                           const std::filesystem::path& target, const ExportContext& context);
 

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "commands/tests/test_support.hpp"
 
@@ -214,8 +214,8 @@ TEST(Dispatch, LongCallsBeyondTheCoresWaitTheirTurnInOrder) {
 
     // Neither a short call nor a long one that fails on its arguments waits for a turn.
     EXPECT_EQ(show(answer(state, json_call("app_info", "{}"))).rfind(R"({"version")", 0), 0u);
-    EXPECT_EQ(show(answer(state, command, json_call("holds", R"({"n":"x"})"))).rfind("error: invalid args", 0),
-              0u);
+    EXPECT_EQ(
+        show(answer(state, command, json_call("holds", R"({"n":"x"})"))).rfind("error: invalid args", 0), 0u);
 
     // Each call that ends lets the next one in the order they were made.
     for (std::size_t k = 0; k < 3; ++k) {

@@ -41,6 +41,35 @@ std::string pdf_page(const std::string& source, int index, const std::string& mo
            R"(","pageIndex":)" + std::to_string(index) + "}" + more + "}";
 }
 
+// The interface cancels as the progress comes in; the request ends with the export it stopped.
+TEST_F(DocumentCommands, AnExportIsCancelledByItsIdAtTheNextPage) {
+    const std::string src = open(fixture::pdf_file(text_page_objects({"one", "two", "three"})), "three.pdf");
+    const auto target = scratch("kept.pdf");
+    write_file(target, to_bytes("the user's old file"));
+    const std::string pages = "[" + pdf_page(src, 0) + "," + pdf_page(src, 1) + "," + pdf_page(src, 2) + "]";
+    const auto exported = [&](const std::string& id) {
+        return show(
+            answer(state, json_call("export_document", R"({"doc":{"id":"d","name":"d","pages":)" + pages +
+                                                           R"(},"options":{},"path":")" + target.string() +
+                                                           R"(","exportId":")" + id + R"("})")));
+    };
+    std::vector<std::string> progress;
+    state.shared()->events.set_sink([&](std::string_view, std::string payload) {
+        progress.push_back(payload);
+        EXPECT_EQ(show(answer(state, json_call("cancel_export", R"({"exportId":"e1"})"))), "null");
+    });
+    EXPECT_EQ(exported("e1"), "error: the export was cancelled: Operation canceled (os error 125)");
+    EXPECT_EQ(progress, (std::vector<std::string>{R"({"done":1,"total":3})"}));
+    EXPECT_EQ(read_file(target), to_bytes("the user's old file"));
+
+    // Another export's cancel leaves this one alone, and the same id may be used again.
+    state.shared()->events.set_sink([&](std::string_view, std::string) {
+        answer(state, json_call("cancel_export", R"({"exportId":"other"})"));
+    });
+    EXPECT_TRUE(exported("e1").starts_with(R"({"report":{"pageCount":3,)")) << exported("e1");
+    EXPECT_TRUE(qpdf_accepts(target));
+}
+
 TEST_F(DocumentCommands, ComposedPagesComeOutAsAsked) {
     const std::string src = open(fixture::pdf_file(text_page_objects({"one", "two", "three"})), "three.pdf");
     const auto target = scratch("composed.pdf");

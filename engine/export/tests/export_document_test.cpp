@@ -62,6 +62,26 @@ TEST_F(ExportDocument, AFailedWriteIsAnErrorAndEveryPageIsTold) {
     EXPECT_EQ(written->report.byteSize, std::filesystem::file_size(target));
 }
 
+// A cancel between pages stops before the next page; one after the last page still stops before the
+// file is touched.
+TEST_F(ExportDocument, ACancelledExportStopsAtTheNextPageAndLeavesTheTarget) {
+    for (const std::size_t cancel_after : {std::size_t{1}, std::size_t{2}}) {
+        std::vector<std::size_t> told;
+        bool cancel = false;
+        const auto result = export_document_file(two_pages(), {}, target,
+                                                 {registry, assets,
+                                                  [&](std::size_t done, std::size_t) {
+                                                      told.push_back(done);
+                                                      cancel = done == cancel_after;
+                                                  },
+                                                  [&] { return cancel; }});
+        ASSERT_FALSE(result.has_value()) << cancel_after;
+        EXPECT_EQ(result.error(), export_cancelled_error());
+        EXPECT_EQ(told.size(), cancel_after);
+        EXPECT_EQ(read_file(target), to_bytes("the user's old file"));
+    }
+}
+
 TEST_F(ExportDocument, DamagedContentIsCopiedAndReportedNotFatal) {
     std::string text(as_chars(test::pdf_file(text_page_objects({"one", "two"}))));
     text.replace(text.find("BT"), 2, "((");  // an unterminated string in the first page's content

@@ -19,7 +19,7 @@ const { openExportDialog } = await import("./exportFlow");
 
 type Call = { name: string; args: Record<string, unknown> };
 let calls: Call[] = [];
-let answers: Record<string, (args: Record<string, unknown>) => unknown>;
+let answers: Record<string, (args: Record<string, unknown>) => unknown | Promise<unknown>>;
 
 const reply = (value: unknown, ok = true) =>
   new Response(JSON.stringify(value), {
@@ -99,7 +99,7 @@ beforeEach(() => {
     const answer = answers[name];
     if (!answer) return reply(null);
     try {
-      return reply(answer(args));
+      return reply(await answer(args));
     } catch (error) {
       return reply(String(error), false);
     }
@@ -125,6 +125,7 @@ const exported = () =>
     doc: DocumentModel;
     options: ExportOptions;
     path: string;
+    exportId?: string;
   };
 
 describe("the export dialog", () => {
@@ -251,18 +252,58 @@ describe("openExportDialog", () => {
     expect(calls.some((c) => c.name === "export_document")).toBe(false);
   });
 
-  it("counts the pages of a long export in the busy overlay, and stops counting after it", async () => {
-    const seen: (string | null)[] = [];
-    answers.export_document = () => {
-      emitEvent("export-progress", { done: 1200, total: 2415 });
-      seen.push(appStore.getState().busy);
-      return result();
-    };
+  // The export answers when the test says; the overlay is looked at meanwhile.
+  async function startHeldExport(docId: string) {
+    let settle!: { resolve: (value: unknown) => void; reject: (error: unknown) => void };
+    answers.export_document = () =>
+      new Promise((resolve, reject) => {
+        settle = { resolve, reject };
+      });
+    render(<ModalHost />);
+    let flow!: Promise<void>;
+    act(() => {
+      flow = openExportDialog(docId);
+    });
+    fireEvent.click(screen.getByText("Choose location & save…"));
+    await waitFor(() => expect(calls.some((c) => c.name === "export_document")).toBe(true));
+    return { flow, settle: () => settle };
+  }
+
+  it("counts the pages of a long export in its overlay, and closes it when the export answers", async () => {
     const docId = addDoc("Brief", [page(0)]);
-    await openAndConfirm(docId);
-    expect(seen).toEqual(["Exporting… page 1,200 of 2,415"]);
-    emitEvent("export-progress", { done: 1, total: 2 });
-    expect(appStore.getState().busy).toBeNull();
+    const { flow, settle } = await startHeldExport(docId);
+    expect(screen.getByRole("status").textContent).toBe("Exporting…");
+    act(() => emitEvent("export-progress", { done: 1200, total: 2415 }));
+    expect(screen.getByRole("status").textContent).toBe("Exporting… page 1,200 of 2,415");
+    await act(async () => {
+      settle().resolve(result());
+      await flow;
+    });
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.getByText("Export complete")).toBeTruthy();
+  });
+
+  it("cancels the running export by its id, says the file was left as it was and shows no error", async () => {
+    const docId = addDoc("Brief", [page(0)]);
+    const { flow, settle } = await startHeldExport(docId);
+    answers.cancel_export = () => {
+      settle().reject("the export was cancelled: Operation canceled (os error 125)");
+      return null;
+    };
+    act(() => emitEvent("export-progress", { done: 3, total: 10 }));
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.getByRole("status").textContent).toBe("Stopping the export…");
+    await act(async () => {
+      await flow;
+    });
+    const id = exported().exportId;
+    expect(id).toMatch(/^[0-9a-f]{16}$/);
+    expect(calls.filter((c) => c.name === "cancel_export").map((c) => c.args)).toEqual([{ exportId: id }]);
+    expect(appStore.getState().toasts.map((t) => [t.kind, t.text])).toEqual([
+      ["info", "The export was cancelled; the file was left as it was."],
+    ]);
+    expect(modalStore.getState().stack).toEqual([]);
+    expect(appStore.getState().docs[docId]?.exportPath).toBeUndefined();
   });
 
   it("shows a failed export as a toast and keeps the last export path", async () => {

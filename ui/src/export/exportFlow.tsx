@@ -5,11 +5,13 @@ import { displayTextRuns, forgetSourcePdf } from "../editor";
 import { api, type ExportResult, errorText } from "../shell/api";
 import { toastFailure } from "../shell/failure";
 import { translate } from "../shell/i18n/translate";
-import { openModal } from "../shell/modal";
+import { newId } from "../shell/ids";
+import { type Close, openModal } from "../shell/modal";
 import type { DocumentModel, ExportOptions, SourceInfo } from "../shell/model";
-import { native, onEvent } from "../shell/native";
+import { native } from "../shell/native";
 import { appStore } from "../shell/store";
 import { ExportDialog } from "./ExportDialog";
+import { ExportProgress } from "./ExportProgress";
 import { ExportResultDialog } from "./ExportResultDialog";
 import { type ExportPreset, folderOf } from "./exportOptions";
 import { shownRedactionRects, textUnderRects } from "./redactionCheck";
@@ -44,30 +46,43 @@ export async function runExport(docId: string, options: ExportOptions, path: str
   const entry = appStore.getState().docs[docId];
   if (!entry) return;
   const model = entry.model;
-  const { setBusy } = appStore.getState();
-  setBusy(translate("busy.exporting"));
-  const stopProgress = onEvent("export-progress", ({ done, total }) =>
-    appStore.getState().setBusy(translate("busy.exportingPages", { done, total })),
-  );
+  // The overlay stays until the export has answered, a cancelled one too: the back-end stops at the
+  // next page and leaves the file as it was.
+  const exportId = newId();
+  let cancelled = false;
+  let closeProgress: Close<void> = () => {};
+  void openModal<void>((close) => {
+    closeProgress = close;
+    return (
+      <ExportProgress
+        onCancel={() => {
+          cancelled = true;
+          api.cancelExport(exportId).catch(() => {});
+        }}
+      />
+    );
+  });
   let result: ExportResult;
   try {
-    result = await api.exportDocument(model, options, path);
+    result = await api.exportDocument(model, options, path, exportId);
   } catch (error) {
-    setBusy(null);
-    toastFailure("err.export", error);
+    if (cancelled) appStore.getState().toast("info", translate("export.cancelled"));
+    else toastFailure("err.export", error);
     return;
   } finally {
-    stopProgress();
+    closeProgress();
   }
   let check: RedactionCheck = { messages: [], checkedPages: [] };
   if (result.report.redactedPages.length > 0) {
+    const { setBusy } = appStore.getState();
+    setBusy(translate("busy.exporting"));
     try {
       check = await verifyExportedRedactions(model, options, path);
     } catch (error) {
       check = { messages: [errorText(error)], checkedPages: [] };
     }
+    setBusy(null);
   }
-  setBusy(null);
   appStore.getState().patchDocState(docId, { exportPath: path });
   void openModal<void>((close) => (
     <ExportResultDialog result={result} check={check} path={path} close={close} />

@@ -166,8 +166,10 @@ export const api = {
       height,
       name,
     }),
-  exportDocument: (doc: DocumentModel, options: ExportOptions, path: string) =>
-    invoke<ExportResult>("export_document", { doc, options, path }),
+  /** With an `exportId`, `cancelExport` of that id stops the export and leaves the file as it was. */
+  exportDocument: (doc: DocumentModel, options: ExportOptions, path: string, exportId?: string) =>
+    invoke<ExportResult>("export_document", { doc, options, path, ...(exportId ? { exportId } : {}) }),
+  cancelExport: (exportId: string) => invoke<null>("cancel_export", { exportId }),
   renderDocument: (doc: DocumentModel, options: ExportOptions) =>
     invoke<ArrayBuffer>("render_document", { doc, options }),
   inspectSource: (id: string) => invoke<InspectionReport>("inspect_source", { id }),
