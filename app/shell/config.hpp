@@ -14,6 +14,29 @@ inline constexpr const char* kAppIdentifier = "com.family.quirevale";
 inline constexpr const char* kScheme = "quirevale";
 inline constexpr std::string_view kOrigin = "quirevale://app";
 inline constexpr std::string_view kPageRoot = "quirevale://app/";
+// Sent with every answer of the scheme. The page and its workers may load from the program's own
+// scheme alone, and from blob: and data: where pdf.js needs them (its fonts, images and worker);
+// WebAssembly is pdf.js's JBIG2 and JPEG 2000 decoders. Nothing else: no other address of any kind,
+// no frames, plugins, forms or base address.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; "
+    "script-src 'self' quirevale: 'wasm-unsafe-eval'; "
+    "worker-src 'self' quirevale: blob:; "
+    "connect-src 'self' quirevale: blob: data:; "
+    "img-src 'self' quirevale: blob: data:; "
+    "font-src 'self' quirevale: blob: data:; "
+    "style-src 'self' quirevale: 'unsafe-inline'; "
+    "media-src 'none'; object-src 'none'; frame-src 'none'; child-src 'self' quirevale: blob:; "
+    "base-uri 'none'; form-action 'none'";
+// The web view's own filter of requests, under the policy: every address is blocked but those of the
+// program's scheme, blob: and data:, whatever the page asks for and however (the filter's rules
+// take no alternatives, hence one rule for each scheme let through).
+inline constexpr const char* kRequestFilterRules = R"([
+  {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^quirevale:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}}
+])";
 // The memory JavaScriptCore in the web process sizes its heaps by, as if the machine had 256 MiB.
 inline constexpr const char* kScriptHeapSetting = "JSC_forceRAMSize";
 inline constexpr const char* kScriptHeapBytes = "268435456";

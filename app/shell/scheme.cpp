@@ -97,6 +97,7 @@ void finish_request(WebKitURISchemeRequest* request, HttpAnswer answer) {
     // These headers replace the response's own, so the content type goes in them too.
     soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
 }

@@ -63,6 +63,8 @@ class Shell {
                              guint time, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    void filter_requests_then_load();
+    void load_page();
     void remember_size_soon();
     void store_size() const;
 

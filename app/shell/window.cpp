@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "commands/error_text.hpp"
 #include "shell/shell.hpp"
@@ -93,9 +96,50 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
     }
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    const std::string page = std::string(kPageRoot) + w.page;
-    webkit_web_view_load_uri(view_, page.c_str());
+    filter_requests_then_load();
     gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+namespace {
+
+struct FilterSaving {
+    std::shared_ptr<Shell*> shell;
+    GObjectPtr<WebKitUserContentFilterStore> store;
+};
+
+}  // namespace
+
+// The filter is compiled (a few milliseconds) before the page loads, so that no request of the page
+// comes before it. Should it fail, the page still loads, under its policy alone.
+void Shell::filter_requests_then_load() {
+    const std::filesystem::path folder =
+        std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier / "request-filter";
+    auto* saving = new FilterSaving{alive_, GObjectPtr<WebKitUserContentFilterStore>(
+                                                webkit_user_content_filter_store_new(folder.c_str()))};
+    g_autoptr(GBytes) rules = g_bytes_new_static(kRequestFilterRules, std::strlen(kRequestFilterRules));
+    webkit_user_content_filter_store_save(
+        saving->store.get(), "network", rules, nullptr,
+        [](GObject* store, GAsyncResult* result, gpointer raw) {
+            const std::unique_ptr<FilterSaving> saved(static_cast<FilterSaving*>(raw));
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
+                WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+            Shell* shell = *saved->shell;
+            if (shell == nullptr) return;
+            if (filter != nullptr)
+                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(shell->view_),
+                                                       filter);
+            else
+                std::fprintf(stderr, "quirevale: the request filter could not be made: %s\n",
+                             error != nullptr ? error->message : "unknown error");
+            shell->load_page();
+        },
+        saving);
+}
+
+void Shell::load_page() {
+    const std::string page = std::string(kPageRoot) + context_.window.page;
+    webkit_web_view_load_uri(view_, page.c_str());
 }
 
 // The window and its view are gone with the application by now; the web context outlives them.

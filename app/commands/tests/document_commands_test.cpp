@@ -54,7 +54,7 @@ TEST_F(DocumentCommands, AnExportIsCancelledByItsIdAtTheNextPage) {
                                                            R"(","exportId":")" + id + R"("})")));
     };
     std::vector<std::string> progress;
-    state.shared()->events.set_sink([&](std::string_view, std::string payload) {
+    state.shared()->events.set_sink([&](std::string_view, const std::string& payload) {
         progress.push_back(payload);
         EXPECT_EQ(show(answer(state, json_call("cancel_export", R"({"exportId":"e1"})"))), "null");
     });
@@ -63,7 +63,7 @@ TEST_F(DocumentCommands, AnExportIsCancelledByItsIdAtTheNextPage) {
     EXPECT_EQ(read_file(target), to_bytes("the user's old file"));
 
     // Another export's cancel leaves this one alone, and the same id may be used again.
-    state.shared()->events.set_sink([&](std::string_view, std::string) {
+    state.shared()->events.set_sink([&](std::string_view, const std::string&) {
         answer(state, json_call("cancel_export", R"({"exportId":"other"})"));
     });
     EXPECT_TRUE(exported("e1").starts_with(R"({"report":{"pageCount":3,)")) << exported("e1");
@@ -203,7 +203,7 @@ TEST_F(DocumentCommands, ExportTellsEachComposedPage) {
     const std::string src = open(fixture::pdf_file(text_page_objects({"one", "two"})), "progress.pdf");
     std::mutex mutex;
     std::vector<std::string> events;
-    state.shared()->events.set_sink([&](std::string_view name, std::string payload) {
+    state.shared()->events.set_sink([&](std::string_view name, const std::string& payload) {
         const std::lock_guard lock(mutex);
         events.push_back(std::string(name) + " " + payload);
     });
