@@ -8,6 +8,7 @@
 #include "export/output_check.hpp"
 #include "export/page_export.hpp"
 #include "export/page_labels.hpp"
+#include "pdf/streams.hpp"
 
 namespace qv {
 namespace {
@@ -34,8 +35,27 @@ Status unless_cancelled(const ExportContext& context) {
     return {};
 }
 
+std::size_t selected_count(const DocumentModel& document, const ExportOptions& options) {
+    return options.pages ? options.pages->size() : document.pages.size();
+}
+
+// What an export may decode in all, composing its pages and checking the written file: room for a
+// few very heavy pages, and for each page far more than any real one holds, so that only files
+// whose streams expand beyond reason are refused.
+inline constexpr std::size_t decode_floor = std::size_t{256} << 20;
+inline constexpr std::size_t decode_per_page = std::size_t{64} << 20;
+
+std::size_t decode_allowance(std::size_t pages) {
+    return decode_floor + decode_per_page * std::min<std::size_t>(pages, std::size_t{1} << 32);
+}
+
+Status within(const DecodeBudget& budget) {
+    if (budget.exceeded()) return fail(budget.over_budget_error());
+    return {};
+}
+
 Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, const ExportContext& context,
-                         const OcrRecognizer* recognizer) {
+                         const OcrRecognizer* recognizer, const DecodeBudget& budget) {
     const std::vector<std::size_t> selection = page_selection(document, options);
     QV_TRY(refuse_unavailable(document, options, selection));
     OutputDocument output = begin_output(context.sources, context.assets, std::move(options));
@@ -43,6 +63,7 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     for (std::size_t position = 0; position < selection.size(); ++position) {
         QV_TRY(unless_cancelled(context));
         QV_TRY(export_page(output, document, selection[position], position, selection.size()));
+        QV_TRY(within(budget));
         if (context.on_page) context.on_page(position + 1, selection.size());
     }
     if (const auto& numbering = document.decorations.page_numbers; numbering && numbering->update_page_labels)
@@ -51,6 +72,7 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     QV_TRY(unless_cancelled(context));
     std::vector<RedactedPage> redacted = output.redaction_areas;
     AssembledExport assembled = QV_TRY(assemble_export(std::move(output)));
+    QV_TRY(within(budget));
     return BuiltPdf{std::move(assembled.bytes), std::move(assembled.report), std::move(redacted)};
 }
 
@@ -63,7 +85,9 @@ EngineError export_cancelled_error() {
 
 Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions options,
                                     const ExportContext& context) {
-    return compose(document, std::move(options), context, nullptr);
+    DecodeBudget budget(decode_allowance(selected_count(document, options)));
+    const DecodeScope scope(&budget);
+    return compose(document, std::move(options), context, nullptr, budget);
 }
 
 Result<ExportedFile> export_document_file(const DocumentModel& document, ExportOptions options,
@@ -71,7 +95,9 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
     // Text recognition serves only pages that redaction turns into images. No recogniser is built
     // in yet, so such a page without words of its own is reported as not searchable.
     const bool strict_fonts = options.pdfa;
-    BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, nullptr));
+    DecodeBudget budget(decode_allowance(selected_count(document, options)));
+    const DecodeScope scope(&budget);
+    BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, nullptr, budget));
     ExportedFile result{std::move(composed.report), {}, true};
     const SharedBytes bytes = share(std::move(composed.bytes));
     QV_TRY(unless_cancelled(context));
@@ -80,7 +106,9 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
         bytes,
         {.check_page_count = true, .expected_pages = result.report.pageCount, .strict_fonts = strict_fonts}));
     result.report.issues.insert(result.report.issues.end(), issues.begin(), issues.end());
+    QV_TRY(within(budget));
     if (!composed.redacted.empty()) result.verify = QV_TRY(verify_redactions(*bytes, composed.redacted));
+    QV_TRY(within(budget));
 
     QV_TRY(unless_cancelled(context));
     QV_TRY(write_file_atomically(target, *bytes));

@@ -109,7 +109,8 @@ std::vector<PageFindings> examine_in_parallel(const LoadedSource& reopened, bool
     {
         std::vector<std::jthread> workers;
         for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back([&] {
+            workers.emplace_back([&, budget = current_decode_budget()] {
+                const DecodeScope scope(budget);  // what they decode counts as the caller's
                 // The bytes the source was read from: a repaired page tree has ids of its own.
                 Result<std::unique_ptr<QPDF>> pdf =
                     open_pdf(reopened.source.bytes, "check.pdf", std::nullopt);

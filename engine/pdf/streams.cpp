@@ -38,16 +38,42 @@ std::string describe(QPDFObjectHandle& stream) {
     return stream.isIndirect() ? " (object " + stream.getObjGen().unparse(' ') + ")" : std::string();
 }
 
+thread_local DecodeBudget* thread_budget = nullptr;
+
 }  // namespace
+
+EngineError DecodeBudget::over_budget_error() const {
+    return EngineError::pdf("its compressed streams expand to more than " + std::to_string(limit_ >> 20) +
+                            " MiB, beyond what an export of its pages may read");
+}
+
+DecodeScope::DecodeScope(DecodeBudget* budget) : outer_(thread_budget) {
+    thread_budget = budget;
+}
+
+DecodeScope::~DecodeScope() {
+    thread_budget = outer_;
+}
+
+DecodeBudget* current_decode_budget() {
+    return thread_budget;
+}
 
 Result<Bytes> decode_stream_data(QPDFObjectHandle stream, std::size_t max_bytes) {
     try {
         if (!stream.isStream()) return fail(EngineError::pdf("not a stream"));
         Bytes out;
-        BoundedSink sink(out, max_bytes);
+        DecodeBudget* budget = thread_budget;
+        const std::size_t left = budget != nullptr ? budget->left() : max_bytes;
+        BoundedSink sink(out, std::min(max_bytes, left));
         bool filtered = false;
         // qpdf reports decoding failures by answering false; it catches what the sink throws.
         const bool ok = stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, true, false);
+        if (budget != nullptr) budget->spend(out.size());
+        if (sink.overflowed() && left < max_bytes) {
+            budget->mark_exceeded();
+            return fail(budget->over_budget_error());
+        }
         if (sink.overflowed())
             return fail(EngineError::pdf("decoded stream data too large" + describe(stream)));
         if (!filtered) return fail(EngineError::pdf("unsupported stream filter" + describe(stream)));

@@ -1,6 +1,8 @@
 #pragma once
 // Stream data and page content.
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include <qpdf/QPDF.hh>
@@ -14,6 +16,45 @@ namespace qv {
 
 // Decoded data larger than this is refused: a few bytes of Flate can expand to gigabytes.
 inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{1} << 30;
+
+// What one piece of work, such as an export, may decode in all: its streams are decoded again and
+// again (each page composed, then the written file checked), and a file of a few small streams of
+// Flate that each expand a thousand-fold would otherwise take memory and time without end. Every
+// decode_stream_data on a thread that carries a DecodeScope of the budget counts against it and may
+// decode no more than is left; once a decode has been stopped short, exceeded() stays true, so
+// the work can fail with over_budget_error() even where a caller went on without the data.
+class DecodeBudget {
+  public:
+    explicit DecodeBudget(std::size_t bytes) : limit_(bytes) {}
+
+    std::size_t left() const { return limit_ - std::min(limit_, spent_.load()); }
+    void spend(std::size_t bytes) { spent_ += bytes; }
+    void mark_exceeded() { exceeded_ = true; }
+    bool exceeded() const { return exceeded_; }
+    std::size_t spent() const { return spent_; }
+    EngineError over_budget_error() const;
+
+  private:
+    std::size_t limit_;
+    std::atomic<std::size_t> spent_{0};
+    std::atomic<bool> exceeded_{false};
+};
+
+// Puts the budget on the calling thread for its lifetime; a null budget leaves the thread unbounded
+// but for each call's own max_bytes. Scopes nest, the innermost counts.
+class DecodeScope {
+  public:
+    explicit DecodeScope(DecodeBudget* budget);
+    ~DecodeScope();
+    DecodeScope(const DecodeScope&) = delete;
+    DecodeScope& operator=(const DecodeScope&) = delete;
+
+  private:
+    DecodeBudget* outer_;
+};
+
+// The budget of the calling thread, or null; for handing it to the threads a piece of work starts.
+DecodeBudget* current_decode_budget();
 
 // The stream's data through its /Filter chain with its /DecodeParms; the stored bytes when it has no
 // filter. The inline-image abbreviations (/AHx, /A85, /LZW, /Fl, /RL) are understood. Fails when a

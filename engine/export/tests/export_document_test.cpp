@@ -4,6 +4,7 @@
 
 #include "export/export_document.hpp"
 #include "export/tests/support.hpp"
+#include "pdf/streams.hpp"
 
 namespace qv {
 namespace {
@@ -80,6 +81,31 @@ TEST_F(ExportDocument, ACancelledExportStopsAtTheNextPageAndLeavesTheTarget) {
         EXPECT_EQ(told.size(), cancel_after);
         EXPECT_EQ(read_file(target), to_bytes("the user's old file"));
     }
+}
+
+// Twenty kilobytes that name one stream of 24 MiB of blanks fourteen times over: each time the page is
+// read it expands past what an export of one page may decode.
+TEST_F(ExportDocument, StreamsThatExpandBeyondReasonAreRefusedAndLeaveTheTarget) {
+    const Bytes blanks(std::size_t{24} << 20, ' ');
+    const Bytes deflated = flate_compress(blanks).value();
+    std::string contents;
+    for (int k = 0; k < 14; ++k) contents += "4 0 R ";
+    const std::string bomb = add_source(
+        registry,
+        test::pdf_file(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [" + contents + "] >>",
+             test::stream_body("/Filter /FlateDecode", as_chars(deflated))}),
+        "bomb");
+    ASSERT_LT(deflated.size(), std::size_t{64} << 10);
+    const EngineError error = refused(document_of({source_page(bomb, 0)}));
+    EXPECT_EQ(error.kind, ErrorKind::Pdf);
+    EXPECT_EQ(
+        error.detail,
+        "its compressed streams expand to more than 320 MiB, beyond what an export of its pages may read");
+    // The budget is the export's own: the next one starts afresh.
+    const auto next = export_document_file(two_pages(), {}, target, {registry, assets});
+    EXPECT_TRUE(next.has_value()) << next.error();
 }
 
 TEST_F(ExportDocument, DamagedContentIsCopiedAndReportedNotFatal) {

@@ -4,6 +4,8 @@
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <thread>
+
 #include "pdf/document.hpp"
 #include "testing/documents.hpp"
 #include "testing/pdf_file.hpp"
@@ -39,6 +41,39 @@ TEST(DecodeStreamData, RefusesDataThatExpandsPastTheBound) {
     ASSERT_FALSE(bounded.has_value());
     EXPECT_NE(bounded.error().detail.find("too large"), std::string::npos);
     EXPECT_EQ(decode_stream_data(doc->getObject(2, 0)).value().size(), zeros.size());
+}
+
+// Each decode takes what it uses from the budget of its thread; the one that would pass what is left
+// is stopped there and marks the budget, while threads without the scope stay unbounded.
+TEST(DecodeBudget, DecodesOnItsThreadsShareItAndTheOneThatPassesItIsStopped) {
+    const Bytes zeros(3 << 20, 0);
+    auto doc = open_objects({"<< /Type /Catalog >>",
+                             stream_body("/Filter /FlateDecode", as_chars(flate_compress(zeros).value()))});
+    DecodeBudget budget(7 << 20);
+    {
+        const DecodeScope scope(&budget);
+        EXPECT_EQ(current_decode_budget(), &budget);
+        EXPECT_EQ(decode_stream_data(doc->getObject(2, 0)).value().size(), zeros.size());
+        std::thread([&, shared = current_decode_budget()] {
+            const DecodeScope inherited(shared);
+            EXPECT_EQ(decode_stream_data(doc->getObject(2, 0)).value().size(), zeros.size());
+        }).join();
+        std::thread([&] {
+            EXPECT_EQ(current_decode_budget(), nullptr);
+            EXPECT_TRUE(decode_stream_data(doc->getObject(2, 0)).has_value());
+        }).join();
+        EXPECT_EQ(budget.spent(), std::size_t{6} << 20);
+        EXPECT_FALSE(budget.exceeded());
+        const auto stopped = decode_stream_data(doc->getObject(2, 0));
+        ASSERT_FALSE(stopped.has_value());
+        EXPECT_EQ(stopped.error(), budget.over_budget_error());
+        EXPECT_EQ(
+            stopped.error().detail,
+            "its compressed streams expand to more than 7 MiB, beyond what an export of its pages may read");
+        EXPECT_TRUE(budget.exceeded());
+        EXPECT_LE(budget.spent(), std::size_t{7} << 20);
+    }
+    EXPECT_EQ(current_decode_budget(), nullptr);
 }
 
 TEST(ReadPageContent, JoinsStreamsAndSkipsMissingOnes) {
