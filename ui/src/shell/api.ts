@@ -168,7 +168,7 @@ export const api = {
     }),
   /** With an `exportId`, `cancelExport` of that id stops the export and leaves the file as it was. */
   exportDocument: (doc: DocumentModel, options: ExportOptions, path: string, exportId?: string) =>
-    invoke<ExportResult>("export_document", { doc, options, path, ...(exportId ? { exportId } : {}) }),
+    invoke<ExportResult>("export_document", { doc, options, path, exportId }),
   cancelExport: (exportId: string) => invoke<null>("cancel_export", { exportId }),
   renderDocument: (doc: DocumentModel, options: ExportOptions) =>
     invoke<ArrayBuffer>("render_document", { doc, options }),
