@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,19 +43,63 @@ std::optional<std::vector<Operation>> content_operations(const QPDFObjectHandle&
     return std::move(*operations);
 }
 
+// What the content read so far shows in Type 3 fonts, whose glyphs are drawings of their own: a
+// glyph that nothing shows any more may hold what was redacted. Unless every content was read, no
+// glyph is dropped.
+struct Type3Use {
+    std::map<ObjectId, std::set<unsigned char>> codes;  // by font, every font set by content
+    bool complete = true;
+};
+
+bool is_type3(QPDFObjectHandle font) {
+    return font.isDictionary() && has_name(font, "/Subtype", "/Type3");
+}
+
+void add_codes(QPDFObjectHandle operand, std::set<unsigned char>& codes) {
+    if (operand.isString()) {
+        for (const char c : operand.getStringValue()) codes.insert(static_cast<unsigned char>(c));
+    } else if (operand.isArray()) {
+        for (QPDFObjectHandle item : operand.getArrayAsVector())
+            if (item.isString()) add_codes(item, codes);
+    }
+}
+
 // Every name the operations give, with those of the forms without resources of their own that they
 // draw (which use the same resources). None when such a form cannot be read.
 std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation> first,
-                                                QPDFObjectHandle xobjects) {
+                                                QPDFObjectHandle xobjects, QPDFObjectHandle fonts,
+                                                Type3Use& type3) {
     std::set<std::string> names;
+    std::set<unsigned char>* shown = nullptr;
     std::set<ObjectId> visited;
     std::deque<std::vector<Operation>> work;
     work.push_back(std::move(first));
     while (!work.empty()) {
         const std::vector<Operation> operations = std::move(work.front());
         work.pop_front();
+        // Each list starts with the font it inherits, which this reading does not know.
+        shown = nullptr;
+        bool font_set = false;
         for (const Operation& operation : operations) {
             for (const QPDFObjectHandle& operand : operation.operands) collect_names(operand, names, 0);
+            if (operation.op == Operator::SetFont && !operation.operands.empty()) {
+                shown = nullptr;
+                font_set = true;
+                QPDFObjectHandle name = operation.operands[0];
+                if (!name.isName() || !fonts.isDictionary()) continue;
+                QPDFObjectHandle entry = fonts.getKey(name.getName());
+                if (entry.isIndirect() && is_type3(resolve_object(doc, entry)))
+                    shown = &type3.codes[entry.getObjGen()];
+                continue;
+            }
+            if (operation.op == Operator::ShowText || operation.op == Operator::ShowTextAdjusted ||
+                operation.op == Operator::NextLineShowText ||
+                operation.op == Operator::NextLineSpacingShowText) {
+                if (!font_set) type3.complete = false;
+                if (shown != nullptr && !operation.operands.empty())
+                    add_codes(operation.operands.back(), *shown);
+                continue;
+            }
             if (operation.op != Operator::PaintXObject || operation.operands.empty()) continue;
             QPDFObjectHandle name = operation.operands[0];
             if (!name.isName() || !xobjects.isDictionary()) continue;
@@ -75,13 +120,25 @@ std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation
 // The resources with the entries the operations do not name left out; none when nothing is left
 // out or something cannot be read.
 std::optional<QPDFObjectHandle> pruned(QPDF& doc, const QPDFObjectHandle& stored,
-                                       std::vector<Operation> operations) {
+                                       std::vector<Operation> operations, Type3Use& type3) {
     QPDFObjectHandle resources = resolve_object(doc, stored);
-    if (!resources.isDictionary()) return std::nullopt;
+    if (!resources.isDictionary()) {
+        type3.complete = false;
+        return std::nullopt;
+    }
     QPDFObjectHandle copy = resources.shallowCopy();
     QPDFObjectHandle xobjects = resolve_object(doc, copy.getKey("/XObject"));
-    const std::optional<std::set<std::string>> names = used_names(doc, std::move(operations), xobjects);
-    if (!names) return std::nullopt;
+    QPDFObjectHandle fonts = resolve_object(doc, copy.getKey("/Font"));
+    // A Type 3 font listed but no longer set shows nothing.
+    if (fonts.isDictionary())
+        for (const auto& [name, entry] : fonts.getDictAsMap())
+            if (entry.isIndirect() && is_type3(resolve_object(doc, entry))) type3.codes[entry.getObjGen()];
+    const std::optional<std::set<std::string>> names =
+        used_names(doc, std::move(operations), xobjects, fonts, type3);
+    if (!names) {
+        type3.complete = false;
+        return std::nullopt;
+    }
     bool changed = false;
     for (const char* category : kPrunedCategories) {
         QPDFObjectHandle dict = resolve_object(doc, copy.getKey(category));
@@ -106,7 +163,7 @@ std::optional<QPDFObjectHandle> pruned(QPDF& doc, const QPDFObjectHandle& stored
 // annotation appearances. Each is pruned once, however many pages draw it.
 class HolderQueue {
   public:
-    explicit HolderQueue(QPDF& doc) : doc_(doc) {}
+    HolderQueue(QPDF& doc, Type3Use& type3) : doc_(doc), type3_(type3) {}
 
     void add_from_resources(const QPDFObjectHandle& stored) {
         QPDFObjectHandle resources = resolve_object(doc_, stored);
@@ -146,10 +203,13 @@ class HolderQueue {
             QPDFObjectHandle stream = queue_.front();
             queue_.pop_front();
             QPDFObjectHandle dict = stream.getDict();
-            if (std::optional<std::vector<Operation>> operations = content_operations(stream))
-                if (std::optional<QPDFObjectHandle> kept =
-                        pruned(doc_, dict.getKey("/Resources"), std::move(*operations)))
-                    dict.replaceKey("/Resources", *kept);
+            std::optional<std::vector<Operation>> operations = content_operations(stream);
+            if (!operations) {
+                type3_.complete = false;
+            } else if (std::optional<QPDFObjectHandle> kept =
+                           pruned(doc_, dict.getKey("/Resources"), std::move(*operations), type3_)) {
+                dict.replaceKey("/Resources", *kept);
+            }
             add_from_resources(dict.getKey("/Resources"));
         }
     }
@@ -162,9 +222,61 @@ class HolderQueue {
     }
 
     QPDF& doc_;
+    Type3Use& type3_;
     std::set<ObjectId> seen_;
     std::deque<QPDFObjectHandle> queue_;
 };
+
+// The glyph names of a Type 3 font's codes, from its encoding's differences; none without them.
+std::optional<std::map<unsigned char, std::string>> glyph_names(QPDF& doc, QPDFObjectHandle font) {
+    QPDFObjectHandle encoding = resolve_object(doc, font.getKey("/Encoding"));
+    if (!encoding.isDictionary()) return std::nullopt;
+    QPDFObjectHandle differences = resolve_object(doc, encoding.getKey("/Differences"));
+    if (!differences.isArray()) return std::nullopt;
+    std::map<unsigned char, std::string> names;
+    long long code = -1;
+    for (QPDFObjectHandle item : differences.getArrayAsVector()) {
+        if (item.isInteger()) {
+            code = item.getIntValue();
+        } else if (item.isName() && code >= 0 && code < 256) {
+            names[static_cast<unsigned char>(code++)] = item.getName();
+        } else {
+            code = -1;
+        }
+    }
+    return names;
+}
+
+// Each Type 3 font keeps the glyph procedures of the codes some content still shows. A font whose
+// own glyphs draw in Type 3 fonts is left whole, since those glyphs were not read.
+void drop_unshown_glyphs(QPDF& doc, const Type3Use& type3) {
+    if (!type3.complete) return;
+    for (const auto& [id, codes] : type3.codes) {
+        QPDFObjectHandle font = doc.getObject(id);
+        if (!is_type3(font)) continue;
+        QPDFObjectHandle own = resolve_object(doc, font.getKey("/Resources"));
+        QPDFObjectHandle inner = own.isDictionary() ? resolve_object(doc, own.getKey("/Font")) : own;
+        bool nested = false;
+        if (inner.isDictionary())
+            for (const auto& [name, entry] : inner.getDictAsMap())
+                nested = nested || is_type3(resolve_object(doc, entry));
+        QPDFObjectHandle procedures = resolve_object(doc, font.getKey("/CharProcs"));
+        const std::optional<std::map<unsigned char, std::string>> names = glyph_names(doc, font);
+        if (nested || !procedures.isDictionary() || !names) continue;
+        std::set<std::string> shown;
+        for (const unsigned char code : codes)
+            if (auto found = names->find(code); found != names->end()) shown.insert(found->second);
+        QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+        std::size_t total = 0, left = 0;
+        for (const std::string& key : procedures.getKeys()) {
+            ++total;
+            if (!shown.contains(key)) continue;
+            kept.replaceKey(key, procedures.getKey(key));
+            ++left;
+        }
+        if (left != total) font.replaceKey("/CharProcs", kept);
+    }
+}
 
 bool is_javascript(QPDF& doc, const QPDFObjectHandle& value) {
     QPDFObjectHandle action = resolve_object(doc, value);
@@ -209,22 +321,33 @@ void strip_dictionary(QPDF& doc, QPDFObjectHandle dict, bool catalog, int depth)
 
 void prune_unused_resources(OutputDocument& output) {
     QPDF& doc = *output.document;
-    HolderQueue holders(doc);
+    Type3Use type3;
+    HolderQueue holders(doc, type3);
     for (const OutputPage& out : output.output_pages) {
         [[maybe_unused]] const Status skipped = guarded([&] {
             QPDFObjectHandle page = doc.getObject(out.page_id);
-            if (!page.isDictionary()) return;
-            if (Result<Bytes> bytes = read_page_content(doc, out.page_id))
-                if (Result<std::vector<Operation>> operations = parse_content(*bytes))
-                    if (std::optional<QPDFObjectHandle> kept =
-                            pruned(doc, page.getKey("/Resources"), std::move(*operations)))
-                        page.replaceKey("/Resources", *kept);
+            if (!page.isDictionary()) {
+                type3.complete = false;
+                return;
+            }
+            Result<Bytes> bytes = read_page_content(doc, out.page_id);
+            Result<std::vector<Operation>> operations =
+                bytes ? parse_content(*bytes) : Result<std::vector<Operation>>(fail(bytes.error()));
+            if (!operations) {
+                type3.complete = false;
+            } else if (std::optional<QPDFObjectHandle> kept =
+                           pruned(doc, page.getKey("/Resources"), std::move(*operations), type3)) {
+                page.replaceKey("/Resources", *kept);
+            }
             holders.add_from_resources(page.getKey("/Resources"));
             for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, out.page_id))
                 holders.add_appearances(resolve_object(doc, annotation));
         });
     }
-    [[maybe_unused]] const Status skipped = guarded([&] { holders.run(); });
+    [[maybe_unused]] const Status skipped = guarded([&] {
+        holders.run();
+        drop_unshown_glyphs(doc, type3);
+    });
 }
 
 void strip_active_content(QPDF& doc, ObjectId catalog) {

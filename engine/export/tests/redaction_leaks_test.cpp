@@ -28,6 +28,7 @@ std::vector<std::string> source_objects() {
         "BT /F1 12 Tf 20 620 Td (" +
         words +
         ") Tj ET\n"
+        "BT /T3 12 Tf 20 600 Td (a) Tj ET\n"
         "BT /F1 12 Tf 20 300 Td (Visible) Tj ET\n";
     const std::string text_form =
         "/Type /XObject /Subtype /Form /BBox [0 0 200 20] "
@@ -40,11 +41,13 @@ std::vector<std::string> source_objects() {
         "18 0 R] /Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmA 10 0 R /FmS 12 0 R >> "
         "/Properties << /P0 << /ActualText (Namedword) >> >> >> >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R "
-        "/Resources << /Font << /F1 9 0 R >> /XObject << /FmS 12 0 R >> >> >>",
+        "/Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmS 12 0 R >> >> >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R "
         "/Resources << /Font << /F1 9 0 R >> >> >>",
         stream_body("", content0),
-        stream_body("", "q 1 0 0 1 20 680 cm /FmS Do Q BT /F1 12 Tf 20 300 Td (Other) Tj ET"),
+        stream_body("",
+                    "q 1 0 0 1 20 680 cm /FmS Do Q BT /F1 12 Tf 20 300 Td (Other) Tj ET "
+                    "BT /T3 12 Tf 20 500 Td (b) Tj ET"),
         stream_body("", "BT /F1 12 Tf 20 700 Td (Leftword alone) Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         stream_body(
@@ -53,8 +56,8 @@ std::vector<std::string> source_objects() {
         stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Nestword) Tj ET"),
         stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Shareword) Tj ET"),
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /a 14 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-        "/LastChar 97 /Widths [5000] /Resources << /Font << /F1 9 0 R >> >> >>",
+        "/CharProcs << /a 14 0 R /b 23 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [5000 5000] /Resources << /Font << /F1 9 0 R >> >> >>",
         stream_body("", "5000 0 d0 BT /F1 800 Tf 0 100 Td (Glyphword) Tj ET"),
         "<< /Type /Annot /Subtype /Text /Rect [20 50 40 70] /Contents (Noteword remark) >>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field1) /Rect [60 50 160 70] /V (Fieldword value) "
@@ -66,6 +69,7 @@ std::vector<std::string> source_objects() {
         "<< /Title (Bookword chapter) /Parent 19 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
         "<< /Title (Infoword report) /Author (Nobody) >>",
         stream_body("/Type /Metadata /Subtype /XML", "<x:xmpmeta><dc:title>Xmpword</dc:title></x:xmpmeta>"),
+        stream_body("", "5000 0 d0 BT /F1 800 Tf 0 100 Td (Keptglyph) Tj ET"),
     };
 }
 
@@ -117,9 +121,11 @@ TEST_P(RedactionLeaks, NoRedactedWordSurvivesAnywhereInTheFile) {
     }
     ASSERT_NE(shown.find("other"), std::string::npos);
     ASSERT_NE(shown.find("shareword"), std::string::npos);  // page 1 still draws the shared form
+    // A glyph that page 1 shows stays in the font the area removed another glyph of.
+    ASSERT_NE(bytes.find("keptglyph"), std::string::npos);
     for (const char* word :
          {"Kernelpha", "Kern", "Ghostword", "Nestword", "Replaceword", "Namedword", "Infoword", "Xmpword",
-          "Bookword", "Noteword", "Fieldword", "Linkword", "Destword", "Leftword"}) {
+          "Bookword", "Noteword", "Fieldword", "Linkword", "Destword", "Leftword", "Glyphword"}) {
         EXPECT_EQ(bytes.find(lower(word)), std::string::npos) << word << " in the file's bytes";
         EXPECT_EQ(bytes.find(utf16_hex(word)), std::string::npos) << word << " in a text string";
         EXPECT_EQ(shown.find(lower(word)), std::string::npos) << word << " read by Poppler";
