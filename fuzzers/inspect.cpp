@@ -1,6 +1,7 @@
 // The hidden-information report, the revision count and page text over any file that opens as a
 // source: none of them fails or throws, the report says what the source holds (its page count, pages
-// with hidden text among them, in order, at least one revision) and reads back as the JSON it wrote.
+// with hidden text among them, in order, at least one revision), stays within a bound of the file's
+// size and reads back as the JSON it wrote.
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::append_json(text, report);
     const auto parsed = json::parse_json_value(text);
     QV_FUZZ_CHECK(parsed.has_value() && parsed->is_object() && parsed->size() == 22);
+    // Each item of the report stands for some bytes of the file; a shared annotation drawn on many
+    // pages is the largest gain, a comment of 300 characters for a reference of a few bytes.
+    QV_FUZZ_CHECK(text.size() <= 128 * size + 65536);
 
     Result<std::unique_ptr<QPDF>> doc = source->open_document();
     QV_FUZZ_CHECK(doc.has_value());

@@ -23,6 +23,9 @@ namespace {
 
 // A form may hold any number of fields; the walk looks at this many nodes and no more.
 constexpr std::size_t kMaxFieldNodes = 5000;
+// A full field name is cut to this many characters: a deep chain of fields would otherwise make a
+// report of the square of its depth.
+constexpr std::size_t kMaxFieldNameChars = 1000;
 // Name trees: nodes deeper than this are not entered, nor any node once this many names are found.
 constexpr int kMaxNameTreeDepth = 16;
 constexpr std::size_t kMaxNameTreeNames = 500;
@@ -236,15 +239,20 @@ void read_fields(Inspection& in, QPDFObjectHandle catalog) {
     std::vector<std::pair<std::string, QPDFObjectHandle>> stack;
     for (const QPDFObjectHandle& field : fields.getArrayAsVector()) stack.emplace_back(std::string(), field);
     std::size_t taken = 0;
+    // A field is its own ancestor only in a damaged file; it is examined once.
+    std::set<ObjectId> seen;
     while (!stack.empty()) {
         const std::pair<std::string, QPDFObjectHandle> entry = std::move(stack.back());
         stack.pop_back();
         if (++taken > kMaxFieldNodes) break;
         const std::string& prefix = entry.first;
         step([&] {
-            QPDFObjectHandle field = resolve_object(in.doc, entry.second);
+            QPDFObjectHandle node = entry.second;
+            if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+            QPDFObjectHandle field = resolve_object(in.doc, node);
             if (!field.isDictionary()) return;
-            const std::string name = joined_name(prefix, object_to_text(field.getKey("/T")));
+            const std::string name =
+                cut_chars(joined_name(prefix, object_to_text(field.getKey("/T"))), kMaxFieldNameChars);
             if (is_name(field.getKey("/FT"), "/Sig") && field.hasKey("/V")) ++in.report.signatures;
             if (field.hasKey("/V")) {
                 QPDFObjectHandle value = resolve_object(in.doc, field.getKey("/V"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "inspect/content_bounds.hpp"
 #include "inspect/page_text.hpp"
 #include "inspect/report.hpp"
@@ -88,6 +89,9 @@ TEST_P(HostileFile, EndsWithASaneAnswer) {
     EXPECT_LE(report.form_fields.size(), 5000u);
     EXPECT_LE(report.embedded_files.size(), 2000u);
     EXPECT_LE(report.javascript.size(), 2000u);
+    std::string json;
+    json::append_json(json, report);
+    EXPECT_LE(json.size(), 65536u) << json.substr(0, 2000);
 
     auto doc = source->open_document();
     ASSERT_TRUE(doc);
@@ -101,6 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(hostile), [](co
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 });
+
+TEST(HostileFile, FieldThatIsItsOwnKidIsListedOnce) {
+    Result<Source> source = load_source({"h", "h.pdf", std::nullopt, test::pdf_file(cycles()), std::nullopt});
+    ASSERT_TRUE(source);
+    const InspectionReport report = build_inspection_report(*source);
+    ASSERT_EQ(report.form_fields.size(), 1u);
+    EXPECT_EQ(report.form_fields[0].first, "f");
+}
 
 TEST(HostileFile, InvisibleTextAsDeepAsTheWalkGoesIsFound) {
     // Past the walk's depth the text is not looked for; within it, it is.
