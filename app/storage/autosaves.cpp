@@ -27,7 +27,9 @@ std::vector<std::string> names_of_work(const fs::path& path) {
     std::vector<std::string> names;
     const auto bytes = read_whole_file(path);
     if (!bytes) return names;
-    const auto manifest = read_project_manifest(*bytes);
+    const auto text = read_project_manifest(*bytes);
+    if (!text) return names;
+    const auto manifest = json::parse_json_value(text->text);
     if (!manifest || !manifest->is_object()) return names;
     if (const auto annex = manifest->find("annex"); annex != manifest->end() && annex->is_object()) {
         add_name(names, *annex);

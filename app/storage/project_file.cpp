@@ -15,7 +15,10 @@ constexpr std::string_view asset_prefix = "assets/";
 
 // What a project may inflate to. The sources and assets are stored, so they take no more than the
 // file itself; these bound what a deflated entry may claim, a JSON entry or one of another writer.
-constexpr std::uint64_t max_json_entry = std::uint64_t{256} << 20;
+// The interface's manifest of a project of thousands of pages, with their objects and ink, stays
+// within a few MiB; the list of sources holds some 300 bytes for each.
+constexpr std::uint64_t max_manifest_size = std::uint64_t{64} << 20;
+constexpr std::uint64_t max_source_list_size = std::uint64_t{4} << 20;
 constexpr std::uint64_t max_inflated_total = std::uint64_t{1} << 30;
 // A project is read whole, as its sources were held while they were open; a save refuses a project
 // larger than a load would read, rather than write one that cannot be opened again.
@@ -71,6 +74,9 @@ Result<ArchivePlan> plan_archive(const ProjectParts& parts, const SourceRegistry
     ArchivePlan plan;
     // A parsed value always renders: it holds no non-finite number and no ill-formed text.
     plan.manifest = json::to_pretty_json(parts.manifest);
+    if (plan.manifest.size() > max_manifest_size)
+        return fail(EngineError::project("the manifest would take " + std::to_string(plan.manifest.size()) +
+                                         " bytes, more than a project may hold"));
     std::vector<SourceMeta> metas;
     for (const std::string& id : parts.source_ids) {
         SourceHandle source = QV_TRY(source_registry_get(registry, id));
@@ -133,17 +139,19 @@ Status check_entry_names(const ZipReader& zip) {
     return {};
 }
 
-Result<json::Value> read_manifest(EntryReader& reader) {
+// Kept as text: the back-end never looks inside, and a tree of its small values would take many
+// times the text's size.
+Result<json::RawJson> read_manifest(EntryReader& reader) {
     const ZipEntry* entry = reader.zip().find(manifest_entry);
     if (entry == nullptr) return fail(EngineError::project("manifest.json missing"));
-    const Bytes bytes = QV_TRY(reader.read(*entry, max_json_entry));
+    const Bytes bytes = QV_TRY(reader.read(*entry, max_manifest_size));
     const std::string_view text = as_chars(bytes);
     // The parser would take a byte-order mark for whitespace; JSON has none.
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail(EngineError::project("manifest.json begins with a byte-order mark"));
-    auto manifest = json::parse_json_value(text);
+    auto manifest = json::compact_json_text(text);
     if (!manifest) return fail(EngineError::project(json::json_error_text(manifest.error())));
-    return std::move(*manifest);
+    return json::RawJson{std::move(*manifest)};
 }
 
 // A project written without sources may lack the list; one that has it must be able to read it,
@@ -151,7 +159,7 @@ Result<json::Value> read_manifest(EntryReader& reader) {
 Result<std::vector<SourceMeta>> read_source_list(EntryReader& reader) {
     const ZipEntry* entry = reader.zip().find(source_list_entry);
     if (entry == nullptr) return std::vector<SourceMeta>{};
-    const Bytes bytes = QV_TRY(reader.read(*entry, max_json_entry));
+    const Bytes bytes = QV_TRY(reader.read(*entry, max_source_list_size));
     auto metas = deserialize_source_meta(as_chars(bytes));
     if (!metas) return fail(EngineError::project(json::json_error_text(metas.error())));
     return std::move(*metas);
@@ -206,7 +214,7 @@ Result<ProjectFile> read_project(ByteView archive) {
     return project;
 }
 
-Result<json::Value> read_project_manifest(ByteView archive) {
+Result<json::RawJson> read_project_manifest(ByteView archive) {
     const ZipReader zip = QV_TRY(ZipReader::open(archive));
     QV_TRY(check_entry_names(zip));
     EntryReader reader(zip, archive.size());

@@ -43,7 +43,7 @@ Status save_project_file(const std::filesystem::path& target, const ProjectParts
 
 // A project read and checked, nothing registered yet.
 struct ProjectFile {
-    json::Value manifest;
+    json::RawJson manifest;       // checked, in the compact form
     std::vector<Source> sources;  // in the order of "sources.json", their infos restored from it
     std::vector<std::pair<std::string, Bytes>> assets;  // in the order of the central directory
 };
@@ -56,10 +56,10 @@ struct ProjectFile {
 Result<ProjectFile> read_project(ByteView archive);
 
 // The manifest alone, with read_project's checks of the archive and of that entry.
-Result<json::Value> read_project_manifest(ByteView archive);
+Result<json::RawJson> read_project_manifest(ByteView archive);
 
 struct LoadedProject {
-    json::Value manifest;
+    json::RawJson manifest;
     std::vector<SourceInfo> sources;
     std::vector<std::string> asset_ids;
 };

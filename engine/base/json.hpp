@@ -85,6 +85,8 @@ class Writer {
     void number(double value);
     void string(std::string_view text);
     void value(const Value& value);
+    // A whole value already in the compact form.
+    void raw(std::string_view json);
 
     void begin_object();
     void key(std::string_view name);
@@ -155,6 +157,18 @@ std::string to_pretty_json(const T& value) {
 
 // A free value parsed from text; a key written twice keeps its last value.
 Read<Value> parse_json_value(std::string_view text);
+
+// The text checked as parse_json_value checks it (one value, blanks around it, 128 levels) and
+// written again in the compact form, without a tree: what it takes in memory is the text's size,
+// where a tree of small values takes many times that. Members keep their order, a repeated key
+// stays repeated (a reader keeps the last, as parse_json_value does), numbers are written as the
+// writer writes them.
+Read<std::string> compact_json_text(std::string_view text);
+
+// A value kept as its compact JSON text and written as it stands.
+struct RawJson {
+    std::string text = "null";
+};
 
 namespace detail {
 
@@ -343,6 +357,12 @@ template <>
 struct Codec<Value> {
     static Read<Value> read(const Value& value) { return value; }
     static void write(Writer& writer, const Value& value) { writer.value(value); }
+};
+
+template <>
+struct Codec<RawJson> {
+    static Read<RawJson> read(const Value& value) { return RawJson{to_json(value)}; }
+    static void write(Writer& writer, const RawJson& value) { writer.raw(value.text); }
 };
 
 }  // namespace qv::json

@@ -251,6 +251,76 @@ class Locator : public nlohmann::json_sax<Value> {
     std::vector<Container> containers_;
 };
 
+// Writes each value as the parser meets it, so no tree is built.
+class Compactor : public nlohmann::json_sax<Value> {
+  public:
+    Compactor(std::string_view text, std::string& out) : text_(text), writer_(out) {}
+
+    bool null() override {
+        return wrote([&] { writer_.null(); });
+    }
+    bool boolean(bool value) override {
+        return wrote([&] { writer_.boolean(value); });
+    }
+    bool number_integer(number_integer_t value) override {
+        return wrote([&] { writer_.number(std::int64_t{value}); });
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        return wrote([&] { writer_.number(std::uint64_t{value}); });
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        return wrote([&] { writer_.number(value); });
+    }
+    bool string(string_t& value) override {
+        return wrote([&] { writer_.string(value); });
+    }
+    bool binary(binary_t&) override { return false; }  // JSON text holds none
+
+    bool start_object(std::size_t) override { return open(&Writer::begin_object); }
+    bool start_array(std::size_t) override { return open(&Writer::begin_array); }
+    bool end_object() override { return close(&Writer::end_object); }
+    bool end_array() override { return close(&Writer::end_array); }
+    bool key(string_t& name) override {
+        return wrote([&] { writer_.key(name); });
+    }
+
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
+        error = error_at(syntax_message(ex.what()), text_, position);
+        return false;
+    }
+
+    std::size_t taken = 0;
+    std::optional<JsonError> error;
+
+  private:
+    template <typename F>
+    static bool wrote(F write) {
+        write();
+        return true;
+    }
+
+    bool open(void (Writer::*begin)()) {
+        if (depth_ >= max_depth) {
+            error = error_at("recursion limit exceeded", text_, taken);
+            return false;
+        }
+        ++depth_;
+        (writer_.*begin)();
+        return true;
+    }
+
+    bool close(void (Writer::*end)()) {
+        --depth_;
+        (writer_.*end)();
+        return true;
+    }
+
+    std::string_view text_;
+    Writer writer_;
+    std::size_t depth_ = 0;
+};
+
 thread_local const detail::RepeatedKeys* current_keys = nullptr;
 
 }  // namespace
@@ -308,6 +378,21 @@ void locate(JsonError& error, std::string_view text) {
 }
 
 }  // namespace detail
+
+Read<std::string> compact_json_text(std::string_view text) {
+    std::string out;
+    Compactor compactor(text, out);
+    try {
+        run_parser(text, compactor, compactor.taken);
+    } catch (const std::exception& ex) {
+        return std::unexpected(error_at(syntax_message(ex.what()), text, compactor.taken));
+    }
+    if (compactor.error) return std::unexpected(std::move(*compactor.error));
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected(error_at(
+            "syntax error while parsing value - unexpected NUL; expected end of input", text, nul + 1));
+    return out;
+}
 
 Read<Value> parse_json_value(std::string_view text) {
     auto parsed = detail::parse_text(text);

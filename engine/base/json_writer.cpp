@@ -163,6 +163,11 @@ void Writer::string(std::string_view text) {
     append_escaped(out_, text);
 }
 
+void Writer::raw(std::string_view json) {
+    before_value();
+    out_ += json;
+}
+
 void Writer::key(std::string_view name) {
     before_value();
     append_escaped(out_, name);

@@ -67,7 +67,7 @@ for i in zipfile.ZipFile(path).infolist():
     SourceRegistry reopened;
     AssetStore restored;
     const LoadedProject loaded = load_project_file(project, reopened, restored).value();
-    EXPECT_EQ(loaded.manifest, manifest);
+    EXPECT_EQ(json::parse_json_value(loaded.manifest.text).value(), manifest);
     ASSERT_EQ(loaded.sources.size(), 2u);
     EXPECT_EQ(loaded.sources[0].path, "/cases/a.pdf");
     EXPECT_EQ(loaded.sources[0].pages.size(), 1u);
@@ -101,7 +101,7 @@ print(z.namelist(), z.read('sources.json').decode(), z.read('manifest.json').dec
               "['manifest.json', 'sources.json'] [] 7 None\n");
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"brief", "brief.py"}));
     const LoadedProject loaded = load_project_file(project, registry, store).value();
-    EXPECT_EQ(loaded.manifest, json::Value(7));
+    EXPECT_EQ(loaded.manifest.text, "7");
     EXPECT_TRUE(loaded.sources.empty());
     EXPECT_TRUE(loaded.asset_ids.empty());
 }
@@ -215,6 +215,14 @@ TEST(ProjectFile, ABadProjectGetsAClearErrorAndChangesNothingThatIsOpen) {
         {"more data than declared",
          archive_of("[('manifest.json', b' ' * 4096 + b'{}', 8)]", declare_size("manifest.json", "16")),
          EngineError::io("manifest.json: the data goes on past its declared size")},
+        // 254 KB that inflated to 250 MB of JSON took 4.4 GB to read as a tree.
+        {"a manifest larger than a project needs",
+         archive_of("[('manifest.json', b'[]', 8)]", declare_size("manifest.json", "(64 << 20) + 1")),
+         EngineError::project("manifest.json would inflate to 67108865 bytes, more than a project holds")},
+        {"a source list larger than a project needs",
+         archive_of("[" + good_manifest + ", ('sources.json', b'[]', 8)]",
+                    declare_size("sources.json", "(4 << 20) + 1")),
+         EngineError::project("sources.json would inflate to 4194305 bytes, more than a project holds")},
         {"no manifest", archive_of("[('sources.json', b'[]', 8)]"),
          EngineError::project("manifest.json missing")},
         {"a manifest with a byte-order mark", archive_of("[('manifest.json', b'\\xef\\xbb\\xbf{}', 8)]"),
@@ -272,7 +280,7 @@ TEST(ProjectFile, AProjectOfAnotherWriterLoadsWhatItCan) {
     SourceRegistry registry;
     AssetStore store;
     const LoadedProject loaded = load_project_file(project, registry, store).value();
-    EXPECT_EQ(json::to_json(loaded.manifest), R"([1,{"a":1,"b":2}])");
+    EXPECT_EQ(json::to_json(loaded.manifest), R"([1,{"b":2,"a":1}])") << "compacted, in its own order";
     EXPECT_TRUE(loaded.sources.empty()) << "a project without a source list has no sources";
     EXPECT_EQ(loaded.asset_ids, (std::vector<std::string>{"x", "z"}));
     EXPECT_EQ(*asset_store_get(store, "x").value(), to_bytes("x"));

@@ -204,6 +204,26 @@ TEST(JsonText, RefusesDeepNesting) {
     EXPECT_EQ(deep.error().message, "recursion limit exceeded");
 }
 
+// A text kept as text (a project's manifest) is checked as a parsed one is, without the tree.
+TEST(JsonText, CompactsATextAsItChecksIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" {\n  \"b\": [1, 2.5e0, -3, 18446744073709551615, true, null],\n  \"a\": \"\u05e9\\n\"\n}\n",
+         R"({"b":[1,2.5,-3,18446744073709551615,true,null],"a":"ש\n"})"},
+        {R"({"k":1,"k":2})", R"({"k":1,"k":2})"},
+        {"7", "7"},
+        {"1e2", "100.0"},
+    };
+    for (const auto& [text, compact] : cases) {
+        EXPECT_EQ(json::compact_json_text(text), compact) << text;
+        EXPECT_EQ(json::parse_json_value(json::compact_json_text(text).value()),
+                  json::parse_json_value(text));
+    }
+    for (const std::string& bad :
+         std::initializer_list<std::string>{"{} x", "[1,", "", std::string(129, '[') + std::string(129, ']'),
+                                            std::string("[1]\0 x", 6), "\"\xff\""})
+        EXPECT_EQ(json::compact_json_text(bad).error(), json::parse_json_value(bad).error()) << bad;
+}
+
 TEST(JsonWriter, WritesRecordsCompactlyInDeclaredOrder) {
     Row row;
     row.title = "q\"\\\n\x01\x1f/\x7f א";
