@@ -29,6 +29,8 @@ constexpr std::size_t kMaxFieldNameChars = 1000;
 // Name trees: nodes deeper than this are not entered, nor any node once this many names are found.
 constexpr int kMaxNameTreeDepth = 16;
 constexpr std::size_t kMaxNameTreeNames = 500;
+// Metadata that decodes to more than this is shown empty rather than held whole.
+constexpr std::size_t kMaxMetadataBytes = std::size_t{64} << 20;
 
 // Runs one step of the report; qpdf throws on damaged objects, which end only the step that met them.
 template <typename F>
@@ -166,7 +168,7 @@ void read_info(Inspection& in) {
 void read_metadata(Inspection& in, QPDFObjectHandle catalog) {
     QPDFObjectHandle metadata = resolve_object(in.doc, catalog.getKey("/Metadata"));
     if (!metadata.isStream()) return;
-    Result<Bytes> data = decode_stream_data(metadata, std::size_t{4} << 20);
+    Result<Bytes> data = decode_stream_data(metadata, kMaxMetadataBytes);
     const std::string text = data ? valid_utf8(as_chars(*data)) : std::string();
     in.report.xmp = cut_chars(text, kMaxXmpChars);
 }

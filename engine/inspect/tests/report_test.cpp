@@ -48,6 +48,12 @@ std::string report_json(const Bytes& bytes) {
     return out;
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct Finding {
     const char* what;
     FileSpec file;
@@ -124,6 +130,10 @@ const Finding findings[] = {
       .trailer = "/Info 5 0 R"},
      {R"("info":[["Pages","3"],["Title","Contract"]])", R"("comments":["p.1: call me"])",
       R"("warnings":["comments","metadata"])"}},
+    {"long comment cut by characters, not bytes",
+     {.page = "/Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /Contents <FEFF" +
+              repeated("05D0", 400) + "> >>]"},
+     {R"("comments":["p.1: )" + repeated("\u05D0", 300) + R"("])"}},
     {"XMP metadata",
      {.catalog = "/Metadata 5 0 R",
       .more = {test::stream_body("/Type /Metadata /Subtype /XML", "<x:xmpmeta>who</x:xmpmeta>")}},
