@@ -88,8 +88,20 @@ std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation
                 QPDFObjectHandle name = operation.operands[0];
                 if (!name.isName() || !fonts.isDictionary()) continue;
                 QPDFObjectHandle entry = fonts.getKey(name.getName());
-                if (entry.isIndirect() && is_type3(resolve_object(doc, entry)))
-                    shown = &type3.codes[entry.getObjGen()];
+                QPDFObjectHandle font = resolve_object(doc, entry);
+                if (!entry.isIndirect() || !is_type3(font)) continue;
+                shown = &type3.codes[entry.getObjGen()];
+                // Glyphs of a font without resources of its own draw with these resources.
+                if (font.hasKey("/Resources") || !visited.insert(entry.getObjGen()).second) continue;
+                QPDFObjectHandle procedures = resolve_object(doc, font.getKey("/CharProcs"));
+                if (!procedures.isDictionary()) continue;
+                for (const auto& [glyph, procedure] : procedures.getDictAsMap()) {
+                    QPDFObjectHandle stream = resolve_object(doc, procedure);
+                    if (!stream.isStream()) continue;
+                    std::optional<std::vector<Operation>> inner = content_operations(stream);
+                    if (!inner) return std::nullopt;
+                    work.push_back(std::move(*inner));
+                }
                 continue;
             }
             if (operation.op == Operator::ShowText || operation.op == Operator::ShowTextAdjusted ||

@@ -18,11 +18,12 @@ using test::stream_body;
 // has resources of its own that list Im2 but draws nothing. Page 1 draws only Im1. So Im2 is drawn by
 // nothing: the drawing of it was removed. Page 0 carries a link whose URI action chains a script, a
 // link with a script action by reference, a widget with automatic actions and an attached file.
+// Page 1 also shows a glyph of a Type 3 font without resources, which sets G3 from the page's.
 std::vector<std::string> source_objects() {
     const std::string shared =
         "<< /XObject << /Im1 8 0 R /Im2 9 0 R /Fm1 10 0 R /Fm2 11 0 R >> "
-        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-        "/ExtGState << /G1 << /CA 1 >> /G2 << /CA 0.5 >> >> >>";
+        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 19 0 R >> "
+        "/ExtGState << /G1 << /CA 1 >> /G2 << /CA 0.5 >> /G3 << /CA 0.25 >> >> >>";
     const std::string image =
         "/Type /XObject /Subtype /Image /Width 7 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8";
@@ -35,7 +36,7 @@ std::vector<std::string> source_objects() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 7 0 R >>",
         shared,
         stream_body("", "q 7 0 0 1 0 0 cm /Im1 Do Q /Fm1 Do /Fm2 Do"),
-        stream_body("", "q 7 0 0 1 0 0 cm /Im1 Do Q"),
+        stream_body("", "q 7 0 0 1 0 0 cm /Im1 Do Q BT /T3 1 Tf (a) Tj ET"),
         stream_body(image + " /Metadata 16 0 R", "Im1Data"),
         stream_body(image, "Im2Data"),
         stream_body("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/G1 gs"),
@@ -50,6 +51,10 @@ std::vector<std::string> source_objects() {
         stream_body("/Type /Metadata /Subtype /XML", "XmpOfTheImage"),
         "<< /S /JavaScript /JS (app.alert\\(3\\)) >>",
         stream_body("/Type /EmbeddedFile", "AttachedBytes"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << /a 20 0 "
+        "R >> "
+        "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>",
+        stream_body("", "1 0 d0 /G3 gs 0 0 1 1 re f"),
     };
 }
 
@@ -73,7 +78,9 @@ TEST_F(RedactionHardening, WhatOnlyRemovedDrawingUsedAndActiveContentAreGone) {
     // Listed by a form's own resources, drawn by nothing.
     EXPECT_EQ(file.find("Im2Data"), std::string::npos);
     EXPECT_EQ(file.find("/G2"), std::string::npos);
-    EXPECT_NE(file.find("/G1"), std::string::npos);         // used inside the form that has no resources
+    // Entries of a resource dictionary, not the content that names them.
+    EXPECT_NE(file.find("/G1 <<"), std::string::npos);      // used inside the form that has no resources
+    EXPECT_NE(file.find("/G3 <<"), std::string::npos);      // and by a glyph of a font without resources
     EXPECT_NE(file.find("/Helvetica"), std::string::npos);  // fonts stay, named or not
     EXPECT_NE(file.find("http://kept.example"), std::string::npos);
     for (const char* gone : {"app.alert", "/JavaScript", "/AA", "AttachedBytes", "XmpOfTheImage"})
