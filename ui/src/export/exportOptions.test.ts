@@ -13,15 +13,26 @@ import {
 const FOUR = { metadata: true, javascript: true, embeddedFiles: true, comments: true };
 
 describe("initialExportOptions", () => {
-  it("gives a redacted document the four flags it needs and nothing more by itself", () => {
-    const opts = initialExportOptions({}, undefined, true);
-    expect(opts.sanitize).toEqual({ ...FOUR, forms: false, links: false });
-  });
+  it.each([
+    ["nothing remembered or preset", {}, undefined],
+    ["links remembered, forms preset", { sanitize: { links: true } }, { sanitize: { forms: true } }],
+    [
+      "all off remembered and preset",
+      { sanitize: { metadata: false, comments: false } },
+      { sanitize: { javascript: false } },
+    ],
+  ])(
+    "gives a redacted document its own sanitize set whatever came before (%s)",
+    (_case, remembered, preset) => {
+      const opts = initialExportOptions(remembered, preset, true);
+      expect(opts.sanitize).toEqual({ ...FOUR, forms: false, links: false });
+    },
+  );
 
-  it("keeps the flags a preset or the last export turned on, also with redactions", () => {
-    const remembered = { sanitize: { links: true } };
-    const opts = initialExportOptions(remembered, { sanitize: { forms: true } }, true);
-    expect(opts.sanitize).toEqual({ ...FOUR, forms: true, links: true });
+  it("keeps the other remembered and preset options of a redacted document", () => {
+    const opts = initialExportOptions({ grayscale: true, sanitize: { links: true } }, { pdfa: true }, true);
+    expect(opts.grayscale).toBe(true);
+    expect(opts.pdfa).toBe(true);
   });
 
   it("overlays remembered options and then the preset, without redactions", () => {

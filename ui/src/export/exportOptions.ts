@@ -26,13 +26,18 @@ export const EXPORT_DEFAULTS: Readonly<ExportOptions> = Object.freeze<ExportOpti
 
 export type ExportPreset = Partial<Omit<ExportOptions, "sanitize">> & { sanitize?: Partial<SanitizeOptions> };
 
-/** Redacted documents always lose these on export, whatever else was chosen. */
-const REDACTION_SANITIZE: Partial<SanitizeOptions> = {
+/**
+ * A redacted document starts from these, whatever was remembered or preset: the hidden places a
+ * redacted word can survive are removed, while forms and links stay until the user drops them.
+ */
+const REDACTION_SANITIZE: Readonly<SanitizeOptions> = Object.freeze({
   metadata: true,
   javascript: true,
   embeddedFiles: true,
   comments: true,
-};
+  forms: false,
+  links: false,
+});
 
 export interface DocFacts {
   hasRedactions: boolean;
@@ -60,8 +65,7 @@ export function documentFacts(model: DocumentModel, sources: Readonly<Record<str
 
 /**
  * Defaults, overlaid by the remembered options, overlaid by the preset, member by member; the
- * sanitize flags flag by flag. A redacted document adds the four flags it always needs to those
- * and drops none of the others.
+ * sanitize flags flag by flag. A redacted document takes its own sanitize set as a whole instead.
  */
 export function initialExportOptions(
   remembered: Readonly<Record<string, unknown>>,
@@ -70,12 +74,9 @@ export function initialExportOptions(
 ): ExportOptions {
   const base = { ...EXPORT_DEFAULTS, ...(remembered as Partial<ExportOptions>), ...preset } as ExportOptions;
   const rememberedSanitize = (remembered.sanitize ?? {}) as Partial<SanitizeOptions>;
-  const sanitize: SanitizeOptions = {
-    ...EXPORT_DEFAULTS.sanitize,
-    ...rememberedSanitize,
-    ...preset?.sanitize,
-    ...(hasRedactions ? REDACTION_SANITIZE : {}),
-  };
+  const sanitize: SanitizeOptions = hasRedactions
+    ? { ...REDACTION_SANITIZE }
+    : { ...EXPORT_DEFAULTS.sanitize, ...rememberedSanitize, ...preset?.sanitize };
   return {
     ...base,
     sanitize,
