@@ -6,7 +6,7 @@ import subprocess
 import time
 
 import gestures
-from harness import JourneySkipped, Program, check, export_through_dialog, wait_for, write_pdf
+from harness import Program, check, export_through_dialog, wait_for, write_pdf
 
 PAGE_DRAWN = """
     const canvas = document.querySelector('.page-wrap[data-page-index="0"] canvas');
@@ -339,9 +339,7 @@ def existing_text_is_edited(desktop):
         offered = program.js("""const b = [...document.querySelectorAll('.toolbar button')]
             .find(b => (b.getAttribute('aria-label') || '').startsWith('עריכת טקסט קיים'));
             return b ? [!b.disabled, b.getAttribute('aria-label')] : null""")
-        check(offered is not None, "the toolbar has no button to edit existing text")
-        if not offered[0]:
-            raise JourneySkipped(f"the window does not offer it yet: {offered[1]}")
+        check(offered is not None and offered[0], f"the toolbar offers no editing of existing text: {offered}")
         gestures.click(program, '.toolbar button[aria-label="עריכת טקסט קיים"]')
         # The line sits at 72 points from the left with its baseline 142 points from the top.
         page.click(100, 130)

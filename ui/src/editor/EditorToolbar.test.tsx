@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
+import { EXPORT_NOT_YET } from "../shell/features";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
@@ -105,13 +106,27 @@ describe("the toolbar's page and tool buttons", () => {
     expect(screen.getByLabelText("Hand").getAttribute("aria-pressed")).toBe("true");
   });
 
+  it.each([
+    ["Redact area", "redact"],
+    ["Redact text", "redactText"],
+    ["Edit existing text", "editText"],
+  ])("offers %s, whose work the export writes", (label, tool) => {
+    render(<EditorToolbar docId="d1" />);
+    const button = screen.getByLabelText(label) as HTMLButtonElement;
+    expect(button.disabled).toBe(false);
+    fireEvent.click(button);
+    expect(viewStore.get("d1").tool).toBe(tool);
+  });
+
   it("offers no tool whose work the export cannot write yet, saying why", () => {
+    const was = EXPORT_NOT_YET.redaction;
+    EXPORT_NOT_YET.redaction = true;
+    onTestFinished(() => {
+      EXPORT_NOT_YET.redaction = was;
+    });
     render(<EditorToolbar docId="d1" />);
     const redact = screen.getByLabelText(/^Redact area \(not available yet: exporting redaction/);
     expect((redact as HTMLButtonElement).disabled).toBe(true);
-    expect(
-      (screen.getByLabelText(/^Edit existing text \(not available yet/) as HTMLButtonElement).disabled,
-    ).toBe(true);
     expect((screen.getByLabelText("Rectangle") as HTMLButtonElement).disabled).toBe(false);
   });
 

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { emitEvent, setTransport } from "../bridge";
 import type { ExportResult } from "../shell/api";
 import { EXPORT_NOT_YET } from "../shell/features";
@@ -173,6 +173,12 @@ describe("the export dialog", () => {
   });
 
   it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
+    // Every feature is exported today; one is held back here to see that a refusal still works.
+    const was = EXPORT_NOT_YET.removeOutsideCrop;
+    EXPORT_NOT_YET.removeOutsideCrop = true;
+    onTestFinished(() => {
+      EXPORT_NOT_YET.removeOutsideCrop = was;
+    });
     const cut = page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } });
     const docId = addDoc("Contract", [cut, page(1), page(2)]);
     render(<ModalHost />);
@@ -198,21 +204,14 @@ describe("the export dialog", () => {
   });
 
   it.each([
-    [
-      "edited text",
-      [page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
-      "edited text",
-    ],
-    [
-      "a crop that removes",
-      [page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
-      "outside a crop",
-    ],
-  ])("names %s as not possible yet", (_case, pages, text) => {
-    const docId = addDoc("Contract", pages as PageModel[]);
-    render(<ModalHost />);
-    act(() => void openExportDialog(docId));
-    expect(screen.getByRole("alert").textContent).toContain(text);
+    ["edited text", page(0, [{ id: "c", type: "redaction", x: 0, y: 0, w: 9, h: 9, textOnly: true }])],
+    ["a crop that removes", page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } })],
+    ["a redaction area", page(0, [{ id: "r", type: "redaction", x: 0, y: 0, w: 9, h: 9 }])],
+  ])("exports %s without refusing it", async (_case, withIt) => {
+    const docId = addDoc("Contract", [withIt]);
+    await openAndConfirm(docId, () => expect(document.querySelector(".export-limits")).toBeNull());
+    expect(calls.some((c) => c.name === "dialog:save")).toBe(true);
+    expect(exported().doc.pages[0]).toEqual(withIt);
   });
 });
 
@@ -321,13 +320,6 @@ describe("openExportDialog", () => {
 });
 
 describe("the redaction re-check", () => {
-  // Ready for the day redaction joins the export; until then the dialog refuses it.
-  beforeEach(() => {
-    EXPORT_NOT_YET.redaction = false;
-    return () => {
-      EXPORT_NOT_YET.redaction = true;
-    };
-  });
   const redaction = { id: "r", type: "redaction", x: 100, y: 100, w: 200, h: 20 };
   const secret = { str: "Account 1234", transform: [10, 0, 0, 10, 120, 792 - 115], width: 60 };
 

@@ -34,9 +34,9 @@ export const EXPORT_NOT_YET: Record<ExportLimit, boolean> = {
   strongCompression: false,
   pdfa: false,
   searchableText: false,
-  removeOutsideCrop: true,
-  redaction: true,
-  editedText: true,
+  removeOutsideCrop: false,
+  redaction: false,
+  editedText: false,
   pageObjects: false,
   decorations: false,
 };
