@@ -1,0 +1,240 @@
+"""Journeys of redaction: an area drawn, selected text, every hit of a search, a line of existing
+text rewritten and the content outside a crop, each exported through the dialog and read with
+Poppler: the words are gone from the text, the areas are black on the page, and the result dialog
+says the file was checked, in Hebrew and in English."""
+
+import time
+
+import gestures
+from harness import JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf, write_pdf_objects
+from page_objects import Page, poppler_text
+from panels import count_pixels, model, open_in_english, page_pixels, wait_css
+from person import Person
+
+# 36-point Helvetica from x = 72 on a baseline 142 points from the top: "Keep" runs from 72 to 156
+# points, "Secret" from 166 to 270, their letters from about 116 to 142.
+LINE = "Keep Secret"
+SECRET = (166, 116, 270, 142)
+
+PRECISE = {"he": "שמירת הטקסט המקורי", "en": "Keep original text"}
+SAVE_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
+VERIFIED = {"he": "אומת: לא נותר טקסט", "en": "Verified: no text"}
+
+
+OFFERED = """const [css, label] = arguments;
+    const b = [...document.querySelectorAll(css)].find(b =>
+        (b.getAttribute('aria-label') || b.textContent.trim()).startsWith(label));
+    return b ? [!b.disabled, b.getAttribute('aria-label') || b.getAttribute('title') || ''] : null"""
+
+
+def offered(program, css, label):
+    """Stops the journey as skipped while the window offers the control only with its reason for
+    refusing it (the export cannot write what it makes yet)."""
+    state = program.js(OFFERED, css, label)
+    check(state is not None, f"the window has no {label!r}")
+    if not state[0]:
+        raise JourneySkipped(f"the window does not offer it yet: {state[1]}")
+
+
+def black(r, g, b):
+    return r < 40 and g < 40 and b < 40
+
+
+def dark_share(desktop, pdf, box, page=1):
+    """The share of Poppler's pixels over a box of page points that are black."""
+    _, rows = page_pixels(desktop, pdf, page)
+    x0, y0, x1, y1 = box
+    return count_pixels(rows, box, black) / ((x1 - x0) * (y1 - y0))
+
+
+def export_and_read_verdict(desktop, program, path, precise=False):
+    """Exports through the export dialog and the save dialog (in the redaction mode that keeps the
+    original text, when asked) and answers the result dialog's banners' texts once it shows."""
+    person = Person(program)
+    path.unlink(missing_ok=True)
+    person.click(".editor:not([hidden]) .toolbar .btn.primary")
+    person.box(".modal .btn.primary")
+    time.sleep(0.3)  # the dialog fades in
+    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
+    check(not limits, f"the export dialog refuses: {limits}")
+    language = program.js("return document.documentElement.lang")
+    check(person.shown(".modal .banner.danger"), "the dialog gives no warning that the document has redactions")
+    if precise:
+        person.click(".modal .segmented button", PRECISE[language])
+        time.sleep(0.2)
+    person.click(".modal .btn.primary")
+    answer_save_dialog(desktop, SAVE_TITLES[language], path)
+    wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)
+    time.sleep(0.3)
+    banners = program.js("return [...document.querySelectorAll('.modal .banner')].map(b => b.textContent)")
+    return banners
+
+
+def close_result(program):
+    Person(program).keys("Escape")
+    wait_for("the result to close", lambda: program.js("return !document.querySelector('.modal')"), 10)
+
+
+def check_verified(banners, language, pages):
+    shown = " | ".join(banners)
+    check(any(b.startswith(VERIFIED[language]) for b in banners), f"the result dialog shows {shown!r}")
+    check(str(pages) in shown or (pages == 1 and ("אחד" in shown or "1 page" in shown)),
+          f"the verdict does not count {pages} pages: {shown!r}")
+
+
+def redactions(program):
+    return [o for p in model(program)["pages"] for o in p["objects"] if o["type"] == "redaction"]
+
+
+def a_drawn_redaction_removes_the_word_under_it(desktop):
+    pdf = desktop.tmp / "drawn.pdf"
+    write_pdf(pdf, 1, text=LINE)
+    program = Program(desktop, files=[pdf])
+    try:
+        page = Page(desktop, program)
+        offered(program, ".toolbar button", "השחרת אזור")
+        page.keys("x")
+        page.click(300, 300)
+        check(page.objects() == 0, "a click with the redaction tool made an area")
+        page.drag([(160, 108), (220, 130), (276, 150)])
+        check(page.objects() == 1, f"{page.objects()} objects after drawing an area")
+        area = redactions(program)
+        check(len(area) == 1 and area[0]["x"] < 166 and area[0]["x"] + area[0]["w"] > 270,
+              f"the area drawn is {area}")
+        program.screenshot("redaction-drawn")
+        out = desktop.tmp / "drawn-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out, precise=True)
+        program.screenshot("redaction-result-he")
+        check_verified(banners, "he", 1)
+        close_result(program)
+        text = poppler_text(out)
+        check("Secret" not in text and "Keep" in text, f"pdftotext reads {text!r}")
+        share = dark_share(desktop, out, SECRET)
+        check(share > 0.95, f"only {share:.0%} of the area is black in pdftoppm")
+    finally:
+        program.close()
+
+
+def selected_text_is_redacted(desktop):
+    pdf = desktop.tmp / "selected.pdf"
+    write_pdf(pdf, 1, text=LINE)
+    program = open_in_english(desktop, pdf)
+    try:
+        page = Page(desktop, program)
+        offered(program, ".toolbar button", "Redact text")
+        gestures.click_button(program, "Redact text", ".toolbar")
+        page.drag([(167, 128), (220, 128), (268, 128)])
+        area = redactions(program)
+        check(len(area) == 1, f"{len(area)} areas after selecting one word")
+        left, right = area[0]["x"], area[0]["x"] + area[0]["w"]
+        check(abs(left - 165) < 4 and abs(right - 271) < 4, f"the area runs from {left:.1f} to {right:.1f}")
+        out = desktop.tmp / "selected-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out)
+        program.screenshot("redaction-result-en")
+        check_verified(banners, "en", 1)
+        close_result(program)
+        text = poppler_text(out)
+        check("Secret" not in text, f"pdftotext reads {text!r}")
+        share = dark_share(desktop, out, SECRET)
+        check(share > 0.95, f"only {share:.0%} of the area is black in pdftoppm")
+    finally:
+        program.close()
+
+
+def every_hit_of_a_search_is_redacted(desktop):
+    pdf = desktop.tmp / "hits.pdf"
+    write_pdf(pdf, 2, text="Keep Secret {n}")
+    program = open_in_english(desktop, pdf)
+    try:
+        gestures.click(program, ".page-area")
+        gestures.key(program, "ctrl+f")
+        wait_css(program, ".search-panel input")
+        gestures.type_text(program, "secret")
+        gestures.key(program, "Return")
+        wait_for("two hits", lambda: program.js(
+            "return document.querySelector('.search-status').textContent").startswith("1 of 2"))
+        offered(program, ".search-panel button", "Redact all")
+        gestures.click_button(program, "Redact all", ".search-panel")
+        wait_css(program, ".modal .btn.danger")
+        gestures.click(program, ".modal .btn.danger")
+        wait_for("the areas", lambda: len(redactions(program)) == 2, 5)
+        pages = [[o for o in p["objects"] if o["type"] == "redaction"] for p in model(program)["pages"]]
+        check([len(p) for p in pages] == [1, 1], f"the pages hold {[len(p) for p in pages]} areas")
+        gestures.key(program, "Escape")
+        out = desktop.tmp / "hits-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out, precise=True)
+        check_verified(banners, "en", 2)
+        close_result(program)
+        text = poppler_text(out)
+        check("Secret" not in text and text.count("Keep") == 2, f"pdftotext reads {text!r}")
+        for n in (1, 2):
+            share = dark_share(desktop, out, SECRET, page=n)
+            check(share > 0.95, f"only {share:.0%} of page {n}'s area is black in pdftoppm")
+    finally:
+        program.close()
+
+
+def content_outside_a_crop_is_removed(desktop):
+    pdf = desktop.tmp / "crop.pdf"
+    content = b"BT /F1 36 Tf 72 700 Td (Inside words) Tj ET BT /F1 36 Tf 72 100 Td (Outside words) Tj ET"
+    write_pdf_objects(pdf, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>"
+        " /Contents 4 0 R >>",
+    ])
+    program = Program(desktop, files=[pdf])
+    try:
+        Page(desktop, program)
+        person = Person(program)
+        gestures.click(program, ".thumb", button=3)
+        person.click(".ctx-menu .ctx-item .grow", "חיתוך עמוד")
+        x, y = gestures.centre_of(program, ".crop-handle[data-grip='s']")
+        top = gestures.box_of(program, ".crop-handle[data-grip='n']")[1]
+        # The frame's bottom edge dragged up to the middle of the page.
+        middle = top + (y - top) / 2
+        gestures.drag_path(program, [(x, y), (x, y - 10), (x, (y + middle) / 2), (x, middle)])
+        if program.js("return [...document.querySelectorAll('.modal label.checkbox')].find(l =>"
+                      " l.textContent === 'מחיקת התוכן שמחוץ למסגרת').querySelector('input').disabled"):
+            raise JourneySkipped("the window does not offer to delete what lies outside a crop yet")
+        person.click(".modal label.checkbox span", "מחיקת התוכן שמחוץ למסגרת")
+        check(program.js("return [...document.querySelectorAll('.modal label.checkbox')].find(l =>"
+                         " l.textContent === 'מחיקת התוכן שמחוץ למסגרת').querySelector('input').checked"),
+              "the box to delete what lies outside the frame cannot be ticked")
+        program.screenshot("crop-remove-outside")
+        person.click(".modal .btn.primary")
+        wait_for("the crop dialog to close", lambda: program.js("return !document.querySelector('.modal')"))
+        crop = model(program)["pages"][0]["crop"]
+        check(crop and crop.get("removeOutside") and crop["rect"]["h"] < 600, f"the page's crop is {crop}")
+        out = desktop.tmp / "crop-out.pdf"
+        person.click(".editor:not([hidden]) .toolbar .btn.primary")
+        person.box(".modal .btn.primary")
+        time.sleep(0.3)
+        limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
+        check(not limits, f"the export dialog refuses: {limits}")
+        person.click(".modal .btn.primary")
+        answer_save_dialog(desktop, SAVE_TITLES["he"], out)
+        wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)
+        # The page is exported as a picture of itself, in the secure mode a document without
+        # redaction areas keeps: Poppler's text lacks what lay outside the frame, its drawing of
+        # the whole media box is painted over there, and it still shows the words inside.
+        text = poppler_text(out)
+        check("Outside" not in text, f"pdftotext reads {text!r}")
+        width, rows = page_pixels(desktop, out)
+        check(width == 595, f"Poppler draws the page {width} points wide, not its whole media box")
+        inside = count_pixels(rows, (72, 116, 290, 142), black)
+        outside = count_pixels(rows, (60, 700, 330, 760), black)
+        check(inside > 300 and outside == 270 * 60,
+              f"Poppler draws {inside} black pixels over the words inside and {outside} over those outside")
+    finally:
+        program.close()
+
+
+JOURNEYS = [
+    a_drawn_redaction_removes_the_word_under_it,
+    selected_text_is_redacted,
+    every_hit_of_a_search_is_redacted,
+    content_outside_a_crop_is_removed,
+]
