@@ -17,6 +17,7 @@
 #include "commands/state.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
+#include "shell/update_ops.hpp"
 
 namespace qv::shell {
 
@@ -44,12 +45,14 @@ void start_first_instance(GtkApplication* app, Program& program, std::vector<std
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): before any thread of ours has started
     }
     start_font_warm_up();
-    const std::filesystem::path window_state = startup.data_dir / "window.json";
+    const std::filesystem::path data_dir = startup.data_dir;
+    const std::filesystem::path window_state = data_dir / "window.json";
     Commands commands =
         program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
     program.shell = std::make_unique<Shell>(app, program.context, std::move(commands.handler),
                                             embedded_assets(), window_state);
     if (commands.connect_events) commands.connect_events(program.shell->event_sink());
+    program.shell->set_updater(make_updater(data_dir, program.context.automation));
 }
 
 // A later start's files arrive as "open-files", relative to the folder it was started from; the

@@ -65,6 +65,8 @@ enum class NativeOp {
     SetTitle,
     CloseWindow,
     Restart,
+    UpdaterCheck,
+    UpdaterInstall,
 };
 
 std::optional<NativeOp> native_op_named(std::string_view name);

@@ -8,6 +8,7 @@
 
 #include "shell/save_target.hpp"
 #include "shell/shell.hpp"
+#include "shell/update_ops.hpp"
 
 namespace qv::shell {
 
@@ -422,6 +423,8 @@ void run_native_op(Shell& shell, NativeOp op, const json& args, ReplyFn reply) {
     }
     case NativeOp::CloseWindow: reply(JsonReply("null")); return shell.close_for_real();
     case NativeOp::Restart: reply(JsonReply("null")); return shell.request_restart();
+    case NativeOp::UpdaterCheck: return check_for_update(shell, std::move(reply));
+    case NativeOp::UpdaterInstall: return install_update(shell, std::move(reply));
     }
 }
 

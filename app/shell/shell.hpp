@@ -19,6 +19,7 @@
 #include "shell/config.hpp"
 #include "shell/owned.hpp"
 #include "shell/window_size.hpp"
+#include "update/updater.hpp"
 
 namespace qv::shell {
 
@@ -44,6 +45,8 @@ class Shell {
     void close_for_real();
     void request_restart();
     bool restart_requested() const { return restart_; }
+    void set_updater(std::shared_ptr<update::Updater> updater) { updater_ = std::move(updater); }
+    std::shared_ptr<update::Updater> updater() const { return updater_; }
 
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
@@ -75,6 +78,7 @@ class Shell {
     void flush_events();
 
     AppContext context_;
+    std::shared_ptr<update::Updater> updater_;
     CommandHandler commands_;
     AssetLookup assets_;
     std::filesystem::path window_state_;

@@ -101,7 +101,7 @@ std::expected<std::filesystem::path, std::string> Updater::download(
     std::string name = "quirevale_" + release.version + ".deb";
     for (char& c : name)
         if (c == '/' || c == '\0') c = '_';
-    const std::filesystem::path target = options_.download_folder / name;
+    std::filesystem::path target = options_.download_folder / name;
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) return std::unexpected("the download could not be written to " + target.string());
 
