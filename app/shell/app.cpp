@@ -87,7 +87,10 @@ bool started_for_automation(std::span<char*> argv) {
 // this process holds open, then becomes the new program.
 void start_again_after_exit(char** argv) {
     std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    // An update has replaced the executable: the link names the old, removed file, marked so.
+    constexpr std::string_view kRemoved = " (deleted)";
+    if (self.ends_with(kRemoved)) self.resize(self.size() - kRemoved.size());
     const char* program = ec ? argv[0] : self.c_str();
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::perror("quirevale: restart failed");

@@ -96,7 +96,25 @@ export const native = {
   setTitle: (title: string) => invoke<null>("window:set-title", { title }),
   closeWindow: () => invoke<null>("window:close"),
   restart: () => invoke<null>("process:restart"),
+  /** The newer release the build's update source offers, or null when this version is the newest. */
+  checkForUpdate: () => invoke<UpdateRelease | null>("updater:check"),
+  /** Downloads, verifies and installs the release the last check found; "update-progress" follows it. */
+  installUpdate: () => invoke<null>("updater:install"),
 };
+
+export interface UpdateRelease {
+  version: string;
+  date: string;
+  /** The release notes, empty when there are none. */
+  body: string;
+}
+
+export interface UpdateProgress {
+  received: number;
+  /** The size the server announced, null when it did not. */
+  total: number | null;
+  finished: boolean;
+}
 
 export interface FileDrop {
   paths: string[];
@@ -112,6 +130,8 @@ export interface ShellEvents {
   "close-requested": null;
   /** Pages of a running export written so far, of the pages it writes. */
   "export-progress": { done: number; total: number };
+  /** The bytes of a running update's download so far. */
+  "update-progress": UpdateProgress;
 }
 
 type Listener = (payload: never) => void;

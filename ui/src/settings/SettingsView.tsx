@@ -7,6 +7,7 @@ import { useTranslate } from "../shell/i18n/translate";
 import { PathText } from "../shell/PathText";
 import { updateSettings } from "../shell/settings";
 import { appStore, type Language, type Theme } from "../shell/store";
+import { checkForUpdates } from "../shell/update";
 
 export function SettingsView() {
   const t = useTranslate();
@@ -111,6 +112,21 @@ export function SettingsView() {
               onClick={() => updateSettings({ exportDefaults: {} })}
             >
               {t("common.reset")}
+            </button>
+          </Setting>
+        </Section>
+
+        <Section title={t("settings.updates")}>
+          <Setting title={t("settings.autoUpdate")} hint={t("settings.autoUpdateHint")}>
+            <Toggle
+              checked={settings.autoUpdate !== false}
+              label={<span className="visually-hidden">{t("settings.autoUpdate")}</span>}
+              onChange={(autoUpdate) => updateSettings({ autoUpdate })}
+            />
+          </Setting>
+          <Setting title={t("settings.checkUpdates")}>
+            <button type="button" className="btn sm update-check" onClick={() => void checkForUpdates(true)}>
+              {t("settings.checkNow")}
             </button>
           </Setting>
         </Section>

@@ -12,6 +12,7 @@ import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
 import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
+import { UpdateBanner } from "./UpdateBanner";
 import {
   dropHintKey,
   keepWindowTitle,
@@ -43,6 +44,7 @@ export function AppRoot() {
   return (
     <div className="app">
       <TopBar />
+      <UpdateBanner />
       <Views />
       <DropOverlay />
       <ModalHost />

@@ -11,6 +11,8 @@ export type {
   OpenDialogOptions,
   SaveDialogOptions,
   ShellEvents,
+  UpdateProgress,
+  UpdateRelease,
 } from "../bridge";
 export { installEventSink, onEvent } from "../bridge";
 

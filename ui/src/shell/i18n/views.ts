@@ -36,6 +36,11 @@ export const viewsHe = {
   "update.unsavedBody":
     "האפליקציה תופעל מחדש כדי לסיים את העדכון. אפשר לשחזר שינויים שלא נשמרו מהשמירה האוטומטית, אבל עדיף לשמור קודם.",
   "update.installNow": "להתקין בכל זאת",
+  "update.downloadingBytes": "מוריד… {size}",
+  "update.installing": "מתקין…",
+  "update.noSource": "לגרסה הזאת לא הוגדר מקור עדכונים.",
+  "update.notRestarted":
+    "העדכון הותקן, אבל האפליקציה לא הופעלה מחדש: השמירה האוטומטית של {names} נכשלה, והשינויים שלא נשמרו בהם היו אובדים. שמרו אותם ואז הפעילו מחדש.",
 };
 
 export const viewsEn: Record<keyof typeof viewsHe, string> = {
@@ -73,4 +78,9 @@ export const viewsEn: Record<keyof typeof viewsHe, string> = {
   "update.unsavedBody":
     "The app restarts to finish the update. Unsaved changes can be recovered from autosave, but it's best to save first.",
   "update.installNow": "Install anyway",
+  "update.downloadingBytes": "Downloading… {size}",
+  "update.installing": "Installing…",
+  "update.noSource": "No update source is set for this version.",
+  "update.notRestarted":
+    "The update is installed, but the app did not restart: the autosave of {names} failed, so their unsaved changes would be lost. Save them, then restart.",
 };
