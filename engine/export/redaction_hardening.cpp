@@ -329,6 +329,23 @@ void strip_dictionary(QPDF& doc, QPDFObjectHandle dict, bool catalog, int depth)
     for (const std::string& key : dict.getKeys()) strip_value(doc, dict.getKey(key), depth);
 }
 
+// Resources with no entry of a pruned category and no Type 3 font: reading the content would find
+// nothing to drop and no glyph to keep, so most pages of a long text are not read again.
+bool nothing_to_prune(QPDF& doc, const QPDFObjectHandle& stored) {
+    QPDFObjectHandle resources = resolve_object(doc, stored);
+    if (!resources.isDictionary()) return false;
+    for (const char* category : kPrunedCategories) {
+        QPDFObjectHandle dict = resolve_object(doc, resources.getKey(category));
+        if (dict.isDictionary() && !dict.getKeys().empty()) return false;
+        if (!dict.isDictionary() && !dict.isNull()) return false;
+    }
+    QPDFObjectHandle fonts = resolve_object(doc, resources.getKey("/Font"));
+    if (fonts.isDictionary())
+        for (const auto& [name, entry] : fonts.getDictAsMap())
+            if (is_type3(resolve_object(doc, entry))) return false;
+    return true;
+}
+
 }  // namespace
 
 void prune_unused_resources(OutputDocument& output) {
@@ -340,6 +357,11 @@ void prune_unused_resources(OutputDocument& output) {
             QPDFObjectHandle page = doc.getObject(out.page_id);
             if (!page.isDictionary()) {
                 type3.complete = false;
+                return;
+            }
+            if (nothing_to_prune(doc, page.getKey("/Resources"))) {
+                for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, out.page_id))
+                    holders.add_appearances(resolve_object(doc, annotation));
                 return;
             }
             Result<Bytes> bytes = read_page_content(doc, out.page_id);
