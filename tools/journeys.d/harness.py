@@ -137,7 +137,7 @@ class Desktop:
 class Program:
     """build/quirevale in a WebDriver session."""
 
-    def __init__(self, desktop, files=(), timeout=60):
+    def __init__(self, desktop, files=(), timeout=60, binary=BINARY):
         self.desktop = desktop
         self.port = free_port()
         OUT.mkdir(parents=True, exist_ok=True)
@@ -146,7 +146,7 @@ class Program:
             self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=desktop.env,
                                            stdout=log, stderr=log)
         wait_for("WebKitWebDriver", self._driver_up, 10)
-        options = {"binary": str(BINARY), "args": ["--automation", *map(str, files)]}
+        options = {"binary": str(binary), "args": ["--automation", *map(str, files)]}
         answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": options}}}, timeout=timeout)
         self.session = f"/session/{answer['sessionId']}"
