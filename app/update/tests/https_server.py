@@ -55,6 +55,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_response(302)
                 self.send_header("Location", "/loop")
                 self.end_headers()
+            elif path.startswith("/slow/"):
+                # A download slow enough for its progress to be seen: sixteen parts, a fifth of a
+                # second apart.
+                body = self.file(path[len("/slow/"):])
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                step = max(1, len(body) // 16)
+                for i in range(0, len(body), step):
+                    self.wfile.write(body[i : i + step])
+                    self.wfile.flush()
+                    time.sleep(0.2)
             elif path.startswith("/unsized/"):
                 body = self.file(path[len("/unsized/"):])
                 self.send_response(200)
