@@ -35,6 +35,7 @@ void draw_box(Bytes& content, const DrawnBox& box, const Matrix& m) {
 
 Status draw_text(OutputDocument& output, ContentTarget target, const Drawable& item, const DrawnText& text,
                  const Matrix& m) {
+    note_font_stand_in(output, text.layout);
     push_save(target.content);
     write_cm(target.content, m);
     if (item.opacity < 1) QV_TRY(set_opacity(output, target, item.opacity, item.opacity));
@@ -114,9 +115,20 @@ Result<TextLayout> layout_or_default(const FontRegistry& fonts, std::string_view
     const std::string requested = style.font_id;
     style.font_id = fonts.default_font_id();
     if (!style.font_id.empty() && style.font_id != requested)
-        if (auto layout = layout_text(fonts, text, style, wrap, max_width)) return std::move(*layout);
+        if (auto layout = layout_text(fonts, text, style, wrap, max_width)) {
+            layout->stands_in_for = requested;
+            return std::move(*layout);
+        }
     return fail(EngineError::font("no font can be loaded for " +
                                   (requested.empty() ? std::string("text") : requested)));
+}
+
+void note_font_stand_in(OutputDocument& output, const TextLayout& layout) {
+    if (layout.stands_in_for.empty() || layout.fonts.empty()) return;
+    std::string warning = "font " + layout.stands_in_for + " could not be used; the text was drawn in " +
+                          layout.fonts.front()->id;
+    std::vector<std::string>& warnings = output.export_report.warnings;
+    if (std::ranges::find(warnings, warning) == warnings.end()) warnings.push_back(std::move(warning));
 }
 
 }  // namespace qv

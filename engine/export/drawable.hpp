@@ -73,9 +73,13 @@ struct AssetXObject {
 Result<AssetXObject> asset_image_xobject(OutputDocument& output, std::string_view asset_id);
 
 // The text laid out in its style's font, in the default font when that one cannot be loaded (its
-// file gone since the fonts were found). Fails with a Font error when no font can be loaded at all.
+// file gone or damaged since the fonts were found); the layout then names the font it stands in for.
+// Fails with a Font error when no font can be loaded at all.
 Result<TextLayout> layout_or_default(const FontRegistry& fonts, std::string_view text, TextStyle style,
                                      Wrap wrap, float max_width);
+
+// Tells the export's report, once per font, that the layout was drawn in a face other than its own.
+void note_font_stand_in(OutputDocument& output, const TextLayout& layout);
 
 // Sets an opacity state (ISO 32000-1, 11.6.4.4) for what follows in the content.
 Status set_opacity(OutputDocument& output, ContentTarget target, float fill, float stroke,

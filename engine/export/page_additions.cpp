@@ -161,6 +161,7 @@ Status write_text_layer(OutputDocument& output, const PageModel& model, const Pl
             frame.output_base);
         push_save(content);
         write_cm(content, m);
+        note_font_stand_in(output, layout);
         write_text_run({*output.document, output.used_fonts, content, additions.resources}, layout, 0, 0, {});
         push_restore(content);
     }

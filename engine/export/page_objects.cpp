@@ -51,6 +51,7 @@ Status draw_text_box(ObjectDrawing& d, const FontRegistry& fonts, const TextProp
         write_re(d.content, 0, 0, w, h);
         push_line(d.content, "S");
     }
+    note_font_stand_in(d.output, layout);
     write_text_run({*d.output.document, d.output.used_fonts, d.content, d.resources}, layout, p, p,
                    parse_color(props.style.color));
     const float spill = layout.width - w + 2;

@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "fonts/face_tables.hpp"
 #include "fonts/harfbuzz.hpp"
+#include "fonts/subset.hpp"
 
 namespace qv {
 namespace {
@@ -106,7 +107,7 @@ std::vector<FontInfo> scan_faces(std::span<const fs::path> folders) {
         std::vector<fs::path> files;
         collect_font_files(folders[folder], files, 0);
         for (const fs::path& path : files) {
-            Result<SharedFontFile> file = FontFile::map(path);
+            Result<SharedFontFile> file = FontFile::read(path);
             if (!file) continue;
             const unsigned faces = face_count((*file)->bytes());
             for (unsigned index = 0; index < faces; ++index) {
@@ -185,10 +186,12 @@ SharedFont FontRegistry::load_font(std::string_view id) const {
         const std::string fallback = default_font_id();
         return fallback.empty() || fallback == id ? nullptr : load_font(fallback);
     }
-    Result<SharedFontFile> file = FontFile::map(entry->path);
+    Result<SharedFontFile> file = FontFile::read(entry->path);
     if (!file) return nullptr;
     SharedFont font = parse_font_face(entry->id, std::move(*file), entry->face_index);
-    if (!font) return nullptr;
+    // A face that could never be embedded is no font for an export; it is taken as one that cannot
+    // be loaded, so that text falls back to the default font before any page is drawn with it.
+    if (!font || !subsets(*font)) return nullptr;
     const std::lock_guard lock(cache_mutex_);
     cache_[entry->id] = font;
     return font;

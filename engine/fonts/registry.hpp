@@ -58,8 +58,9 @@ class FontRegistry {
     // The bold upright face of the id's family, which may be the id itself.
     std::optional<std::string> bold_font_id(std::string_view id) const;
 
-    // The face for the id, read and parsed once and then shared. An id that is not installed gets the
-    // default font; null when neither can be loaded (a file deleted since the scan, say).
+    // The face for the id, read into memory and parsed once and then shared. An id that is not
+    // installed gets the default font; null when neither can be loaded (a file deleted or damaged
+    // since the scan, or a face that the subsetter refuses).
     SharedFont load_font(std::string_view id) const;
 
   private:

@@ -13,6 +13,10 @@ struct SubsetInputFree {
 
 }  // namespace
 
+bool subsets(const LoadedFont& font) {
+    return subset_font(font, {}).has_value();
+}
+
 Result<Bytes> subset_font(const LoadedFont& font, const std::set<std::uint16_t>& glyphs) {
     const auto failure = [&](std::string_view reason) {
         return fail(EngineError::font("subset " + font.id + ": " + std::string(reason)));

@@ -304,7 +304,8 @@ std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_
                       .font_size = metrics.font_size,
                       .width = 0,
                       .height = 0,
-                      .line_height = metrics.line_height};
+                      .line_height = metrics.line_height,
+                      .stands_in_for = {}};
     std::vector<bool> used(fonts.size(), false);
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (paragraphs[i].empty()) {

@@ -43,6 +43,9 @@ struct TextLayout {
     float width = 0;      // the wrapping width, or the widest line without wrapping
     float height = 0;     // line_height times the number of lines
     float line_height = 0;
+    // The font the text asked for, when a caller laid it out in another face because that one could
+    // not be loaded; empty otherwise.
+    std::string stands_in_for;
 };
 
 enum class Wrap { Off, ToWidth };

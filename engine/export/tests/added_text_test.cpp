@@ -231,20 +231,30 @@ TEST(ObjectDrawing, ATextWithNoFontAtAllIsAFontError) {
     EXPECT_EQ(drawn.error().kind, ErrorKind::Font);
 }
 
-TEST(ObjectDrawing, ATextWhoseFontIsGoneIsDrawnInTheDefaultFont) {
-    const auto folder = test::fresh_folder("objects-font-gone");
-    test::place_font(folder, "liberationsans-regular.ttf", test::liberation_sans);
-    const auto gone = test::place_font(folder, "davidclm-medium.otf", test::david_clm);
-    const std::filesystem::path folders[] = {folder};
-    const auto fonts = FontRegistry::scan(folders);
-    std::filesystem::remove(gone);
-    SourceRegistry sources;
-    AssetStore assets;
-    OutputDocument output = begin_output(sources, assets, {});
-    const auto drawn = draw_page_object(output, *fonts, text_object("שלום", {0, 0, 50, 20}, 12, test::david));
-    ASSERT_TRUE(drawn.has_value()) << drawn.error();
-    ASSERT_EQ(output.used_fonts.size(), 1u);
-    EXPECT_EQ(output.used_fonts.begin()->first, sans);
+TEST(ObjectDrawing, ATextWhoseFontIsGoneOrBrokenIsDrawnInTheDefaultFontAndReported) {
+    for (const bool gone : {true, false}) {
+        const auto folder = test::fresh_folder(gone ? "objects-font-gone" : "objects-font-broken");
+        test::place_font(folder, "liberationsans-regular.ttf", test::liberation_sans);
+        const auto face = folder / "davidclm-medium.otf";
+        test::write_file(face, test::with_table_spoilt(test::david_clm, gone ? "" : "name"));
+        const std::filesystem::path folders[] = {folder};
+        const auto fonts = FontRegistry::scan(folders);
+        ASSERT_TRUE(fonts->find(test::david));
+        if (gone) std::filesystem::remove(face);
+        SourceRegistry sources;
+        AssetStore assets;
+        OutputDocument output = begin_output(sources, assets, {});
+        for (int twice = 0; twice < 2; ++twice) {
+            const auto drawn =
+                draw_page_object(output, *fonts, text_object("שלום", {0, 0, 50, 20}, 12, test::david));
+            ASSERT_TRUE(drawn.has_value()) << drawn.error();
+        }
+        ASSERT_EQ(output.used_fonts.size(), 1u);
+        EXPECT_EQ(output.used_fonts.begin()->first, sans);
+        EXPECT_EQ(output.export_report.warnings,
+                  std::vector<std::string>{"font davidclm-medium.otf#0 could not be used; the text was drawn in " +
+                                           std::string(sans)});
+    }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 #include "testing/files.hpp"
@@ -31,6 +33,22 @@ inline void write_file(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A copy of an installed face with one table's bytes overwritten: the face still parses and shapes,
+// but a damaged name, post or OS/2 table makes the subsetter refuse it.
+inline Bytes with_table_spoilt(const fs::path& installed, std::string_view tag) {
+    Bytes bytes = read_file(installed);
+    const std::size_t tables = static_cast<std::size_t>(bytes[4] << 8 | bytes[5]);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::size_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    for (std::size_t t = 0; t < tables; ++t) {
+        const std::size_t record = 12 + t * 16;
+        if (as_chars(ByteView(bytes).subspan(record, 4)) != tag) continue;
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(u32(record + 8)), u32(record + 12), 0xFF);
+    }
+    return bytes;
 }
 
 // A fresh, empty folder for one test.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "fonts/tests/font_folder.hpp"
@@ -132,6 +138,31 @@ TEST(FontRegistry, LoadingSharesOneFaceAndUnknownIdsGetTheDefault) {
     fs::remove(gone);
     EXPECT_EQ(registry->load_font("gone.ttf#0"), nullptr);
     EXPECT_EQ(scan_one(fresh_folder("load-none"))->load_font("arial.ttf#0"), nullptr);
+}
+
+TEST(FontRegistry, APipeOrADeviceNamedLikeAFontIsPassedOverWithoutWaiting) {
+    const fs::path folder = fresh_folder("fifo");
+    place_font(folder, "sans.ttf", liberation_sans);
+    const fs::path pipe = folder / "pipe.ttf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.otf");
+    auto scanned = std::async(std::launch::async, [&] { return scan_one(folder); });
+    if (scanned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the scan waits for a writer of the pipe";
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open return
+    }
+    const auto registry = scanned.get();
+    EXPECT_EQ(ids_of(*registry), std::vector<std::string>{"sans.ttf#0"});
+}
+
+TEST(FontRegistry, AFaceTheSubsetterRefusesLoadsAsNone) {
+    const fs::path folder = fresh_folder("unsubsettable");
+    place_font(folder, "sans.ttf", liberation_sans);
+    write_file(folder / "spoilt.otf", with_table_spoilt(david_clm, "post"));
+    const auto registry = scan_one(folder);
+    ASSERT_TRUE(registry->find("spoilt.otf#0")) << "listed, since it parses";
+    EXPECT_EQ(registry->load_font("spoilt.otf#0"), nullptr);
+    EXPECT_TRUE(registry->load_font("sans.ttf#0"));
 }
 
 TEST(FontRegistry, ManyThreadsLoadingOneFaceAllGetAUsableFace) {

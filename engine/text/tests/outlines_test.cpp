@@ -21,6 +21,20 @@ TextProps props(std::string text, const char* font, float size, float padding = 
     return p;
 }
 
+TEST(TextPreview, AFaceTruncatedOnDiskAfterItsFirstUseStillDraws) {
+    const fs::path folder = fresh_folder("preview-truncated");
+    const fs::path face = place_font(folder, "sans.ttf", liberation_sans);
+    const fs::path folders[] = {folder};
+    const auto fonts = FontRegistry::scan(folders);
+    const std::optional<TextPreview> before = text_preview_layout(*fonts, props("Abc", "sans.ttf#0", 20), 200);
+    ASSERT_TRUE(before);
+    fs::resize_file(face, 0);  // what cp does to a file before it writes the new one
+    const std::optional<TextPreview> after =
+        text_preview_layout(*fonts, props("Abc xyz", "sans.ttf#0", 20), 200);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->path.starts_with(before->path));
+}
+
 TEST(TextPreview, OutlinesAreSvgCommandsWithTwoDecimals) {
     const std::optional<TextPreview> preview =
         text_preview_layout(layout_fonts(), props("Ab שָׁ", sans, 20), 200);
