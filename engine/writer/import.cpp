@@ -18,6 +18,31 @@ bool is_name(QPDFObjectHandle object, const char* name) {
     return object.isName() && object.getName() == name;
 }
 
+// The nodes that the catalog's /Pages reaches through /Kids, pages aside. The pages' own /Parent keys
+// may name a stray node or none, and a widget may name the root as its /Parent: the root and the nodes
+// below it are the page tree all the same, never fields whose /Kids could be pruned.
+void add_tree_nodes(QPDF& pdf, HeldSource::Roles& roles) {
+    std::vector<QPDFObjectHandle> pending;
+    ObjectIdSet seen;
+    try {
+        pending.push_back(pdf.getRoot().getKey("/Pages"));
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): no catalog, no tree
+    }
+    while (!pending.empty()) {
+        QPDFObjectHandle node = pending.back();
+        pending.pop_back();
+        if (!node.isIndirect() || roles.pages.contains(node.getObjGen()) || !seen.insert(node.getObjGen()).second)
+            continue;
+        try {
+            QPDFObjectHandle kids = resolve_object(pdf, node.getKey("/Kids"));
+            if (!kids.isArray()) continue;
+            roles.page_tree.insert(node.getObjGen());
+            for (QPDFObjectHandle& kid : kids.aitems()) pending.push_back(kid);
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): what cannot be read has no role
+        }
+    }
+}
+
 // The source's pages, page-tree nodes and annotations, found through the structure that names them.
 // Keys alone do not tell: /Type is optional in an annotation (ISO 32000-1, 12.5.2), and a resource
 // dictionary may hold fonts named /Subtype, /Rect or /P.
@@ -44,6 +69,7 @@ HeldSource::Roles find_roles(const HeldSource& source) {
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): what cannot be read has no role
         }
     }
+    add_tree_nodes(pdf, roles);
     return roles;
 }
 

@@ -105,7 +105,7 @@ struct HeldSource {
     // is a page, a node of the page tree or an annotation by where it stands, never by a key it holds.
     struct Roles {
         ObjectIdSet pages;        // what the page tree reaches
-        ObjectIdSet page_tree;    // the /Parent chains of those pages
+        ObjectIdSet page_tree;    // the /Parent chains of those pages, and the nodes of the tree above them
         ObjectIdSet annotations;  // what the pages' /Annots and the annotations' /Popup name
     };
     std::optional<Roles> roles;

@@ -100,6 +100,40 @@ TEST_F(Annotations, WhatFlatteningDrawsKeepsAndRemoves) {
     EXPECT_GT(p.at(90, 190), 200);  // the hidden square not drawn, only removed
 }
 
+TEST_F(Annotations, AWidgetWhoseParentIsThePageTreeLeavesEveryPageInTheFile) {
+    // A real form names the root of its page tree as its widgets' /Parent, and so as the form's one
+    // field, while its pages name a stray node as theirs, or none. Where the root stands makes it the
+    // page tree, whatever the pages say: it is no field, and its /Kids are no widgets.
+    struct Case {
+        std::string fields;
+        std::string page_parent;
+    };
+    for (const Case& c : {Case{"2 0 R", "/Parent 9 0 R"}, Case{"4 0 R 6 0 R 8 0 R", "/Parent 9 0 R"},
+                          Case{"2 0 R", ""}}) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + c.fields + "] >> >>",
+            "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
+        for (int page = 0; page < 3; ++page) {
+            objects.push_back("<< /Type /Page " + c.page_parent +
+                              " /MediaBox [0 0 200 200] /Resources << >> /Annots [" + std::to_string(4 + 2 * page) +
+                              " 0 R] >>");
+            objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(page) +
+                              ") /V (value) /Parent 2 0 R /Rect [10 10 90 30] >>");
+        }
+        objects.push_back("<< /Type /Pages /Kids [] /Count 0 >>");
+        const std::string src = add_source(registry, test::pdf_file(objects));
+        for (const ExportOptions& options : {ExportOptions{}, flattening(false, true)}) {
+            const std::filesystem::path path = scratch("parent-is-page-tree.pdf");
+            const auto result = export_document_file(
+                document_of({source_page(src, 0), source_page(src, 1), source_page(src, 2)}), options, path,
+                {registry, assets});
+            ASSERT_TRUE(result.has_value()) << c.fields << c.page_parent << ": " << result.error();
+            EXPECT_EQ(run("qpdf --show-npages " + quoted(path)), "3\n");
+            EXPECT_TRUE(qpdf_accepts(path));
+        }
+    }
+}
+
 TEST_F(Annotations, SanitizeRemovesByKind) {
     const std::vector<std::string> objects =
         annotated("", "5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 99 0 R",
