@@ -31,7 +31,8 @@ void add_tree_nodes(QPDF& pdf, HeldSource::Roles& roles) {
     while (!pending.empty()) {
         QPDFObjectHandle node = pending.back();
         pending.pop_back();
-        if (!node.isIndirect() || roles.pages.contains(node.getObjGen()) || !seen.insert(node.getObjGen()).second)
+        if (!node.isIndirect() || roles.pages.contains(node.getObjGen()) ||
+            !seen.insert(node.getObjGen()).second)
             continue;
         try {
             QPDFObjectHandle kids = resolve_object(pdf, node.getKey("/Kids"));

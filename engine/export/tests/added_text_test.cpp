@@ -251,9 +251,10 @@ TEST(ObjectDrawing, ATextWhoseFontIsGoneOrBrokenIsDrawnInTheDefaultFontAndReport
         }
         ASSERT_EQ(output.used_fonts.size(), 1u);
         EXPECT_EQ(output.used_fonts.begin()->first, sans);
-        EXPECT_EQ(output.export_report.warnings,
-                  std::vector<std::string>{"font davidclm-medium.otf#0 could not be used; the text was drawn in " +
-                                           std::string(sans)});
+        EXPECT_EQ(
+            output.export_report.warnings,
+            std::vector<std::string>{"font davidclm-medium.otf#0 could not be used; the text was drawn in " +
+                                     std::string(sans)});
     }
 }
 

@@ -108,15 +108,15 @@ TEST_F(Annotations, AWidgetWhoseParentIsThePageTreeLeavesEveryPageInTheFile) {
         std::string fields;
         std::string page_parent;
     };
-    for (const Case& c : {Case{"2 0 R", "/Parent 9 0 R"}, Case{"4 0 R 6 0 R 8 0 R", "/Parent 9 0 R"},
-                          Case{"2 0 R", ""}}) {
+    for (const Case& c :
+         {Case{"2 0 R", "/Parent 9 0 R"}, Case{"4 0 R 6 0 R 8 0 R", "/Parent 9 0 R"}, Case{"2 0 R", ""}}) {
         std::vector<std::string> objects = {
             "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + c.fields + "] >> >>",
             "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
         for (int page = 0; page < 3; ++page) {
             objects.push_back("<< /Type /Page " + c.page_parent +
-                              " /MediaBox [0 0 200 200] /Resources << >> /Annots [" + std::to_string(4 + 2 * page) +
-                              " 0 R] >>");
+                              " /MediaBox [0 0 200 200] /Resources << >> /Annots [" +
+                              std::to_string(4 + 2 * page) + " 0 R] >>");
             objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(page) +
                               ") /V (value) /Parent 2 0 R /Rect [10 10 90 30] >>");
         }

@@ -41,7 +41,8 @@ inline Bytes with_table_spoilt(const fs::path& installed, std::string_view tag) 
     Bytes bytes = read_file(installed);
     const std::size_t tables = static_cast<std::size_t>(bytes[4] << 8 | bytes[5]);
     const auto u32 = [&](std::size_t at) {
-        return static_cast<std::size_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        return static_cast<std::size_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+               bytes[at + 3];
     };
     for (std::size_t t = 0; t < tables; ++t) {
         const std::size_t record = 12 + t * 16;

@@ -26,7 +26,8 @@ TEST(TextPreview, AFaceTruncatedOnDiskAfterItsFirstUseStillDraws) {
     const fs::path face = place_font(folder, "sans.ttf", liberation_sans);
     const fs::path folders[] = {folder};
     const auto fonts = FontRegistry::scan(folders);
-    const std::optional<TextPreview> before = text_preview_layout(*fonts, props("Abc", "sans.ttf#0", 20), 200);
+    const std::optional<TextPreview> before =
+        text_preview_layout(*fonts, props("Abc", "sans.ttf#0", 20), 200);
     ASSERT_TRUE(before);
     fs::resize_file(face, 0);  // what cp does to a file before it writes the new one
     const std::optional<TextPreview> after =
