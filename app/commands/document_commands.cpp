@@ -1,5 +1,7 @@
 #include "commands/document_commands.hpp"
 
+#include <filesystem>
+#include <sstream>
 #include <utility>
 
 #include "base/hash.hpp"
@@ -36,6 +38,23 @@ class CancelScope {
     const std::optional<std::string>& id_;
 };
 
+// A request's numbers say what was wrong with them, before anything is built from them.
+Status check_page_side(const char* key, float value) {
+    if (value >= min_page_side && value <= max_page_side) return {};  // NaN fails both
+    std::ostringstream text;
+    text << key << ": " << value << " is not a page side from " << min_page_side << " to " << max_page_side
+         << " points";
+    return fail(EngineError::invalid_input(text.str()));
+}
+
+Status check_export_path(const std::string& path) {
+    if (path.empty()) return fail(EngineError::invalid_input("no file was named to export to"));
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return fail(EngineError::invalid_input(path + " is a folder, not a file to export to"));
+    return {};
+}
+
 }  // namespace
 
 Result<Bytes> render_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
@@ -48,6 +67,7 @@ Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, c
                                     ExportOptions options, std::string path,
                                     const std::optional<std::string>& export_id) {
     const CancelScope scope(state->cancels, export_id);
+    QV_TRY(check_export_path(path));
     ExportedFile file =
         QV_TRY(export_document_file(doc, std::move(options), path, context_for_export(*state, export_id)));
     return ExportReply{std::move(file.report), std::move(file.verify), std::move(path), file.validated};
@@ -59,6 +79,12 @@ void cancel_export(SharedState& state, const std::string& export_id) {
 
 Result<JsonText> blank_source(const std::shared_ptr<SharedState>& state, float width, float height,
                               std::uint64_t pages) {
+    QV_TRY(check_page_side("width", width));
+    QV_TRY(check_page_side("height", height));
+    if (pages > max_document_pages)
+        return fail(EngineError::invalid_input("pages: " + std::to_string(pages) + " is more than the " +
+                                               std::to_string(max_document_pages) +
+                                               " pages a document may hold"));
     DocumentModel document;
     document.id = document.name = "blank";
     document.pages.resize(std::max<std::uint64_t>(pages, 1));

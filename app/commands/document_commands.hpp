@@ -23,8 +23,9 @@ Result<Bytes> render_document(const std::shared_ptr<SharedState>& state, const D
                               ExportOptions options);
 
 // Composes, checks and writes the file; the reply is the report, the redaction findings, the path as
-// given and `validated`. Each composed page sends the event "export-progress" {"done","total"}. An
-// export given an `exportId` stops, leaving the file as it was, once cancel_export names that id.
+// given and `validated`. A path that is empty or a folder is refused before anything is composed.
+// Each composed page sends the event "export-progress" {"done","total"}. An export given an
+// `exportId` stops, leaving the file as it was, once cancel_export names that id.
 Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, const DocumentModel& doc,
                                     ExportOptions options, std::string path,
                                     const std::optional<std::string>& export_id);
@@ -33,7 +34,8 @@ Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, c
 // begins. Answers at once, before the export has stopped.
 void cancel_export(SharedState& state, const std::string& export_id);
 
-// max(pages, 1) empty pages opened as a new registered source; the reply is its SourceInfo.
+// max(pages, 1) empty pages opened as a new registered source; the reply is its SourceInfo. Sides
+// outside min_page_side to max_page_side and more than max_document_pages pages are refused.
 Result<JsonText> blank_source(const std::shared_ptr<SharedState>& state, float width, float height,
                               std::uint64_t pages);
 

@@ -14,6 +14,14 @@
 
 namespace qv {
 
+// The most pages a document made here holds. A model beyond it would cost gigabytes and minutes before
+// its first page is drawn (a million blank pages took 4.6 GB and 75 s).
+inline constexpr std::uint64_t max_document_pages = 100'000;
+
+// The sides of a page made here, in points: the range every PDF reader takes (ISO 32000-1, Annex C.2).
+inline constexpr float min_page_side = 3;
+inline constexpr float max_page_side = 14'400;
+
 // {"kind": "pdf", "sourceId", "pageIndex"}: a page of a registered source, counted from 0.
 struct PdfPageRef {
     std::string source_id;

@@ -176,6 +176,41 @@ TEST_F(DocumentCommands, ArgumentErrorsAndRefusals) {
     EXPECT_EQ(read_file(target), to_bytes("old"));
 }
 
+TEST_F(DocumentCommands, NumbersOutOfRangeAnswerWhatWasWrongWithThem) {
+    const std::string src = open(fixture::pdf_file(text_page_objects({"one"})), "numbers.pdf");
+    const std::string doc = R"({"id":"d","name":"d","pages":[)" + pdf_page(src, 0) + "]}";
+    const std::string folder = scratch("a folder").string();
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* command;
+        std::string arguments;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"blank_source", R"({"width":1e30,"height":842,"pages":1})",
+         "invalid input: width: 1e+30 is not a page side from 3 to 14400 points"},
+        {"blank_source", R"({"width":595,"height":-1,"pages":1})",
+         "invalid input: height: -1 is not a page side from 3 to 14400 points"},
+        {"blank_source", R"({"width":0,"height":842,"pages":1})",
+         "invalid input: width: 0 is not a page side from 3 to 14400 points"},
+        {"blank_source", R"({"width":595,"height":842,"pages":9223372036854775808})",
+         "invalid input: pages: 9223372036854775808 is more than the 100000 pages a document may hold"},
+        {"blank_source", R"({"width":595,"height":842,"pages":1000000})",
+         "invalid input: pages: 1000000 is more than the 100000 pages a document may hold"},
+        {"export_document", R"({"doc":)" + doc + R"(,"options":{},"path":"."})",
+         "invalid input: . is a folder, not a file to export to"},
+        {"export_document", R"({"doc":)" + doc + R"(,"options":{},"path":")" + folder + R"("})",
+         "invalid input: " + folder + " is a folder, not a file to export to"},
+        {"export_document", R"({"doc":)" + doc + R"(,"options":{},"path":""})",
+         "invalid input: no file was named to export to"},
+        {"render_document", R"({"doc":)" + doc + R"(,"options":{"pages":[7]}})",
+         "invalid input: page 7 out of range"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(answer(state, json_call(c.command, c.arguments))), "error: " + c.answer)
+            << c.command << " " << c.arguments;
+}
+
 TEST_F(DocumentCommands, RenderAnswersBytesAndBlankSourceASource) {
     const std::string src = open(fixture::pdf_file(text_page_objects({"one", "two"})), "render.pdf");
     const Reply rendered = answer(
