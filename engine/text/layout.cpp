@@ -284,10 +284,35 @@ void keep_used_fonts(TextLayout& layout, std::vector<SharedFont> fonts, std::vec
         for (PositionedGlyph& g : line.glyphs) g.font = renumbered[g.font];
 }
 
+// The lines of one paragraph, at most `wanted` of them. A wrapped paragraph is laid out over a prefix
+// of its text that grows until it holds two lines more than are wanted: greedy breaking makes a line
+// depend only on the text up to the break after it, and the two spare lines keep the shaping and the
+// bidi levels near the cut away from the lines that are kept.
+void add_paragraph_lines(TextLayout& layout, std::string_view text, Direction direction,
+                         const std::vector<SharedFont>& fonts, std::optional<float> wrap_width, float size,
+                         std::vector<bool>& used, std::size_t wanted) {
+    constexpr std::size_t first_prefix = 16 * 1024;
+    std::size_t take = wrap_width ? std::min(text.size(), first_prefix) : text.size();
+    for (;;) {
+        while (take < text.size() && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80) ++take;
+        Paragraph p(text.substr(0, take), direction);
+        assign_fonts(p, fonts);
+        measure(p, fonts, size);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges = line_ranges(p, wrap_width);
+        if (take == text.size() || ranges.size() > wanted + 2) {
+            ranges.resize(std::min(ranges.size(), wanted));
+            for (const auto& [s, e] : ranges) layout.lines.push_back(build_line(p, s, e, fonts, size, used));
+            return;
+        }
+        take = std::min(text.size(), take * 4);
+    }
+}
+
 }  // namespace
 
 std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_view text,
-                                      const TextStyle& style, Wrap wrap, float max_width) {
+                                      const TextStyle& style, Wrap wrap, float max_width,
+                                      float shown_height) {
     SharedFont primary = registry.load_font(style.font_id);
     if (!primary) return std::nullopt;
     const Metrics metrics = metrics_of(*primary, style);
@@ -307,7 +332,12 @@ std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_
                       .line_height = metrics.line_height,
                       .stands_in_for = {}};
     std::vector<bool> used(fonts.size(), false);
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    // Line j's top lies j line heights below the box's top.
+    const double shown_lines = std::ceil(static_cast<double>(shown_height) / metrics.line_height);
+    const std::size_t max_lines = !(shown_lines < 1e12) ? std::numeric_limits<std::size_t>::max()
+                                  : shown_lines < 1     ? 1
+                                                        : static_cast<std::size_t>(shown_lines);
+    for (std::size_t i = 0; i < paragraphs.size() && layout.lines.size() < max_lines; ++i) {
         if (paragraphs[i].empty()) {
             layout.lines.push_back({.glyphs = {},
                                     .text = {},
@@ -317,11 +347,8 @@ std::optional<TextLayout> layout_text(const FontRegistry& registry, std::string_
                                     .rtl = directions[i] == Direction::Rtl});
             continue;
         }
-        Paragraph p(paragraphs[i], directions[i]);
-        assign_fonts(p, fonts);
-        measure(p, fonts, metrics.font_size);
-        for (const auto& [s, e] : line_ranges(p, wrap_width))
-            layout.lines.push_back(build_line(p, s, e, fonts, metrics.font_size, used));
+        add_paragraph_lines(layout, paragraphs[i], directions[i], fonts, wrap_width, metrics.font_size, used,
+                            max_lines - layout.lines.size());
     }
 
     float widest = 0;

@@ -6,6 +6,7 @@
 // Lengths are points; vertical positions grow downward from the top of the layout box.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,11 @@ inline constexpr std::string_view fallback_font_candidates[] = {
 
 // None when the style's font (or, for an id not installed, the default font) cannot be loaded.
 // Lines wrap when wrap is ToWidth and max_width is above 0 and finite. LF, CR and CR LF end paragraphs.
+// Lines whose top lies `shown_height` or more below the top of the box are left out, with the cost of
+// laying them out: a long wrapped paragraph is laid out only as far as its shown lines reach. The
+// lines kept are those of the whole layout, right-to-left paragraphs included.
 std::optional<TextLayout> layout_text(const FontRegistry& fonts, std::string_view text,
-                                      const TextStyle& style, Wrap wrap, float max_width);
+                                      const TextStyle& style, Wrap wrap, float max_width,
+                                      float shown_height = std::numeric_limits<float>::infinity());
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fonts/face_handle.hpp"
+#include "model/document.hpp"
 
 namespace qv {
 namespace {
@@ -96,7 +97,8 @@ std::optional<TextPreview> text_preview_layout(const FontRegistry& fonts, const 
     const float available = width - 2 * padding;
     const float max_width = available >= 1 ? available : 1;  // NaN too
     const std::optional<TextLayout> layout =
-        layout_text(fonts, props.text, props.style, props.auto_width ? Wrap::Off : Wrap::ToWidth, max_width);
+        layout_text(fonts, props.text, props.style, props.auto_width ? Wrap::Off : Wrap::ToWidth, max_width,
+                    max_page_side);
     if (!layout) return std::nullopt;
     TextPreview preview;
     preview.path = layout_outlines(*layout, padding, padding);

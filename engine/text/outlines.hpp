@@ -28,6 +28,8 @@ struct TextPreview {
 
 // None when no font can be loaded for the text. A box that does not grow with its text wraps at
 // its width less twice the padding, and at no less than one point. A negative padding counts as none.
+// Only the lines that the tallest page could show are laid out, drawn and counted: a text of half a
+// million characters costs what its first page of lines costs.
 std::optional<TextPreview> text_preview_layout(const FontRegistry& fonts, const TextProps& props,
                                                float width);
 

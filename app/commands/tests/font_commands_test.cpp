@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "base/files.hpp"
 #include "commands/tests/test_support.hpp"
@@ -74,6 +76,18 @@ TEST_F(FontCommands, APreviewOfAnyTextAndSizeIsAValidReply) {
     EXPECT_EQ(show(answer(state, json_call("text_preview", R"({"props":{"text":"a"},"width":10})")))
                   .rfind("error: ", 0),
               0u);
+}
+
+TEST_F(FontCommands, APreviewIsLaidOutOffTheThreadThatDeliversCalls) {
+    // A short command answers on the delivering thread before dispatch returns; a preview of a long
+    // text must leave that thread free for the calls behind it.
+    const std::thread::id delivering = std::this_thread::get_id();
+    std::promise<std::thread::id> answered_on;
+    Call call = json_call("text_preview", R"({"props":{"text":"abc","fontId":"","fontSize":12},"width":90})");
+    ASSERT_TRUE(dispatch_command(state, std::move(call),
+                                 [&](const Reply&) { answered_on.set_value(std::this_thread::get_id()); }));
+    EXPECT_NE(answered_on.get_future().get(), delivering);
+    wait_for_tasks();
 }
 
 }  // namespace

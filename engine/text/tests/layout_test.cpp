@@ -163,6 +163,41 @@ TEST(TextLayout, AHundredThousandCharactersLayOutInWrappedLines) {
     for (const LayoutLine& line : layout.lines) EXPECT_LE(line.width, 300.01F);
 }
 
+TEST(TextLayout, AShownHeightKeepsTheFirstLinesOfTheWholeLayout) {
+    // One long paragraph of each direction, mixed ones, and many short paragraphs: the lines laid out
+    // for a shown height are the first lines of the whole text, glyph for glyph.
+    std::string hebrew, mixed, many;
+    for (int i = 0; i < 6000; ++i) hebrew += "שָׁלוֹם עולם ";
+    for (int i = 0; i < 6000; ++i) mixed += i % 3 ? "שלום 12, " : "word (אב) ";
+    for (int i = 0; i < 3000; ++i) many += "line " + std::to_string(i) + "\n";
+    struct Case {
+        const std::string& text;
+        TextDirection direction;
+    };
+    for (const Case& c : {Case{hebrew, TextDirection::Auto}, Case{mixed, TextDirection::Ltr},
+                          Case{mixed, TextDirection::Rtl}, Case{many, TextDirection::Auto}}) {
+        const TextStyle s = style(sans, 10, TextAlign::Auto, c.direction);
+        const TextLayout whole = lay(c.text, s, Wrap::ToWidth, 200);
+        const std::optional<TextLayout> shown =
+            layout_text(layout_fonts(), c.text, s, Wrap::ToWidth, 200, 600);
+        ASSERT_TRUE(shown);
+        const std::size_t lines = static_cast<std::size_t>(std::ceil(600 / whole.line_height));
+        ASSERT_GT(whole.lines.size(), lines + 10);
+        ASSERT_EQ(shown->lines.size(), lines);
+        EXPECT_FLOAT_EQ(shown->height, whole.line_height * static_cast<float>(lines));
+        for (std::size_t j = 0; j < lines; ++j) {
+            const LayoutLine &a = shown->lines[j], &b = whole.lines[j];
+            ASSERT_EQ(a.text, b.text) << j;
+            EXPECT_FLOAT_EQ(a.x, b.x);
+            ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << j;
+            for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+                EXPECT_EQ(a.glyphs[g].glyph_id, b.glyphs[g].glyph_id);
+                EXPECT_FLOAT_EQ(a.glyphs[g].x, b.glyphs[g].x);
+            }
+        }
+    }
+}
+
 TEST(TextLayout, NoLayoutWithoutAnyFont) {
     const fs::path empty = fresh_folder("no-fonts");
     const fs::path folders[] = {empty};

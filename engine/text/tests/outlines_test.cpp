@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "model/document.hpp"
 #include "text/tests/layout_fonts.hpp"
 
 namespace qv {
@@ -34,6 +35,16 @@ TEST(TextPreview, AFaceTruncatedOnDiskAfterItsFirstUseStillDraws) {
         text_preview_layout(*fonts, props("Abc xyz", "sans.ttf#0", 20), 200);
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->path.starts_with(before->path));
+}
+
+TEST(TextPreview, OnlyTheLinesTheTallestPageCouldShowAreDrawn) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "שלום עולם abc ";
+    const std::optional<TextPreview> preview =
+        text_preview_layout(layout_fonts(), props(text, sans, 10, 4), 300);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->line_count, static_cast<std::uint64_t>(std::ceil(max_page_side / 12.5F)));
+    EXPECT_LT(preview->path.size(), std::size_t{40} << 20);  // the whole text would draw some 290 MB
 }
 
 TEST(TextPreview, OutlinesAreSvgCommandsWithTwoDecimals) {
