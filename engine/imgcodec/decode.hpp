@@ -26,6 +26,7 @@ struct JpegFrame {
     std::uint32_t height = 0;
     int components = 0;                    // 1 gray, 3 YCbCr/RGB, 4 CMYK
     bool baseline_or_progressive = false;  // SOF0, SOF1 or SOF2 of 8-bit samples: what DCTDecode takes
+    bool has_scan = false;  // a scan (SOS) follows the frame with at least one byte of image data
 };
 
 // The frame header of a JPEG file, read without decoding; none when the bytes are not a JPEG or the

@@ -180,6 +180,35 @@ Result<Image> codec::decode_jpeg(ByteView bytes) {
     return image;
 }
 
+namespace {
+
+// Whether the segments from `at` on reach a scan header with image data after it, before the end of
+// the image or of the bytes: a file of headers alone embeds as a picture that no reader can draw.
+bool scan_follows(ByteView bytes, std::size_t at) {
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) return false;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        const std::size_t length = read_u16(bytes.data() + at + 2, false);
+        if (length < 2 || at + 2 + length > bytes.size()) return false;
+        at += 2 + length;
+        if (marker == 0xDA)
+            return at < bytes.size() &&
+                   !(bytes[at] == 0xFF && at + 1 < bytes.size() && bytes[at + 1] == 0xD9);
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
     std::size_t at = 2;
@@ -209,6 +238,7 @@ std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
             // 12-bit samples (allowed by SOF1 and SOF2) are not what a PDF's 8 bits per component say.
             result.baseline_or_progressive =
                 (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && sof[0] == 8;
+            result.has_scan = scan_follows(bytes, at + 2 + length);
             return result;
         }
         at += 2 + length;

@@ -197,9 +197,12 @@ Result<Bytes> save(QPDF& pdf) {
 }  // namespace
 
 Result<ImageXObject> image_xobject_from_bytes(QPDF& pdf, ByteView bytes) {
+    // A decoder would draw a scan that holds nothing as a grey picture and call it an image.
+    if (const std::optional<JpegFrame> frame = read_jpeg_frame(bytes); frame && !frame->has_scan)
+        return fail(EngineError::image("the JPEG file holds no image data"));
     if (const std::optional<JpegFrame> frame = read_jpeg_frame(bytes);
-        frame && frame->baseline_or_progressive && (frame->components == 1 || frame->components == 3) &&
-        frame->width > 0 && frame->height > 0) {
+        frame && frame->baseline_or_progressive && frame->has_scan &&
+        (frame->components == 1 || frame->components == 3) && frame->width > 0 && frame->height > 0) {
         return guard_pdf([&] {
             QPDFObjectHandle stream = image_stream(pdf, frame->width, frame->height,
                                                    frame->components == 1 ? "/DeviceGray" : "/DeviceRGB",

@@ -10,6 +10,7 @@
 #include "imgcodec/transform.hpp"
 #include "source/asset_image.hpp"
 #include "source/image_pdf.hpp"
+#include "source/source.hpp"
 
 namespace qv {
 namespace {
@@ -183,6 +184,26 @@ TEST(ImagesToPdf, Failures) {
     ImagePdfOptions huge_margin;
     huge_margin.margin = 5000;  // the images shrink to a point, they do not vanish
     EXPECT_EQ(image_list(composed("margin.pdf", {png}, huge_margin)).size(), 1u);
+}
+
+TEST(ImageSource, AJpegWithoutImageDataIsRefusedWhenOpened) {
+    const Bytes jpeg = encode_jpeg(solid(16, 9, PixelFormat::Rgb, {10, 20, 30, 0}), 70).value();
+    // The segments before the scan, then the end of the image; and the scan's header with no data.
+    std::size_t scan = 2;
+    while (jpeg[scan + 1] != 0xDA) scan += 2 + (std::size_t{jpeg[scan + 2]} << 8 | jpeg[scan + 3]);
+    Bytes headers(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan));
+    Bytes empty_scan(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(
+                                                      scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3])));
+    for (Bytes* cut : {&headers, &empty_scan}) cut->insert(cut->end(), {0xFF, 0xD9});
+    const auto open = [](const Bytes& bytes) {
+        return load_source({"img", "photo.jpg", std::nullopt, bytes, std::nullopt});
+    };
+    ASSERT_TRUE(open(jpeg)) << open(jpeg).error();
+    for (const Bytes& cut : {headers, empty_scan}) {
+        const Result<Source> opened = open(cut);
+        ASSERT_FALSE(opened.has_value()) << cut.size();
+        EXPECT_EQ(opened.error().kind, ErrorKind::Image);
+    }
 }
 
 TEST(ImageXObject, KeepsBaselineJpegsAndDecodesTheRest) {
