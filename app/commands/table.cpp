@@ -20,6 +20,7 @@
 #include "commands/host_commands.hpp"
 #include "commands/inspect_commands.hpp"
 #include "commands/project_commands.hpp"
+#include "commands/scan_commands.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/signature_commands.hpp"
 #include "commands/source_commands.hpp"
@@ -66,6 +67,10 @@ const Command commands[] = {
     worker<page_text>("page_text", "id", "page"),
     worker<content_bounds>("content_bounds", "sourceId", "pageIndex"),
     pool<file_info>("file_info", "path", "hash"),
+    worker<straighten_page>("straighten_page", "sourceId", "pageIndex"),
+    worker<ocr_page>("ocr_page", "sourceId", "pageIndex", "lang"),
+    pool<ocr_languages>("ocr_languages"),
+    pool<install_ocr_language>("install_ocr_language", "tag"),
 };
 
 }  // namespace

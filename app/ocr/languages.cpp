@@ -1,0 +1,60 @@
+#include "ocr/languages.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <tesseract/baseapi.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "ocr/recognizer.hpp"
+
+extern char** environ;
+
+namespace qv {
+namespace {
+
+bool models_load(std::string_view models) {
+    keep_recognition_on_this_thread();
+    tesseract::TessBaseAPI api;
+    api.SetVariable("debug_file", "/dev/null");
+    return api.Init(nullptr, std::string(models).c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+}
+
+}  // namespace
+
+std::vector<OcrLanguage> recognizer_languages() {
+    std::vector<OcrLanguage> installed;
+    for (const OcrLanguageModel& language : ocr_language_models())
+        if (models_load(language.models))
+            installed.push_back({std::string(language.tag), std::string(language.name)});
+    return installed;
+}
+
+std::optional<std::string> default_ocr_language() {
+    const std::vector<OcrLanguage> installed = recognizer_languages();
+    for (const OcrLanguage& language : installed)
+        if (language.tag.starts_with("he")) return language.tag;
+    if (installed.empty()) return std::nullopt;
+    return installed.front().tag;
+}
+
+std::expected<void, std::string> install_ocr_language(const std::string& tag) {
+    const OcrLanguageModel* language = ocr_language_model(tag);
+    if (!language) return std::unexpected("unknown OCR language: " + tag);
+    std::string program = "pkexec", apt = "apt-get", install = "install", yes = "-y",
+                package(language->package);
+    char* argv[] = {program.data(), apt.data(), install.data(), yes.data(), package.data(), nullptr};
+    pid_t child = 0;
+    if (const int error = posix_spawnp(&child, "pkexec", nullptr, nullptr, argv, environ); error != 0)
+        return std::unexpected("cannot start pkexec: " + std::system_category().message(error));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return std::unexpected(std::system_category().message(errno));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::unexpected(std::string("installation was cancelled or failed"));
+    return {};
+}
+
+}  // namespace qv

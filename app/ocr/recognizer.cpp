@@ -1,0 +1,110 @@
+#include "ocr/recognizer.hpp"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+// From the OpenMP runtime that Tesseract is built with (its header belongs to the compiler). No
+// nesting level may be active, so every parallel region runs on the thread that enters it; the
+// loops ask for their thread counts themselves, which no count set from outside overrides.
+extern "C" void omp_set_max_active_levels(int levels);
+
+namespace qv {
+namespace {
+
+constexpr std::array<OcrLanguageModel, 2> kLanguages = {{
+    {"he-IL", "heb+eng", "עברית", "tesseract-ocr-heb"},
+    {"en-US", "eng", "English", "tesseract-ocr-eng"},
+}};
+
+struct TextDeleter {
+    void operator()(char* text) const { delete[] text; }
+};
+
+bool blank(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+// The word without the direction marks that the recogniser puts around Latin words in a
+// right-to-left line (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069): a search for the word
+// must find it as typed.
+std::string without_direction_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]),
+                       b2 = static_cast<unsigned char>(text[i + 2]);
+            const bool mark = (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE))) ||
+                              (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+            if (mark) {
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void keep_recognition_on_this_thread() {
+    omp_set_max_active_levels(0);
+}
+
+std::span<const OcrLanguageModel> ocr_language_models() {
+    return kLanguages;
+}
+
+const OcrLanguageModel* ocr_language_model(std::string_view tag) {
+    for (const OcrLanguageModel& language : kLanguages)
+        if (language.tag == tag) return &language;
+    return nullptr;
+}
+
+std::expected<std::vector<RecognizedWord>, std::string> recognize_text(const RecognitionImage& image,
+                                                                       const std::string& tag, int dpi) {
+    const OcrLanguageModel* language = ocr_language_model(tag);
+    if (!language) return std::unexpected("OCR language not installed: " + tag);
+    if (image.width == 0 || image.height == 0 ||
+        image.rgba.size() < std::size_t{image.width} * image.height * 4)
+        return std::vector<RecognizedWord>{};
+    keep_recognition_on_this_thread();
+    tesseract::TessBaseAPI api;
+    api.SetVariable("debug_file", "/dev/null");
+    if (api.Init(nullptr, std::string(language->models).c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+        return std::unexpected("OCR language not installed: " + tag);
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+
+    // Opaque RGB: the alpha of the picture plays no part.
+    std::vector<std::uint8_t> rgb(std::size_t{image.width} * image.height * 3);
+    for (std::size_t i = 0, n = std::size_t{image.width} * image.height; i < n; ++i)
+        std::copy_n(&image.rgba[i * 4], 3, &rgb[i * 3]);
+    api.SetImage(rgb.data(), static_cast<int>(image.width), static_cast<int>(image.height), 3,
+                 static_cast<int>(image.width * 3));
+    api.SetSourceResolution(std::clamp(dpi, 70, 2400));
+    if (api.Recognize(nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
+
+    std::vector<RecognizedWord> words;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return words;
+    do {
+        if (it->Empty(tesseract::RIL_WORD)) continue;
+        const std::unique_ptr<char[], TextDeleter> raw(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!raw) continue;
+        std::string text = without_direction_marks(raw.get());
+        if (blank(text)) continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+        words.push_back({std::move(text), static_cast<float>(left), static_cast<float>(top),
+                         static_cast<float>(right - left), static_cast<float>(bottom - top)});
+    } while (it->Next(tesseract::RIL_WORD));
+    return words;
+}
+
+}  // namespace qv

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "imgcodec/decode.hpp"
+#include "imgcodec/transform.hpp"
+#include "ocr/languages.hpp"
+#include "ocr/recognizer.hpp"
+#include "testing/files.hpp"
+#include "testing/programs.hpp"
+
+namespace qv {
+namespace {
+
+// A line of text drawn by Pango at 300 dpi, as an RGBA picture.
+Image drawn_line(const std::string& text, bool rtl) {
+    const std::filesystem::path png = test::scratch("line.png");
+    const std::filesystem::path words = test::scratch("line.txt");
+    std::ofstream(words) << text;
+    const auto drawn = test::run_command("pango-view -q --dpi=300 --margin=60 --font='DejaVu Sans 16' " +
+                                         std::string(rtl ? "--rtl " : "") + "-o " + test::quoted(png) + " " +
+                                         test::quoted(words));
+    EXPECT_EQ(drawn.status, 0);
+    Result<Image> image = decode_image(test::read_bytes(png));
+    EXPECT_TRUE(image);
+    return convert_image(*image, PixelFormat::Rgba);
+}
+
+std::vector<RecognizedWord> read(const Image& image, const std::string& tag) {
+    const auto words = recognize_text({image.pixels, image.width, image.height}, tag);
+    EXPECT_TRUE(words) << words.error();
+    return words ? *words : std::vector<RecognizedWord>{};
+}
+
+std::vector<std::string> texts(const std::vector<RecognizedWord>& words) {
+    std::vector<std::string> out;
+    for (const RecognizedWord& word : words) out.push_back(word.text);
+    return out;
+}
+
+TEST(Recognition, HebrewWordsComeInReadingOrderWithTheirBoxes) {
+    const Image image = drawn_line("שלום עולם ומלואו", true);
+    const std::vector<RecognizedWord> words = read(image, "he-IL");
+    ASSERT_EQ(texts(words), (std::vector<std::string>{"שלום", "עולם", "ומלואו"}));
+    // Read from the right: each word stands left of the one before it, all within the picture.
+    for (std::size_t i = 1; i < words.size(); ++i) EXPECT_LT(words[i].x + words[i].w, words[i - 1].x + 1);
+    for (const RecognizedWord& word : words) {
+        EXPECT_GT(word.w, 20);
+        EXPECT_GT(word.h, 20);
+        EXPECT_LE(word.x + word.w, image.width);
+        EXPECT_LE(word.y + word.h, image.height);
+    }
+}
+
+// Latin words in a Hebrew line come without the direction marks around them, so a search finds them.
+TEST(Recognition, EnglishAndLatinWordsInAHebrewLine) {
+    EXPECT_EQ(texts(read(drawn_line("Quick brown foxes", false), "en-US")),
+              (std::vector<std::string>{"Quick", "brown", "foxes"}));
+    const std::vector<std::string> mixed =
+        texts(read(drawn_line("הסכם שכירות Contract 2024", true), "he-IL"));
+    EXPECT_NE(std::ranges::find(mixed, "Contract"), mixed.end()) << testing::PrintToString(mixed);
+    EXPECT_NE(std::ranges::find(mixed, "הסכם"), mixed.end()) << testing::PrintToString(mixed);
+}
+
+TEST(Recognition, BlankPicturesUnknownTagsAndTheLanguageList) {
+    Image white{300, 200, PixelFormat::Rgba, Bytes(300 * 200 * 4, 255)};
+    EXPECT_TRUE(read(white, "he-IL").empty());
+    for (const std::string tag : {"fr-FR", "", "heb"}) {
+        const auto refused = recognize_text({white.pixels, white.width, white.height}, tag);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "OCR language not installed: " + tag);
+    }
+    const std::vector<OcrLanguage> installed = recognizer_languages();
+    ASSERT_EQ(installed.size(), 2U);
+    EXPECT_EQ(installed[0].tag, "he-IL");
+    EXPECT_EQ(installed[1].tag, "en-US");
+    EXPECT_EQ(default_ocr_language(), "he-IL");
+}
+
+// A stand-in for pkexec first on the path: it notes its arguments, one a line, and ends with the
+// status named in the file beside it.
+class Installation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bin = test::scratch("bin");
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin / "pkexec")
+            << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+               "exit $(cat \"$(dirname \"$0\")/status\")\n";
+        std::filesystem::permissions(bin / "pkexec", std::filesystem::perms::owner_all);
+        old_path = std::getenv("PATH");
+        setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", old_path.c_str(), 1); }
+    std::string args() const {
+        if (!std::filesystem::exists(bin / "args")) return {};
+        const Bytes bytes = test::read_bytes(bin / "args");
+        return {bytes.begin(), bytes.end()};
+    }
+    std::filesystem::path bin;
+    std::string old_path;
+};
+
+TEST_F(Installation, RunsTheInstallerWithThePackageOfTheTag) {
+    struct Case {
+        std::string tag, status, error, args;
+    };
+    for (const Case& c : {
+             Case{"he-IL", "0", "", "apt-get\ninstall\n-y\ntesseract-ocr-heb\n"},
+             Case{"en-US", "0", "", "apt-get\ninstall\n-y\ntesseract-ocr-eng\n"},
+             Case{"he-IL", "126", "installation was cancelled or failed",
+                  "apt-get\ninstall\n-y\ntesseract-ocr-heb\n"},
+             Case{"", "0", "unknown OCR language: ", ""},
+             Case{"he-IL; rm -rf ~", "0", "unknown OCR language: he-IL; rm -rf ~", ""},
+         }) {
+        std::filesystem::remove(bin / "args");
+        std::ofstream(bin / "status") << c.status;
+        const auto done = install_ocr_language(c.tag);
+        EXPECT_EQ(done ? "" : done.error(), c.error) << c.tag;
+        EXPECT_EQ(args(), c.args) << c.tag;
+    }
+}
+
+TEST_F(Installation, AMissingInstallerIsAnError) {
+    setenv("PATH", "/nonexistent", 1);
+    const auto done = install_ocr_language("en-US");
+    ASSERT_FALSE(done);
+    EXPECT_TRUE(done.error().starts_with("cannot start pkexec")) << done.error();
+}
+
+}  // namespace
+}  // namespace qv
