@@ -4,7 +4,7 @@ import { keysInUse } from "../projects/autosave";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { type AutosaveEntry, api } from "../shell/api";
 import { toastFailure } from "../shell/failure";
-import { annexModule } from "../shell/features";
+import { ANNEX_NOT_YET, annexModule } from "../shell/features";
 import {
   baseName,
   isProjectPath,
@@ -146,6 +146,7 @@ export function HomeView() {
               icon={<Layers size={20} />}
               title={t("home.annex")}
               desc={t("home.annexDesc")}
+              disabledReason={ANNEX_NOT_YET ? t(ANNEX_NOT_YET) : undefined}
               onClick={run(() => annexModule?.newAnnexProject())}
             />
           )}
@@ -214,14 +215,28 @@ export function HomeView() {
   );
 }
 
-function Card(props: { icon: ReactNode; title: string; desc: string; onClick: () => void }) {
+function Card(props: {
+  icon: ReactNode;
+  title: string;
+  desc: string;
+  onClick: () => void;
+  /** Shown in place of the description on a card that is offered but cannot be used yet. */
+  disabledReason?: string;
+}) {
+  const disabled = props.disabledReason !== undefined;
   return (
-    <button type="button" className="card" onClick={props.onClick}>
+    <button
+      type="button"
+      className="card"
+      disabled={disabled}
+      title={props.disabledReason}
+      onClick={disabled ? undefined : props.onClick}
+    >
       <span className="card-icon" aria-hidden="true">
         {props.icon}
       </span>
       <span className="card-title">{props.title}</span>
-      <span className="card-desc">{props.desc}</span>
+      <span className="card-desc">{props.disabledReason ?? props.desc}</span>
     </button>
   );
 }

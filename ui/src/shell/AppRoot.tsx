@@ -6,7 +6,7 @@ import { SettingsView } from "../settings/SettingsView";
 import { requestCloseTab } from "./close";
 import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { annexModule } from "./features";
+import { ANNEX_NOT_YET, annexModule } from "./features";
 import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
@@ -138,8 +138,9 @@ function TopBar() {
           <button
             type="button"
             className="icon-btn"
-            title={t("home.annex")}
+            title={ANNEX_NOT_YET ? `${t("home.annex")}: ${t(ANNEX_NOT_YET)}` : t("home.annex")}
             aria-label={t("home.annex")}
+            disabled={ANNEX_NOT_YET !== null}
             onClick={() => annexModule?.newAnnexProject()}
           >
             <Layers size={18} />

@@ -14,6 +14,12 @@ const first = <T>(modules: Record<string, T>): T | undefined => Object.values(mo
 
 export const annexModule = first(import.meta.glob<AnnexModule>("../annex/index.ts", { eager: true }));
 
+/**
+ * Why the annex organiser is offered disabled: it is shown, but cannot be started while a bundle it
+ * makes could not be checked and exported. null once it works from the first row to the written file.
+ */
+export const ANNEX_NOT_YET: "annex.notReady" | null = "annex.notReady";
+
 export type ExportLimit =
   | "grayscale"
   | "strongCompression"

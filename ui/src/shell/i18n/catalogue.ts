@@ -1,5 +1,6 @@
 // Every text of the interface, in Hebrew and English. Each area's English table is typed by its
 // Hebrew one, so a key missing from either language fails to compile.
+import { annexEn, annexHe } from "./annex";
 import { editorEn, editorHe } from "./editor";
 import { pageObjectsEn, pageObjectsHe } from "./pageObjects";
 import { pagesEn, pagesHe } from "./pages";
@@ -17,6 +18,7 @@ export const hebrewAreas = [
   pagesHe,
   viewsHe,
   projectsHe,
+  annexHe,
 ] as const;
 
 export const he = {
@@ -27,6 +29,7 @@ export const he = {
   ...pagesHe,
   ...viewsHe,
   ...projectsHe,
+  ...annexHe,
 };
 export type TextKey = keyof typeof he;
 export const en: Record<TextKey, string> = {
@@ -37,4 +40,5 @@ export const en: Record<TextKey, string> = {
   ...pagesEn,
   ...viewsEn,
   ...projectsEn,
+  ...annexEn,
 };

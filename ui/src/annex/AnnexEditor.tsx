@@ -1,0 +1,362 @@
+// The organiser of one bundle: its name, its rows in order with the label each will carry, and the
+// gestures that add, group, reorder, name and choose pages. Each change is one step of the bundle's
+// history; typing into one field within a short while merges into one step.
+
+import { FileText, GripVertical, ListOrdered, Plus, Redo2, Trash2, Undo2 } from "lucide-react";
+import { type PointerEvent as ReactPointerEvent, useEffect, useMemo, useRef, useState } from "react";
+import { parsePageRanges } from "../editor/pageRanges";
+import { Checkbox } from "../shell/atoms";
+import { pickPdfs } from "../shell/files";
+import { useTranslate } from "../shell/i18n/translate";
+import type { DocumentModel } from "../shell/model";
+import { appStore } from "../shell/store";
+import { addFilesToAnnex, openRowInEditor } from "./bundle";
+import { computeRowLabels, type RowLabel } from "./numbering";
+import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
+
+const DRAG_START = 5;
+
+interface Drag {
+  rowId: string;
+  startY: number;
+  pointerId: number;
+  moving: boolean;
+  overId: string | null;
+}
+
+export function AnnexEditor(props: { annexId: string; active: boolean }) {
+  const { annexId, active } = props;
+  const t = useTranslate();
+  const entry = appStore((s) => s.annexes[annexId]);
+  const docs = appStore((s) => s.docs);
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  const docModels = useMemo(() => {
+    const out: Record<string, DocumentModel> = {};
+    for (const row of entry?.project.rows ?? []) {
+      const doc = row.docId !== null ? docs[row.docId] : undefined;
+      if (doc) out[doc.id] = doc.model;
+    }
+    return out;
+  }, [entry?.project.rows, docs]);
+  const labels = useMemo(
+    () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
+    [entry, docModels],
+  );
+
+  useEffect(() => {
+    if (!active) return;
+    const onKey = (event: KeyboardEvent) => {
+      const target = event.target as HTMLElement | null;
+      if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return;
+      if (document.querySelector("[role=dialog]")) return;
+      const mod = event.ctrlKey || event.metaKey;
+      if (mod && event.key.toLowerCase() === "z") {
+        event.preventDefault();
+        appStore.getState().undoAnnex(annexId);
+      } else if (mod && event.key.toLowerCase() === "y") {
+        event.preventDefault();
+        appStore.getState().redoAnnex(annexId);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [active, annexId]);
+
+  if (!entry) return null;
+  const rows = entry.project.rows as AnnexRow[];
+  const commit = appStore.getState().commitAnnex;
+  const setRow = (rowId: string, patch: Partial<AnnexRow>, mergeKey?: string) =>
+    commit(
+      annexId,
+      (project) => {
+        const row = project.rows.find((r) => (r as AnnexRow).id === rowId);
+        if (row) Object.assign(row, patch);
+      },
+      mergeKey,
+    );
+  const removeRow = (rowId: string) =>
+    commit(annexId, (project) => {
+      project.rows = project.rows.filter((r) => (r as AnnexRow).id !== rowId);
+    });
+  const add = async () => {
+    const paths = await pickPdfs(true);
+    if (paths.length > 0) await addFilesToAnnex(annexId, paths);
+  };
+  const hasFiles = rows.some((row) => row.kind === "file");
+  const hasToc = rows.some((row) => row.kind === "toc");
+
+  const rowAt = (y: number): string | null => {
+    let best: string | null = null;
+    let distance = Number.POSITIVE_INFINITY;
+    for (const element of listRef.current?.querySelectorAll<HTMLElement>("[data-row-id]") ?? []) {
+      const box = element.getBoundingClientRect();
+      if (y >= box.top && y <= box.bottom) return element.dataset.rowId ?? null;
+      const d = Math.min(Math.abs(y - box.top), Math.abs(y - box.bottom));
+      if (d < distance) {
+        distance = d;
+        best = element.dataset.rowId ?? null;
+      }
+    }
+    const list = listRef.current?.getBoundingClientRect();
+    return list && y >= list.top && y <= list.bottom ? best : null;
+  };
+  const startDrag = (rowId: string) => (event: ReactPointerEvent<HTMLElement>) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    event.currentTarget.setPointerCapture(event.pointerId);
+    setDrag({ rowId, startY: event.clientY, pointerId: event.pointerId, moving: false, overId: null });
+  };
+  const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
+    if (!drag || event.pointerId !== drag.pointerId) return;
+    const moving = drag.moving || Math.abs(event.clientY - drag.startY) >= DRAG_START;
+    const overId = moving ? rowAt(event.clientY) : null;
+    if (moving !== drag.moving || overId !== drag.overId) setDrag({ ...drag, moving, overId });
+  };
+  const endDrag = (event: ReactPointerEvent<HTMLElement>) => {
+    if (!drag || event.pointerId !== drag.pointerId) return;
+    const overId = drag.moving ? rowAt(event.clientY) : null;
+    setDrag(null);
+    if (overId === null || overId === drag.rowId) return;
+    commit(annexId, (project) => {
+      const from = project.rows.findIndex((r) => (r as AnnexRow).id === drag.rowId);
+      const to = project.rows.findIndex((r) => (r as AnnexRow).id === overId);
+      project.rows = moveRow(project.rows, from, to);
+    });
+  };
+  const handle = (row: AnnexRow) => (
+    <span
+      className="annex-handle"
+      title={t("annex.dragHint")}
+      onPointerDown={startDrag(row.id)}
+      onPointerMove={moveDrag}
+      onPointerUp={endDrag}
+      onPointerCancel={() => setDrag(null)}
+    >
+      <GripVertical size={16} />
+    </span>
+  );
+  const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
+    [
+      "annex-row",
+      row.include ? "" : "excluded",
+      drag?.moving && drag.rowId === row.id ? "dragging" : "",
+      drag?.moving && drag.overId === row.id && drag.rowId !== row.id ? "drop-target" : "",
+      row.kind === "group" ? "group-row" : row.kind === "toc" ? "toc-row" : "",
+      row.kind === "file" && label?.inGroup ? "in-group" : "",
+    ]
+      .filter(Boolean)
+      .join(" ");
+
+  return (
+    <div className="annex-editor" hidden={!active}>
+      <div className="annex-toolbar">
+        <input
+          className="annex-name"
+          dir="auto"
+          aria-label={t("annex.name")}
+          value={entry.project.name}
+          onChange={(event) => {
+            const name = event.target.value;
+            commit(
+              annexId,
+              (project) => {
+                project.name = name;
+              },
+              "name",
+            );
+          }}
+        />
+        <button type="button" className="primary" onClick={() => void add()}>
+          <Plus size={16} /> {t("annex.addFiles")}
+        </button>
+        <button
+          type="button"
+          onClick={() =>
+            commit(annexId, (project) => {
+              project.rows.push(newAnnexRow("group", { title: t("annex.newGroup"), numbered: false }));
+            })
+          }
+        >
+          {t("annex.addGroup")}
+        </button>
+        {!hasToc && (
+          <button
+            type="button"
+            onClick={() =>
+              commit(annexId, (project) => {
+                const title = String(project.settings.tocTitle ?? "");
+                project.rows.unshift(newAnnexRow("toc", { title, numbered: false }));
+              })
+            }
+          >
+            {t("annex.addToc")}
+          </button>
+        )}
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("action.undo")}
+          aria-label={t("action.undo")}
+          disabled={entry.past.length === 0}
+          onClick={() => appStore.getState().undoAnnex(annexId)}
+        >
+          <Undo2 size={16} />
+        </button>
+        <button
+          type="button"
+          className="icon-btn"
+          title={t("action.redo")}
+          aria-label={t("action.redo")}
+          disabled={entry.future.length === 0}
+          onClick={() => appStore.getState().redoAnnex(annexId)}
+        >
+          <Redo2 size={16} />
+        </button>
+      </div>
+      <div className="annex-rows" ref={listRef}>
+        {!hasFiles && (
+          <div className="annex-empty">
+            <h2>{t("annex.emptyTitle")}</h2>
+            <p>{t("annex.emptyBody")}</p>
+            <button type="button" className="primary big" onClick={() => void add()}>
+              <Plus size={18} /> {t("annex.addFiles")}
+            </button>
+          </div>
+        )}
+        {rows.map((row) => {
+          const label = labels.get(row.id);
+          if (row.kind === "toc") {
+            return (
+              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
+                {handle(row)}
+                <ListOrdered size={16} />
+                <strong>{t("annex.tocRow")}</strong>
+                <span className="hint">{t("annex.tocRowHint")}</span>
+                <span className="annex-row-end">
+                  <Checkbox
+                    checked={row.include}
+                    label={t("annex.include")}
+                    onChange={(include) => setRow(row.id, { include })}
+                  />
+                  <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+                </span>
+              </div>
+            );
+          }
+          if (row.kind === "group") {
+            return (
+              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
+                {handle(row)}
+                <input
+                  dir="auto"
+                  className="annex-title"
+                  placeholder={t("annex.groupTitle")}
+                  aria-label={t("annex.groupTitle")}
+                  value={row.title}
+                  onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
+                />
+                <span className="annex-row-end">
+                  <Checkbox
+                    checked={row.inToc}
+                    label={t("annex.inToc")}
+                    onChange={(inToc) => setRow(row.id, { inToc })}
+                  />
+                  <Checkbox
+                    checked={row.include}
+                    label={t("annex.include")}
+                    onChange={(include) => setRow(row.id, { include })}
+                  />
+                  <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+                </span>
+              </div>
+            );
+          }
+          const doc = row.docId !== null ? docs[row.docId] : undefined;
+          const total = doc?.model.pages.length ?? 0;
+          const rangeBad = row.pageRanges.trim() !== "" && parsePageRanges(row.pageRanges, total) === null;
+          return (
+            <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
+              {handle(row)}
+              <span className={label?.full ? "annex-label" : "annex-label faint"} title={label?.full}>
+                {label?.full || (row.numbered ? "—" : t("annex.unnumbered"))}
+              </span>
+              <span className="annex-main">
+                <input
+                  dir="auto"
+                  className="annex-title"
+                  placeholder={doc?.model.name ?? ""}
+                  aria-label={doc?.model.name ?? ""}
+                  value={row.title}
+                  onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
+                  onKeyDown={(event) => event.stopPropagation()}
+                />
+                <span className="annex-details">
+                  <span className="annex-docname" dir="ltr">
+                    {doc?.model.name ?? ""}
+                  </span>
+                  <span>{t("annex.pagesOf", { n: label?.pages ?? 0, total })}</span>
+                  <input
+                    dir="ltr"
+                    className={rangeBad ? "annex-range error" : "annex-range"}
+                    style={{ width: 120 }}
+                    placeholder={t("annex.allPages")}
+                    title={t("annex.rangeHint")}
+                    aria-label={t("annex.rangeHint")}
+                    aria-invalid={rangeBad}
+                    value={row.pageRanges}
+                    onChange={(event) => setRow(row.id, { pageRanges: event.target.value }, `range${row.id}`)}
+                    onKeyDown={(event) => event.stopPropagation()}
+                  />
+                  {doc && doc.past.length > 0 && <span className="pill">{t("annex.edited")}</span>}
+                </span>
+              </span>
+              <span className="annex-row-end">
+                <Checkbox
+                  checked={row.include}
+                  label={t("annex.include")}
+                  title={t("annex.includeHint")}
+                  onChange={(include) => setRow(row.id, { include })}
+                />
+                <Checkbox
+                  checked={row.inToc}
+                  label={t("annex.inToc")}
+                  title={t("annex.inTocHint")}
+                  onChange={(inToc) => setRow(row.id, { inToc })}
+                />
+                <button
+                  type="button"
+                  title={t("annex.editHint")}
+                  onClick={() => openRowInEditor(annexId, row.id)}
+                >
+                  <FileText size={14} /> {t("annex.edit")}
+                </button>
+                <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+              </span>
+            </div>
+          );
+        })}
+        {hasFiles && (
+          <button type="button" className="annex-add-more" onClick={() => void add()}>
+            <Plus size={16} /> {t("annex.addMore")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function DeleteButton(props: { label: string; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      className="icon-btn danger"
+      title={props.label}
+      aria-label={props.label}
+      onClick={props.onClick}
+    >
+      <Trash2 size={14} />
+    </button>
+  );
+}
