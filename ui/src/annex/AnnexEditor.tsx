@@ -13,6 +13,7 @@ import { appStore } from "../shell/store";
 import { addFilesToAnnex, openRowInEditor } from "./bundle";
 import { computeRowLabels, type RowLabel } from "./numbering";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
+import "./annex.css";
 
 const DRAG_START = 5;
 
@@ -105,7 +106,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const startDrag = (rowId: string) => (event: ReactPointerEvent<HTMLElement>) => {
     if (event.button !== 0) return;
     event.preventDefault();
-    event.currentTarget.setPointerCapture(event.pointerId);
+    event.currentTarget.setPointerCapture?.(event.pointerId);
     setDrag({ rowId, startY: event.clientY, pointerId: event.pointerId, moving: false, overId: null });
   };
   const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
@@ -168,11 +169,12 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             );
           }}
         />
-        <button type="button" className="primary" onClick={() => void add()}>
+        <button type="button" className="btn primary" onClick={() => void add()}>
           <Plus size={16} /> {t("annex.addFiles")}
         </button>
         <button
           type="button"
+          className="btn"
           onClick={() =>
             commit(annexId, (project) => {
               project.rows.push(newAnnexRow("group", { title: t("annex.newGroup"), numbered: false }));
@@ -184,6 +186,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         {!hasToc && (
           <button
             type="button"
+            className="btn"
             onClick={() =>
               commit(annexId, (project) => {
                 const title = String(project.settings.tocTitle ?? "");
@@ -220,7 +223,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
           <div className="annex-empty">
             <h2>{t("annex.emptyTitle")}</h2>
             <p>{t("annex.emptyBody")}</p>
-            <button type="button" className="primary big" onClick={() => void add()}>
+            <button type="button" className="btn primary" onClick={() => void add()}>
               <Plus size={18} /> {t("annex.addFiles")}
             </button>
           </div>
@@ -327,6 +330,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
                 />
                 <button
                   type="button"
+                  className="btn"
                   title={t("annex.editHint")}
                   onClick={() => openRowInEditor(annexId, row.id)}
                 >
@@ -338,7 +342,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
           );
         })}
         {hasFiles && (
-          <button type="button" className="annex-add-more" onClick={() => void add()}>
+          <button type="button" className="btn annex-add-more" onClick={() => void add()}>
             <Plus size={16} /> {t("annex.addMore")}
           </button>
         )}
