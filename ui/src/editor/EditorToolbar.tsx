@@ -17,6 +17,7 @@ import {
   History,
   ImagePlus,
   Images,
+  Info,
   Maximize2,
   Minus,
   MoreHorizontal,
@@ -44,6 +45,7 @@ import {
 import { memo, type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
+import { openInspector } from "../inspect/inspector";
 import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { requestCloseDocument } from "../shell/close";
@@ -414,6 +416,10 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
         { label: t("tool.signature"), icon: Signature, run: () => void openSignatureDialog(docId) },
         { label: t("action.decorations"), icon: Stamp, run: () => openDecorationsDialog(docId) },
       ],
+    },
+    {
+      key: "inspect",
+      actions: [{ label: t("action.inspect"), icon: Info, run: () => void openInspector(docId) }],
     },
     {
       key: "panels",

@@ -1,4 +1,5 @@
-import { AlertTriangle, CheckCircle2, ShieldAlert, ShieldCheck } from "lucide-react";
+import { AlertTriangle, CheckCircle2, Info, ShieldAlert, ShieldCheck } from "lucide-react";
+import { inspectExportedFile } from "../inspect/inspector";
 import type { ExportIssue, ExportResult } from "../shell/api";
 import { baseName, revealOrOpen } from "../shell/files";
 import { formatNumber, useTranslate } from "../shell/i18n/translate";
@@ -66,6 +67,10 @@ export function ExportResultDialog({
         <>
           <button type="button" className="btn" onClick={() => close()}>
             {t("common.close")}
+          </button>
+          <button type="button" className="btn" onClick={() => void inspectExportedFile(path)}>
+            <Info size={16} />
+            <span>{t("export.inspect")}</span>
           </button>
           <button
             type="button"

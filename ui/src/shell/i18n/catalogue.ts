@@ -2,6 +2,7 @@
 // Hebrew one, so a key missing from either language fails to compile.
 import { annexEn, annexHe } from "./annex";
 import { editorEn, editorHe } from "./editor";
+import { inspectEn, inspectHe } from "./inspect";
 import { pageObjectsEn, pageObjectsHe } from "./pageObjects";
 import { pagesEn, pagesHe } from "./pages";
 import { panelsEn, panelsHe } from "./panels";
@@ -19,6 +20,7 @@ export const hebrewAreas = [
   viewsHe,
   projectsHe,
   annexHe,
+  inspectHe,
 ] as const;
 
 export const he = {
@@ -30,6 +32,7 @@ export const he = {
   ...viewsHe,
   ...projectsHe,
   ...annexHe,
+  ...inspectHe,
 };
 export type TextKey = keyof typeof he;
 export const en: Record<TextKey, string> = {
@@ -41,4 +44,5 @@ export const en: Record<TextKey, string> = {
   ...viewsEn,
   ...projectsEn,
   ...annexEn,
+  ...inspectEn,
 };

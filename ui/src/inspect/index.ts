@@ -1,0 +1,1 @@
+export { InspectorDialog, inspectExportedFile, openInspector } from "./inspector";
