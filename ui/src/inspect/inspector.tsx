@@ -210,9 +210,7 @@ function Pair({ label, value, autoDir }: { label: ReactNode; value: ReactNode; a
   return (
     <>
       <div className="k">{label}</div>
-      <div className="v" dir={autoDir ? "auto" : undefined}>
-        {value}
-      </div>
+      <div className="v">{autoDir ? <bdi dir="auto">{value}</bdi> : value}</div>
     </>
   );
 }
@@ -222,8 +220,8 @@ function Bullets({ items }: { items: readonly string[] }) {
     <ul className="small inspector-bullets">
       {items.map((item, i) => (
         // biome-ignore lint/suspicious/noArrayIndexKey: entries may repeat
-        <li key={i} dir="auto">
-          {item}
+        <li key={i}>
+          • <bdi>{item}</bdi>
         </li>
       ))}
     </ul>

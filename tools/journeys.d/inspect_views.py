@@ -1,0 +1,185 @@
+"""Journeys of the inspector: a file with a script, an attachment, invisible text and a hidden layer
+is inspected from the editor's toolbar, a clean copy is exported from the inspector, and the written
+file is inspected from the export's result dialog, in Hebrew and in English; Poppler confirms what
+the clean copy still holds."""
+
+import subprocess
+import time
+
+from harness import Desktop, Program, answer_save_dialog, check, wait_for, write_pdf_objects
+from panels import wait_css
+from person import Person
+
+TITLES = {"he": "מידע נסתר ומטא-דאטה", "en": "Hidden information & metadata"}
+CLEAN_COPY = {"he": "ייצוא עותק נקי", "en": "Export a clean copy"}
+INSPECT_FILE = {"he": "בדיקת הקובץ", "en": "Inspect the file"}
+SAVE_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
+CLEAN = {"he": "לא נמצא מידע נסתר מיוחד.", "en": "No special hidden information was found."}
+LINES = {
+    "he": {
+        "attachments": "• קבצים מצורפים",
+        "scripts": "• סקריפטים או פעולות אוטומטיות",
+        "hiddenText": "• טקסט בלתי נראה (שכבת OCR או תוכן מוסתר)",
+        "hiddenLayers": "• שכבות מוסתרות (התוכן שלהן מוסר בייצוא)",
+    },
+    "en": {
+        "attachments": "• Attached files",
+        "scripts": "• Scripts or automatic actions",
+        "hiddenText": "• Invisible text (OCR layer or hidden content)",
+        "hiddenLayers": "• Hidden layers (their content is removed on export)",
+    },
+}
+
+
+def write_hiding_pdf(path):
+    """One page with a visible line, a line drawn in invisible mode and a line in a layer that is
+    off; the document runs a script when opened and carries an attached file."""
+    content = (b"BT /F1 30 Tf 72 700 Td (Visible words) Tj ET "
+               b"BT 3 Tr /F1 14 Tf 72 600 Td (Invisible words) Tj ET "
+               b"/OC /L1 BDC BT /F1 14 Tf 72 500 Td (Layered words) Tj ET EMC")
+    attached = b"minutes of the meeting"
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction 8 0 R"
+        " /Names << /EmbeddedFiles << /Names [(minutes.txt) 6 0 R] >> >>"
+        " /OCProperties << /OCGs [9 0 R] /D << /BaseState /ON /OFF [9 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        " /Resources << /Font << /F1 3 0 R >> /Properties << /L1 9 0 R >> >> >>",
+        "<< /Type /Filespec /F (minutes.txt) /UF (minutes.txt) /EF << /F 7 0 R >> >>",
+        b"<< /Type /EmbeddedFile /Length %d >>\nstream\n%s\nendstream" % (len(attached), attached),
+        "<< /S /JavaScript /JS (app.alert\\('opened'\\);) >>",
+        "<< /Type /OCG /Name (Draft notes) >>",
+        "<< /Author (Dana Levi) /Title (Board minutes) >>",
+    ])
+    # The information dictionary is named in the trailer, which follows the cross-reference table.
+    path.write_bytes(path.read_bytes().replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 10 0 R"))
+
+
+def run_toolbar_action(person, label):
+    """Presses the toolbar's button `label`, from the strip or, when it does not fit, from the
+    strip's overflow menu."""
+    toolbar = ".editor:not([hidden]) .toolbar"
+    button = f'{toolbar} button[aria-label="{label}"]'
+    if person.shown(button):
+        person.click(button)
+        return
+    person.click(f"{toolbar} .toolbar-overflow")
+    person.click(".ctx-menu .ctx-item .grow", label)
+
+
+def warning_lines(program):
+    return program.js("return [...document.querySelectorAll('.modal:last-of-type .inspector-warnings .small')]"
+                      ".map(e => e.textContent)")
+
+
+def wait_report(program):
+    wait_for("the report", lambda: program.js(
+        "const m = [...document.querySelectorAll('.modal')].at(-1);"
+        "return !!m && !!m.querySelector('.inspector-columns, .banner.danger')"), 30)
+    time.sleep(0.3)  # the dialog fades in
+    return program.js("const m = [...document.querySelectorAll('.modal')].at(-1);"
+                      "return [m.querySelector('.modal-head').textContent,"
+                      " [...m.querySelectorAll('.banner')].map(b => b.textContent)]")
+
+
+def shoot_both_themes(program, name):
+    """Screenshots of the open view, light and then dark, grabbed from the X server."""
+    for theme in ("light", "dark"):
+        program.js("document.documentElement.dataset.theme = arguments[0]", theme)
+        time.sleep(0.3)
+        program.screenshot(f"{name}-{theme}")
+    program.js("document.documentElement.dataset.theme = 'light'")
+
+
+def attached_names(pdf):
+    listing = subprocess.run(["pdfdetach", "-list", str(pdf)], capture_output=True, text=True, check=True).stdout
+    return [line.split(":", 1)[1].strip() for line in listing.splitlines()[1:] if ":" in line]
+
+
+def inspect_then_export_clean(desktop, language, name):
+    pdf = desktop.tmp / f"{name}.pdf"
+    write_hiding_pdf(pdf)
+    check(attached_names(pdf) == ["minutes.txt"], "the fixture carries no attachment for Poppler")
+    program = Program(desktop, files=[pdf])
+    person = Person(program)
+    try:
+        wait_for("the stores", lambda: program.js("return typeof __quirevaleStore === 'function'"), 20)
+        wait_css(program, '.page-wrap[data-page-index="0"] canvas')
+        if language == "en":
+            program.js("__quirevaleStore.getState().setSettings({language: 'en'});"
+                       "document.documentElement.dir = 'ltr'; document.documentElement.lang = 'en';")
+            wait_css(program, '.toolbar button[aria-label="Undo"]')
+        run_toolbar_action(person, TITLES[language])
+        title, banners = wait_report(program)
+        check(title == TITLES[language], f"the inspector is titled {title!r}")
+        lines = warning_lines(program)
+        for code in ("attachments", "scripts", "hiddenText", "hiddenLayers"):
+            check(LINES[language][code] in lines, f"the inspector lists {lines}, without {code}")
+        shown = program.js("return document.querySelector('.modal .inspector-columns').textContent")
+        check(all(s in shown for s in ("minutes.txt", "Draft notes", "Dana Levi")),
+              f"the report shows {shown[:400]!r}")
+        shoot_both_themes(program, f"inspector-{name}")
+
+        out = desktop.tmp / f"{name}-clean.pdf"
+        person.click(".modal .modal-foot .btn.primary", CLEAN_COPY[language])
+        wait_for("the export dialog", lambda: program.js(
+            "return !!document.querySelector('.modal') && !document.querySelector('.inspector')"), 10)
+        time.sleep(0.3)
+        limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
+        check(not limits, f"the export dialog refuses: {limits}")
+        person.click(".modal .modal-foot .btn.primary")
+        answer_save_dialog(desktop, SAVE_TITLES[language], out)
+        wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)
+        time.sleep(0.3)
+        person.click(".modal .modal-foot .btn", INSPECT_FILE[language])
+        title, banners = wait_report(program)
+        check(title == f"{TITLES[language]} — {out.name}", f"the written file's inspector is titled {title!r}")
+        check(not program.js("return [...document.querySelectorAll('.modal')].at(-1)"
+                             ".querySelector('.modal-foot .btn.primary')"), "a written file offers a clean copy")
+        lines = warning_lines(program)
+        for code in ("attachments", "scripts", "hiddenLayers"):
+            check(LINES[language][code] not in lines, f"the clean copy still lists {code}: {lines}")
+        check(attached_names(out) == [], f"Poppler finds attachments in the clean copy: {attached_names(out)}")
+        text = subprocess.run(["pdftotext", str(out), "-"], capture_output=True, text=True, check=True).stdout
+        check("Visible words" in text and "Layered words" not in text, f"pdftotext reads {text!r}")
+        shown = program.js("return [...document.querySelectorAll('.modal')].at(-1)"
+                           ".querySelector('.inspector-columns').textContent")
+        info = subprocess.run(["pdfinfo", str(out)], capture_output=True, text=True, check=True).stdout
+        check("Dana Levi" not in shown and "Dana Levi" not in info, f"the author survives: {info!r}")
+        # What the clean copy keeps the inspector still names: the invisible line stays on the page.
+        check(("Invisible words" in text) == (LINES[language]["hiddenText"] in lines),
+              f"pdftotext reads {text!r} and the inspector lists {lines}")
+        if not lines:
+            check(CLEAN[language] in banners, f"the clean copy shows {banners}")
+        shoot_both_themes(program, f"inspector-{name}-clean")
+        person.keys("Escape")
+        wait_for("the written file's inspector to close", lambda: program.js(
+            "return !document.querySelector('.inspector') && !!document.querySelector('.modal .kv')"), 10)
+        released = program.js("return Object.keys(__quirevaleStore.getState().sources).length")
+        check(released >= 1, "the document's own source went away")
+    finally:
+        program.close()
+
+
+def a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_hebrew(_desktop):
+    desktop = Desktop(screen="1280x800")
+    try:
+        inspect_then_export_clean(desktop, "he", "hiding-he")
+    finally:
+        desktop.close()
+
+
+def a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_english(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        inspect_then_export_clean(desktop, "en", "hiding-en")
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [
+    a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_hebrew,
+    a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_english,
+]
