@@ -4,7 +4,7 @@
 import { api } from "../shell/api";
 import { collectReferencedIds } from "../shell/ids";
 import { appStore } from "../shell/store";
-import { annexManifest, editorManifest, editorModels } from "./manifest";
+import { annexManifest, annexUnsaved, editorManifest, editorModels } from "./manifest";
 
 const store = () => appStore.getState();
 
@@ -68,8 +68,7 @@ export async function autosaveAll(): Promise<AutosaveFailure[]> {
     );
   }
   for (const annex of Object.values(annexes)) {
-    const rowDirty = annex.project.rows.some((row) => row.docId !== null && docs[row.docId]?.dirty === true);
-    if (!annex.dirty && !rowDirty) continue;
+    if (!annexUnsaved(annex)) continue;
     const built = annexManifest(annex.id);
     if (!built) continue;
     const ids = collectReferencedIds(built.docs);

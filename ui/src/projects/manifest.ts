@@ -64,6 +64,12 @@ export function annexDocIds(project: AnnexProject): string[] {
   return [...new Set(ids)];
 }
 
+/** Whether a bundle holds unsaved work: its own changes, or those of a row's document or its cover template. */
+export function annexUnsaved(entry: AnnexEntry): boolean {
+  const { docs } = appStore.getState();
+  return entry.dirty || annexDocIds(entry.project).some((id) => docs[id]?.dirty === true);
+}
+
 export function annexManifest(annexId: string): { manifest: AnnexManifest; docs: DocumentModel[] } | null {
   const { annexes, docs: open } = appStore.getState();
   const entry: AnnexEntry | undefined = annexes[annexId];

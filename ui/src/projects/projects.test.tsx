@@ -197,6 +197,35 @@ describe("saving under a new name", () => {
   });
 });
 
+describe("a bundle's autosave", () => {
+  it.each([
+    ["its own change", { dirty: true }, null],
+    ["a row's edited document", {}, "row"],
+    ["its edited cover template", {}, "cover"],
+  ])("is written for %s", async (_, extra, dirtyDoc) => {
+    const shell = shellWith({ autosave: () => null });
+    const annexId = s().addAnnex(
+      { name: "Exhibits", rows: [{ docId: "row" }], settings: { coverTemplateDoc: "cover" } },
+      { autosaveKey: "bundle", ...extra },
+    );
+    for (const id of ["row", "cover"]) s().addDoc(model(id), { annexId, dirty: id === dirtyDoc }, false);
+    await autosaveAll();
+    expect(shell.called("autosave").map((call) => call.key)).toEqual(["bundle"]);
+  });
+
+  it("is not written while nothing changed", async () => {
+    const shell = shellWith({ autosave: () => null });
+    const annexId = s().addAnnex({
+      name: "Exhibits",
+      rows: [{ docId: "row" }],
+      settings: { coverTemplateDoc: "cover" },
+    });
+    for (const id of ["row", "cover"]) s().addDoc(model(id), { annexId }, false);
+    await autosaveAll();
+    expect(shell.called("autosave")).toEqual([]);
+  });
+});
+
 describe("recovering an autosave", () => {
   const autosaves = () => [
     { key: "old", path: "/data/autosave/old.qvale", modified: "29/12/2026 09:10", size: 1, names: ["d"] },

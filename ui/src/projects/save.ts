@@ -12,7 +12,7 @@ import { baseName, PROJECT_EXT } from "../shell/paths";
 import { addRecent } from "../shell/recent";
 import { appStore } from "../shell/store";
 import { discardAutosaves } from "./autosave";
-import { annexManifest, editorManifest, editorModels } from "./manifest";
+import { annexManifest, annexUnsaved, editorManifest, editorModels } from "./manifest";
 
 const store = () => appStore.getState();
 
@@ -146,10 +146,7 @@ export async function settleUnsavedDoc(docId: string): Promise<boolean> {
 export async function settleUnsavedAnnex(annexId: string): Promise<boolean> {
   const entry = store().annexes[annexId];
   if (!entry) return true;
-  const { docs } = store();
-  const unsaved =
-    entry.dirty || entry.project.rows.some((row) => row.docId !== null && docs[row.docId]?.dirty === true);
-  if (!unsaved) return true;
+  if (!annexUnsaved(entry)) return true;
   const answer = await confirmDiscard(entry.project.name);
   if (answer === "save") return saveAnnexProject(annexId);
   return answer === "discard";
