@@ -1,7 +1,9 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
+import { type Handler, installFakeShell } from "../testing/fakeShell";
 import { AnnexEditor } from "./AnnexEditor";
 import { type AnnexRow, newAnnexRow } from "./rows";
 import { annexDefaultSettings } from "./settings";
@@ -23,13 +25,21 @@ const doc = (id: string, pages: number): DocumentModel =>
 function bundle(rows: AnnexRow[]): string {
   const annexId = s().addAnnex({ name: "Exhibits", rows, settings: annexDefaultSettings("") });
   for (const name of ["a", "b", "c"]) s().addDoc(doc(name, 10), { annexId }, false);
-  render(<AnnexEditor annexId={annexId} active />);
+  render(
+    <>
+      <AnnexEditor annexId={annexId} active />
+      <ModalHost />
+    </>,
+  );
   return annexId;
 }
 
 const rowsOf = (annexId: string) => s().annexes[annexId]?.project.rows as AnnexRow[];
 
-beforeEach(() => appStore.setState(initial, true));
+beforeEach(() => {
+  appStore.setState(initial, true);
+  modalStore.setState({ stack: [] });
+});
 
 describe("annex organiser", () => {
   it("shows each row's label and marks a range the document cannot give", () => {
@@ -84,5 +94,76 @@ describe("annex organiser", () => {
     drag(handles[2] as HTMLElement, 120, 10);
     expect(order()).toEqual(["c", "a", "b"]);
     expect(s().annexes[annexId]?.past).toHaveLength(1);
+  });
+});
+
+describe("checks and export", () => {
+  const shell = (handlers: Record<string, Handler>) =>
+    installFakeShell({ file_info: () => ({ exists: false, size: 0, sha256: null }), ...handlers });
+  const failing = () => {
+    throw new Error("invalid input: missing document");
+  };
+  const files = () => ["a", "b"].map((docId) => newAnnexRow("file", { docId }));
+
+  it("says that a check failed instead of finding no problems", async () => {
+    shell({ annex_preflight: failing });
+    bundle(files());
+    fireEvent.click(screen.getByRole("button", { name: /בדיקה לפני ייצוא/ }));
+    expect(await screen.findByRole("alert")).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toContain("missing document");
+    expect(screen.queryByText(/לא נמצאו בעיות/)).toBeNull();
+  });
+
+  it.each([
+    ["the combined file", /ייצוא קובץ מאוחד/],
+    ["the file with its list", /רשימת נספחים/],
+  ])("does not export %s after a check that failed or found errors", async (_, button) => {
+    const fake = shell({
+      annex_preflight: failing,
+      "dialog:save": () => "/out/bundle.pdf",
+      annex_export: () => null,
+    });
+    const annexId = bundle(files());
+    fireEvent.click(screen.getByRole("button", { name: button }));
+    expect(await screen.findByRole("alert")).toBeTruthy();
+    expect(s().toasts.some((toast) => toast.kind === "error")).toBe(true);
+
+    const [first, second] = rowsOf(annexId) as [AnnexRow, AnnexRow];
+    fake.handlers.annex_preflight = () => [
+      { severity: "error", rowId: first.id, code: "missingDocument", detail: "" },
+      { severity: "error", rowId: second.id, code: "emptyRange", detail: "9" },
+    ];
+    fireEvent.click(screen.getByRole("button", { name: button }));
+    expect(await screen.findByText(/טווח העמודים "9"/)).toBeTruthy();
+    expect(s().toasts.map((toast) => toast.text)).toContain("יש 2 שגיאות שצריך לתקן לפני הייצוא");
+    expect(fake.called("dialog:save")).toEqual([]);
+    expect(fake.called("annex_export")).toEqual([]);
+  });
+
+  it("asks before replacing part files and the index beside the chosen name", async () => {
+    const existing = new Set(["/out/bundle_part1.pdf", "/out/bundle_part2.pdf", "/out/bundle.csv"]);
+    const fake = shell({
+      annex_preflight: () => [],
+      "dialog:save": () => "/out/bundle.pdf",
+      file_info: ({ path }) => ({ exists: existing.has(path as string), size: 1, sha256: null }),
+      annex_export: () => ({ report: { pageCount: 3, verify: [] }, files: ["/out/bundle_part1.pdf"] }),
+    });
+    const annexId = bundle(files());
+    s().commitAnnex(annexId, (project) => {
+      project.settings.splitMb = 10;
+    });
+    fireEvent.click(screen.getByRole("button", { name: /רשימת נספחים/ }));
+    await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
+    expect(document.body.textContent).toContain("bundle_part1.pdf, bundle_part2.pdf, bundle.csv");
+    expect(fake.called("annex_export")).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "ביטול" }));
+    await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(0));
+    expect(fake.called("annex_export")).toEqual([]);
+
+    fireEvent.click(screen.getByRole("button", { name: /רשימת נספחים/ }));
+    await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: "החלפה" }));
+    await vi.waitFor(() => expect(fake.called("annex_export")).toHaveLength(1));
+    expect(fake.called("annex_export")[0]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
   });
 });

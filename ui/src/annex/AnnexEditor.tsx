@@ -2,15 +2,36 @@
 // gestures that add, group, reorder, name and choose pages. Each change is one step of the bundle's
 // history; typing into one field within a short while merges into one step.
 
-import { FileText, GripVertical, ListOrdered, Plus, Redo2, Trash2, Undo2 } from "lucide-react";
-import { type PointerEvent as ReactPointerEvent, useEffect, useMemo, useRef, useState } from "react";
+import {
+  FileDown,
+  FileText,
+  GripVertical,
+  ListChecks,
+  ListOrdered,
+  Plus,
+  Redo2,
+  Trash2,
+  Undo2,
+} from "lucide-react";
+import {
+  type PointerEvent as ReactPointerEvent,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { parsePageRanges } from "../editor/pageRanges";
 import { Checkbox } from "../shell/atoms";
+import { toastFailure } from "../shell/failure";
 import { pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { addFilesToAnnex, openRowInEditor } from "./bundle";
+import { ChecksPanel, type Findings, issueRowId } from "./ChecksPanel";
+import { showExportDone } from "./ExportDoneDialog";
+import { checkBundle, exportAnnex } from "./exporting";
 import { computeRowLabels, type RowLabel } from "./numbering";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
 import "./annex.css";
@@ -31,7 +52,55 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const entry = appStore((s) => s.annexes[annexId]);
   const docs = appStore((s) => s.docs);
   const [drag, setDrag] = useState<Drag | null>(null);
+  const [side, setSide] = useState<"settings" | "preview" | "issues">("settings");
+  const [selection, setSelection] = useState<string[]>([]);
+  const [findings, setFindings] = useState<Findings | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  const checkRun = useRef(0);
+
+  /** Runs a check and holds what it found; only the latest of overlapping checks is kept. */
+  const check = useCallback(async () => {
+    const run = ++checkRun.current;
+    setFindings({ state: "checking" });
+    const outcome = await checkBundle(annexId, true);
+    if (run !== checkRun.current) return;
+    if (outcome.ok) setFindings({ state: "done", issues: outcome.issues });
+    else {
+      setFindings({ state: "failed", error: outcome.error });
+      toastFailure("annex.checkFailed", outcome.error);
+    }
+  }, [annexId]);
+
+  useEffect(() => {
+    if (active && side === "issues") void check();
+  }, [active, side, check]);
+
+  /** The check before writing: a check that failed, or found errors, stops the export and says why. */
+  const exportBundle = async (csv: boolean) => {
+    const run = ++checkRun.current;
+    const outcome = await checkBundle(annexId, false);
+    if (run === checkRun.current) checkRun.current++;
+    if (!outcome.ok) {
+      setFindings({ state: "failed", error: outcome.error });
+      setSide("issues");
+      toastFailure("annex.notExported", outcome.error);
+      return;
+    }
+    const errors = outcome.issues.filter((issue) => issue.severity === "error").length;
+    if (errors > 0) {
+      setFindings({ state: "done", issues: outcome.issues });
+      setSide("issues");
+      appStore.getState().toast("error", t("annex.fixErrors", { n: errors }));
+      return;
+    }
+    const written = await exportAnnex(annexId, csv);
+    if (!written) return;
+    if (csv) {
+      const report = written.report as { verify?: unknown[]; pageCount?: number };
+      if ((report.verify ?? []).length > 0) appStore.getState().toast("error", t("verify.failed"));
+      else appStore.getState().toast("success", t("annex.exportDone", { n: report.pageCount ?? 0 }));
+    } else await showExportDone(written);
+  };
 
   const docModels = useMemo(() => {
     const out: Record<string, DocumentModel> = {};
@@ -138,9 +207,32 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       <GripVertical size={16} />
     </span>
   );
+  const select = (rowId: string, toggle: boolean) =>
+    setSelection((now) =>
+      toggle ? (now.includes(rowId) ? now.filter((id) => id !== rowId) : [...now, rowId]) : [rowId],
+    );
+  const onRowClick = (rowId: string) => (event: React.MouseEvent) => {
+    const target = event.target as HTMLElement;
+    if (target.closest("input, button, label, .annex-handle")) return;
+    select(rowId, event.ctrlKey || event.metaKey);
+  };
+  /** A row is an option of the list: a click or Enter selects it, with Ctrl added to the selection. */
+  const rowProps = (rowId: string) => ({
+    role: "option" as const,
+    "aria-selected": selection.includes(rowId),
+    tabIndex: -1,
+    onClick: onRowClick(rowId),
+    onKeyDown: (event: React.KeyboardEvent) => {
+      if (event.key === "Enter" && event.target === event.currentTarget)
+        select(rowId, event.ctrlKey || event.metaKey);
+    },
+  });
+  const rowIssues = (rowId: string) =>
+    findings?.state === "done" ? findings.issues.filter((issue) => issueRowId(issue) === rowId) : [];
   const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
     [
       "annex-row",
+      selection.includes(row.id) ? "selected" : "",
       row.include ? "" : "excluded",
       drag?.moving && drag.rowId === row.id ? "dragging" : "",
       drag?.moving && drag.overId === row.id && drag.rowId !== row.id ? "drop-target" : "",
@@ -217,135 +309,195 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         >
           <Redo2 size={16} />
         </button>
+        <button
+          type="button"
+          className="btn"
+          onClick={() => {
+            setSide("issues");
+            void check();
+          }}
+        >
+          <ListChecks size={16} /> {t("annex.check")}
+        </button>
+        <button type="button" className="btn primary" onClick={() => void exportBundle(false)}>
+          <FileDown size={16} /> {t("annex.export")}
+        </button>
+        <button type="button" className="btn" onClick={() => void exportBundle(true)}>
+          {t("annex.exportWithList")}
+        </button>
       </div>
-      <div className="annex-rows" ref={listRef}>
-        {!hasFiles && (
-          <div className="annex-empty">
-            <h2>{t("annex.emptyTitle")}</h2>
-            <p>{t("annex.emptyBody")}</p>
-            <button type="button" className="btn primary" onClick={() => void add()}>
-              <Plus size={18} /> {t("annex.addFiles")}
-            </button>
-          </div>
-        )}
-        {rows.map((row) => {
-          const label = labels.get(row.id);
-          if (row.kind === "toc") {
+      <div className="annex-body">
+        <div className="annex-rows" ref={listRef} role="listbox" aria-multiselectable>
+          {!hasFiles && (
+            <div className="annex-empty">
+              <h2>{t("annex.emptyTitle")}</h2>
+              <p>{t("annex.emptyBody")}</p>
+              <button type="button" className="btn primary" onClick={() => void add()}>
+                <Plus size={18} /> {t("annex.addFiles")}
+              </button>
+            </div>
+          )}
+          {rows.map((row) => {
+            const label = labels.get(row.id);
+            if (row.kind === "toc") {
+              return (
+                <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
+                  {handle(row)}
+                  <ListOrdered size={16} />
+                  <strong>{t("annex.tocRow")}</strong>
+                  <span className="hint">{t("annex.tocRowHint")}</span>
+                  <span className="annex-row-end">
+                    <Checkbox
+                      checked={row.include}
+                      label={t("annex.include")}
+                      onChange={(include) => setRow(row.id, { include })}
+                    />
+                    <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+                  </span>
+                </div>
+              );
+            }
+            if (row.kind === "group") {
+              return (
+                <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
+                  {handle(row)}
+                  <input
+                    dir="auto"
+                    className="annex-title"
+                    placeholder={t("annex.groupTitle")}
+                    aria-label={t("annex.groupTitle")}
+                    value={row.title}
+                    onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
+                  />
+                  <span className="annex-row-end">
+                    <Checkbox
+                      checked={row.inToc}
+                      label={t("annex.inToc")}
+                      onChange={(inToc) => setRow(row.id, { inToc })}
+                    />
+                    <Checkbox
+                      checked={row.include}
+                      label={t("annex.include")}
+                      onChange={(include) => setRow(row.id, { include })}
+                    />
+                    <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+                  </span>
+                </div>
+              );
+            }
+            const doc = row.docId !== null ? docs[row.docId] : undefined;
+            const total = doc?.model.pages.length ?? 0;
+            const rangeBad = row.pageRanges.trim() !== "" && parsePageRanges(row.pageRanges, total) === null;
             return (
-              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
+              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
                 {handle(row)}
-                <ListOrdered size={16} />
-                <strong>{t("annex.tocRow")}</strong>
-                <span className="hint">{t("annex.tocRowHint")}</span>
+                <span className={label?.full ? "annex-label" : "annex-label faint"} title={label?.full}>
+                  {label?.full || (row.numbered ? "—" : t("annex.unnumbered"))}
+                </span>
+                <span className="annex-main">
+                  <input
+                    dir="auto"
+                    className="annex-title"
+                    placeholder={doc?.model.name ?? ""}
+                    aria-label={doc?.model.name ?? ""}
+                    value={row.title}
+                    onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
+                    onKeyDown={(event) => event.stopPropagation()}
+                  />
+                  <span className="annex-details">
+                    <span className="annex-docname" dir="ltr">
+                      {doc?.model.name ?? ""}
+                    </span>
+                    <span>{t("annex.pagesOf", { n: label?.pages ?? 0, total })}</span>
+                    <input
+                      dir="ltr"
+                      className={rangeBad ? "annex-range error" : "annex-range"}
+                      style={{ width: 120 }}
+                      placeholder={t("annex.allPages")}
+                      title={t("annex.rangeHint")}
+                      aria-label={t("annex.rangeHint")}
+                      aria-invalid={rangeBad}
+                      value={row.pageRanges}
+                      onChange={(event) =>
+                        setRow(row.id, { pageRanges: event.target.value }, `range${row.id}`)
+                      }
+                      onKeyDown={(event) => event.stopPropagation()}
+                    />
+                    {doc && doc.past.length > 0 && <span className="pill">{t("annex.edited")}</span>}
+                    {rowIssues(row.id).map((issue, i) => (
+                      // biome-ignore lint/suspicious/noArrayIndexKey: a check's findings are replaced, never reordered
+                      <span key={i} className={issue.severity === "error" ? "pill err" : "pill warn"}>
+                        {t(`issueShort.${issue.code}`)}
+                      </span>
+                    ))}
+                  </span>
+                </span>
                 <span className="annex-row-end">
                   <Checkbox
                     checked={row.include}
                     label={t("annex.include")}
+                    title={t("annex.includeHint")}
                     onChange={(include) => setRow(row.id, { include })}
                   />
-                  <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
-                </span>
-              </div>
-            );
-          }
-          if (row.kind === "group") {
-            return (
-              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
-                {handle(row)}
-                <input
-                  dir="auto"
-                  className="annex-title"
-                  placeholder={t("annex.groupTitle")}
-                  aria-label={t("annex.groupTitle")}
-                  value={row.title}
-                  onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
-                />
-                <span className="annex-row-end">
                   <Checkbox
                     checked={row.inToc}
                     label={t("annex.inToc")}
+                    title={t("annex.inTocHint")}
                     onChange={(inToc) => setRow(row.id, { inToc })}
                   />
-                  <Checkbox
-                    checked={row.include}
-                    label={t("annex.include")}
-                    onChange={(include) => setRow(row.id, { include })}
-                  />
+                  <button
+                    type="button"
+                    className="btn"
+                    title={t("annex.editHint")}
+                    onClick={() => openRowInEditor(annexId, row.id)}
+                  >
+                    <FileText size={14} /> {t("annex.edit")}
+                  </button>
                   <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
                 </span>
               </div>
             );
-          }
-          const doc = row.docId !== null ? docs[row.docId] : undefined;
-          const total = doc?.model.pages.length ?? 0;
-          const rangeBad = row.pageRanges.trim() !== "" && parsePageRanges(row.pageRanges, total) === null;
-          return (
-            <div key={row.id} data-row-id={row.id} className={rowClass(row, label)}>
-              {handle(row)}
-              <span className={label?.full ? "annex-label" : "annex-label faint"} title={label?.full}>
-                {label?.full || (row.numbered ? "—" : t("annex.unnumbered"))}
-              </span>
-              <span className="annex-main">
-                <input
-                  dir="auto"
-                  className="annex-title"
-                  placeholder={doc?.model.name ?? ""}
-                  aria-label={doc?.model.name ?? ""}
-                  value={row.title}
-                  onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
-                  onKeyDown={(event) => event.stopPropagation()}
-                />
-                <span className="annex-details">
-                  <span className="annex-docname" dir="ltr">
-                    {doc?.model.name ?? ""}
-                  </span>
-                  <span>{t("annex.pagesOf", { n: label?.pages ?? 0, total })}</span>
-                  <input
-                    dir="ltr"
-                    className={rangeBad ? "annex-range error" : "annex-range"}
-                    style={{ width: 120 }}
-                    placeholder={t("annex.allPages")}
-                    title={t("annex.rangeHint")}
-                    aria-label={t("annex.rangeHint")}
-                    aria-invalid={rangeBad}
-                    value={row.pageRanges}
-                    onChange={(event) => setRow(row.id, { pageRanges: event.target.value }, `range${row.id}`)}
-                    onKeyDown={(event) => event.stopPropagation()}
-                  />
-                  {doc && doc.past.length > 0 && <span className="pill">{t("annex.edited")}</span>}
-                </span>
-              </span>
-              <span className="annex-row-end">
-                <Checkbox
-                  checked={row.include}
-                  label={t("annex.include")}
-                  title={t("annex.includeHint")}
-                  onChange={(include) => setRow(row.id, { include })}
-                />
-                <Checkbox
-                  checked={row.inToc}
-                  label={t("annex.inToc")}
-                  title={t("annex.inTocHint")}
-                  onChange={(inToc) => setRow(row.id, { inToc })}
-                />
-                <button
-                  type="button"
-                  className="btn"
-                  title={t("annex.editHint")}
-                  onClick={() => openRowInEditor(annexId, row.id)}
-                >
-                  <FileText size={14} /> {t("annex.edit")}
-                </button>
-                <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
-              </span>
-            </div>
-          );
-        })}
-        {hasFiles && (
-          <button type="button" className="btn annex-add-more" onClick={() => void add()}>
-            <Plus size={16} /> {t("annex.addMore")}
-          </button>
-        )}
+          })}
+          {hasFiles && (
+            <button type="button" className="btn annex-add-more" onClick={() => void add()}>
+              <Plus size={16} /> {t("annex.addMore")}
+            </button>
+          )}
+        </div>
+        <aside className="annex-side">
+          <div className="annex-side-tabs" role="tablist">
+            {(["settings", "preview", "issues"] as const).map((tab) => (
+              <button
+                key={tab}
+                type="button"
+                role="tab"
+                aria-selected={side === tab}
+                className={side === tab ? "btn active" : "btn"}
+                onClick={() => setSide(tab)}
+              >
+                {t(
+                  tab === "settings"
+                    ? "annex.tabSettings"
+                    : tab === "preview"
+                      ? "annex.tabPreview"
+                      : "annex.tabIssues",
+                )}
+                {tab === "issues" && findings?.state === "done" && findings.issues.length > 0
+                  ? ` (${findings.issues.length})`
+                  : ""}
+              </button>
+            ))}
+          </div>
+          {side === "issues" && (
+            <ChecksPanel
+              findings={findings}
+              rows={rows}
+              docs={docModels}
+              onSelectRow={(rowId) => setSelection([rowId])}
+              onCheck={() => void check()}
+            />
+          )}
+        </aside>
       </div>
     </div>
   );
