@@ -27,6 +27,7 @@ import {
   PenLine,
   Redo2,
   RotateCcw,
+  RotateCcwSquare,
   RotateCw,
   Save,
   SaveAll,
@@ -48,6 +49,7 @@ import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { openInspector } from "../inspect/inspector";
 import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
+import { openStraightenDialog } from "../scans/straighten";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { toolNotYet } from "../shell/features";
@@ -163,6 +165,11 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
     },
     { label: t("action.metadata"), icon: menuIcon(FileText), run: () => void openMetadataDialog(docId) },
     { label: t("action.compare"), icon: menuIcon(Columns2), run: () => void openCompareDialog(docId) },
+    {
+      label: t("action.straighten"),
+      icon: menuIcon(RotateCcwSquare),
+      run: () => void openStraightenDialog(docId),
+    },
     { separator: true },
     { label: t("action.duplicateDoc"), icon: menuIcon(Copy), run: () => duplicateDocument(docId) },
     { label: t("action.closeDoc"), icon: menuIcon(X), run: () => void requestCloseDocument(docId) },

@@ -1,4 +1,4 @@
-// The texts of the inspector: the hidden-information report of a file and its entry points.
+// The texts of the inspector (the hidden-information report of a file) and of the scan views.
 
 export const inspectHe = {
   "action.inspect": "מידע נסתר ומטא-דאטה",
@@ -36,6 +36,22 @@ export const inspectHe = {
   "inspect.w.comments": "הערות עם טקסט",
   "inspect.w.metadata": "מטא-דאטה (מחבר, תוכנה, תאריכים)",
   "inspect.w.privateData": "מידע פרטי של תוכנות עריכה",
+  "action.straighten": "יישור עמודים סרוקים…",
+  "ocr.current": "עמוד נוכחי ({n})",
+  "straighten.title": "יישור עמודים סרוקים",
+  "straighten.intro":
+    "מזהה את הטיית שורות הטקסט בעמודים סרוקים ומסובב את העמוד חזרה. עמודים ישרים נשארים כפי שהם; עמודים שיושרו הופכים לתמונה.",
+  "straighten.run": "יישור",
+  "straighten.progress": "מיישר עמוד {i} מתוך {n}…",
+  "straighten.done": "{n} עמודים יושרו.",
+  "straighten.done#one": "עמוד אחד יושר.",
+  "straighten.none": "כל העמודים כבר ישרים.",
+  "straighten.skipped": "{n} עמודים מסובבים שיש בהם אובייקטים דולגו.",
+  "straighten.skipped#one": "עמוד מסובב אחד שיש בו אובייקטים דולג.",
+  "straighten.redacted": "{n} עמודים עם השחרות לא יושרו, כדי שההשחרות ימשיכו להסתיר את מה שמתחתן.",
+  "straighten.redacted#one": "עמוד אחד עם השחרות לא יושר, כדי שההשחרות ימשיכו להסתיר את מה שמתחתן.",
+  "straighten.redoOcr":
+    "זיהוי הטקסט (OCR) הוסר מהעמודים שיושרו — כדאי להריץ אותו שוב כדי שיהיה אפשר לחפש בהם.",
 };
 
 export const inspectEn: Record<keyof typeof inspectHe, string> = {
@@ -75,4 +91,22 @@ export const inspectEn: Record<keyof typeof inspectHe, string> = {
   "inspect.w.comments": "Comments containing text",
   "inspect.w.metadata": "Metadata (author, software, dates)",
   "inspect.w.privateData": "Private data of editing applications",
+  "action.straighten": "Straighten scanned pages…",
+  "ocr.current": "Current page ({n})",
+  "straighten.title": "Straighten scanned pages",
+  "straighten.intro":
+    "Detects the tilt of the text lines on scanned pages and rotates the page back. Pages that are already straight are left as they are; straightened pages become images.",
+  "straighten.run": "Straighten",
+  "straighten.progress": "Straightening page {i} of {n}…",
+  "straighten.done": "{n} pages were straightened.",
+  "straighten.done#one": "1 page was straightened.",
+  "straighten.none": "All pages are already straight.",
+  "straighten.skipped": "{n} rotated pages with added objects were skipped.",
+  "straighten.skipped#one": "1 rotated page with added objects was skipped.",
+  "straighten.redacted":
+    "{n} pages with redactions were not straightened, so that the redactions keep hiding what lies under them.",
+  "straighten.redacted#one":
+    "1 page with redactions was not straightened, so that the redactions keep hiding what lies under it.",
+  "straighten.redoOcr":
+    "Text recognition (OCR) was removed from straightened pages — run it again to keep them searchable.",
 };

@@ -1,0 +1,145 @@
+// Straightening scanned pages: each chosen page that leans is measured and redrawn level by the
+// back-end as a source of its own, and the document's pages point at the new sources in one step.
+
+import { RotateCcwSquare } from "lucide-react";
+import { useState } from "react";
+import { editorViewStore, parsePageRanges } from "../editor";
+import { api, errorText } from "../shell/api";
+import { Field, Segmented, TextField } from "../shell/atoms";
+import { translate, useTranslate } from "../shell/i18n/translate";
+import { type Close, Modal, openModal } from "../shell/modal";
+import type { PageModel, PageSource } from "../shell/model";
+import { appStore } from "../shell/store";
+
+type Mode = "all" | "current" | "range";
+
+/** The page indices (from 0) a choice names; none for a range that does not read. */
+export function chosenPages(mode: Mode, rangeText: string, pageCount: number, currentPage: number): number[] {
+  if (mode === "all") return Array.from({ length: pageCount }, (_, i) => i);
+  if (mode === "current") return [currentPage];
+  return (parsePageRanges(rangeText, pageCount) ?? []).map((n) => n - 1);
+}
+
+export function openStraightenDialog(docId: string): Promise<void> {
+  return openModal<void>((close) => <StraightenDialog docId={docId} close={close} />).then(() => undefined);
+}
+
+function StraightenDialog({ docId, close }: { docId: string; close: Close<void> }) {
+  const t = useTranslate();
+  const pageCount = appStore((s) => s.docs[docId]?.model.pages.length);
+  const [mode, setMode] = useState<Mode>("all");
+  const [rangeText, setRangeText] = useState("");
+  if (pageCount === undefined) return null;
+  const current = editorViewStore.get(docId).currentPage;
+  const pages = chosenPages(mode, rangeText, pageCount, current);
+  return (
+    <Modal
+      title={t("straighten.title")}
+      icon={<RotateCcwSquare size={18} />}
+      onClose={() => close()}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={() => close()}>
+            {t("common.cancel")}
+          </button>
+          <button
+            type="button"
+            className="btn primary"
+            disabled={pages.length === 0}
+            onClick={() => {
+              close();
+              void runStraighten(docId, pages);
+            }}
+          >
+            {t("straighten.run")}
+          </button>
+        </>
+      }
+    >
+      <div className="hint">{t("straighten.intro")}</div>
+      <Field label={t("extract.pages")}>
+        <Segmented<Mode>
+          value={mode}
+          onChange={setMode}
+          options={[
+            { value: "all", label: t("export.allPages", { n: pageCount }) },
+            { value: "current", label: t("ocr.current", { n: current + 1 }) },
+            { value: "range", label: t("export.range") },
+          ]}
+        />
+        {mode === "range" && (
+          <TextField
+            value={rangeText}
+            onChange={setRangeText}
+            dir="ltr"
+            aria-label={t("export.range")}
+            autoFocus
+          />
+        )}
+      </Field>
+    </Modal>
+  );
+}
+
+/**
+ * A page the run leaves alone, and why. Turning the content would move it from under the page's
+ * redaction areas, which stay where they were drawn, and could show what they hide; a page whose
+ * source page is turned keeps its added objects and crop in the source's frame, which a level
+ * upright source no longer has.
+ */
+function reasonToSkip(page: PageModel): "redacted" | "rotated" | null {
+  if (page.objects.some((o) => o.type === "redaction")) return "redacted";
+  if (page.source.kind !== "pdf") return null;
+  const sourcePage = appStore.getState().sources[page.source.sourceId]?.pages[page.source.pageIndex];
+  if ((sourcePage?.rotation ?? 0) !== 0 && (page.objects.length > 0 || page.crop !== null)) return "rotated";
+  return null;
+}
+
+export async function runStraighten(docId: string, indices: readonly number[]): Promise<void> {
+  const store = () => appStore.getState();
+  const straightened = new Map<string, PageSource>();
+  let skipped = 0;
+  let redacted = 0;
+  let hadWords = false;
+  try {
+    for (const [position, index] of indices.entries()) {
+      const page = store().docs[docId]?.model.pages[index];
+      if (!page || page.source.kind !== "pdf") continue;
+      const reason = reasonToSkip(page);
+      if (reason === "redacted") {
+        redacted += 1;
+        continue;
+      }
+      if (reason === "rotated") {
+        skipped += 1;
+        continue;
+      }
+      store().setBusy(translate("straighten.progress", { i: position + 1, n: indices.length }));
+      const answer = await api.straightenPage(page.source.sourceId, page.source.pageIndex);
+      if (!answer) continue;
+      store().addSources([answer.source]);
+      straightened.set(page.id, { kind: "pdf", sourceId: answer.source.id, pageIndex: 0 });
+      if ((page.ocr?.length ?? 0) > 0) hadWords = true;
+    }
+  } catch (error) {
+    store().toast("error", errorText(error));
+  } finally {
+    store().setBusy(null);
+  }
+  if (straightened.size > 0) {
+    store().commit(docId, (doc) => {
+      for (const page of doc.pages) {
+        const source = straightened.get(page.id);
+        if (!source) continue;
+        page.source = source;
+        page.ocr = undefined;
+      }
+    });
+    store().toast("success", translate("straighten.done", { n: straightened.size }));
+  } else {
+    store().toast("info", translate("straighten.none"));
+  }
+  if (skipped > 0) store().toast("warning", translate("straighten.skipped", { n: skipped }));
+  if (redacted > 0) store().toast("warning", translate("straighten.redacted", { n: redacted }));
+  if (hadWords) store().toast("info", translate("straighten.redoOcr"));
+}
