@@ -56,27 +56,29 @@ function StraightenDialog({ docId, close }: { docId: string; close: Close<void> 
         </>
       }
     >
-      <div className="hint">{t("straighten.intro")}</div>
-      <Field label={t("extract.pages")}>
-        <Segmented<Mode>
-          value={mode}
-          onChange={setMode}
-          options={[
-            { value: "all", label: t("export.allPages", { n: pageCount }) },
-            { value: "current", label: t("ocr.current", { n: current + 1 }) },
-            { value: "range", label: t("export.range") },
-          ]}
-        />
-        {mode === "range" && (
-          <TextField
-            value={rangeText}
-            onChange={setRangeText}
-            dir="ltr"
-            aria-label={t("export.range")}
-            autoFocus
+      <div className="stack">
+        <div className="hint">{t("straighten.intro")}</div>
+        <Field label={t("extract.pages")}>
+          <Segmented<Mode>
+            value={mode}
+            onChange={setMode}
+            options={[
+              { value: "all", label: t("export.allPages", { n: pageCount }) },
+              { value: "current", label: t("ocr.current", { n: current + 1 }) },
+              { value: "range", label: t("export.range") },
+            ]}
           />
-        )}
-      </Field>
+          {mode === "range" && (
+            <TextField
+              value={rangeText}
+              onChange={setRangeText}
+              dir="ltr"
+              aria-label={t("export.range")}
+              autoFocus
+            />
+          )}
+        </Field>
+      </div>
     </Modal>
   );
 }

@@ -1,0 +1,116 @@
+"""Journeys of the scan views: a scanned page that leans is straightened from the editor's menu and
+the window then shows its lines level."""
+
+import math
+import time
+import zlib
+
+import gestures
+from harness import Desktop, Program, check, wait_for, write_pdf_objects
+from panels import wait_css
+from person import Person
+
+TILT = 3.0  # degrees, clockwise on the page
+BARS = [(80, 120 + 60 * k, 470 - 40 * (k % 3), 12) for k in range(10)]  # left, top, length, thickness
+
+
+def write_tilted_scan(path):
+    """One page holding a grey picture, one pixel a point, of ten black text-like bars turned by
+    TILT degrees about the page's centre, as a scanner leaves a page that went in askew."""
+    width, height = 595, 842
+    cx, cy = width / 2, height / 2
+    c, s = math.cos(math.radians(TILT)), math.sin(math.radians(TILT))
+    rows = []
+    for y in range(height):
+        row = bytearray(b"\xff" * width)
+        for x in range(width):
+            # The point of the level page that the turn brings here.
+            u = cx + (x - cx) * c + (y - cy) * s
+            v = cy - (x - cx) * s + (y - cy) * c
+            for left, top, length, thick in BARS:
+                if top <= v < top + thick and left <= u < left + length:
+                    row[x] = 0
+                    break
+        rows.append(bytes(row))
+    data = zlib.compress(b"".join(rows), 6)
+    content = f"q {width} 0 0 {height} 0 0 cm /Im0 Do Q".encode()
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {width} {height}] /Contents 4 0 R"
+        " /Resources << /XObject << /Im0 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+        b" /BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n%s\nendstream"
+        % (width, height, len(data), data),
+    ])
+
+
+def shown_tilt(program):
+    """The tilt in degrees of the first bar as the window shows the page: the top edge's height in a
+    band near its left end against one near its right end."""
+    css = '.page-wrap[data-page-index="0"] canvas'
+    left, top, w, h = gestures.box_of(program, css)
+    view_w, view_h = program.js("return [innerWidth, innerHeight]")
+    # Only what the window shows of the page can be grabbed; the first bar lies in its top third.
+    width, rows = gestures.pixels(program, (max(left, 0), max(top, 0), min(left + w, view_w), min(top + h, view_h)))
+    height = h
+
+    def top_edge(x0, x1):
+        edges = []
+        for x in range(int(x0), int(x1)):
+            for y in range(int(height * 0.08), min(int(height * 0.3), len(rows))):
+                if rows[y][3 * x] < 100:
+                    edges.append(y)
+                    break
+        edges.sort()
+        return edges[len(edges) // 2] if edges else None
+
+    a, b = width * 0.22, width * 0.62
+    ya, yb = top_edge(a, a + 10), top_edge(b, b + 10)
+    if ya is None or yb is None:
+        return None
+    return math.degrees(math.atan2(yb - ya, b - a))
+
+
+def a_tilted_scan_is_straightened_and_shown_level(_desktop):
+    desktop = Desktop(screen="1280x800")
+    try:
+        pdf = desktop.tmp / "tilted.pdf"
+        write_tilted_scan(pdf)
+        program = Program(desktop, files=[pdf])
+        person = Person(program)
+        try:
+            wait_css(program, '.page-wrap[data-page-index="0"] canvas')
+            time.sleep(1)
+            before = wait_for("the tilted page on screen", lambda: shown_tilt(program), 20)
+            check(abs(before - TILT) < 0.8, f"the page is shown tilted by {before:.2f}°, not {TILT}°")
+            person.click('.editor:not([hidden]) .toolbar button[aria-label="פעולות נוספות"]')
+            person.click(".ctx-menu .ctx-item .grow", "יישור עמודים סרוקים…")
+            person.box(".modal .modal-foot .btn.primary")
+            time.sleep(0.3)  # the dialog fades in
+            program.screenshot("straighten-dialog-he")
+            person.click(".modal .modal-foot .btn.primary", "יישור")
+            wait_for("the straightened toast", lambda: program.js(
+                "return [...document.querySelectorAll('.toast.success')].map(t => t.textContent).join()"
+                ".includes('יושר')"), 60)
+            pages = program.js("return __quirevaleStore.getState().docs[__quirevaleStore.getState().tabs"
+                               ".find(t => t.kind === 'editor').docId].model.pages.map(p => p.source.sourceId)")
+            check(len(pages) == 1, f"the document holds {pages}")
+            seen = []
+
+            def level():
+                seen.append(shown_tilt(program))
+                return seen[-1] is not None and abs(seen[-1]) < 0.5
+            try:
+                wait_for("a level page on screen", level, 30)
+            finally:
+                program.screenshot("straighten-done-he")
+            check(abs(seen[-1]) < 0.5, f"the straightened page still leans by {seen[-1]}°")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [a_tilted_scan_is_straightened_and_shown_level]
