@@ -1,11 +1,16 @@
 #include "commands/document_commands.hpp"
 
+#include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
 #include "base/hash.hpp"
 #include "commands/host_commands.hpp"
+#include "ocr/languages.hpp"
+#include "ocr/recognizer.hpp"
+#include "redact/secure.hpp"
 
 namespace qv {
 namespace {
@@ -38,6 +43,45 @@ class CancelScope {
     const std::optional<std::string>& id_;
 };
 
+// Reads the pages that an export turns into pictures, in Hebrew when it is installed, else in the
+// first language that is. The language is looked for once, when the first such page comes. While a
+// page is read, "export-progress" says so: {"done","total","reading"}, the page's number from 1.
+class ExportRecognizer {
+  public:
+    ExportRecognizer(ExportContext& context, std::size_t pages) : total_(pages) {
+        PageProgress told = std::move(context.on_page);
+        context.on_page = [this, told = std::move(told)](std::size_t done, std::size_t total) {
+            done_ = done;
+            total_ = total;
+            if (told) told(done, total);
+        };
+        context.recognizer = &call_;
+    }
+    ExportRecognizer(const ExportRecognizer&) = delete;
+    ExportRecognizer& operator=(const ExportRecognizer&) = delete;
+
+    void tell_to(EventChannel& events) { events_ = &events; }
+
+  private:
+    Result<std::vector<RecognizedWord>> read(const RecognitionImage& image) {
+        std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
+        if (!language_) return fail(EngineError::invalid_input("no OCR language"));
+        if (events_ != nullptr)
+            events_->emit("export-progress", "{\"done\":" + std::to_string(done_) +
+                                                 ",\"total\":" + std::to_string(total_) +
+                                                 ",\"reading\":" + std::to_string(done_ + 1) + "}");
+        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)));
+        if (!words) return fail(EngineError::image(std::move(words.error())));
+        return std::move(*words);
+    }
+
+    std::once_flag chosen_;
+    std::optional<std::string> language_;
+    EventChannel* events_ = nullptr;
+    std::size_t done_ = 0, total_ = 0;
+    OcrRecognizer call_ = [this](const RecognitionImage& image) { return read(image); };
+};
+
 // A request's numbers say what was wrong with them, before anything is built from them.
 Status check_page_side(const char* key, float value) {
     if (value >= min_page_side && value <= max_page_side) return {};  // NaN fails both
@@ -68,8 +112,10 @@ Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, c
                                     const std::optional<std::string>& export_id) {
     const CancelScope scope(state->cancels, export_id);
     QV_TRY(check_export_path(path));
-    ExportedFile file =
-        QV_TRY(export_document_file(doc, std::move(options), path, context_for_export(*state, export_id)));
+    ExportContext context = context_for_export(*state, export_id);
+    ExportRecognizer recognizer(context, options.pages ? options.pages->size() : doc.pages.size());
+    recognizer.tell_to(state->events);
+    ExportedFile file = QV_TRY(export_document_file(doc, std::move(options), path, context));
     return ExportReply{std::move(file.report), std::move(file.verify), std::move(path), file.validated};
 }
 

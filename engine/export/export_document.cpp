@@ -92,12 +92,12 @@ Result<BuiltPdf> build_document_pdf(const DocumentModel& document, ExportOptions
 
 Result<ExportedFile> export_document_file(const DocumentModel& document, ExportOptions options,
                                           const std::filesystem::path& target, const ExportContext& context) {
-    // Text recognition serves only pages that redaction turns into images. No recogniser is built
-    // in yet, so such a page without words of its own is reported as not searchable.
+    // Text recognition serves only pages that redaction turns into images and that have no words
+    // of their own.
     const bool strict_fonts = options.pdfa;
     DecodeBudget budget(decode_allowance(selected_count(document, options)));
     const DecodeScope scope(&budget);
-    BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, nullptr, budget));
+    BuiltPdf composed = QV_TRY(compose(document, std::move(options), context, context.recognizer, budget));
     ExportedFile result{std::move(composed.report), {}, true};
     const SharedBytes bytes = share(std::move(composed.bytes));
     QV_TRY(unless_cancelled(context));

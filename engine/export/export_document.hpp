@@ -16,6 +16,7 @@
 #include "redact/verify.hpp"
 #include "source/registry.hpp"
 #include "writer/export_report.hpp"
+#include "writer/output_document.hpp"
 
 namespace qv {
 
@@ -32,6 +33,9 @@ struct ExportContext {
     AssetStore& assets;
     PageProgress on_page = {};
     CancelCheck cancelled = {};
+    // Reads the words of a page that redaction turned into a picture, for its text layer; without
+    // one such a page is reported as not searchable. Not owned.
+    const OcrRecognizer* recognizer = nullptr;
 };
 
 // The error of an export that was stopped; the target is left as it was.

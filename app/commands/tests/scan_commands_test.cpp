@@ -176,5 +176,46 @@ TEST(ScanCommands, ATiltedScanIsStraightenedIntoANewSourceThatReadsWell) {
               "unknown source: no");
 }
 
+// A page that a secure redaction turns into a picture is read again, so that the export stays
+// searchable where nothing was hidden.
+TEST(ScanCommands, ASecurelyRedactedScanIsSearchableInTheExport) {
+    AppState state("", {});
+    test::add_source(state.shared()->sources, scan_pdf(hebrew_scan()), "scan");
+    const SourceInfo::Page page =
+        source_registry_get(state.shared()->sources, "scan").value()->info.pages.at(0);
+    // The lower part, the second line, is hidden.
+    const std::string area = R"({"id":"r","type":"redaction","x":0,"y":)" +
+                             std::to_string(page.height * 0.6F) + R"(,"w":)" + std::to_string(page.width) +
+                             R"(,"h":)" + std::to_string(page.height * 0.4F) + "}";
+    const auto target = test::scratch("searchable.pdf");
+    std::vector<std::string> progress;
+    state.shared()->events.set_sink(
+        [&](std::string_view, const std::string& payload) { progress.push_back(payload); });
+    const json reply =
+        call(state, "export_document",
+             R"({"doc":{"id":"d","name":"d","pages":[{"id":"p","source":{"kind":"pdf","sourceId":"scan",)"
+             R"("pageIndex":0},"objects":[)" +
+                 area +
+                 R"(]}]},"options":{"redactionMode":"secure"},)"
+                 R"("path":")" +
+                 target.string() + R"("})");
+    ASSERT_TRUE(reply.contains("report")) << reply.dump();
+    EXPECT_EQ(reply["report"]["flattenedPages"], json::array({0}));
+    EXPECT_EQ(reply["report"]["flattenedWithoutText"], json::array());
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{R"({"done":0,"total":1,"reading":1})", R"({"done":1,"total":1})"}));
+    // The letters of a Hebrew word in the text layer come out of pdftotext in either order, as for
+    // any Hebrew text the export writes; the words must be there, and the hidden ones must not.
+    const std::string text = test::page_text(target, 0);
+    const auto has = [&text](const std::string& word, const std::string& reversed) {
+        return text.find(word) != std::string::npos || text.find(reversed) != std::string::npos;
+    };
+    EXPECT_TRUE(has("שלום", "םולש")) << text;
+    EXPECT_TRUE(has("עולם", "םלוע")) << text;
+    EXPECT_TRUE(has("ומלואו", "ואולמו")) << text;
+    EXPECT_FALSE(has("לדירה", "הרידל")) << text;
+    EXPECT_FALSE(has("חוזה", "הזוח")) << text;
+}
+
 }  // namespace
 }  // namespace qv
