@@ -55,7 +55,8 @@ describe("annex organiser", () => {
     const ranges = screen.getAllByPlaceholderText("כל העמודים");
     expect(ranges.map((field) => field.getAttribute("aria-invalid"))).toEqual(["false", "true", "false"]);
     // The table of contents already has its row, so it is not offered again.
-    expect(screen.queryByRole("button", { name: "תוכן עניינים" })).toBeNull();
+    const toolbar = document.querySelector(".annex-toolbar") as HTMLElement;
+    expect([...toolbar.querySelectorAll("button")].some((b) => b.textContent === "תוכן עניינים")).toBe(false);
   });
 
   it("makes one undo step of quick typing in one field, and one per field", () => {
@@ -165,5 +166,29 @@ describe("checks and export", () => {
     fireEvent.click(screen.getByRole("button", { name: "החלפה" }));
     await vi.waitFor(() => expect(fake.called("annex_export")).toHaveLength(1));
     expect(fake.called("annex_export")[0]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
+  });
+});
+
+describe("settings", () => {
+  it("edits settings as steps of the bundle, with measures shown in millimetres", () => {
+    const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
+    const settings = () => s().annexes[annexId]?.project.settings as Record<string, unknown>;
+    expect(screen.getByText(/דוגמה: נספח 1, נספח 2, נספח 3/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("switch", { name: /מספור היררכי/ }));
+    expect(settings().hierarchical).toBe(true);
+    expect(screen.getByText(/דוגמה: נספח א\/1, נספח א\/2, נספח א\/3/)).toBeTruthy();
+    // The label of the first row follows the setting at once.
+    expect(screen.getByText("נספח 1")).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "עמודי שער" }));
+    expect((screen.getByRole("textbox", { name: "שוליים בצדדים" }) as HTMLInputElement).value).toBe("21");
+    fireEvent.click(screen.getByRole("button", { name: "פלט" }));
+    expect(screen.queryByRole("textbox", { name: "שוליים בצדדים" })).toBeNull();
+    fireEvent.click(screen.getByRole("switch", { name: /פיצול/ }));
+    expect(settings().splitMb).toBe(10);
+    expect(screen.getByRole("textbox", { name: "גודל מרבי לקובץ" })).toBeTruthy();
+    expect(s().annexes[annexId]?.past).toHaveLength(2);
+    fireEvent.click(screen.getByRole("button", { name: "ביטול פעולה" }));
+    expect(settings().splitMb).toBeNull();
   });
 });

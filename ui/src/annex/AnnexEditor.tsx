@@ -34,6 +34,7 @@ import { showExportDone } from "./ExportDoneDialog";
 import { checkBundle, exportAnnex } from "./exporting";
 import { computeRowLabels, type RowLabel } from "./numbering";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
+import { SettingsForm } from "./SettingsForm";
 import "./annex.css";
 
 const DRAG_START = 5;
@@ -488,6 +489,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               </button>
             ))}
           </div>
+          {side === "settings" && <SettingsForm annexId={annexId} />}
           {side === "issues" && (
             <ChecksPanel
               findings={findings}

@@ -2,7 +2,7 @@
 // the documents its rows name and opening a row in the editor.
 
 import { type AnnexDocs, api, type PreflightIssue } from "../shell/api";
-import { baseName, isImagePath, isProjectPath, openSources } from "../shell/files";
+import { baseName, isImagePath, isProjectPath, openSources, pickPdfs } from "../shell/files";
 import { translate } from "../shell/i18n/translate";
 import { newDocFromSource, stripExt } from "../shell/ids";
 import type { AnnexProject, DocumentModel, SourceInfo } from "../shell/model";
@@ -120,4 +120,17 @@ export async function runPreflight(annexId: string, checkBlank = true): Promise<
   const entry = store().annexes[annexId];
   if (!entry) return [];
   return api.annexPreflight(entry.project, annexDocs(annexId), checkBlank);
+}
+
+/** Lets the user pick a file whose first page lies behind every cover's text. */
+export async function chooseCoverTemplate(annexId: string): Promise<void> {
+  const [path] = await pickPdfs(false);
+  if (path === undefined) return;
+  const [source] = await openSources([path]);
+  if (!source || !store().annexes[annexId]) return;
+  const doc = newDocFromSource(source, stripExt(source.name));
+  store().addDoc(doc, { annexId }, false);
+  store().commitAnnex(annexId, (project) => {
+    project.settings.coverTemplateDoc = doc.id;
+  });
 }
