@@ -31,6 +31,7 @@ import {
   RotateCw,
   Save,
   SaveAll,
+  ScanSearch,
   Search,
   Signature,
   Square,
@@ -49,6 +50,7 @@ import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { openInspector } from "../inspect/inspector";
 import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
+import { openOcrDialog } from "../scans/ocr";
 import { openStraightenDialog } from "../scans/straighten";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
@@ -165,6 +167,7 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
     },
     { label: t("action.metadata"), icon: menuIcon(FileText), run: () => void openMetadataDialog(docId) },
     { label: t("action.compare"), icon: menuIcon(Columns2), run: () => void openCompareDialog(docId) },
+    { label: t("action.ocr"), icon: menuIcon(ScanSearch), run: () => void openOcrDialog(docId) },
     {
       label: t("action.straighten"),
       icon: menuIcon(RotateCcwSquare),
