@@ -8,7 +8,10 @@ import { AnnexEditor } from "./AnnexEditor";
 import { type AnnexRow, newAnnexRow } from "./rows";
 import { annexDefaultSettings } from "./settings";
 
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+vi.mock("../editor/pdf", () => ({
+  forgetSourcePdf: vi.fn(),
+  loadBytesPdf: () => ({ promise: new Promise(() => {}) }),
+}));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -190,5 +193,31 @@ describe("settings", () => {
     expect(s().annexes[annexId]?.past).toHaveLength(2);
     fireEvent.click(screen.getByRole("button", { name: "ביטול פעולה" }));
     expect(settings().splitMb).toBeNull();
+  });
+});
+
+describe("preview", () => {
+  const framed = (report: object) => {
+    const json = new TextEncoder().encode(JSON.stringify(report));
+    const out = new Uint8Array(4 + json.length + 4);
+    new DataView(out.buffer).setUint32(0, json.length, true);
+    out.set(json, 4);
+    out.set(new TextEncoder().encode("%PDF"), 4 + json.length);
+    return out;
+  };
+
+  it("is built when its tab is shown and after a change, and shows what the latest build found", async () => {
+    let pages = 3;
+    const fake = installFakeShell({ annex_build_preview: () => framed({ pageCount: pages, tocPages: 1 }) });
+    const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
+    expect(fake.called("annex_build_preview")).toEqual([]);
+    fireEvent.click(screen.getByRole("tab", { name: "תצוגה מקדימה" }));
+    expect(await screen.findByText("3 עמודים · תוכן עניינים: 1 עמ׳", {}, { timeout: 2000 })).toBeTruthy();
+    pages = 5;
+    s().commitAnnex(annexId, (project) => {
+      project.name = "Renamed";
+    });
+    expect(await screen.findByText("5 עמודים · תוכן עניינים: 1 עמ׳", {}, { timeout: 2000 })).toBeTruthy();
+    expect(fake.called("annex_build_preview")).toHaveLength(2);
   });
 });

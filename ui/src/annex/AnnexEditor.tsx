@@ -22,17 +22,20 @@ import {
   useState,
 } from "react";
 import { parsePageRanges } from "../editor/pageRanges";
+import { api, errorText } from "../shell/api";
 import { Checkbox } from "../shell/atoms";
 import { toastFailure } from "../shell/failure";
 import { pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
-import { addFilesToAnnex, openRowInEditor } from "./bundle";
+import { type HeldPreview, PreviewTab } from "./AnnexPreview";
+import { addFilesToAnnex, annexDocs, openRowInEditor } from "./bundle";
 import { ChecksPanel, type Findings, issueRowId } from "./ChecksPanel";
 import { showExportDone } from "./ExportDoneDialog";
 import { checkBundle, exportAnnex } from "./exporting";
 import { computeRowLabels, type RowLabel } from "./numbering";
+import { PreviewQueue } from "./previewQueue";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
 import { SettingsForm } from "./SettingsForm";
 import "./annex.css";
@@ -58,6 +61,36 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const [findings, setFindings] = useState<Findings | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const checkRun = useRef(0);
+  const [preview, setPreview] = useState<HeldPreview | null>(null);
+  const [building, setBuilding] = useState(false);
+  const [previewError, setPreviewError] = useState<string | null>(null);
+  const queue = useRef<PreviewQueue<HeldPreview> | null>(null);
+  const previewOn = active && side === "preview";
+
+  useEffect(() => {
+    if (!previewOn) return;
+    const q = new PreviewQueue<HeldPreview>(
+      async () => {
+        const project = appStore.getState().annexes[annexId]?.project;
+        if (!project) throw new Error("");
+        return api.annexBuildPreview(project, annexDocs(annexId));
+      },
+      (outcome) => {
+        if (outcome.ok) {
+          setPreview(outcome.value);
+          setPreviewError(null);
+        } else setPreviewError(errorText(outcome.error));
+      },
+      setBuilding,
+    );
+    queue.current = q;
+    q.schedule();
+    return () => {
+      q.close();
+      queue.current = null;
+      setBuilding(false);
+    };
+  }, [previewOn, annexId]);
 
   /** Runs a check and holds what it found; only the latest of overlapping checks is kept. */
   const check = useCallback(async () => {
@@ -115,6 +148,10 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
     [entry, docModels],
   );
+
+  useEffect(() => {
+    if (entry?.project && docModels) queue.current?.schedule();
+  }, [entry?.project, docModels]);
 
   useEffect(() => {
     if (!active) return;
@@ -465,7 +502,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             </button>
           )}
         </div>
-        <aside className="annex-side">
+        <aside className={side === "preview" ? "annex-side wide" : "annex-side"}>
           <div className="annex-side-tabs" role="tablist">
             {(["settings", "preview", "issues"] as const).map((tab) => (
               <button
@@ -490,6 +527,17 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             ))}
           </div>
           {side === "settings" && <SettingsForm annexId={annexId} />}
+          {side === "preview" && (
+            <PreviewTab
+              preview={preview}
+              building={building}
+              error={previewError}
+              onRefresh={() => {
+                setPreview(null);
+                queue.current?.schedule();
+              }}
+            />
+          )}
           {side === "issues" && (
             <ChecksPanel
               findings={findings}
