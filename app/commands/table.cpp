@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "commands/annex_commands.hpp"
 #include "commands/command.hpp"
 #include "commands/decoration_commands.hpp"
 #include "commands/document_commands.hpp"
@@ -71,6 +72,7 @@ const Command commands[] = {
     worker<ocr_page>("ocr_page", "sourceId", "pageIndex", "lang"),
     pool<ocr_languages>("ocr_languages"),
     pool<install_ocr_language>("install_ocr_language", "tag"),
+    worker<annex_preflight>("annex_preflight", "input", "checkBlank"),
 };
 
 }  // namespace
