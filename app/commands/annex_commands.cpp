@@ -1,13 +1,113 @@
 #include "commands/annex_commands.hpp"
 
+#include <filesystem>
+#include <system_error>
+
+#include "annex/export.hpp"
 #include "annex/preflight.hpp"
+#include "base/atomic_file.hpp"
+#include "commands/error_text.hpp"
+#include "export/output_check.hpp"
 #include "fonts/registry.hpp"
 
 namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Checks the bytes as the export of a document does; the findings go to the report.
+std::expected<void, std::string> check_output(const Bytes& bytes, std::optional<std::uint64_t> pages,
+                                              std::optional<std::size_t> part, AnnexReport& report) {
+    OutputCheck check;
+    check.check_page_count = pages.has_value();
+    check.expected_pages = pages.value_or(0);
+    auto issues = validate_output(std::make_shared<const Bytes>(bytes), check);
+    if (!issues) return std::unexpected(error_text(issues.error()));
+    for (ExportIssue& issue : *issues) {
+        if (part) issue.detail = "part " + std::to_string(*part) + ": " + issue.detail;
+        report.issues.push_back(std::move(issue));
+    }
+    return {};
+}
+
+fs::path index_path(const fs::path& target) {
+    fs::path index = target;
+    return index.replace_extension("csv");
+}
+
+std::vector<fs::path> part_paths(const fs::path& target, std::size_t count) {
+    std::string stem = target.has_filename() ? target.stem().string() : "annexes";
+    std::vector<fs::path> paths;
+    for (std::size_t n = 1; n <= count; ++n)
+        paths.push_back(target.parent_path() / (stem + "_part" + std::to_string(n) + ".pdf"));
+    return paths;
+}
+
+bool already_there(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+}  // namespace
 
 std::vector<PreflightIssue> annex_preflight(const std::shared_ptr<SharedState>& state,
                                             const AnnexInput& input, bool check_blank) {
     return annex_preflight_checks(input, {state->sources, system_fonts(), check_blank});
+}
+
+Result<Bytes> annex_build_preview(const std::shared_ptr<SharedState>& state, const AnnexInput& input) {
+    const AnnexOutput output =
+        QV_TRY(export_annex(input.project, input.docs, state->sources, state->assets, true, nullptr));
+    return frame_preview(output.report, output.pdf);
+}
+
+std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<SharedState>& state,
+                                                          const AnnexInput& input, const std::string& path,
+                                                          bool csv, std::optional<bool> replace) {
+    auto built = export_annex(input.project, input.docs, state->sources, state->assets, false, nullptr);
+    if (!built) return std::unexpected(error_text(built.error()));
+    AnnexExportReply reply{std::move(built->report), {}, {}};
+    if (auto checked = check_output(built->pdf, reply.report.page_count, std::nullopt, reply.report);
+        !checked)
+        return std::unexpected(checked.error());
+    for (std::size_t n = 0; n < built->parts.size(); ++n)
+        if (auto checked = check_output(built->parts[n], std::nullopt, n + 1, reply.report); !checked)
+            return std::unexpected(checked.error());
+
+    const fs::path target(path);
+    const bool split = built->parts.size() >= 2;
+    std::vector<fs::path> writes =
+        split ? part_paths(target, built->parts.size()) : std::vector<fs::path>{target};
+    if (csv) {
+        const fs::path index = index_path(target);
+        if (index == target) return std::unexpected("the index cannot take the bundle's own name: " + path);
+        writes.push_back(index);
+    }
+    // The user confirmed the target's name alone; anything else already there is asked about first.
+    if (!replace.value_or(false)) {
+        for (const fs::path& write : writes)
+            if (write != target && already_there(write)) reply.replace.push_back(write.string());
+        if (!reply.replace.empty()) return reply;
+    }
+
+    if (split) {
+        for (std::size_t n = 0; n < built->parts.size(); ++n) {
+            if (auto written = write_file_atomically(writes[n], built->parts[n]); !written)
+                return std::unexpected(error_text(written.error()));
+            reply.files.push_back(writes[n].string());
+        }
+    } else {
+        if (auto written = write_file_atomically(target, built->pdf); !written)
+            return std::unexpected(error_text(written.error()));
+        reply.files.push_back(path);
+    }
+    if (csv) {
+        if (auto written = write_file_atomically(writes.back(), annex_index_csv(reply.report.placements));
+            !written)
+            return std::unexpected(error_text(written.error()));
+        reply.files.push_back(writes.back().string());
+    }
+    return reply;
 }
 
 }  // namespace qv

@@ -73,6 +73,8 @@ const Command commands[] = {
     pool<ocr_languages>("ocr_languages"),
     pool<install_ocr_language>("install_ocr_language", "tag"),
     worker<annex_preflight>("annex_preflight", "input", "checkBlank"),
+    worker<annex_build_preview>("annex_build_preview", "input"),
+    worker<annex_export>("annex_export", "input", "path", "csv", "replace"),
 };
 
 }  // namespace

@@ -49,10 +49,12 @@ struct PreflightIssue {
     bool operator==(const PreflightIssue&) const = default;
 };
 
-// The reply of an export: the report and the paths written, in writing order.
+// The reply of an export: the report and the paths written, in writing order. `replace` lists the
+// files that exist and would be replaced, when the export wrote nothing for that reason.
 struct AnnexExportReply {
     AnnexReport report;
     std::vector<std::string> files;
+    std::vector<std::string> replace;
 };
 
 template <>
@@ -97,7 +99,8 @@ template <>
 struct json::Record<AnnexExportReply> {
     static constexpr std::string_view name = "AnnexExportReply";
     static constexpr auto fields = std::tuple(json::field("report", &AnnexExportReply::report),
-                                              json::field("files", &AnnexExportReply::files));
+                                              json::field("files", &AnnexExportReply::files),
+                                              json::field("replace", &AnnexExportReply::replace));
 };
 
 // The preview's answer: the report's JSON length as 4 bytes little-endian, the JSON, then the PDF.

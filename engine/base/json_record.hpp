@@ -29,8 +29,7 @@
 //   answered with "missing field `{}`", except a std::optional member, which is then empty.
 // - An array holds the values in declared order. When it ends early the rest keep their defaults
 //   and the first `required` one is answered with "invalid length {}, expected struct {} with {}
-//   elements", the length being that field's index; a longer array with "invalid length {},
-//   expected fewer elements in array".
+//   elements"; a longer array with "invalid length {}, expected fewer elements in array".
 // - Anything else is "invalid type: {}, expected struct {}". The first fault ends the reading, and
 //   a nested record's text is passed up unchanged.
 // - An enumeration is its name as a string, or an object with that one key and null as value.
@@ -198,9 +197,8 @@ struct Codec<T> {
         detail::for_each_field(fields, [&](std::size_t index, const auto& field) {
             using Member = std::remove_cvref_t<decltype(record.*field.member)>;
             if (index >= given) {
-                // The count names the missing field's place, past any optional ones before it.
                 if (field.presence == Presence::Required)
-                    error = invalid_length(index, "struct " + std::string(Record<T>::name) + " with " +
+                    error = invalid_length(given, "struct " + std::string(Record<T>::name) + " with " +
                                                       std::to_string(field_count) + " elements");
                 return !error;
             }

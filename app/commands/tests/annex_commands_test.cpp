@@ -2,16 +2,75 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <random>
+
 #include "commands/tests/test_support.hpp"
+#include "testing/files.hpp"
+#include "testing/pdf_file.hpp"
 
 namespace qv {
 namespace {
 
 using namespace testing_support;
 
+namespace fs = std::filesystem;
+
+// A page that carries 200 kB of noise as an image, which no compression makes smaller.
+Bytes heavy_page(unsigned seed) {
+    std::mt19937 random(seed);
+    std::string samples(200 * 1000, '\0');
+    for (char& c : samples) c = static_cast<char>(random() & 0xFF);
+    return test::pdf_file(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R "
+         ">> >> /Contents 4 0 R >>",
+         test::stream_body("", "q 200 0 0 200 0 0 cm /Im Do Q"),
+         test::stream_body("/Type /XObject /Subtype /Image /Width 200 /Height 1000 "
+                           "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                           samples)});
+}
+
 class AnnexCommands : public ::testing::Test {
   protected:
     AppState state{"/data", {}};
+
+    // What an earlier run left would stand in the way of the replace question.
+    void SetUp() override {
+        for (const auto& entry : fs::directory_iterator(test::scratch_dir())) fs::remove_all(entry.path());
+    }
+
+    // An input of `count` one-page documents; heavy ones come from sources of noise.
+    std::string input(int count, bool heavy, const std::string& settings = "{}") {
+        std::string rows, docs;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "d" + std::to_string(i);
+            std::string source = R"({"kind":"blank","width":200,"height":200})";
+            if (heavy) {
+                auto loaded = load_source({id, id + ".pdf", std::nullopt, heavy_page(i), std::nullopt});
+                EXPECT_TRUE(loaded);
+                source_registry_insert(state.shared()->sources, std::move(*loaded));
+                source = R"({"kind":"pdf","sourceId":")" + id + R"(","pageIndex":0})";
+            }
+            rows += std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) +
+                    R"(","kind":"file","title":"=t)" + std::to_string(i) + R"(","docId":")" + id + R"("})";
+            docs += std::string(i ? "," : "") + "\"" + id + R"(":{"id":")" + id +
+                    R"(","name":"n","pages":[{"id":"p","source":)" + source + "}]}";
+        }
+        return R"({"project":{"name":"b","rows":[)" + rows + R"(],"settings":)" + settings + R"(},"docs":{)" +
+               docs + "}}";
+    }
+
+    nlohmann::json export_to(const fs::path& target, const std::string& in, bool csv,
+                             const char* replace = nullptr) {
+        std::string arguments =
+            R"({"input":)" + in + R"(,"path":")" + target.string() + R"(","csv":)" + (csv ? "true" : "false");
+        if (replace) arguments += std::string(R"(,"replace":)") + replace;
+        const std::string shown = show(answer(state, json_call("annex_export", arguments + "}")));
+        EXPECT_EQ(shown.rfind("error", 0), std::string::npos) << shown;
+        return shown.rfind("error", 0) == 0 ? nlohmann::json() : nlohmann::json::parse(shown);
+    }
 };
 
 TEST_F(AnnexCommands, PreflightAnswersItsFindings) {
@@ -46,6 +105,64 @@ TEST_F(AnnexCommands, MalformedInputIsRefusedBeforeAnyWork) {
     };
     for (const auto& [arguments, expected] : cases)
         EXPECT_EQ(show(answer(state, json_call("annex_preflight", arguments))), expected) << arguments;
+}
+
+TEST_F(AnnexCommands, PreviewFramesTheReportBeforeThePdf) {
+    const Reply reply =
+        answer(state, json_call("annex_build_preview", R"({"input":)" + input(2, false) + "}"));
+    const auto* bytes = std::get_if<BytesReply>(&reply);
+    ASSERT_NE(bytes, nullptr) << show(reply);
+    const Bytes& b = bytes->bytes;
+    ASSERT_GT(b.size(), 4U);
+    const std::uint32_t n = b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24;
+    const nlohmann::json report = nlohmann::json::parse(std::string(b.begin() + 4, b.begin() + 4 + n));
+    EXPECT_EQ(report["pageCount"], 4);
+    EXPECT_EQ(report["placements"][1]["coverPage"], 2);
+    EXPECT_EQ(report["placements"][1]["firstPage"], 3);
+    EXPECT_EQ(report["parts"], nlohmann::json::array());
+    EXPECT_EQ(std::string(b.begin() + 4 + n, b.begin() + 4 + n + 5), "%PDF-");
+}
+
+TEST_F(AnnexCommands, ExportWritesTheBundleAndItsIndex) {
+    const fs::path target = test::scratch("bundle.pdf");
+    const nlohmann::json reply = export_to(target, input(2, false), true);
+    EXPECT_EQ(reply["files"], nlohmann::json::array({target.string(), test::scratch("bundle.csv").string()}));
+    EXPECT_EQ(reply["report"]["pageCount"], 4);
+    const Bytes csv = test::read_bytes(test::scratch("bundle.csv"));
+    const std::string text(as_chars(csv));
+    EXPECT_NE(text.find(R"("נספח 1","'=t0","1",1)"), std::string::npos) << text;
+
+    // Exported again: the target was confirmed, the index was not, so the window is asked first.
+    const auto before = fs::last_write_time(target);
+    const nlohmann::json asked = export_to(target, input(1, false), true);
+    EXPECT_EQ(asked["files"], nlohmann::json::array());
+    EXPECT_EQ(asked["replace"], nlohmann::json::array({test::scratch("bundle.csv").string()}));
+    EXPECT_EQ(fs::last_write_time(target), before);
+    const nlohmann::json replaced = export_to(target, input(1, false), true, "true");
+    EXPECT_EQ(replaced["files"].size(), 2U);
+    EXPECT_EQ(replaced["report"]["pageCount"], 2);
+
+    // An index never takes the bundle's place.
+    const std::string refused = show(
+        answer(state, json_call("annex_export", R"({"input":)" + input(1, false) + R"(,"path":")" +
+                                                    test::scratch("x.csv").string() + R"(","csv":true})")));
+    EXPECT_EQ(refused.rfind("error: the index cannot take the bundle's own name", 0), 0U) << refused;
+    EXPECT_FALSE(fs::exists(test::scratch("x.csv")));
+}
+
+TEST_F(AnnexCommands, ASplitExportWritesItsPartsAndNotTheWhole) {
+    const fs::path target = test::scratch("split/out.pdf");
+    fs::create_directories(target.parent_path());
+    const nlohmann::json reply = export_to(target, input(3, true, R"({"splitMb":0.5})"), false);
+    const std::string dir = target.parent_path().string();
+    ASSERT_EQ(reply["files"], nlohmann::json::array({dir + "/out_part1.pdf", dir + "/out_part2.pdf"}))
+        << reply;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(reply["report"]["parts"].size(), 2U);
+    for (const auto& file : reply["files"]) EXPECT_LE(fs::file_size(file.get<std::string>()), 524288U);
+    // Again, without leave to replace the parts: nothing is written and the window is told which.
+    const nlohmann::json asked = export_to(target, input(3, true, R"({"splitMb":0.5})"), false);
+    EXPECT_EQ(asked["replace"], reply["files"]);
 }
 
 }  // namespace

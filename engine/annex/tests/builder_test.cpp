@@ -1,0 +1,194 @@
+#include "annex/builder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "testing/documents.hpp"
+#include "testing/files.hpp"
+#include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
+
+namespace qv {
+namespace {
+
+// A page of 200 × 200 points with a word in its middle, to tell pages apart by their text.
+Bytes page_with(std::string_view word) {
+    return test::pdf_file(
+        test::one_page("BT /F1 12 Tf 60 100 Td (" + std::string(word) + ") Tj ET",
+                       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+}
+
+AnnexRow file_row(std::string id, std::string doc, std::string title) {
+    AnnexRow row;
+    row.id = std::move(id);
+    row.doc_id = std::move(doc);
+    row.title = std::move(title);
+    return row;
+}
+
+AnnexRow kind_row(std::string id, AnnexRowKind kind, std::string title = "") {
+    AnnexRow row;
+    row.id = std::move(id);
+    row.kind = kind;
+    row.title = std::move(title);
+    return row;
+}
+
+struct Builder : ::testing::Test {
+    SourceRegistry sources;
+    AssetStore assets;
+    AnnexInput input;
+
+    void SetUp() override {
+        // Three documents of 2, 1 and 3 pages; each page shows its own word.
+        const std::vector<std::vector<std::string>> words = {
+            {"alpha1", "alpha2"}, {"beta1"}, {"gamma1", "gamma2", "gamma3"}};
+        for (std::size_t d = 0; d < words.size(); ++d) {
+            DocumentModel doc;
+            doc.id = "d" + std::to_string(d);
+            doc.name = "doc" + std::to_string(d) + ".pdf";
+            for (const std::string& word : words[d]) {
+                test::add_source(sources, page_with(word), word);
+                PageModel page;
+                page.id = word;
+                page.source = PdfPageRef{word, 0};
+                doc.pages.push_back(std::move(page));
+            }
+            input.docs.emplace(doc.id, std::move(doc));
+        }
+        input.project.name = "תיק";
+        input.project.rows = {kind_row("toc", AnnexRowKind::Toc),
+                              kind_row("g1", AnnexRowKind::Group, "קבוצה ראשונה"),
+                              file_row("r1", "d0", "חוזה"),
+                              file_row("r2", "d1", "מכתב"),
+                              kind_row("g2", AnnexRowKind::Group, "קבוצה שנייה"),
+                              file_row("r3", "d2", "חשבונית")};
+    }
+
+    BuiltAnnex build(bool fast = false) {
+        auto built = build_annex({input.project, input.docs, sources, assets, fast, std::nullopt, nullptr});
+        EXPECT_TRUE(built) << (built ? "" : built.error().detail);
+        return built ? std::move(*built) : BuiltAnnex{};
+    }
+};
+
+// The output page index (from 0) that a link annotation or outline destination leads to.
+std::size_t page_of_destination(const test::QpdfView& view, const nlohmann::json& annotation) {
+    nlohmann::json dest = annotation.contains("/Dest") ? view.follow(annotation["/Dest"])
+                                                       : view.follow(view.follow(annotation["/A"])["/D"]);
+    const std::string target = dest[0].get<std::string>();
+    for (std::size_t i = 0; i < view.pages.size(); ++i)
+        if (view.pages[i] == target) return i;
+    return SIZE_MAX;
+}
+
+TEST_F(Builder, HebrewBundleWithGroupsLeadsEveryLinkAndBookmarkToItsPage) {
+    const BuiltAnnex built = build();
+    const auto path = test::scratch_file("bundle.pdf", built.bytes);
+    ASSERT_TRUE(test::qpdf_accepts(path));
+    // Contents, cover 1, two pages, cover 2, one page, cover 3, three pages.
+    ASSERT_EQ(built.report.page_count, 10U);
+    EXPECT_EQ(built.report.toc_pages, 1U);
+    const std::vector<std::string> page_words = {"",      "", "alpha1", "alpha2", "",
+                                                 "beta1", "", "gamma1", "gamma2", "gamma3"};
+    for (std::size_t i = 0; i < page_words.size(); ++i) {
+        if (page_words[i].empty()) continue;
+        EXPECT_NE(test::page_text(path, i).find(page_words[i]), std::string::npos) << i;
+    }
+
+    ASSERT_EQ(built.report.placements.size(), 3U);
+    const AnnexPlacement& third = built.report.placements[2];
+    EXPECT_EQ(third.row_id, "r3");
+    EXPECT_EQ(third.full_label, "נספח 3");
+    EXPECT_EQ(third.cover_page, std::optional<std::uint64_t>(6));
+    EXPECT_EQ(third.first_page, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(third.page_count, 3U);
+    EXPECT_EQ(third.display_first, std::optional<std::string>("4"));
+
+    // Printed numbers: document pages count from 1, covers and contents do not.
+    const std::vector<std::pair<std::size_t, std::string>> printed = {{2, "1"}, {3, "2"}, {5, "3"}, {9, "6"}};
+    for (const auto& [page, number] : printed) {
+        const auto words = test::page_words(path, page);
+        const bool found = std::any_of(words.begin(), words.end(), [&](const test::PageWord& w) {
+            return w.text == number && w.y1 < 40;  // at the bottom of the page
+        });
+        EXPECT_TRUE(found) << "page " << page;
+    }
+    // The cover shows where its exhibit starts.
+    EXPECT_NE(test::page_text(path, 6).find("4"), std::string::npos);
+
+    // The contents' rows lead to the first document page of each exhibit.
+    const test::QpdfView view = test::qpdf_view(path);
+    const nlohmann::json annots = view.follow(view.page(0)["/Annots"]);
+    std::vector<std::size_t> targets;
+    for (const auto& annotation : annots)
+        targets.push_back(page_of_destination(view, view.follow(annotation)));
+    std::sort(targets.begin(), targets.end());
+    // Two group headings (at their first exhibits' pages) and three exhibits.
+    EXPECT_EQ(targets, (std::vector<std::size_t>{1, 2, 5, 6, 7}));
+
+    // Bookmarks: the contents, then each group holding its exhibits, each at its cover.
+    const nlohmann::json outlines = test::qpdf_json(built.bytes, "outlines")["outlines"];
+    ASSERT_EQ(outlines.size(), 3U) << outlines;
+    EXPECT_EQ(outlines[0]["title"], "תוכן עניינים");
+    EXPECT_EQ(outlines[0]["destpageposfrom1"], 1);
+    EXPECT_EQ(outlines[1]["title"], "קבוצה ראשונה");
+    ASSERT_EQ(outlines[1]["kids"].size(), 2U);
+    EXPECT_EQ(outlines[1]["kids"][0]["title"], "נספח 1 – חוזה");
+    EXPECT_EQ(outlines[1]["kids"][0]["destpageposfrom1"], 2);
+    EXPECT_EQ(outlines[1]["kids"][1]["destpageposfrom1"], 5);
+    EXPECT_EQ(outlines[2]["kids"][0]["title"], "נספח 3 – חשבונית");
+    EXPECT_EQ(outlines[2]["kids"][0]["destpageposfrom1"], 7);
+
+    // Page labels follow the printed numbers; pages without one are named.
+    const nlohmann::json pages = test::qpdf_json(built.bytes, "pages")["pages"];
+    ASSERT_EQ(pages.size(), 10U);
+    EXPECT_EQ(pages[0]["label"]["/P"], "u:תוכן עניינים");
+    EXPECT_EQ(pages[1]["label"]["/P"], "u:נספח 1");
+    EXPECT_EQ(pages[2]["label"]["/S"], "/D");
+    EXPECT_EQ(pages[2]["label"]["/St"], 1);
+    EXPECT_EQ(pages[5]["label"]["/St"], 3);
+    EXPECT_EQ(pages[7]["label"]["/St"], 4);
+}
+
+TEST_F(Builder, NumbersAndStampsFollowTheSettings) {
+    AnnexSettings& s = input.project.settings;
+    s.rtl = false;
+    s.label_prefix = "Exhibit";
+    s.covers = false;
+    s.stamp = true;
+    s.stamp_mode = StampMode::Extend;
+    s.page_number_format = "{n} / {total}";
+    s.restart_each_annex = true;
+    s.page_start_number = 5;
+    input.project.rows.erase(input.project.rows.begin());  // no contents
+    const BuiltAnnex built = build(true);
+    const auto path = test::scratch_file("plain.pdf", built.bytes);
+    ASSERT_EQ(built.report.page_count, 6U);
+    EXPECT_EQ(built.report.toc_pages, 0U);
+    EXPECT_NE(test::page_text(path, 0).find("5 / 6"), std::string::npos);
+    EXPECT_NE(test::page_text(path, 1).find("6 / 6"), std::string::npos);
+    EXPECT_NE(test::page_text(path, 2).find("5 / 6"), std::string::npos);  // each exhibit starts again
+    EXPECT_NE(test::page_text(path, 0).find("Exhibit 1"), std::string::npos);
+    EXPECT_EQ(test::page_text(path, 1).find("Exhibit"), std::string::npos);  // only on the first page
+    // The stamp's band made the first page taller; the second keeps its size.
+    const test::QpdfView view = test::qpdf_view(path);
+    const auto height = [&](std::size_t i) { return view.page(i)["/MediaBox"][3].get<double>(); };
+    EXPECT_GT(height(0), 200.0 + 20);
+    EXPECT_NEAR(height(1), 200.0, 0.01);
+}
+
+TEST_F(Builder, APlanWithoutPagesIsRefused) {
+    AnnexRow missing = file_row("m", "nowhere", "t");
+    missing.page_ranges = "1";  // against a document of no pages this selects nothing
+    AnnexRow excluded = file_row("x", "d0", "t");
+    excluded.include = false;
+    input.project.rows = {kind_row("g", AnnexRowKind::Group, "x"), missing, excluded};
+    auto built = build_annex({input.project, input.docs, sources, assets, false, std::nullopt, nullptr});
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().kind, ErrorKind::InvalidInput);
+    EXPECT_EQ(built.error().detail, "no pages to export — add documents and include them");
+}
+
+}  // namespace
+}  // namespace qv
