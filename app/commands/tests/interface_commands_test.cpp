@@ -91,7 +91,7 @@ TEST(InterfaceCommands, ReadingTheWrappersFindsTheirCallsAndKeys) {
     };
     EXPECT_EQ(keys_of("open_paths"), (std::vector<std::string>{"paths", "password"}));
     EXPECT_EQ(keys_of("file_info"), (std::vector<std::string>{"path", "hash"}));
-    EXPECT_EQ(keys_of("annex_export"), (std::vector<std::string>{"input", "path", "csv"}));
+    EXPECT_EQ(keys_of("annex_export"), (std::vector<std::string>{"input", "path", "csv", "replace"}));
     EXPECT_EQ(keys_of("add_asset"), std::vector<std::string>{});
 }
 

@@ -175,8 +175,14 @@ export const api = {
   inspectSource: (id: string) => invoke<InspectionReport>("inspect_source", { id }),
   annexBuildPreview: async (project: AnnexProject, docs: AnnexDocs) =>
     decodeAnnexPreview(await invoke<ArrayBuffer>("annex_build_preview", { input: { project, docs } })),
+  // The window asks about the files beside the target before it calls, so it lets them be replaced.
   annexExport: (project: AnnexProject, docs: AnnexDocs, path: string, csv: boolean) =>
-    invoke<{ report: AnnexReport; files: string[] }>("annex_export", { input: { project, docs }, path, csv }),
+    invoke<{ report: AnnexReport; files: string[]; replace: string[] }>("annex_export", {
+      input: { project, docs },
+      path,
+      csv,
+      replace: true,
+    }),
   annexPreflight: (project: AnnexProject, docs: AnnexDocs, checkBlank: boolean) =>
     invoke<PreflightIssue[]>("annex_preflight", { input: { project, docs }, checkBlank }),
   saveProject: (path: string, manifest: unknown, sourceIds: string[], assetIds: string[]) =>
