@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/hash.hpp"
+#include "base/utf8.hpp"
 #include "commands/host_commands.hpp"
 #include "ocr/languages.hpp"
 #include "ocr/recognizer.hpp"
@@ -115,7 +116,7 @@ Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, c
     ExportContext context = context_for_export(*state, export_id);
     ExportRecognizer recognizer(context, options.pages ? options.pages->size() : doc.pages.size());
     recognizer.tell_to(state->events);
-    ExportedFile file = QV_TRY(export_document_file(doc, std::move(options), path, context));
+    ExportedFile file = QV_TRY(export_document_file(doc, std::move(options), path_from_text(path), context));
     return ExportReply{std::move(file.report), std::move(file.verify), std::move(path), file.validated};
 }
 

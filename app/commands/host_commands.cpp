@@ -29,11 +29,13 @@ AppInfo app_info(SharedState& state) {
 }
 
 std::vector<std::string> startup_files(AppState& state) {
-    return state.take_startup_files();
+    std::vector<std::string> files = state.take_startup_files();
+    for (std::string& file : files) file = path_text(file);
+    return files;
 }
 
 std::expected<void, std::string> write_text(const std::string& path, const std::string& text) {
-    if (Status written = write_file_atomically(path, as_bytes(text)); !written)
+    if (Status written = write_file_atomically(path_from_text(path), as_bytes(text)); !written)
         return std::unexpected(error_text(written.error()));
     return {};
 }
@@ -50,7 +52,7 @@ std::string percent_decode(std::string_view text) {
             bytes += text[i];
         }
     }
-    return to_valid_utf8(bytes);
+    return path_from_text(bytes);
 }
 
 std::expected<void, std::string> write_bytes(Call& call) {

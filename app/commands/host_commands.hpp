@@ -42,7 +42,7 @@ std::expected<void, std::string> write_text(const std::string& path, const std::
 std::expected<void, std::string> write_bytes(Call& call);
 
 // "%" and two hexadecimal digits become that byte; everything else, a lone "%" included, stays.
-// The bytes are then read as UTF-8, invalid sequences as U+FFFD.
+// The bytes are then read as a path (path_from_text): a byte escaped as text becomes that byte.
 std::string percent_decode(std::string_view text);
 
 // Drops the registry's handles, one id at a time; unknown ids are skipped. Running jobs keep theirs.

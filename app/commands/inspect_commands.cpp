@@ -5,6 +5,7 @@
 #include "base/files.hpp"
 #include "base/hash.hpp"
 #include "base/json.hpp"
+#include "base/utf8.hpp"
 #include "inspect/content_bounds.hpp"
 #include "inspect/page_text.hpp"
 #include "source/registry.hpp"
@@ -59,7 +60,8 @@ Result<JsonText> content_bounds(const std::shared_ptr<SharedState>& state, const
     return reply;
 }
 
-FileInfo file_info(const std::string& path, bool hash) {
+FileInfo file_info(const std::string& path_argument, bool hash) {
+    const std::string path = path_from_text(path_argument);
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return {};
     FileInfo info{true, static_cast<std::uint64_t>(status.st_size), std::nullopt};

@@ -1,16 +1,19 @@
 #include "commands/project_commands.hpp"
 
+#include "base/utf8.hpp"
+
 namespace qv {
 
 Status save_project(const std::shared_ptr<SharedState>& state, const std::string& path,
                     const json::Value& manifest, const std::vector<std::string>& source_ids,
                     const std::vector<std::string>& asset_ids) {
-    keep_version(state->data_dir, path);
-    return save_project_file(path, {manifest, source_ids, asset_ids}, state->sources, state->assets);
+    const std::string bytes = path_from_text(path);
+    keep_version(state->data_dir, bytes);
+    return save_project_file(bytes, {manifest, source_ids, asset_ids}, state->sources, state->assets);
 }
 
 Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path) {
-    return load_project_file(path, state->sources, state->assets);
+    return load_project_file(path_from_text(path), state->sources, state->assets);
 }
 
 Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
@@ -22,7 +25,9 @@ Status autosave(const std::shared_ptr<SharedState>& state, const std::string& ke
 }
 
 std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path) {
-    return find_versions(state.data_dir, project_path);
+    std::vector<VersionEntry> versions = find_versions(state.data_dir, path_from_text(project_path));
+    for (VersionEntry& version : versions) version.path = path_text(version.path);
+    return versions;
 }
 
 std::vector<AutosaveEntry> list_autosaves(SharedState& state) {

@@ -2,6 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/hash.hpp"
+#include "base/utf8.hpp"
 #include "commands/error_text.hpp"
 #include "commands/host_commands.hpp"
 #include "source/asset_image.hpp"
@@ -39,7 +40,8 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
     std::vector<OpenResult> results;
     results.reserve(paths.size());
     for (const std::string& path : paths) {
-        Result<SourceInfo> opened = open_start_or_path(*state, new_random_id(), path, password);
+        Result<SourceInfo> opened =
+            open_start_or_path(*state, new_random_id(), path_from_text(path), password);
         if (opened)
             results.push_back({path, std::move(*opened), std::nullopt, false});
         else
@@ -51,7 +53,7 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
 
 Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
                                const std::string& path) {
-    return build_source_info_reply(QV_TRY(open_path(state->sources, std::move(id), path, std::nullopt)));
+    return build_source_info_reply(QV_TRY(open_path(state->sources, std::move(id), path_from_text(path), std::nullopt)));
 }
 
 Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
@@ -59,9 +61,9 @@ Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
                                   std::optional<std::string> name) {
     std::vector<Bytes> images;
     images.reserve(paths.size());
-    for (const std::string& path : paths) images.push_back(QV_TRY(read_whole_file(path)));
+    for (const std::string& path : paths) images.push_back(QV_TRY(read_whole_file(path_from_text(path))));
     Bytes pdf = QV_TRY(images_to_pdf(images, options));
-    if (!name) name = paths.empty() ? std::string("images.pdf") : source_file_name(paths.front());
+    if (!name) name = paths.empty() ? std::string("images.pdf") : source_file_name(path_from_text(paths.front()));
     Source source =
         QV_TRY(load_source({new_random_id(), std::move(*name), std::nullopt, std::move(pdf), std::nullopt}));
     source.info.from_image = true;
@@ -70,7 +72,7 @@ Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
 
 Result<AssetInfo> add_asset_from_path(const std::shared_ptr<SharedState>& state, const std::string& path,
                                       bool remove_background) {
-    Bytes file = QV_TRY(read_whole_file(path));
+    Bytes file = QV_TRY(read_whole_file(path_from_text(path)));
     AssetImage image = QV_TRY(
         asset_image(std::move(file), remove_background ? Background::MakeTransparent : Background::Keep));
     AssetInfo info{new_random_id(), image.width, image.height};

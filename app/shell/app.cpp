@@ -13,6 +13,7 @@
 #include <span>
 #include <system_error>
 
+#include "base/utf8.hpp"
 #include "commands/font_commands.hpp"
 #include "commands/state.hpp"
 #include "shell/shell.hpp"
@@ -58,7 +59,8 @@ void start_first_instance(GtkApplication* app, Program& program, std::vector<std
 // A later start's files arrive as "open-files", relative to the folder it was started from; the
 // window comes to the front also when there are none.
 void forward_second_instance_args(Shell& shell, const std::vector<std::string>& args, const char* cwd) {
-    const std::vector<std::string> files = startup_file_args(args, cwd != nullptr ? cwd : "");
+    std::vector<std::string> files = startup_file_args(args, cwd != nullptr ? cwd : "");
+    for (std::string& file : files) file = path_text(file);
     if (!files.empty()) shell.emit("open-files", files);
     shell.present();
 }

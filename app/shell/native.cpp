@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "shell/save_target.hpp"
 #include "shell/shell.hpp"
 #include "shell/update_ops.hpp"
@@ -159,7 +160,7 @@ void on_open_response(GtkNativeDialog* native, gint response, gpointer raw) {
         g_autoptr(GSList) files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
         json paths = json::array();
         for (GSList* f = files; f != nullptr; f = f->next)
-            paths.push_back(take_string(static_cast<gchar*>(f->data)));
+            paths.push_back(path_text(take_string(static_cast<gchar*>(f->data))));
         if (state->multiple)
             answer = std::move(paths);
         else if (!paths.empty())
@@ -189,7 +190,7 @@ void dialog_open(Shell& shell, const json& raw, ReplyFn reply) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (!directory) add_filters(chooser, filters);
     if (default_path && !default_path->empty()) {
-        const SuggestedTarget target = split_default_path(*default_path);
+        const SuggestedTarget target = split_default_path(path_from_text(*default_path));
         if (!target.folder.empty()) gtk_file_chooser_set_current_folder(chooser, target.folder.c_str());
     }
     auto* state = new OpenDialog{GObjectPtr<GtkFileChooserNative>(dialog), multiple, std::move(reply)};
@@ -218,7 +219,7 @@ void show_save_dialog(std::unique_ptr<SaveDialog> state);
 void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
     std::unique_ptr<SaveDialog> state(static_cast<SaveDialog*>(raw));
     gtk_widget_destroy(GTK_WIDGET(ask));
-    if (response == GTK_RESPONSE_ACCEPT) return state->reply(JsonReply(compact_json(state->chosen)));
+    if (response == GTK_RESPONSE_ACCEPT) return state->reply(JsonReply(compact_json(path_text(state->chosen))));
     // Back to the dialog, where the user left it, to choose another name.
     const std::filesystem::path chosen(state->chosen);
     state->target = {chosen.parent_path(), chosen.filename().string()};
@@ -267,7 +268,7 @@ void on_save_response(GtkNativeDialog* native, gint response, gpointer raw) {
     state->chosen = std::move(path);
     std::error_code ec;
     if (std::filesystem::exists(state->chosen, ec)) return ask_before_replacing(std::move(state));
-    state->reply(JsonReply(compact_json(state->chosen)));
+    state->reply(JsonReply(compact_json(path_text(state->chosen))));
 }
 
 void show_save_dialog(std::unique_ptr<SaveDialog> state) {
@@ -299,7 +300,7 @@ void dialog_save(Shell& shell, const json& raw, ReplyFn reply) {
     state->cancel = args.text("cancel");
     state->question = args.replace_question();
     state->filters = args.filters();
-    state->target = split_default_path(args.text("defaultPath").value_or(""));
+    state->target = split_default_path(path_from_text(args.text("defaultPath").value_or("")));
     if (!args.error().empty()) return reply(ErrorReply(args.error()));
     state->reply = std::move(reply);
     show_save_dialog(std::move(state));
@@ -355,12 +356,13 @@ std::optional<std::string> file_uri(const std::string& path) {
 
 void open_path(const json& raw, ReplyFn reply) {
     Args args(raw, "opener:open-path");
-    const std::string path = args.required_text("path");
+    const std::string text = args.required_text("path");
+    const std::string path = path_from_text(text);
     if (!args.error().empty()) return reply(ErrorReply(args.error()));
     // A relative path would be read against wherever the program happened to start.
-    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + path));
+    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + text));
     const std::optional<std::string> uri = file_uri(path);
-    if (!uri) return reply(ErrorReply("not a usable path: " + path));
+    if (!uri) return reply(ErrorReply("not a usable path: " + text));
     launch(*uri, std::move(reply));
 }
 
@@ -389,12 +391,13 @@ void on_shown(GObject* bus, GAsyncResult* result, gpointer raw) {
 
 void reveal_file(const json& raw, ReplyFn reply) {
     Args args(raw, "opener:reveal");
-    const std::string path = args.required_text("path");
+    const std::string text = args.required_text("path");
+    const std::string path = path_from_text(text);
     if (!args.error().empty()) return reply(ErrorReply(args.error()));
-    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + path));
+    if (path.empty() || path.front() != '/') return reply(ErrorReply("not an absolute path: " + text));
     const std::optional<std::string> uri = file_uri(path);
     const std::optional<std::string> folder = file_uri(std::filesystem::path(path).parent_path().string());
-    if (!uri || !folder) return reply(ErrorReply("not a usable path: " + path));
+    if (!uri || !folder) return reply(ErrorReply("not a usable path: " + text));
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return launch(*folder, std::move(reply));
     const char* items[] = {uri->c_str(), nullptr};

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/utf8.hpp"
 #include "commands/error_text.hpp"
 #include "shell/shell.hpp"
 
@@ -370,7 +371,7 @@ void Shell::on_drag_data(GtkWidget* widget, GdkDragContext* drag, gint, gint, Gt
     g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
     for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
         g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
-        if (path != nullptr) paths.push_back(path);
+        if (path != nullptr) paths.push_back(path_text(path));
     }
     gtk_drag_finish(drag, !paths.empty(), FALSE, time);
     if (paths.empty()) return;

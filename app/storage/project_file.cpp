@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "storage/source_meta.hpp"
 #include "storage/zip_archive.hpp"
 
@@ -172,7 +173,8 @@ Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<
         const ZipEntry* entry = reader.zip().find(source_entry(meta.id));
         if (entry == nullptr) return fail(EngineError::project("specified file not found in archive"));
         Bytes bytes = QV_TRY(reader.read(*entry, max_file_size));
-        Source source = QV_TRY(load_source({meta.id, meta.name, meta.path, std::move(bytes), std::nullopt}));
+        std::optional<std::string> path = meta.path ? std::optional(path_from_text(*meta.path)) : std::nullopt;
+        Source source = QV_TRY(load_source({meta.id, meta.name, std::move(path), std::move(bytes), std::nullopt}));
         restore_source_meta(source.info, meta);
         sources.push_back(std::move(source));
     }

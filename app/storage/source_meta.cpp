@@ -1,11 +1,13 @@
 #include "storage/source_meta.hpp"
 
+#include "base/utf8.hpp"
+
 namespace qv {
 
 SourceMeta source_meta_of(const SourceInfo& info) {
     return {info.id,
             info.name,
-            info.path,
+            info.path ? std::optional(path_text(*info.path)) : std::nullopt,
             info.sha256,
             info.file_size,
             info.was_encrypted,

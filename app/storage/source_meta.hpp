@@ -18,7 +18,7 @@ namespace qv {
 struct SourceMeta {
     std::string id;
     std::string name;
-    std::optional<std::string> path;
+    std::optional<std::string> path;  // as path_text: the file's bytes survive a project
     std::string sha256;
     std::uint64_t file_size = 0;
     bool was_encrypted = false;

@@ -125,4 +125,43 @@ std::string replace_with_dash(std::string_view text, char32_t first, char32_t se
     return out;
 }
 
+namespace {
+
+bool is_path_byte(char32_t c) {
+    return c >= path_byte_base + 0x80 && c <= path_byte_base + 0xFF;
+}
+
+}  // namespace
+
+std::string path_text(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t n = utf8_sequence_length(path, i);
+        if (n != 0 && !is_path_byte(decode_utf8_at(path, i).value)) {
+            out.append(path.substr(i, n));
+            i += n;
+            continue;
+        }
+        // An invalid byte, or one of the four bytes of a character that would read back as one.
+        for (const std::size_t end = i + (n == 0 ? 1 : n); i < end; ++i)
+            append_utf8(out, path_byte_base + static_cast<unsigned char>(path[i]));
+    }
+    return out;
+}
+
+std::string path_from_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (utf8_sequence_length(text, i) != 0 && is_path_byte(c.value))
+            out.push_back(static_cast<char>(c.value - path_byte_base));
+        else
+            out.append(text.substr(i, c.length));
+        i += c.length;
+    }
+    return out;
+}
+
 }  // namespace qv

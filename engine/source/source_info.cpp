@@ -1,5 +1,7 @@
 #include "source/source_json.hpp"
 
+#include "base/utf8.hpp"
+
 namespace qv {
 
 void json::Codec<SourceInfo>::write(Writer& w, const SourceInfo& info) {
@@ -9,7 +11,7 @@ void json::Codec<SourceInfo>::write(Writer& w, const SourceInfo& info) {
     w.key("name");
     w.string(info.name);
     w.key("path");
-    write_json(w, info.path);
+    write_json(w, info.path ? std::optional(path_text(*info.path)) : std::nullopt);
     w.key("pageCount");
     w.number(static_cast<std::uint64_t>(info.pages.size()));
     w.key("pages");

@@ -177,7 +177,8 @@ TEST(PercentDecode, DecodesOnlyWholeEscapes) {
         {"end%4", "end%4"},
         {"end%", "end%"},
         {"%41%4a%4A", "AJJ"},
-        {"bad%FF", "bad\xef\xbf\xbd"},
+        {"bad%FF", "bad\xff"},
+        {"caf%F4%8F%BF%A9.pdf", "caf\xe9.pdf"},  // a byte of the path escaped as text
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(percent_decode(text), expected) << text;
 }

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/result.hpp"
+#include "base/utf8.hpp"
 
 namespace qv {
 namespace {
@@ -38,3 +39,29 @@ TEST(Hash, RandomIdsAreVersionFourAndDistinct) {
 
 }  // namespace
 }  // namespace qv
+
+// Each path, the text that JSON carries for it, and back: nothing of a path may be lost.
+TEST(PathText, EveryPathReadsBackAsTheSameBytes) {
+    const struct {
+        std::string_view name;
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"ascii", "/home/a/report 1.pdf", "/home/a/report 1.pdf"},
+        {"hebrew", "/tmp/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.pdf", "/tmp/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.pdf"},
+        {"latin-1 byte", "caf\xe9.pdf", "caf\xf4\x8f\xbf\xa9.pdf"},
+        {"lone continuation byte", "a\x80z", "a\xf4\x8f\xbe\x80z"},
+        {"truncated sequence at the end", "a\xe2\x82", "a\xf4\x8f\xbf\xa2\xf4\x8f\xbe\x82"},
+        {"overlong slash", "a\xc0\xafz", "a\xf4\x8f\xbf\x80\xf4\x8f\xbe\xafz"},
+        {"encoded surrogate", "\xed\xa0\x80", "\xf4\x8f\xbf\xad\xf4\x8f\xbe\xa0\xf4\x8f\xbe\x80"},
+        {"real U+10FF80", "x\xf4\x8f\xbe\x80",
+         "x\xf4\x8f\xbf\xb4\xf4\x8f\xbe\x8f\xf4\x8f\xbe\xbe\xf4\x8f\xbe\x80"},
+        {"U+10FF7F stays text", "\xf4\x8f\xbd\xbf", "\xf4\x8f\xbd\xbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qv::path_text(c.path), c.text);
+        EXPECT_EQ(qv::path_from_text(c.text), c.path);
+        EXPECT_EQ(qv::to_valid_utf8(c.text), c.text);  // what JSON carries is valid text
+    }
+}
