@@ -11,6 +11,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/json.hpp"
+#include "base/utf8.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/error_text.hpp"
 #include "commands/job_runner.hpp"
@@ -91,7 +92,7 @@ std::string bytes_line(const json::Value& id, const Bytes& bytes) {
     }
     ::close(fd);
     if (error) return error_line(id, *error);
-    return answer_line(id, "bytesFile", json::to_json(path));
+    return answer_line(id, "bytesFile", json::to_json(path_text(path)));
 }
 
 std::string reply_line(const json::Value& id, const Reply& reply) {
@@ -110,7 +111,7 @@ std::expected<Call, std::string> read_request(const json::Value& request) {
 
     if (const auto file = request.find("bodyFile"); file != request.end()) {
         if (!file->is_string()) return std::unexpected("bodyFile must be a path");
-        auto bytes = read_whole_file(file->get<std::string>());
+        auto bytes = read_whole_file(path_from_text(file->get<std::string>()));
         if (!bytes) return std::unexpected(error_text(bytes.error()));
         call.body = std::move(*bytes);
     } else if (const auto args = request.find("args"); args != request.end()) {

@@ -402,5 +402,66 @@ TEST_F(Driver, CallsSideBySideOnOneSourceEachAnswerOneWholeVersion) {
     EXPECT_EQ(driver.finish(), 0);
 }
 
+// Linux file names are bytes: one with a Latin-1 "é" is opened, exported beside itself, written
+// to and saved as a project that opens again, every reply naming it so that it can be sent back.
+TEST_F(Driver, AFileNameThatIsNotUtf8IsOpenedExportedAndSavedUnderItsOwnBytes) {
+    DriverProcess driver(scratch);
+    const std::string folder = scratch.string() + "/";
+    const fs::path pdf = write_pages_pdf(folder + "caf\xe9.pdf", 2, 300);
+    const std::string as_text = folder + "caf\xf4\x8f\xbf\xa9";  // the name's text: "é" as U+10FFE9
+    const auto call = [&](int id, const char* command, json::Value args) {
+        return driver.call(json::to_json(json::Value{{"id", id}, {"command", command}, {"args", args}}));
+    };
+
+    const json::Value opened = call(1, "open_paths", {{"paths", {as_text + ".pdf"}}});
+    ASSERT_TRUE(opened.contains("ok")) << opened.dump();
+    const json::Value& entry = opened["ok"][0];
+    ASSERT_EQ(entry["error"], nullptr) << entry.dump();
+    EXPECT_EQ(entry["path"], as_text + ".pdf");
+    EXPECT_EQ(entry["source"]["path"], as_text + ".pdf");
+    EXPECT_EQ(entry["source"]["name"], "caf\xef\xbf\xbd.pdf") << "a readable name for the tab";
+    EXPECT_EQ(entry["source"]["pageCount"], 2);
+    const std::string source = entry["source"]["id"];
+
+    json::Value pages = json::Value::array();
+    for (int i : {0, 1})
+        pages.push_back({{"id", "p" + std::to_string(i)},
+                         {"source", {{"kind", "pdf"}, {"sourceId", source}, {"pageIndex", i}}}});
+    const json::Value doc = {{"id", "d"}, {"name", "d"}, {"pages", pages}};
+    const json::Value exported = call(2, "export_document",
+                                      {{"doc", doc}, {"options", json::Value::object()}, {"path", as_text + "-1.pdf"}});
+    ASSERT_TRUE(exported.contains("ok")) << exported.dump();
+    EXPECT_EQ(exported["ok"]["path"], as_text + "-1.pdf");
+    EXPECT_EQ(qpdf_page_count(folder + "caf\xe9-1.pdf"), 2);
+
+    EXPECT_EQ(call(3, "write_text", {{"path", as_text + ".txt"}, {"text", "notes"}}), json::Value::parse(R"({"id":3,"ok":null})"));
+    EXPECT_EQ(as_chars(read_whole_file(folder + "caf\xe9.txt").value()), "notes");
+    const json::Value written = driver.call(json::to_json(json::Value{
+        {"id", 4}, {"command", "write_bytes"}, {"bodyFile", as_text + ".txt"},
+        {"headers", {{"x-path", folder + "caf%F4%8F%BF%A9.bin"}}}}));
+    EXPECT_EQ(written, json::Value::parse(R"({"id":4,"ok":null})"));
+    EXPECT_EQ(as_chars(read_whole_file(folder + "caf\xe9.bin").value()), "notes");
+
+    const json::Value save = {{"path", as_text + ".qvale"},
+                              {"manifest", {{"title", "x"}}},
+                              {"sourceIds", {source}},
+                              {"assetIds", json::Value::array()}};
+    ASSERT_EQ(call(5, "save_project", save), json::Value::parse(R"({"id":5,"ok":null})"));
+    ASSERT_EQ(call(6, "save_project", save), json::Value::parse(R"({"id":6,"ok":null})"));
+    ASSERT_TRUE(fs::is_regular_file(folder + "caf\xe9.qvale"));
+    const json::Value versions = call(7, "list_versions", {{"projectPath", as_text + ".qvale"}});
+    ASSERT_EQ(versions["ok"].size(), 1U) << versions.dump();
+    const json::Value loaded = call(8, "load_project", {{"path", versions["ok"][0]["path"]}});
+    ASSERT_TRUE(loaded.contains("ok")) << loaded.dump();
+    ASSERT_EQ(loaded["ok"]["sources"].size(), 1U);
+    EXPECT_EQ(loaded["ok"]["sources"][0]["path"], as_text + ".pdf") << "the source still names its file";
+    const json::Value reopened = call(9, "load_project", {{"path", as_text + ".qvale"}});
+    ASSERT_TRUE(reopened.contains("ok")) << reopened.dump();
+    EXPECT_EQ(reopened["ok"]["sources"][0]["path"], as_text + ".pdf");
+    const json::Value reloaded = call(10, "reload_source", {{"id", source}, {"path", reopened["ok"]["sources"][0]["path"]}});
+    EXPECT_EQ(reloaded["ok"]["pageCount"], 2) << reloaded.dump();
+    EXPECT_EQ(driver.finish(), 0);
+}
+
 }  // namespace
 }  // namespace qv
