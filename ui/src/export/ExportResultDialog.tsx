@@ -1,7 +1,7 @@
 import { AlertTriangle, CheckCircle2, Info, ShieldAlert, ShieldCheck } from "lucide-react";
 import { inspectExportedFile } from "../inspect/inspector";
 import type { ExportIssue, ExportResult } from "../shell/api";
-import { baseName, revealOrOpen } from "../shell/files";
+import { displayName, revealOrOpen } from "../shell/files";
 import { formatNumber, useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
@@ -56,7 +56,7 @@ export function ExportResultDialog({
     ...check.messages,
   ];
   const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);
-  const name = baseName(path);
+  const name = displayName(path);
 
   return (
     <Modal

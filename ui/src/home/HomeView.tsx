@@ -6,7 +6,7 @@ import { type AutosaveEntry, api } from "../shell/api";
 import { toastFailure } from "../shell/failure";
 import { ANNEX_NOT_YET, annexModule } from "../shell/features";
 import {
-  baseName,
+  displayName,
   isProjectPath,
   newBlankDocument,
   openAny,
@@ -48,7 +48,7 @@ async function imagesToPdf(): Promise<void> {
     const source = await api.imagesToSource(paths, options, null);
     store().addSources([source]);
     // Dirty from the start: the new document exists nowhere else until it is saved.
-    store().addDoc(newDocFromSource(source, stripExt(baseName(first))), { dirty: true });
+    store().addDoc(newDocFromSource(source, stripExt(displayName(first))), { dirty: true });
   } catch (error) {
     toastFailure("err.convert", error);
   } finally {
@@ -189,7 +189,7 @@ export function HomeView() {
                     )}
                     <span className="recent-text">
                       <span className="recent-name">
-                        <bdi>{baseName(path)}</bdi>
+                        <bdi>{displayName(path)}</bdi>
                       </span>
                       <PathText path={path} />
                     </span>
@@ -199,7 +199,7 @@ export function HomeView() {
                       type="button"
                       className="icon-btn sm"
                       title={t("annex.versions")}
-                      aria-label={`${t("annex.versions")}: ${baseName(path)}`}
+                      aria-label={`${t("annex.versions")}: ${displayName(path)}`}
                       onClick={run(() => openVersionsDialog(path))}
                     >
                       <History size={15} />

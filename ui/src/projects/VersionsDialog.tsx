@@ -3,7 +3,7 @@ import { api, type VersionEntry } from "../shell/api";
 import { openProjectFile } from "../shell/files";
 import { isolate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
-import { baseName } from "../shell/paths";
+import { displayName } from "../shell/paths";
 
 /**
  * Lists the kept versions of a project file and opens the chosen one as a recovery copy. When the
@@ -17,7 +17,7 @@ export async function openVersionsDialog(projectPath: string): Promise<void> {
     return;
   }
   const chosen = await openModal<VersionEntry>((close) => (
-    <VersionsDialog name={baseName(projectPath)} versions={versions} close={close} />
+    <VersionsDialog name={displayName(projectPath)} versions={versions} close={close} />
   ));
   if (chosen) await openProjectFile(chosen.path, { asRecovery: true });
 }

@@ -8,7 +8,7 @@ import { translate } from "../shell/i18n/translate";
 import { collectReferencedIds, stripExt } from "../shell/ids";
 import { confirmDiscard } from "../shell/modal";
 import { native } from "../shell/native";
-import { baseName, PROJECT_EXT } from "../shell/paths";
+import { displayName, PROJECT_EXT } from "../shell/paths";
 import { addRecent } from "../shell/recent";
 import { appStore } from "../shell/store";
 import { discardAutosaves } from "./autosave";
@@ -40,13 +40,13 @@ async function projectTarget(current: string | undefined, name: string, saveAs: 
 
 /** Work saved under a name of the user's choice takes that name, in its tab and its name field. */
 function nameAfterFile(path: string, current: string, rename: (name: string) => void): void {
-  const name = stripExt(baseName(path));
+  const name = stripExt(displayName(path));
   if (name !== "" && name !== current) rename(name);
 }
 
 function announceSaved(path: string): void {
   addRecent(path);
-  store().toast("success", translate("toast.saved", { name: baseName(path) }));
+  store().toast("success", translate("toast.saved", { name: displayName(path) }));
 }
 
 /** Saves one document with its history; asks for a path when it has none or `saveAs` is set. */

@@ -16,4 +16,11 @@ describe("PathText", () => {
     ]);
     expect(span.textContent).toBe("/home/dana/תיקים/כתב תביעה.pdf");
   });
+
+  it("shows a byte of a name that isn't UTF-8 as the replacement character", () => {
+    const { container } = render(<PathText path={"/home/dana/caf\u{10FFE9}.pdf"} />);
+    const span = container.firstElementChild as HTMLElement;
+    expect(span.textContent).toBe("/home/dana/caf\uFFFD.pdf");
+    expect(span.title).toBe("/home/dana/caf\uFFFD.pdf");
+  });
 });

@@ -172,6 +172,26 @@ describe("openAny", () => {
   });
 });
 
+describe("a file name that isn't UTF-8", () => {
+  const path = "/p/caf\u{10FFE9}.pdf"; // "é" in Latin-1, as the back-end carries the byte
+
+  it("is sent back exactly as it came and remembered so, but shown with the replacement character", async () => {
+    const shell = installFakeShell({
+      open_paths: () => [{ path, source: null, error: "PDF error: no trailer", needsPassword: false }],
+    });
+    await openAny([path]);
+    expect(shell.called("open_paths")).toEqual([{ paths: [path], password: null }]);
+    expect(s().toasts.map((t) => t.text)).toEqual([
+      'לא ניתן לפתוח את "\u2068caf\uFFFD.pdf\u2069": זה אינו PDF תקין, או שהקובץ פגום',
+    ]);
+
+    installFakeShell({ open_paths: () => [opened(path, "s1")] });
+    await openAny([path]);
+    expect(docs()[0]?.originPath).toBe(path);
+    expect(s().settings.recent).toEqual([path]);
+  });
+});
+
 describe("projects", () => {
   const model = (id: string, sourceId: string): DocumentModel =>
     ({

@@ -14,11 +14,21 @@ import { newDocFromSource, stripExt } from "./ids";
 import type { DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
 import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
-import { baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
+import { baseName, displayName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
 import { addRecent, RECENT_LIMIT } from "./recent";
 import { appStore, type TabDescription } from "./store";
 
-export { addRecent, baseName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT, RECENT_LIMIT, stripExt };
+export {
+  addRecent,
+  baseName,
+  displayName,
+  IMAGE_EXT,
+  isImagePath,
+  isProjectPath,
+  PROJECT_EXT,
+  RECENT_LIMIT,
+  stripExt,
+};
 
 export const PDF_FILTER: DialogFilter = { name: "PDF", extensions: ["pdf"] };
 export const A4 = { width: 595.276, height: 841.89 };
@@ -42,7 +52,7 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
   const opened: SourceInfo[] = [];
   for (let result of results) {
     while (result.needsPassword && !result.source) {
-      const password = await promptPassword(baseName(result.path), (result.error ?? "").includes("wrong"));
+      const password = await promptPassword(displayName(result.path), (result.error ?? "").includes("wrong"));
       if (password === undefined) break;
       const [retry] = await api.openPaths([result.path], password);
       if (!retry) break;
@@ -52,7 +62,7 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
       opened.push(result.source);
       warnAboutSource(result.source);
     } else if (!result.needsPassword) {
-      toastFailure("err.open", result.error ?? "", { name: isolate(baseName(result.path)) }, result.path);
+      toastFailure("err.open", result.error ?? "", { name: isolate(displayName(result.path)) }, result.path);
     }
   }
   store().addSources(opened);
@@ -105,7 +115,7 @@ export async function openAny(requested: string[]): Promise<void> {
 
   const [firstImage] = images;
   if (firstImage === undefined) return;
-  const name = stripExt(baseName(firstImage));
+  const name = stripExt(displayName(firstImage));
   const options: ImagePdfOptions = {
     mode: "fitPage",
     pageWidth: A4.width,

@@ -16,3 +16,17 @@ export function isProjectPath(path: string): boolean {
 export function baseName(path: string): string {
   return path.slice(path.lastIndexOf("/") + 1);
 }
+
+// A byte of a file name that isn't UTF-8 arrives as U+10FF00 plus the byte (the back-end's
+// path text); it stays so in every path sent back, and shows as U+FFFD only where a person reads it.
+const PATH_BYTE = /[\u{10FF80}-\u{10FFFF}]/gu;
+
+/** The path as it is shown: each byte that isn't text as the replacement character. */
+export function displayPath(path: string): string {
+  return path.replace(PATH_BYTE, "\uFFFD");
+}
+
+/** The file name of a path, as it is shown. */
+export function displayName(path: string): string {
+  return displayPath(baseName(path));
+}
