@@ -129,6 +129,19 @@ std::string pattern_for(const std::string& ext) {
     return pattern;
 }
 
+// GTK matches patterns against the name it shows, and shows a name that isn't UTF-8 with
+// " (invalid encoding)" after it: such files are matched on their own bytes as well.
+gboolean file_has_extension(const GtkFileFilterInfo* info, gpointer raw) {
+    if (info->filename == nullptr) return FALSE;
+    const std::string_view name = info->filename;
+    for (const std::string& ext : *static_cast<const std::vector<std::string>*>(raw)) {
+        if (ext == "*") return TRUE;
+        if (name.size() <= ext.size() || name[name.size() - ext.size() - 1] != '.') continue;
+        if (g_ascii_strcasecmp(name.substr(name.size() - ext.size()).data(), ext.c_str()) == 0) return TRUE;
+    }
+    return FALSE;
+}
+
 std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
     std::vector<GtkFileFilter*> added;
     for (const Filter& f : filters) {
@@ -136,6 +149,9 @@ std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const std::vect
         gtk_file_filter_set_name(filter, f.name.c_str());
         for (const std::string& ext : f.extensions)
             gtk_file_filter_add_pattern(filter, pattern_for(ext).c_str());
+        gtk_file_filter_add_custom(
+            filter, GTK_FILE_FILTER_FILENAME, file_has_extension, new std::vector<std::string>(f.extensions),
+            [](gpointer raw) { delete static_cast<std::vector<std::string>*>(raw); });
         gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
         added.push_back(filter);
     }
