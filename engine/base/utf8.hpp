@@ -32,7 +32,7 @@ std::string replace_with_dash(std::string_view text, char32_t first, char32_t se
 // valid UTF-8 unchanged, with each byte of an invalid sequence written as the character
 // U+10FF00 + byte (private use, plane 16). The bytes of a real character in U+10FF80..U+10FFFF are
 // escaped the same way, so every path survives `path_from_text(path_text(p)) == p`; what bites is
-// that a U+10FF80..U+10FFFF typed into a path (a name in a save dialog, say) is read as a byte.
+// that a U+10FF80..U+10FFFF written into a path's text by the interface is read as a byte.
 inline constexpr char32_t path_byte_base = 0x10FF00;
 std::string path_text(std::string_view path);
 std::string path_from_text(std::string_view text);
