@@ -53,7 +53,8 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
 
 Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
                                const std::string& path) {
-    return build_source_info_reply(QV_TRY(open_path(state->sources, std::move(id), path_from_text(path), std::nullopt)));
+    return build_source_info_reply(
+        QV_TRY(open_path(state->sources, std::move(id), path_from_text(path), std::nullopt)));
 }
 
 Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
@@ -63,7 +64,8 @@ Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
     images.reserve(paths.size());
     for (const std::string& path : paths) images.push_back(QV_TRY(read_whole_file(path_from_text(path))));
     Bytes pdf = QV_TRY(images_to_pdf(images, options));
-    if (!name) name = paths.empty() ? std::string("images.pdf") : source_file_name(path_from_text(paths.front()));
+    if (!name)
+        name = paths.empty() ? std::string("images.pdf") : source_file_name(path_from_text(paths.front()));
     Source source =
         QV_TRY(load_source({new_random_id(), std::move(*name), std::nullopt, std::move(pdf), std::nullopt}));
     source.info.from_image = true;

@@ -149,9 +149,9 @@ std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const std::vect
         gtk_file_filter_set_name(filter, f.name.c_str());
         for (const std::string& ext : f.extensions)
             gtk_file_filter_add_pattern(filter, pattern_for(ext).c_str());
-        gtk_file_filter_add_custom(
-            filter, GTK_FILE_FILTER_FILENAME, file_has_extension, new std::vector<std::string>(f.extensions),
-            [](gpointer raw) { delete static_cast<std::vector<std::string>*>(raw); });
+        gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_FILENAME, file_has_extension,
+                                   new std::vector<std::string>(f.extensions),
+                                   [](gpointer raw) { delete static_cast<std::vector<std::string>*>(raw); });
         gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
         added.push_back(filter);
     }
@@ -235,7 +235,8 @@ void show_save_dialog(std::unique_ptr<SaveDialog> state);
 void on_replace_answer(GtkDialog* ask, gint response, gpointer raw) {
     std::unique_ptr<SaveDialog> state(static_cast<SaveDialog*>(raw));
     gtk_widget_destroy(GTK_WIDGET(ask));
-    if (response == GTK_RESPONSE_ACCEPT) return state->reply(JsonReply(compact_json(path_text(state->chosen))));
+    if (response == GTK_RESPONSE_ACCEPT)
+        return state->reply(JsonReply(compact_json(path_text(state->chosen))));
     // Back to the dialog, where the user left it, to choose another name.
     const std::filesystem::path chosen(state->chosen);
     state->target = {chosen.parent_path(), chosen.filename().string()};

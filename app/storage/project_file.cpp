@@ -173,8 +173,10 @@ Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<
         const ZipEntry* entry = reader.zip().find(source_entry(meta.id));
         if (entry == nullptr) return fail(EngineError::project("specified file not found in archive"));
         Bytes bytes = QV_TRY(reader.read(*entry, max_file_size));
-        std::optional<std::string> path = meta.path ? std::optional(path_from_text(*meta.path)) : std::nullopt;
-        Source source = QV_TRY(load_source({meta.id, meta.name, std::move(path), std::move(bytes), std::nullopt}));
+        std::optional<std::string> path =
+            meta.path ? std::optional(path_from_text(*meta.path)) : std::nullopt;
+        Source source =
+            QV_TRY(load_source({meta.id, meta.name, std::move(path), std::move(bytes), std::nullopt}));
         restore_source_meta(source.info, meta);
         sources.push_back(std::move(source));
     }

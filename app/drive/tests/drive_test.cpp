@@ -428,17 +428,21 @@ TEST_F(Driver, AFileNameThatIsNotUtf8IsOpenedExportedAndSavedUnderItsOwnBytes) {
         pages.push_back({{"id", "p" + std::to_string(i)},
                          {"source", {{"kind", "pdf"}, {"sourceId", source}, {"pageIndex", i}}}});
     const json::Value doc = {{"id", "d"}, {"name", "d"}, {"pages", pages}};
-    const json::Value exported = call(2, "export_document",
-                                      {{"doc", doc}, {"options", json::Value::object()}, {"path", as_text + "-1.pdf"}});
+    const json::Value exported =
+        call(2, "export_document",
+             {{"doc", doc}, {"options", json::Value::object()}, {"path", as_text + "-1.pdf"}});
     ASSERT_TRUE(exported.contains("ok")) << exported.dump();
     EXPECT_EQ(exported["ok"]["path"], as_text + "-1.pdf");
     EXPECT_EQ(qpdf_page_count(folder + "caf\xe9-1.pdf"), 2);
 
-    EXPECT_EQ(call(3, "write_text", {{"path", as_text + ".txt"}, {"text", "notes"}}), json::Value::parse(R"({"id":3,"ok":null})"));
+    EXPECT_EQ(call(3, "write_text", {{"path", as_text + ".txt"}, {"text", "notes"}}),
+              json::Value::parse(R"({"id":3,"ok":null})"));
     EXPECT_EQ(as_chars(read_whole_file(folder + "caf\xe9.txt").value()), "notes");
-    const json::Value written = driver.call(json::to_json(json::Value{
-        {"id", 4}, {"command", "write_bytes"}, {"bodyFile", as_text + ".txt"},
-        {"headers", {{"x-path", folder + "caf%F4%8F%BF%A9.bin"}}}}));
+    const json::Value written =
+        driver.call(json::to_json(json::Value{{"id", 4},
+                                              {"command", "write_bytes"},
+                                              {"bodyFile", as_text + ".txt"},
+                                              {"headers", {{"x-path", folder + "caf%F4%8F%BF%A9.bin"}}}}));
     EXPECT_EQ(written, json::Value::parse(R"({"id":4,"ok":null})"));
     EXPECT_EQ(as_chars(read_whole_file(folder + "caf\xe9.bin").value()), "notes");
 
@@ -458,7 +462,8 @@ TEST_F(Driver, AFileNameThatIsNotUtf8IsOpenedExportedAndSavedUnderItsOwnBytes) {
     const json::Value reopened = call(9, "load_project", {{"path", as_text + ".qvale"}});
     ASSERT_TRUE(reopened.contains("ok")) << reopened.dump();
     EXPECT_EQ(reopened["ok"]["sources"][0]["path"], as_text + ".pdf");
-    const json::Value reloaded = call(10, "reload_source", {{"id", source}, {"path", reopened["ok"]["sources"][0]["path"]}});
+    const json::Value reloaded =
+        call(10, "reload_source", {{"id", source}, {"path", reopened["ok"]["sources"][0]["path"]}});
     EXPECT_EQ(reloaded["ok"]["pageCount"], 2) << reloaded.dump();
     EXPECT_EQ(driver.finish(), 0);
 }
