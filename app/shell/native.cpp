@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -137,7 +138,8 @@ gboolean file_has_extension(const GtkFileFilterInfo* info, gpointer raw) {
     for (const std::string& ext : *static_cast<const std::vector<std::string>*>(raw)) {
         if (ext == "*") return TRUE;
         if (name.size() <= ext.size() || name[name.size() - ext.size() - 1] != '.') continue;
-        if (g_ascii_strcasecmp(name.substr(name.size() - ext.size()).data(), ext.c_str()) == 0) return TRUE;
+        const auto same = [](char a, char b) { return g_ascii_tolower(a) == g_ascii_tolower(b); };
+        if (std::ranges::equal(name.substr(name.size() - ext.size()), ext, same)) return TRUE;
     }
     return FALSE;
 }
