@@ -221,3 +221,25 @@ describe("preview", () => {
     expect(fake.called("annex_build_preview")).toHaveLength(2);
   });
 });
+
+describe("selection", () => {
+  it("sets a field on every selected row in one step, and Delete removes the selection", () => {
+    const annexId = bundle(["a", "b", "c"].map((docId) => newAnnexRow("file", { docId })));
+    const rows = () => [...document.querySelectorAll<HTMLElement>("[data-row-id]")];
+    fireEvent.click(rows()[0] as HTMLElement);
+    expect(screen.queryByText(/נבחרו/)).toBeNull();
+    fireEvent.click(rows()[2] as HTMLElement, { ctrlKey: true });
+    expect(screen.getByText("נבחרו 2 שורות")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "החרגה מהייצוא" }));
+    expect(rowsOf(annexId).map((row) => row.include)).toEqual([false, true, false]);
+    expect(s().annexes[annexId]?.past).toHaveLength(1);
+
+    fireEvent.click(rows()[1] as HTMLElement);
+    fireEvent.keyDown(rows()[1] as HTMLElement, { key: "Delete" });
+    expect(rowsOf(annexId).map((row) => row.docId)).toEqual(["a", "c"]);
+    // A key pressed in a text field is the field's own.
+    fireEvent.click(rows()[0] as HTMLElement);
+    fireEvent.keyDown(screen.getAllByPlaceholderText("כל העמודים")[0] as HTMLElement, { key: "Delete" });
+    expect(rowsOf(annexId)).toHaveLength(2);
+  });
+});

@@ -8,6 +8,7 @@ import {
   GripVertical,
   ListChecks,
   ListOrdered,
+  MoreVertical,
   Plus,
   Redo2,
   Trash2,
@@ -24,9 +25,11 @@ import {
 import { parsePageRanges } from "../editor/pageRanges";
 import { api, errorText } from "../shell/api";
 import { Checkbox } from "../shell/atoms";
+import { openMenuFrom } from "../shell/contextMenu";
 import { toastFailure } from "../shell/failure";
 import { pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
+import { promptText } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { type HeldPreview, PreviewTab } from "./AnnexPreview";
@@ -58,6 +61,8 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const [drag, setDrag] = useState<Drag | null>(null);
   const [side, setSide] = useState<"settings" | "preview" | "issues">("settings");
   const [selection, setSelection] = useState<string[]>([]);
+  const selectionRef = useRef(selection);
+  selectionRef.current = selection;
   const [findings, setFindings] = useState<Findings | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const checkRun = useRef(0);
@@ -166,6 +171,12 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       } else if (mod && event.key.toLowerCase() === "y") {
         event.preventDefault();
         appStore.getState().redoAnnex(annexId);
+      } else if (event.key === "Delete" && selectionRef.current.length > 0) {
+        const gone = new Set(selectionRef.current);
+        appStore.getState().commitAnnex(annexId, (project) => {
+          project.rows = project.rows.filter((row) => !gone.has((row as AnnexRow).id));
+        });
+        setSelection([]);
       }
     };
     window.addEventListener("keydown", onKey);
@@ -184,6 +195,41 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       },
       mergeKey,
     );
+  const setSelected = (patch: Partial<AnnexRow>) =>
+    commit(annexId, (project) => {
+      for (const row of project.rows) if (selection.includes((row as AnnexRow).id)) Object.assign(row, patch);
+    });
+  const choice = (value: boolean | null) =>
+    value === null ? t("annex.default") : value ? t("common.yes") : t("common.no");
+  const rowMenu = (row: AnnexRow) => (event: React.MouseEvent<HTMLElement>) =>
+    openMenuFrom(event.currentTarget, [
+      {
+        label: row.numbered ? t("annex.makeUnnumbered") : t("annex.makeNumbered"),
+        run: () => setRow(row.id, { numbered: !row.numbered }),
+      },
+      { separator: true },
+      { label: `${t("annex.cover")}: ${choice(row.cover)}`, disabled: true },
+      { label: t("annex.coverDefault"), run: () => setRow(row.id, { cover: null }) },
+      { label: t("annex.coverOn"), run: () => setRow(row.id, { cover: true }) },
+      { label: t("annex.coverOff"), run: () => setRow(row.id, { cover: false }) },
+      { separator: true },
+      { label: `${t("annex.stamp")}: ${choice(row.stamp)}`, disabled: true },
+      { label: t("annex.stampDefault"), run: () => setRow(row.id, { stamp: null }) },
+      { label: t("annex.stampOn"), run: () => setRow(row.id, { stamp: true }) },
+      { label: t("annex.stampOff"), run: () => setRow(row.id, { stamp: false }) },
+      { separator: true },
+      {
+        label: t("annex.customLabel"),
+        run: () =>
+          void promptText({
+            title: t("annex.customLabel"),
+            label: t("annex.customLabelHint"),
+            value: row.labelOverride,
+          }).then((labelOverride) => labelOverride !== undefined && setRow(row.id, { labelOverride })),
+      },
+      { separator: true },
+      { label: t("menu.delete"), danger: true, run: () => removeRow(row.id) },
+    ]);
   const removeRow = (rowId: string) =>
     commit(annexId, (project) => {
       project.rows = project.rows.filter((r) => (r as AnnexRow).id !== rowId);
@@ -366,6 +412,39 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       </div>
       <div className="annex-body">
         <div className="annex-rows" ref={listRef} role="listbox" aria-multiselectable>
+          {selection.length > 1 && (
+            <div className="banner info annex-bulk">
+              <span>{t("annex.selectedN", { n: selection.length })}</span>
+              <button type="button" className="btn" onClick={() => setSelected({ include: true })}>
+                {t("annex.includeAll")}
+              </button>
+              <button type="button" className="btn" onClick={() => setSelected({ include: false })}>
+                {t("annex.excludeAll")}
+              </button>
+              <button type="button" className="btn" onClick={() => setSelected({ cover: true })}>
+                {t("annex.coversOn")}
+              </button>
+              <button type="button" className="btn" onClick={() => setSelected({ cover: false })}>
+                {t("annex.coversOff")}
+              </button>
+              <button type="button" className="btn" onClick={() => setSelected({ stamp: true })}>
+                {t("annex.stampsOn")}
+              </button>
+              <button type="button" className="btn" onClick={() => setSelected({ stamp: false })}>
+                {t("annex.stampsOff")}
+              </button>
+              <DeleteButton
+                label={t("menu.delete")}
+                onClick={() => {
+                  const gone = new Set(selection);
+                  commit(annexId, (project) => {
+                    project.rows = project.rows.filter((row) => !gone.has((row as AnnexRow).id));
+                  });
+                  setSelection([]);
+                }}
+              />
+            </div>
+          )}
           {!hasFiles && (
             <div className="annex-empty">
               <h2>{t("annex.emptyTitle")}</h2>
@@ -491,7 +570,15 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
                   >
                     <FileText size={14} /> {t("annex.edit")}
                   </button>
-                  <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
+                  <button
+                    type="button"
+                    className="icon-btn"
+                    title={t("annex.rowMenu")}
+                    aria-label={t("annex.rowMenu")}
+                    onClick={rowMenu(row)}
+                  >
+                    <MoreVertical size={14} />
+                  </button>
                 </span>
               </div>
             );
