@@ -22,7 +22,7 @@ import {
   useRef,
   useState,
 } from "react";
-import { parsePageRanges } from "../editor/pageRanges";
+import { parsePageRanges } from "../editor";
 import { api, errorText } from "../shell/api";
 import { Checkbox } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";

@@ -4,7 +4,7 @@
 import { RefreshCw } from "lucide-react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useEffect, useRef, useState } from "react";
-import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor/pdf";
+import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor";
 import type { AnnexReport } from "../shell/api";
 import { useTranslate } from "../shell/i18n/translate";
 

@@ -3,7 +3,7 @@
 
 import { ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
 import { type ReactNode, useState } from "react";
-import { FontPicker } from "../editor/fonts/FontPicker";
+import { FontPicker } from "../editor";
 import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 import { appStore } from "../shell/store";

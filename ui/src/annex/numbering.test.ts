@@ -1,8 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { AnnexProject, DocumentModel } from "../shell/model";
 import { computeRowLabels, formatExhibitNumber, toHebrewNumeral, toLatinLetters, toRoman } from "./numbering";
 import { newAnnexRow } from "./rows";
 import { annexDefaultSettings } from "./settings";
+
+// The range parser comes through the editor's entry, which would start pdf.js.
+vi.mock("../editor/pdf", () => ({}));
 
 describe("exhibit numbers", () => {
   it.each([

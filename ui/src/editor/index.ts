@@ -17,6 +17,15 @@ export { parsePageRanges } from "./pageRanges";
  * placed on a page instead). Answers the paths it did not take.
  */
 export { dropFiles as dropIntoDoc } from "./pages/insertion";
-export { displayTextRuns, forgetSourcePdf, loadSourcePdf, startRenderer, type TextRun } from "./pdf";
+export {
+  displayTextRuns,
+  forgetSourcePdf,
+  loadBytesPdf,
+  loadSourcePdf,
+  releaseCanvas,
+  renderPageToCanvas,
+  startRenderer,
+  type TextRun,
+} from "./pdf";
 /** For the journeys' set-up under automation only. */
 export { viewStore as editorViewStore } from "./viewState";
