@@ -1,5 +1,6 @@
 #include "export/export_document.hpp"
 
+#include <future>
 #include <string>
 #include <system_error>
 
@@ -102,12 +103,19 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
     const SharedBytes bytes = share(std::move(composed.bytes));
     QV_TRY(unless_cancelled(context));
 
+    // The redactions are verified while the output check draws and examines the pages; each reads
+    // the bytes with a document of its own, and what the verification decodes counts as the export's.
+    std::future<Result<std::vector<RedactionFinding>>> verifying;
+    if (!composed.redacted.empty())
+        verifying = std::async(std::launch::async, [&bytes, &composed, decoding = current_decode_budget()] {
+            const DecodeScope verify_scope(decoding);
+            return verify_redactions(*bytes, composed.redacted);
+        });
     const std::vector<ExportIssue> issues = QV_TRY(validate_output(
         bytes,
         {.check_page_count = true, .expected_pages = result.report.pageCount, .strict_fonts = strict_fonts}));
     result.report.issues.insert(result.report.issues.end(), issues.begin(), issues.end());
-    QV_TRY(within(budget));
-    if (!composed.redacted.empty()) result.verify = QV_TRY(verify_redactions(*bytes, composed.redacted));
+    if (verifying.valid()) result.verify = QV_TRY(verifying.get());
     QV_TRY(within(budget));
 
     QV_TRY(unless_cancelled(context));

@@ -305,14 +305,16 @@ PageAreas page_areas(const PageDraft& page, const PageModel& model) {
 }
 
 // Erasure of the old text of edited lines, then redaction; a page turned into a picture brings the
-// words read from it for its text layer.
-Status empty_areas(OutputDocument& output, const PageDraft& page, const PageModel& model, PageAreas& areas) {
+// words read from it for its text layer. True when redaction wrote the page's content inside a save
+// and restore of its own.
+Result<bool> empty_areas(OutputDocument& output, const PageDraft& page, const PageModel& model,
+                         PageAreas& areas) {
     if (!areas.erase.empty()) QV_TRY(erase_page_text(output, page.id, page.position, areas.erase));
-    if (areas.redaction.empty()) return {};
+    if (areas.redaction.empty()) return false;
     const bool has_words = model.ocr && !model.ocr->empty();
     const PageRedaction redacted =
         QV_TRY(redact_page(output, page.id, page.position, areas.redaction, has_words));
-    if (!redacted.picture || !redacted.picture->redaction.raster || has_words) return {};
+    if (!redacted.picture || !redacted.picture->redaction.raster || has_words) return redacted.enclosed;
     const SecurePage& picture = *redacted.picture;
     std::vector<OcrWord> found;
     for (const RecognizedWord& word : picture.words)
@@ -320,7 +322,7 @@ Status empty_areas(OutputDocument& output, const PageDraft& page, const PageMode
     const PageRaster& raster = *picture.redaction.raster;
     areas.marks.recognised = place_ocr_words(found, raster.width, raster.height, picture.redaction.media_box,
                                              page.initial_visible.x0, page.initial_visible.y1);
-    return {};
+    return redacted.enclosed;
 }
 
 }  // namespace
@@ -343,12 +345,17 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
     PageAreas areas = page_areas(page, model);
-    QV_TRY(empty_areas(output, page, model, areas));
+    const bool redacted_enclosed = QV_TRY(empty_areas(output, page, model, areas));
+    const std::vector<ObjectId> redacted_content =
+        redacted_enclosed ? page_content_ids(*output.document, page.id) : std::vector<ObjectId>{};
     // Content that cannot be turned keeps its colour under the overlay.
     if (gray) grayscale_page(*output.document, output.grayscale_cache, page.id);
     QV_TRY(flatten_page_annotations(output, page.id));
     QV_TRY(sanitize_page_annotations(output, page.id));
-    const Placement placed = QV_TRY(place_page(output, page, model, extras));
+    Placement placed = QV_TRY(place_page(output, page, model, extras));
+    // What redaction wrote needs no enclosing again, unless a step since has changed the content.
+    if (redacted_enclosed && page_content_ids(*output.document, page.id) == redacted_content)
+        placed.enclosed = true;
     if (gray) paint_paper_white(output, page);
 
     PageAdditions additions;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/content.hpp"
+#include "pdf/graphics_state.hpp"
 #include "pdf/streams.hpp"
 #include "redact/redact_content.hpp"
 #include "writer/page_access.hpp"
@@ -24,6 +25,7 @@ WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
     walked.plan.areas.assign(areas.begin(), areas.end());
     walked.plan.purpose = purpose;
     walked.plan.document = &doc;
+    walked.plan.shared_fonts = &output.redaction_fonts;
     const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
     QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
     walked.resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
@@ -35,9 +37,31 @@ WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
     return walked;
 }
 
+// As many saves as the operations restore beyond their own, and as many restores as they leave
+// open, the way save_balance counts them in bytes.
+SaveBalance operations_balance(const std::vector<Operation>& operations) {
+    GraphicsTracker tracker;
+    SaveBalance balance;
+    for (const Operation& operation : operations) {
+        if (operation.op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
+        tracker.apply(operation);
+    }
+    balance.unclosed_saves = tracker.save_depth();
+    return balance;
+}
+
+// The new content stands inside a save and restore of its own, balanced as the export would balance
+// it, so that nothing drawn after it needs the page read again.
 Status replace_content(OutputDocument& output, QPDFObjectHandle page, const WalkedPage& walked) {
     QPDF& doc = *output.document;
-    const Bytes encoded = QV_TRY(encode_operations(walked.content->operations));
+    const SaveBalance balance = operations_balance(walked.content->operations);
+    const Bytes kept = QV_TRY(encode_operations(walked.content->operations));
+    Bytes encoded;
+    encoded.reserve(kept.size() + 2 * (balance.unmatched_restores + balance.unclosed_saves) + 5);
+    for (std::size_t i = 0; i <= balance.unmatched_restores; ++i) encoded.insert(encoded.end(), {'q', '\n'});
+    encoded.insert(encoded.end(), kept.begin(), kept.end());
+    for (std::size_t i = 0; i <= balance.unclosed_saves; ++i) encoded.insert(encoded.end(), {'\n', 'Q'});
+    encoded.push_back('\n');
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
     if (Result<Bytes> compressed = flate_compress(encoded))
         stream.replaceStreamData(std::string(compressed->begin(), compressed->end()),
@@ -146,7 +170,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
     const bool fallback = !walked.content || walked.plan.needs_raster;
     if (!fallback && walked.content->changed && !secure) {
         QV_TRY(replace_content(output, page, walked));
-        result.changed = true;
+        result.changed = result.enclosed = true;
     }
     // The annotations are left out of the picture, so they go before it is drawn.
     result.changed = remove_annotations(output, page, areas) || result.changed;

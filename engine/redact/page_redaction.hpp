@@ -29,6 +29,9 @@ Status erase_page_text(OutputDocument& output, ObjectId page, std::size_t positi
 
 struct PageRedaction {
     bool changed = false;  // content, annotations or fields were changed
+    // The page's content was written again, inside a save and restore of its own that leaves the
+    // graphics state as it found it.
+    bool enclosed = false;
     // The painted picture, when the page became one (secure mode, or content that could not be
     // removed in place), with the words read from it for its text layer.
     std::optional<SecurePage> picture;

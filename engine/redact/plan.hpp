@@ -53,6 +53,9 @@ struct RedactionPlan {
     // in place, so that other pages that draw it keep it). Borrowed; untouched in collection.
     QPDF* document = nullptr;
     FontCache font_cache;
+    // When set, fonts are read into this cache instead, kept by the caller for every page of the same
+    // document: most pages of a long file use the same few fonts. Borrowed.
+    FontCache* shared_fonts = nullptr;
 
     // Raised when the content holds something the walk cannot remove safely: the caller must then
     // turn the page into an image (or, erasing, report that it could not). Never lowered.

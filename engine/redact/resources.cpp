@@ -58,7 +58,8 @@ void remove_resource(QPDF* doc, const QPDFObjectHandle& resources, std::string_v
 }
 
 std::shared_ptr<const FontMetrics> font_metrics_for(RedactionPlan& plan, QPDFObjGen id) {
-    if (auto found = plan.font_cache.find(id); found != plan.font_cache.end()) return found->second;
+    FontCache& cache = plan.shared_fonts != nullptr ? *plan.shared_fonts : plan.font_cache;
+    if (auto found = cache.find(id); found != cache.end()) return found->second;
     std::shared_ptr<const FontMetrics> metrics;
     if (plan.document != nullptr) {
         QPDFObjectHandle font = plan.document->getObject(id);
@@ -66,7 +67,7 @@ std::shared_ptr<const FontMetrics> font_metrics_for(RedactionPlan& plan, QPDFObj
             metrics = std::make_shared<const FontMetrics>(load_font_metrics(*plan.document, font));
     }
     if (!metrics) metrics = std::make_shared<const FontMetrics>(default_font_metrics());
-    plan.font_cache.emplace(id, metrics);
+    cache.emplace(id, metrics);
     return metrics;
 }
 

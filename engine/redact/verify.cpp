@@ -31,7 +31,7 @@ bool annotation_overlaps(QPDF& doc, QPDFObjectHandle annotation, std::span<const
 
 // One page's findings, the page being a dictionary of the loaded file.
 std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_t index,
-                                            std::span<const RedactionArea> areas) {
+                                            std::span<const RedactionArea> areas, FontCache& fonts) {
     const auto content = read_page_content(doc, id);
     if (!content) return {parse_finding(index, "page content could not be read")};
     auto operations = parse_content(*content);
@@ -41,6 +41,7 @@ std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_
     plan.areas.assign(areas.begin(), areas.end());
     plan.purpose = RedactionPurpose::Collect;
     plan.document = &doc;
+    plan.shared_fonts = &fonts;
     // The page's resources as a reader finds them, inherited ones included; a copy, since the walk
     // may change what it is given.
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -104,13 +105,15 @@ Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf,
     return guarded([&]() -> Result<std::vector<RedactionFinding>> {
         const std::vector<QPDFObjectHandle> pages = doc->getAllPages();
         std::vector<RedactionFinding> findings;
+        FontCache fonts;  // the written file's fonts, read once for all its pages
         for (const RedactedPage& entry : redacted) {
             if (entry.page >= pages.size()) continue;
             QPDFObjectHandle page = pages[entry.page];
             if (!page.isDictionary())
                 return fail(EngineError::pdf("page " + std::to_string(entry.page) + " is not a dictionary"));
             const std::vector<RedactionArea> areas = check_areas(entry.areas);
-            std::vector<RedactionFinding> found = page_findings(*doc, page.getObjGen(), entry.page, areas);
+            std::vector<RedactionFinding> found =
+                page_findings(*doc, page.getObjGen(), entry.page, areas, fonts);
             findings.insert(findings.end(), std::make_move_iterator(found.begin()),
                             std::make_move_iterator(found.end()));
         }

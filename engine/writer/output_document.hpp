@@ -39,6 +39,8 @@
 
 namespace qv {
 
+struct FontMetrics;
+
 struct FontUsage;    // what the embedding of one system font needs; kept by the text writer
 class PageSetCache;  // the page-range texts of the decorations, read once per export
 
@@ -149,6 +151,9 @@ struct OutputDocument {
 
     std::vector<RedactedPage> redaction_areas;  // non-empty switches on the hardening of the file
     std::vector<std::string> redacted_texts;    // in the order removed; scrubbed from the whole file
+    // The metrics of the fonts that the redaction of pages read, by output font object: read once for
+    // the whole export. No font object changes while pages are composed.
+    std::map<ObjectId, std::shared_ptr<const FontMetrics>> redaction_fonts;
 
     std::unordered_map<std::string, ObjectIdMap> id_maps;  // by source id
     // (source id, source page object) → the output id reserved for that page, the first time it is

@@ -96,6 +96,27 @@ TEST_F(RedactionExport, TheWordUnderARedactionGoesAndItsBoxIsPaintedOverIt) {
     EXPECT_GT(picture.at(77, 120), 192);  // below it
 }
 
+// The rewritten content is put inside a save and restore of its own: a content that restores more
+// than it saved, or leaves a scaling open, moves neither the box painted after it nor what it keeps.
+TEST_F(RedactionExport, ContentThatLeavesItsStateUnbalancedMovesNothingDrawnAfterIt) {
+    for (const char* content : {"q 0.5 0 0 0.5 0 0 cm q", "Q Q", "Q q 0.5 0 0 0.5 0 0 cm"}) {
+        SCOPED_TRACE(content);
+        src = add_source(registry,
+                         test::pdf_file(test::one_page(
+                             std::string("BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET ") + content,
+                             "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                             "/Encoding /WinAnsiEncoding >> >> >>")));
+        OutputDocument output = precise();
+        const std::filesystem::path file =
+            exported_page(output, page_with({redaction({54, 88, 46, 16})}), "unbalanced.pdf");
+        EXPECT_EQ(words_of(file), "LEFT RIGHT ");
+        const test::Picture picture = test::picture(file, 0, 72);
+        EXPECT_LT(picture.at(77, 96), 64);    // the box where it was drawn
+        EXPECT_GT(picture.at(38, 148), 192);  // not where the scaling would have put it
+        EXPECT_GT(picture.at(77, 120), 192);  // below it
+    }
+}
+
 // Securely, during the export of its pages, before the output has a page tree of its own.
 TEST_F(RedactionExport, SecurelyThePageBecomesAPictureWithoutItsWords) {
     OutputDocument output = begin_output(registry, assets, {});
