@@ -7,6 +7,8 @@ const openExportDialog = vi.fn();
 vi.mock("../export/exportFlow", () => ({ openExportDialog: (id: string) => openExportDialog(id) }));
 const modalOpen = vi.fn(() => false);
 vi.mock("../shell/modal", () => ({ anyModalOpen: () => modalOpen() }));
+// The shell's features reach the annex organiser, which draws pages with pdf.js: a browser's.
+vi.mock("./pdf", () => ({}));
 
 const { runEditorKey } = await import("./editorKeys");
 

@@ -7,6 +7,7 @@ import { fakeSource, installFakeShell } from "../../testing/fakeShell";
 
 // pdf.js needs a browser; the dialogs only show the page's picture.
 vi.mock("../PageCanvas", () => ({ PageCanvas: () => null }));
+vi.mock("../pdf", () => ({}));
 const { openCropDialog } = await import("./CropDialog");
 const { resizesFor } = await import("./PageSizeDialog");
 const { metadataOf } = await import("./MetadataDialog");
