@@ -5,13 +5,11 @@ import { Download, ScanSearch } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { editorViewStore } from "../editor";
 import { api, errorText, type OcrLanguage } from "../shell/api";
-import { Field, Segmented, SelectBox, TextField } from "../shell/atoms";
+import { Field, SelectBox } from "../shell/atoms";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
 import { appStore } from "../shell/store";
-import { chosenPages } from "./straighten";
-
-type Mode = "all" | "current" | "range";
+import { ALL_PAGES, chosenPages, PageChoiceField } from "./pageChoice";
 
 const isHebrew = (language: OcrLanguage) => language.tag.toLowerCase().startsWith("he");
 
@@ -30,8 +28,7 @@ function OcrDialog({ docId, close }: { docId: string; close: Close<void> }) {
   const pageCount = appStore((s) => s.docs[docId]?.model.pages.length);
   const [languages, setLanguages] = useState<OcrLanguage[] | null>(null);
   const [tag, setTag] = useState("");
-  const [mode, setMode] = useState<Mode>("all");
-  const [rangeText, setRangeText] = useState("");
+  const [choice, setChoice] = useState(ALL_PAGES);
   const [installing, setInstalling] = useState(false);
 
   const load = useCallback(() => {
@@ -47,7 +44,7 @@ function OcrDialog({ docId, close }: { docId: string; close: Close<void> }) {
 
   if (pageCount === undefined) return null;
   const current = editorViewStore.get(docId).currentPage;
-  const pages = chosenPages(mode, rangeText, pageCount, current);
+  const pages = chosenPages(choice.mode, choice.rangeText, pageCount, current);
 
   const installHebrew = async () => {
     setInstalling(true);
@@ -114,27 +111,13 @@ function OcrDialog({ docId, close }: { docId: string; close: Close<void> }) {
             <span className="muted">{t("ocr.unavailable")}</span>
           )}
         </Field>
-        <Field label={t("extract.pages")}>
-          <Segmented<Mode>
-            value={mode}
-            onChange={setMode}
-            options={[
-              { value: "all", label: t("export.allPages", { n: pageCount }) },
-              { value: "current", label: t("ocr.current", { n: current + 1 }) },
-              { value: "range", label: t("export.range") },
-            ]}
-          />
-          {mode === "range" && (
-            <TextField
-              value={rangeText}
-              onChange={setRangeText}
-              dir="ltr"
-              style={{ width: 120 }}
-              aria-label={t("export.range")}
-              autoFocus
-            />
-          )}
-        </Field>
+        <PageChoiceField
+          choice={choice}
+          onChange={setChoice}
+          pageCount={pageCount}
+          current={current}
+          rangeStyle={{ width: 120 }}
+        />
         <div className="hint">{t("ocr.hint")}</div>
       </div>
     </Modal>

@@ -7,7 +7,8 @@ vi.mock("../editor", async () => ({
   ...(await vi.importActual("../editor/pageRanges")),
   editorViewStore: { get: () => ({ currentPage: 0 }) },
 }));
-const { chosenPages, runStraighten } = await import("./straighten");
+const { runStraighten } = await import("./straighten");
+const { chosenPages } = await import("./pageChoice");
 
 const page = (id: string, pageIndex: number, extra: Partial<PageModel> = {}): PageModel => ({
   id,

@@ -3,22 +3,13 @@
 
 import { RotateCcwSquare } from "lucide-react";
 import { useState } from "react";
-import { editorViewStore, parsePageRanges } from "../editor";
+import { editorViewStore } from "../editor";
 import { api, errorText } from "../shell/api";
-import { Field, Segmented, TextField } from "../shell/atoms";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
 import type { PageModel, PageSource } from "../shell/model";
 import { appStore } from "../shell/store";
-
-type Mode = "all" | "current" | "range";
-
-/** The page indices (from 0) a choice names; none for a range that does not read. */
-export function chosenPages(mode: Mode, rangeText: string, pageCount: number, currentPage: number): number[] {
-  if (mode === "all") return Array.from({ length: pageCount }, (_, i) => i);
-  if (mode === "current") return [currentPage];
-  return (parsePageRanges(rangeText, pageCount) ?? []).map((n) => n - 1);
-}
+import { ALL_PAGES, chosenPages, PageChoiceField } from "./pageChoice";
 
 export function openStraightenDialog(docId: string): Promise<void> {
   return openModal<void>((close) => <StraightenDialog docId={docId} close={close} />).then(() => undefined);
@@ -27,11 +18,10 @@ export function openStraightenDialog(docId: string): Promise<void> {
 function StraightenDialog({ docId, close }: { docId: string; close: Close<void> }) {
   const t = useTranslate();
   const pageCount = appStore((s) => s.docs[docId]?.model.pages.length);
-  const [mode, setMode] = useState<Mode>("all");
-  const [rangeText, setRangeText] = useState("");
+  const [choice, setChoice] = useState(ALL_PAGES);
   if (pageCount === undefined) return null;
   const current = editorViewStore.get(docId).currentPage;
-  const pages = chosenPages(mode, rangeText, pageCount, current);
+  const pages = chosenPages(choice.mode, choice.rangeText, pageCount, current);
   return (
     <Modal
       title={t("straighten.title")}
@@ -58,26 +48,7 @@ function StraightenDialog({ docId, close }: { docId: string; close: Close<void> 
     >
       <div className="stack">
         <div className="hint">{t("straighten.intro")}</div>
-        <Field label={t("extract.pages")}>
-          <Segmented<Mode>
-            value={mode}
-            onChange={setMode}
-            options={[
-              { value: "all", label: t("export.allPages", { n: pageCount }) },
-              { value: "current", label: t("ocr.current", { n: current + 1 }) },
-              { value: "range", label: t("export.range") },
-            ]}
-          />
-          {mode === "range" && (
-            <TextField
-              value={rangeText}
-              onChange={setRangeText}
-              dir="ltr"
-              aria-label={t("export.range")}
-              autoFocus
-            />
-          )}
-        </Field>
+        <PageChoiceField choice={choice} onChange={setChoice} pageCount={pageCount} current={current} />
       </div>
     </Modal>
   );
