@@ -111,6 +111,13 @@ class Desktop:
         """The next start sees the settings of a new user: journeys don't inherit each other's language."""
         (self.data_dir / "settings.json").unlink(missing_ok=True)
 
+    def speak(self, language):
+        """The next start reads its language from the settings the user left, as after a restart."""
+        self.data_dir.mkdir(parents=True, exist_ok=True)
+        path = self.data_dir / "settings.json"
+        settings = json.loads(path.read_text()) if path.exists() else {}
+        path.write_text(json.dumps({**settings, "language": language}))
+
     def run(self, args, **kwargs):
         return subprocess.run(args, env=self.env, **kwargs)
 

@@ -102,14 +102,13 @@ def inspect_then_export_clean(desktop, language, name):
     pdf = desktop.tmp / f"{name}.pdf"
     write_hiding_pdf(pdf)
     check(attached_names(pdf) == ["minutes.txt"], "the fixture carries no attachment for Poppler")
+    desktop.speak(language)
     program = Program(desktop, files=[pdf])
     person = Person(program)
     try:
         wait_for("the stores", lambda: program.js("return typeof __quirevaleStore === 'function'"), 20)
         wait_css(program, '.page-wrap[data-page-index="0"] canvas')
         if language == "en":
-            program.js("__quirevaleStore.getState().setSettings({language: 'en'});"
-                       "document.documentElement.dir = 'ltr'; document.documentElement.lang = 'en';")
             wait_css(program, '.toolbar button[aria-label="Undo"]')
         run_toolbar_action(person, TITLES[language])
         title, banners = wait_report(program)

@@ -22,11 +22,10 @@ def doc_id(program):
 
 
 def open_in_english(desktop, pdf):
+    desktop.speak("en")
     program = Program(desktop, files=[pdf])
     wait_for("the stores", lambda: program.js("return typeof __quirevaleStore === 'function'"), 20)
     wait_css(program, '.page-wrap[data-page-index="0"] canvas')
-    program.js("__quirevaleStore.getState().setSettings({language: 'en'});"
-               "document.documentElement.dir = 'ltr'; document.documentElement.lang = 'en';")
     wait_css(program, '.toolbar button[aria-label="Undo"]')
     return program
 
