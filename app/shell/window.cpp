@@ -1,7 +1,9 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "base/utf8.hpp"
 #include "commands/error_text.hpp"
@@ -106,36 +108,62 @@ namespace {
 struct FilterSaving {
     std::shared_ptr<Shell*> shell;
     GObjectPtr<WebKitUserContentFilterStore> store;
+    std::string name;
 };
+
+// The stored filter is named by its rules, so a start finds the one it would compile, and a build
+// with other rules compiles its own.
+std::string filter_name() {
+    std::uint64_t hash = 14695981039346656037ULL;  // 64-bit FNV-1a
+    for (const char* c = kRequestFilterRules; *c != 0; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ULL;
+    char text[32];
+    std::snprintf(text, sizeof text, "network-%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 }  // namespace
 
-// The filter is compiled (a few milliseconds) before the page loads, so that no request of the page
-// comes before it. Should it fail, the page still loads, under its policy alone.
+// The filter is in place before the page loads, so that no request of the page comes before it: the
+// one compiled at an earlier start is loaded, and only when there is none is it compiled (a few
+// milliseconds). Should both fail, the page still loads, under its policy alone.
 void Shell::filter_requests_then_load() {
+    static constexpr auto use = [](FilterSaving& with, WebKitUserContentFilter* filter, const GError* error) {
+        Shell* shell = *with.shell;
+        if (shell == nullptr) return;
+        if (filter != nullptr)
+            webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(shell->view_),
+                                                   filter);
+        else
+            std::fprintf(stderr, "quirevale: the request filter could not be made: %s\n",
+                         error != nullptr ? error->message : "unknown error");
+        shell->load_page();
+    };
+    static constexpr GAsyncReadyCallback saved = [](GObject* store, GAsyncResult* result, gpointer raw) {
+        const std::unique_ptr<FilterSaving> with(static_cast<FilterSaving*>(raw));
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+        use(*with, filter, error);
+    };
+    static constexpr GAsyncReadyCallback loaded = [](GObject* store, GAsyncResult* result, gpointer raw) {
+        std::unique_ptr<FilterSaving> with(static_cast<FilterSaving*>(raw));
+        g_autoptr(GError) missing = nullptr;
+        g_autoptr(WebKitUserContentFilter) found = webkit_user_content_filter_store_load_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &missing);
+        if (found != nullptr) return use(*with, found, nullptr);
+        g_autoptr(GBytes) rules = g_bytes_new_static(kRequestFilterRules, std::strlen(kRequestFilterRules));
+        FilterSaving* handed = with.release();  // the save's callback owns it now
+        webkit_user_content_filter_store_save(handed->store.get(), handed->name.c_str(), rules, nullptr,
+                                              saved, handed);
+    };
     const std::filesystem::path folder =
         std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier / "request-filter";
-    auto* saving = new FilterSaving{alive_, GObjectPtr<WebKitUserContentFilterStore>(
-                                                webkit_user_content_filter_store_new(folder.c_str()))};
-    g_autoptr(GBytes) rules = g_bytes_new_static(kRequestFilterRules, std::strlen(kRequestFilterRules));
-    webkit_user_content_filter_store_save(
-        saving->store.get(), "network", rules, nullptr,
-        [](GObject* store, GAsyncResult* result, gpointer raw) {
-            const std::unique_ptr<FilterSaving> saved(static_cast<FilterSaving*>(raw));
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(WebKitUserContentFilter) filter = webkit_user_content_filter_store_save_finish(
-                WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-            Shell* shell = *saved->shell;
-            if (shell == nullptr) return;
-            if (filter != nullptr)
-                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(shell->view_),
-                                                       filter);
-            else
-                std::fprintf(stderr, "quirevale: the request filter could not be made: %s\n",
-                             error != nullptr ? error->message : "unknown error");
-            shell->load_page();
-        },
-        saving);
+    auto* saving = new FilterSaving{
+        alive_,
+        GObjectPtr<WebKitUserContentFilterStore>(webkit_user_content_filter_store_new(folder.c_str())),
+        filter_name()};
+    webkit_user_content_filter_store_load(saving->store.get(), saving->name.c_str(), nullptr, loaded, saving);
 }
 
 void Shell::load_page() {
