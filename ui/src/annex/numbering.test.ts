@@ -1,6 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AnnexProject, DocumentModel } from "../shell/model";
-import { computeRowLabels, formatExhibitNumber, toHebrewNumeral, toLatinLetters, toRoman } from "./numbering";
+import {
+  computeRowLabels,
+  formatExhibitNumber,
+  printedPageCount,
+  rangeRejected,
+  toHebrewNumeral,
+  toLatinLetters,
+  toRoman,
+} from "./numbering";
 import { newAnnexRow } from "./rows";
 import { annexDefaultSettings } from "./settings";
 
@@ -64,9 +72,9 @@ function labelsOf(
   return rows.map((row) => labels.get(row.id as string)?.full);
 }
 
-describe("row labels", () => {
-  const file = (fields = {}) => newAnnexRow("file", { docId: "d", ...fields });
+const file = (fields = {}) => newAnnexRow("file", { docId: "d", ...fields });
 
+describe("row labels", () => {
   it("counts overridden rows, and only rows that will carry a number advance the count", () => {
     expect(labelsOf([file(), file({ labelOverride: " 7 " }), file()])).toEqual([
       "נספח 1",
@@ -104,5 +112,32 @@ describe("row labels", () => {
       "",
       "ב/1",
     ]);
+  });
+});
+
+describe("pages the builder prints for a range text", () => {
+  // The builder skips single numbers outside the document and clamps the ends of ranges, where the
+  // range field rejects the whole text: the label follows the builder.
+  it.each([
+    ["", 10, 10, false],
+    ["5-2", 10, 4, false],
+    ["-3", 10, 3, false],
+    ["8-", 10, 3, false],
+    ["2, 12", 10, 1, true],
+    ["15-20", 10, 1, true],
+    ["0-2", 10, 2, true],
+    ["12", 10, 0, true],
+    ["x, 3", 10, 1, true],
+    ["+2; 4\u20136", 10, 4, true],
+    ["99999999999999999999-2", 10, 2, false],
+    ["1-3", 0, 0, true],
+  ])("%j of %i pages prints %i (the field marks it: %s)", (text, count, printed, marked) => {
+    expect(printedPageCount(text, count)).toBe(printed);
+    expect(rangeRejected(text, count)).toBe(marked);
+  });
+
+  it("labels a row whose range the field marks but the builder still prints", () => {
+    const rows = [file({ pageRanges: "15-20" }), file({ pageRanges: "12" }), file()];
+    expect(labelsOf(rows)).toEqual(["נספח 1", "", "נספח 2"]);
   });
 });

@@ -105,10 +105,48 @@ export interface RowLabel {
   inGroup: boolean;
 }
 
-/** The number of pages a row's range text selects from a document of `count` pages; 0 when rejected. */
-export function selectedPageCount(pageRanges: string, count: number): number {
+const U64_MAX = (1n << 64n) - 1n;
+
+/** A page number as the bundle's builder reads one: ASCII digits after an optional "+". */
+function builderNumber(text: string): bigint | null {
+  const digits = text.startsWith("+") ? text.slice(1) : text;
+  if (!/^[0-9]+$/.test(digits)) return null;
+  const value = BigInt(digits);
+  return value > U64_MAX ? null : value;
+}
+
+/**
+ * The number of pages that the bundle's builder takes from a document of `count` pages for a row's
+ * range text. The builder is lenient where the range field is strict: a single number outside the
+ * document is skipped, a range's ends are clamped into it and a missing or unreadable end is the
+ * document's first or last page. So "2, 12" of ten pages prints one page, though the field marks the
+ * text, and the row's label must say so.
+ */
+export function printedPageCount(pageRanges: string, count: number): number {
   if (pageRanges.trim() === "") return count;
-  return parsePageRanges(pageRanges, count)?.length ?? 0;
+  if (count <= 0) return 0;
+  const last = BigInt(count);
+  const clamp = (n: bigint) => (n < 1n ? 1n : n > last ? last : n);
+  let pages = 0n;
+  for (const raw of pageRanges.replace(/[\u2013\u2014]/g, "-").split(/[,;\u060C]/)) {
+    const item = raw.trim();
+    if (item === "") continue;
+    const dash = item.indexOf("-");
+    if (dash < 0) {
+      const page = builderNumber(item);
+      if (page !== null && page >= 1n && page <= last) pages += 1n;
+      continue;
+    }
+    const from = clamp(builderNumber(item.slice(0, dash).trim()) ?? 1n);
+    const to = clamp(builderNumber(item.slice(dash + 1).trim()) ?? last);
+    pages += (from > to ? from - to : to - from) + 1n;
+  }
+  return Number(pages);
+}
+
+/** Whether the range field should mark its text: not blank, and not a selection it accepts. */
+export function rangeRejected(pageRanges: string, count: number): boolean {
+  return pageRanges.trim() !== "" && parsePageRanges(pageRanges, count) === null;
 }
 
 export function computeRowLabels(
@@ -137,7 +175,7 @@ export function computeRowLabels(
       continue;
     }
     const doc = row.docId !== null ? docs[row.docId] : undefined;
-    const pages = selectedPageCount(row.pageRanges ?? "", doc?.pages.length ?? 0);
+    const pages = printedPageCount(row.pageRanges ?? "", doc?.pages.length ?? 0);
     let label = "";
     if (row.include && pages > 0 && row.numbered) {
       overall += 1;
