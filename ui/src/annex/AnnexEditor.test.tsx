@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { ContextMenuHost } from "../shell/contextMenu";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
@@ -32,6 +33,7 @@ function bundle(rows: AnnexRow[]): string {
     <>
       <AnnexEditor annexId={annexId} active />
       <ModalHost />
+      <ContextMenuHost />
     </>,
   );
   return annexId;
@@ -101,6 +103,16 @@ describe("annex organiser", () => {
   });
 });
 
+/** Starts an export: the combined file from its button, the file with its list from the menu. */
+function startExport(withList: boolean) {
+  if (!withList) {
+    fireEvent.click(screen.getByRole("button", { name: /ייצוא קובץ מאוחד/ }));
+    return;
+  }
+  fireEvent.click(document.querySelector(".annex-toolbar .annex-more") as HTMLElement);
+  fireEvent.click(screen.getByRole("menuitem", { name: /רשימת נספחים/ }));
+}
+
 describe("checks and export", () => {
   const shell = (handlers: Record<string, Handler>) =>
     installFakeShell({ file_info: () => ({ exists: false, size: 0, sha256: null }), ...handlers });
@@ -119,16 +131,16 @@ describe("checks and export", () => {
   });
 
   it.each([
-    ["the combined file", /ייצוא קובץ מאוחד/],
-    ["the file with its list", /רשימת נספחים/],
-  ])("does not export %s after a check that failed or found errors", async (_, button) => {
+    ["the combined file", false],
+    ["the file with its list", true],
+  ])("does not export %s after a check that failed or found errors", async (_, withList) => {
     const fake = shell({
       annex_preflight: failing,
       "dialog:save": () => "/out/bundle.pdf",
       annex_export: () => null,
     });
     const annexId = bundle(files());
-    fireEvent.click(screen.getByRole("button", { name: button }));
+    startExport(withList);
     expect(await screen.findByRole("alert")).toBeTruthy();
     expect(s().toasts.some((toast) => toast.kind === "error")).toBe(true);
 
@@ -137,38 +149,38 @@ describe("checks and export", () => {
       { severity: "error", rowId: first.id, code: "missingDocument", detail: "" },
       { severity: "error", rowId: second.id, code: "emptyRange", detail: "9" },
     ];
-    fireEvent.click(screen.getByRole("button", { name: button }));
+    startExport(withList);
     expect(await screen.findByText(/טווח העמודים "9"/)).toBeTruthy();
     expect(s().toasts.map((toast) => toast.text)).toContain("יש 2 שגיאות שצריך לתקן לפני הייצוא");
     expect(fake.called("dialog:save")).toEqual([]);
     expect(fake.called("annex_export")).toEqual([]);
   });
 
-  it("asks before replacing part files and the index beside the chosen name", async () => {
-    const existing = new Set(["/out/bundle_part1.pdf", "/out/bundle_part2.pdf", "/out/bundle.csv"]);
+  it("asks before replacing the files the command names beside the target, and writes only then", async () => {
     const fake = shell({
       annex_preflight: () => [],
       "dialog:save": () => "/out/bundle.pdf",
-      file_info: ({ path }) => ({ exists: existing.has(path as string), size: 1, sha256: null }),
-      annex_export: () => ({ report: { pageCount: 3, verify: [] }, files: ["/out/bundle_part1.pdf"] }),
+      annex_export: ({ replace }) =>
+        replace
+          ? { report: { pageCount: 3, verify: [] }, files: ["/out/bundle_part1.pdf"], replace: [] }
+          : { report: {}, files: [], replace: ["/out/bundle_part1.pdf", "/out/bundle.csv"] },
     });
-    const annexId = bundle(files());
-    s().commitAnnex(annexId, (project) => {
-      project.settings.splitMb = 10;
-    });
-    fireEvent.click(screen.getByRole("button", { name: /רשימת נספחים/ }));
+    bundle(files());
+    startExport(true);
     await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
-    expect(document.body.textContent).toContain("bundle_part1.pdf, bundle_part2.pdf, bundle.csv");
-    expect(fake.called("annex_export")).toEqual([]);
+    expect(document.body.textContent).toContain("bundle_part1.pdf, bundle.csv");
     fireEvent.click(screen.getByRole("button", { name: "ביטול" }));
     await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(0));
-    expect(fake.called("annex_export")).toEqual([]);
+    expect(fake.called("annex_export").map((call) => call.replace)).toEqual([false]);
+    expect(s().toasts.some((toast) => toast.kind === "success")).toBe(false);
 
-    fireEvent.click(screen.getByRole("button", { name: /רשימת נספחים/ }));
+    startExport(true);
     await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
     fireEvent.click(screen.getByRole("button", { name: "החלפה" }));
-    await vi.waitFor(() => expect(fake.called("annex_export")).toHaveLength(1));
-    expect(fake.called("annex_export")[0]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
+    await vi.waitFor(() => expect(fake.called("annex_export")).toHaveLength(3));
+    expect(fake.called("annex_export").map((call) => call.replace)).toEqual([false, false, true]);
+    expect(fake.called("annex_export")[2]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
+    await vi.waitFor(() => expect(s().toasts.some((toast) => toast.kind === "success")).toBe(true));
   });
 });
 
@@ -241,5 +253,58 @@ describe("selection", () => {
     fireEvent.click(rows()[0] as HTMLElement);
     fireEvent.keyDown(screen.getAllByPlaceholderText("כל העמודים")[0] as HTMLElement, { key: "Delete" });
     expect(rowsOf(annexId)).toHaveLength(2);
+  });
+});
+
+describe("adding and tidying", () => {
+  it("asks how several images are arranged, and adds nothing when that is cancelled", async () => {
+    const fake = installFakeShell({
+      "dialog:open": () => ["/in/x.png", "/in/y.jpg", "/in/z.gif"],
+      open_paths: () => [],
+      images_to_source: ({ paths, name }) => ({
+        id: `src-${String(name)}`,
+        name,
+        path: (paths as string[])[0],
+        pageCount: 1,
+        pages: [{ width: 595, height: 842, rotation: 0 }],
+        sha256: String(name),
+        fromImage: true,
+      }),
+    });
+    const annexId = bundle([]);
+    fireEvent.click(screen.getAllByRole("button", { name: /הוספת מסמכים/ })[0] as HTMLElement);
+    expect(await screen.findByText("נבחרו 3 תמונות")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "ביטול" }));
+    await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(0));
+    expect(fake.called("images_to_source")).toEqual([]);
+
+    fireEvent.click(screen.getAllByRole("button", { name: /הוספת מסמכים/ })[0] as HTMLElement);
+    await screen.findByText("נבחרו 3 תמונות");
+    fireEvent.click(screen.getByRole("button", { name: "4" }));
+    fireEvent.click(screen.getByRole("button", { name: "אישור" }));
+    await vi.waitFor(() => expect(rowsOf(annexId)).toHaveLength(1));
+    expect(
+      fake.called("images_to_source").map((call) => (call.options as { perPage: number }).perPage),
+    ).toEqual([4]);
+  });
+
+  it("takes the blank pages a check found out of their rows, and leaves a row that is all blank", async () => {
+    const annexId = bundle([
+      newAnnexRow("file", { docId: "a", pageRanges: "2-4" }),
+      newAnnexRow("file", { docId: "b", pageRanges: "1" }),
+    ]);
+    const [first, second] = rowsOf(annexId) as [AnnexRow, AnnexRow];
+    const fake = installFakeShell({
+      annex_preflight: () => [
+        { severity: "warning", rowId: first.id, code: "blankPage", detail: "3" },
+        { severity: "warning", rowId: second.id, code: "blankPage", detail: "1" },
+      ],
+    });
+    fireEvent.click(screen.getByRole("button", { name: /בדיקה לפני ייצוא/ }));
+    fireEvent.click(await screen.findByRole("button", { name: /הסרת 2 עמודים ריקים/ }));
+    expect(rowsOf(annexId).map((row) => row.pageRanges)).toEqual(["2, 4", "1"]);
+    expect(s().annexes[annexId]?.past).toHaveLength(1);
+    expect(s().toasts.map((toast) => toast.text)).toContain("1 מסמכים ריקים לגמרי והושארו כפי שהם");
+    await vi.waitFor(() => expect(fake.called("annex_preflight")).toHaveLength(2));
   });
 });

@@ -11,6 +11,7 @@ import {
   MoreVertical,
   Plus,
   Redo2,
+  Save,
   Trash2,
   Undo2,
 } from "lucide-react";
@@ -22,22 +23,25 @@ import {
   useRef,
   useState,
 } from "react";
-import { parsePageRanges } from "../editor";
+import { saveAnnexProject } from "../projects/save";
+import { openVersionsDialog } from "../projects/VersionsDialog";
 import { api, errorText } from "../shell/api";
 import { Checkbox } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
 import { toastFailure } from "../shell/failure";
-import { pickPdfs } from "../shell/files";
+import { isImagePath, pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { promptText } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
-import { type HeldPreview, PreviewTab } from "./AnnexPreview";
+import { type HeldPreview, PreviewTab, type ScrollRequest } from "./AnnexPreview";
+import { blankPagesByRow, rangesWithout } from "./blankPages";
 import { addFilesToAnnex, annexDocs, openRowInEditor } from "./bundle";
 import { ChecksPanel, type Findings, issueRowId } from "./ChecksPanel";
 import { showExportDone } from "./ExportDoneDialog";
 import { checkBundle, exportAnnex } from "./exporting";
-import { computeRowLabels, type RowLabel } from "./numbering";
+import { askImageArrangement } from "./ImagesDialog";
+import { computeRowLabels, type RowLabel, rangeRejected } from "./numbering";
 import { PreviewQueue } from "./previewQueue";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
 import { SettingsForm } from "./SettingsForm";
@@ -69,6 +73,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const [preview, setPreview] = useState<HeldPreview | null>(null);
   const [building, setBuilding] = useState(false);
   const [previewError, setPreviewError] = useState<string | null>(null);
+  const [scroll, setScroll] = useState<ScrollRequest | null>(null);
   const queue = useRef<PreviewQueue<HeldPreview> | null>(null);
   const previewOn = active && side === "preview";
 
@@ -171,6 +176,9 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       } else if (mod && event.key.toLowerCase() === "y") {
         event.preventDefault();
         appStore.getState().redoAnnex(annexId);
+      } else if (mod && event.key.toLowerCase() === "s") {
+        event.preventDefault();
+        void saveAnnexProject(annexId, event.shiftKey);
       } else if (event.key === "Delete" && selectionRef.current.length > 0) {
         const gone = new Set(selectionRef.current);
         appStore.getState().commitAnnex(annexId, (project) => {
@@ -236,8 +244,39 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     });
   const add = async () => {
     const paths = await pickPdfs(true);
-    if (paths.length > 0) await addFilesToAnnex(annexId, paths);
+    if (paths.length === 0) return;
+    const images = paths.filter((path) => isImagePath(path)).length;
+    const arranged = images >= 2 ? await askImageArrangement(images) : { mode: "each" as const, perPage: 1 };
+    if (!arranged) return;
+    await addFilesToAnnex(annexId, paths, arranged.mode, undefined, arranged.perPage);
   };
+  const removeBlankPages = () => {
+    if (findings?.state !== "done") return;
+    const blank = blankPagesByRow(findings.issues);
+    let skipped = 0;
+    commit(annexId, (project) => {
+      for (const row of project.rows as AnnexRow[]) {
+        const pages = blank.get(row.id);
+        const count = row.docId !== null ? (docs[row.docId]?.model.pages.length ?? 0) : 0;
+        if (!pages || count === 0) continue;
+        const ranges = rangesWithout(row, count, pages);
+        if (ranges === null) skipped += 1;
+        else row.pageRanges = ranges;
+      }
+    });
+    if (skipped > 0) appStore.getState().toast("warning", t("annex.removeBlankSkipped", { n: skipped }));
+    void check();
+  };
+  const moreMenu = (event: React.MouseEvent<HTMLElement>) =>
+    openMenuFrom(event.currentTarget, [
+      { label: t("action.saveProjectAs"), run: () => void saveAnnexProject(annexId, true) },
+      { label: t("annex.exportWithList"), run: () => void exportBundle(true) },
+      {
+        label: t("annex.versions"),
+        disabled: entry.projectPath === undefined,
+        run: () => entry.projectPath !== undefined && void openVersionsDialog(entry.projectPath),
+      },
+    ]);
   const hasFiles = rows.some((row) => row.kind === "file");
   const hasToc = rows.some((row) => row.kind === "toc");
 
@@ -291,10 +330,13 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       <GripVertical size={16} />
     </span>
   );
-  const select = (rowId: string, toggle: boolean) =>
+  const select = (rowId: string, toggle: boolean) => {
     setSelection((now) =>
       toggle ? (now.includes(rowId) ? now.filter((id) => id !== rowId) : [...now, rowId]) : [rowId],
     );
+    const placement = placementOf(preview, rowId);
+    if (placement !== null) setScroll((now) => ({ page: placement, seq: (now?.seq ?? 0) + 1 }));
+  };
   const onRowClick = (rowId: string) => (event: React.MouseEvent) => {
     const target = event.target as HTMLElement;
     if (target.closest("input, button, label, .annex-handle")) return;
@@ -395,10 +437,20 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         </button>
         <button
           type="button"
+          className="icon-btn annex-save"
+          title={t("action.saveProject")}
+          aria-label={t("action.saveProject")}
+          onClick={() => void saveAnnexProject(annexId)}
+        >
+          <Save size={16} />
+        </button>
+        <button
+          type="button"
           className="btn"
           onClick={() => {
-            setSide("issues");
-            void check();
+            // Showing the checks tab runs a check by itself.
+            if (side === "issues") void check();
+            else setSide("issues");
           }}
         >
           <ListChecks size={16} /> {t("annex.check")}
@@ -406,8 +458,14 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         <button type="button" className="btn primary" onClick={() => void exportBundle(false)}>
           <FileDown size={16} /> {t("annex.export")}
         </button>
-        <button type="button" className="btn" onClick={() => void exportBundle(true)}>
-          {t("annex.exportWithList")}
+        <button
+          type="button"
+          className="icon-btn annex-more"
+          title={t("action.more")}
+          aria-label={t("action.more")}
+          onClick={moreMenu}
+        >
+          <MoreVertical size={16} />
         </button>
       </div>
       <div className="annex-body">
@@ -504,7 +562,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             }
             const doc = row.docId !== null ? docs[row.docId] : undefined;
             const total = doc?.model.pages.length ?? 0;
-            const rangeBad = row.pageRanges.trim() !== "" && parsePageRanges(row.pageRanges, total) === null;
+            const rangeBad = rangeRejected(row.pageRanges, total);
             return (
               <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
                 {handle(row)}
@@ -619,6 +677,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               preview={preview}
               building={building}
               error={previewError}
+              scroll={scroll}
               onRefresh={() => {
                 setPreview(null);
                 queue.current?.schedule();
@@ -632,6 +691,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               docs={docModels}
               onSelectRow={(rowId) => setSelection([rowId])}
               onCheck={() => void check()}
+              onRemoveBlank={removeBlankPages}
             />
           )}
         </aside>
@@ -652,4 +712,12 @@ function DeleteButton(props: { label: string; onClick: () => void }) {
       <Trash2 size={14} />
     </button>
   );
+}
+
+/** The output page a row starts on in the held preview: its cover, else its first page. */
+function placementOf(preview: HeldPreview | null, rowId: string): number | null {
+  const placements = (preview?.report as { placements?: Record<string, unknown>[] } | undefined)?.placements;
+  const found = placements?.find((placement) => placement.rowId === rowId);
+  const page = found?.coverPage ?? found?.firstPage;
+  return typeof page === "number" ? page : null;
 }

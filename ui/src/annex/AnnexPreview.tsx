@@ -13,10 +13,17 @@ export interface HeldPreview {
   pdf: Uint8Array;
 }
 
+/** A page (from 0) to bring to the top of the list; a new `seq` asks again for the same page. */
+export interface ScrollRequest {
+  page: number;
+  seq: number;
+}
+
 export function PreviewTab(props: {
   preview: HeldPreview | null;
   building: boolean;
   error: string | null;
+  scroll: ScrollRequest | null;
   onRefresh: () => void;
 }) {
   const t = useTranslate();
@@ -45,13 +52,35 @@ export function PreviewTab(props: {
         </button>
       </div>
       {props.error !== null && <div className="banner danger">{props.error}</div>}
-      <PageList pdf={props.preview?.pdf ?? null} width={width} />
+      <PageList pdf={props.preview?.pdf ?? null} width={width} scroll={props.scroll} />
     </div>
   );
 }
 
-function PageList({ pdf, width }: { pdf: Uint8Array | null; width: number }) {
+/** The nearest element around `element` that scrolls its content. */
+function scrollerOf(element: HTMLElement | null): HTMLElement | null {
+  for (let at = element; at; at = at.parentElement) {
+    const overflow = getComputedStyle(at).overflowY;
+    if ((overflow === "auto" || overflow === "scroll") && at.scrollHeight > at.clientHeight) return at;
+  }
+  return null;
+}
+
+function PageList(props: { pdf: Uint8Array | null; width: number; scroll: ScrollRequest | null }) {
+  const { pdf, width, scroll } = props;
   const [doc, setDoc] = useState<{ proxy: PDFDocumentProxy; sizes: [number, number][] } | null>(null);
+  const list = useRef<HTMLDivElement>(null);
+
+  // Only a new request scrolls: a new preview or width leaves the list where the user put it.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: keyed on the request alone
+  useEffect(() => {
+    if (!scroll) return;
+    const box = list.current?.querySelector<HTMLElement>(`[data-page-index="${scroll.page}"]`);
+    const scroller = scrollerOf(list.current);
+    if (!box || !scroller) return;
+    const top = box.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    scroller.scrollTo({ top: top - 10, behavior: "smooth" });
+  }, [scroll?.seq]);
 
   useEffect(() => {
     if (!pdf) return;
@@ -85,7 +114,7 @@ function PageList({ pdf, width }: { pdf: Uint8Array | null; width: number }) {
 
   if (!doc) return null;
   return (
-    <div className="annex-pages">
+    <div className="annex-pages" ref={list}>
       {doc.sizes.map(([w, h], index) => (
         <PreviewPage
           // biome-ignore lint/suspicious/noArrayIndexKey: the pages of one preview never move

@@ -1,7 +1,7 @@
 // The findings of the last pre-export check. A check that could not run says so: it is never shown
 // as a bundle without problems.
 
-import { AlertCircle, AlertTriangle, CheckCircle2, RefreshCw } from "lucide-react";
+import { AlertCircle, AlertTriangle, CheckCircle2, Eraser, RefreshCw } from "lucide-react";
 import type { PreflightIssue } from "../shell/api";
 import { describeFailure } from "../shell/failure";
 import { useTranslate } from "../shell/i18n/translate";
@@ -22,6 +22,7 @@ export function ChecksPanel(props: {
   docs: Readonly<Record<string, DocumentModel | undefined>>;
   onSelectRow: (rowId: string) => void;
   onCheck: () => void;
+  onRemoveBlank: () => void;
 }) {
   const t = useTranslate();
   const { findings, rows, docs } = props;
@@ -72,9 +73,16 @@ export function ChecksPanel(props: {
       );
     });
   }
+  const blank =
+    findings?.state === "done" ? findings.issues.filter((issue) => issue.code === "blankPage").length : 0;
   return (
     <div className="annex-checks">
       {body}
+      {blank > 0 && (
+        <button type="button" className="btn" onClick={props.onRemoveBlank}>
+          <Eraser size={14} /> {t("annex.removeBlank", { n: blank })}
+        </button>
+      )}
       <button type="button" className="btn" onClick={props.onCheck} disabled={findings?.state === "checking"}>
         <RefreshCw size={14} /> {t("annex.recheck")}
       </button>

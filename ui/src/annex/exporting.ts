@@ -1,5 +1,4 @@
-// Naming and writing a bundle's files. The save dialog confirms only the name the user chose; the
-// part files and the index written beside it are asked about here before any of them is replaced.
+// Naming and writing a bundle's files, and the check that comes before.
 
 import { type AnnexReport, api, type PreflightIssue } from "../shell/api";
 import { whileBusy } from "../shell/busy";
@@ -13,46 +12,10 @@ import { annexDocs, runPreflight } from "./bundle";
 
 const store = () => appStore.getState();
 
-/** The most part files looked for beside a target; a bundle split further than this is unheard of. */
-const PART_LOOKUP_LIMIT = 500;
-
 export function defaultOutputName(name: string, today = new Date()): string {
   const two = (n: number) => String(n).padStart(2, "0");
   const date = `${two(today.getDate())}-${two(today.getMonth() + 1)}-${today.getFullYear()}`;
   return `${name || translate("annex.defaultFileName")}_${date}.pdf`;
-}
-
-/** The folder (with its slash) and the stem of a target: its name without the last extension. */
-function splitTarget(path: string): { folder: string; stem: string; dot: number } {
-  const name = baseName(path);
-  const folder = path.slice(0, path.length - name.length);
-  const dot = name.lastIndexOf(".");
-  const stem = dot > 0 ? name.slice(0, dot) : name;
-  return { folder, stem: stem || "annexes", dot };
-}
-
-export function indexPath(path: string): string {
-  const { folder, stem, dot } = splitTarget(path);
-  return `${folder}${dot > 0 ? stem : baseName(path) || stem}.csv`;
-}
-
-export function partPath(path: string, n: number): string {
-  const { folder, stem } = splitTarget(path);
-  return `${folder}${stem}_part${n}.pdf`;
-}
-
-/** The files beside the target that this export may replace and that exist now. */
-export async function filesToReplace(path: string, split: boolean, csv: boolean): Promise<string[]> {
-  const found: string[] = [];
-  if (split) {
-    for (let n = 1; n <= PART_LOOKUP_LIMIT; n++) {
-      const part = partPath(path, n);
-      if (!(await api.fileInfo(part, false)).exists) break;
-      found.push(part);
-    }
-  }
-  if (csv && (await api.fileInfo(indexPath(path), false)).exists) found.push(indexPath(path));
-  return found;
 }
 
 export type CheckOutcome = { ok: true; issues: PreflightIssue[] } | { ok: false; error: unknown };
@@ -71,7 +34,11 @@ export interface ExportOutcome {
   report: AnnexReport;
 }
 
-/** Asks for the target and writes the bundle; null when cancelled or failed (the failure is shown). */
+/**
+ * Asks for the target and writes the bundle; null when cancelled or failed (the failure is shown).
+ * The save dialog confirms the target alone: part files or an index already beside it are named by
+ * the command, which then writes nothing, and replaced only once the user agrees.
+ */
 export async function exportAnnex(annexId: string, csv: boolean): Promise<ExportOutcome | null> {
   const entry = store().annexes[annexId];
   if (!entry) return null;
@@ -80,26 +47,22 @@ export async function exportAnnex(annexId: string, csv: boolean): Promise<Export
     filters: [{ name: "PDF", extensions: ["pdf"] }],
   });
   if (!path) return null;
-  const split = typeof entry.project.settings.splitMb === "number";
-  try {
-    const existing = await filesToReplace(path, split, csv);
-    if (existing.length > 0) {
-      const replace = await confirmAction({
-        title: translate("annex.replaceTitle"),
-        body: translate("annex.replaceBody", { files: existing.map(baseName).join(", ") }),
-        ok: translate("annex.replace"),
-        danger: true,
-        cancelByDefault: true,
-      });
-      if (!replace) return null;
-    }
-  } catch (error) {
-    toastFailure("err.export", error);
-    return null;
-  }
   const project = store().annexes[annexId]?.project ?? entry.project;
+  const docs = annexDocs(annexId);
+  const write = (replace: boolean) =>
+    whileBusy("busy.building", () => api.annexExport(project, docs, path, csv, replace));
   try {
-    return await whileBusy("busy.building", () => api.annexExport(project, annexDocs(annexId), path, csv));
+    const first = await write(false);
+    if (first.replace.length === 0) return first;
+    const replace = await confirmAction({
+      title: translate("annex.replaceTitle"),
+      body: translate("annex.replaceBody", { files: first.replace.map(baseName).join(", ") }),
+      ok: translate("annex.replace"),
+      danger: true,
+      cancelByDefault: true,
+    });
+    if (!replace) return null;
+    return await write(true);
   } catch (error) {
     toastFailure("err.export", error);
     return null;

@@ -11,7 +11,7 @@ export {
   type Rect,
   transformRectBounds,
 } from "./geometry";
-export { parsePageRanges } from "./pageRanges";
+export { formatPageRanges, parsePageRanges } from "./pageRanges";
 /**
  * Files dropped on an open document join it as pages after the current page (a single image is
  * placed on a page instead). Answers the paths it did not take.

@@ -175,13 +175,14 @@ export const api = {
   inspectSource: (id: string) => invoke<InspectionReport>("inspect_source", { id }),
   annexBuildPreview: async (project: AnnexProject, docs: AnnexDocs) =>
     decodeAnnexPreview(await invoke<ArrayBuffer>("annex_build_preview", { input: { project, docs } })),
-  // The window asks about the files beside the target before it calls, so it lets them be replaced.
-  annexExport: (project: AnnexProject, docs: AnnexDocs, path: string, csv: boolean) =>
+  // Without `replace`, files beside the target that are already there are only named in `replace`,
+  // and nothing is written; the window asks about them and calls again with `replace` set.
+  annexExport: (project: AnnexProject, docs: AnnexDocs, path: string, csv: boolean, replace: boolean) =>
     invoke<{ report: AnnexReport; files: string[]; replace: string[] }>("annex_export", {
       input: { project, docs },
       path,
       csv,
-      replace: true,
+      replace,
     }),
   annexPreflight: (project: AnnexProject, docs: AnnexDocs, checkBlank: boolean) =>
     invoke<PreflightIssue[]>("annex_preflight", { input: { project, docs }, checkBlank }),

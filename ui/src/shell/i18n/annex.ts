@@ -171,6 +171,12 @@ export const annexHe = {
   "annex.stampOff": "ללא כיתוב",
   "annex.customLabel": "תווית נספח ידנית…",
   "annex.customLabelHint": "השאירו ריק למספור אוטומטי",
+  "annex.imagesTitle": "נבחרו {n} תמונות",
+  "annex.imagesBody": "איך לסדר את התמונות?",
+  "annex.imagesTogether": "כל התמונות בנספח אחד",
+  "annex.imagesEach": "כל תמונה כנספח נפרד",
+  "annex.removeBlank": "הסרת {n} עמודים ריקים",
+  "annex.removeBlankSkipped": "{n} מסמכים ריקים לגמרי והושארו כפי שהם",
 };
 
 export const annexEn: Record<keyof typeof annexHe, string> = {
@@ -345,4 +351,10 @@ export const annexEn: Record<keyof typeof annexHe, string> = {
   "annex.stampOff": "No label",
   "annex.customLabel": "Manual annex label…",
   "annex.customLabelHint": "Leave empty for automatic numbering",
+  "annex.imagesTitle": "{n} images selected",
+  "annex.imagesBody": "How should the images be arranged?",
+  "annex.imagesTogether": "All images in one annex",
+  "annex.imagesEach": "Each image as its own annex",
+  "annex.removeBlank": "Remove {n} blank pages",
+  "annex.removeBlankSkipped": "{n} documents are entirely blank and were left as they are",
 };
