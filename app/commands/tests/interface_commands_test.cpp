@@ -20,7 +20,7 @@ namespace {
 // Commands whose wrappers the interface already has while their back-ends are still being built; a
 // call to one of them answers "Command {} not found" until then. Their keys are checked as soon as
 // the table has them.
-const std::set<std::string> kStillToCome = {"annex_build_preview", "annex_export", "annex_preflight"};
+const std::set<std::string> kStillToCome = {};
 
 struct InterfaceCall {
     std::string name;
