@@ -18,7 +18,7 @@ export const annexModule = first(import.meta.glob<AnnexModule>("../annex/index.t
  * Why the annex organiser is offered disabled: it is shown, but cannot be started while a bundle it
  * makes could not be checked and exported. null once it works from the first row to the written file.
  */
-export const ANNEX_NOT_YET: "annex.notReady" | null = "annex.notReady";
+export const ANNEX_NOT_YET: "annex.notReady" | null = null;
 
 export type ExportLimit =
   | "grayscale"
