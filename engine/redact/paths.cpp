@@ -2,6 +2,9 @@
 // mostly covered by the areas is dropped, and what cannot be cut safely raises the raster flag.
 
 #include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "redact/walk.hpp"
 
@@ -24,6 +27,58 @@ float coverage(const RectCorners& box, std::span<const RedactionArea> areas) {
         covered += std::max(0.0F, std::min(box.x1, area.x1) - std::max(box.x0, area.x0)) *
                    std::max(0.0F, std::min(box.y1, area.y1) - std::max(box.y0, area.y0));
     return covered / std::max(box.width() * box.height(), 0.0001F);
+}
+
+// The corners, in page space, where a subpath of straight edges turns: its points without repeats,
+// without a last point back on the first, and without points that go on straight in the direction
+// they came. None for a subpath that does not begin with its own point, or that holds a curve or a
+// rectangle.
+std::optional<std::vector<Point>> straight_corners(std::span<const Operation> operations, const Matrix& ctm) {
+    if (operations.empty() || operations.front().op != Operator::MoveTo) return std::nullopt;
+    std::vector<Point> points;
+    for (const Operation& operation : operations) {
+        if (operation.op == Operator::ClosePath || operation.op == Operator::Clip ||
+            operation.op == Operator::ClipEvenOdd)
+            continue;
+        if (operation.op != Operator::MoveTo && operation.op != Operator::LineTo) return std::nullopt;
+        const auto& ops = operation.operands;
+        const Point p = apply(ctm, {number(ops[ops.size() - 2]), number(ops[ops.size() - 1])});
+        if (std::isnan(p.x) || std::isnan(p.y)) return std::nullopt;
+        if (points.empty() || p.x != points.back().x || p.y != points.back().y) points.push_back(p);
+    }
+    if (points.size() > 1 && points.back().x == points.front().x && points.back().y == points.front().y)
+        points.pop_back();
+    for (bool removed = true; removed && points.size() > 2;) {
+        removed = false;
+        for (std::size_t i = 0; i < points.size() && points.size() > 2; ++i) {
+            const Point a = points[(i + points.size() - 1) % points.size()], b = points[i],
+                        c = points[(i + 1) % points.size()];
+            const float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+            const float cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+            const float scale = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+            if (dot > 0 && std::abs(cross) <= 1e-5F * scale) {
+                points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            }
+        }
+    }
+    return points;
+}
+
+// Whether a subpath partly under the areas may stay as it is: a few straight edges, whose part under
+// an area follows from what lies outside it. More than six operations still qualify when they turn at
+// four corners at most, none of them under an area: a rectangle drawn from the middle of a side, or
+// with its closing edge drawn twice.
+bool few_straight_edges(std::span<const Operation> operations, const Matrix& ctm,
+                        std::span<const RedactionArea> areas) {
+    for (const Operation& operation : operations)
+        if (is_curve(operation.op)) return false;
+    if (operations.size() <= 6) return true;
+    const std::optional<std::vector<Point>> corners = straight_corners(operations, ctm);
+    if (!corners || corners->size() > 4) return false;
+    for (const Point corner : *corners)
+        if (inside_any(corner, areas)) return false;
+    return true;
 }
 
 }  // namespace
@@ -138,9 +193,10 @@ void Walk::cut_path(const Operation& paint, float widen) {
             continue;
         }
         // A shape partly inside an area that is more than a few straight edges cannot be cut here.
-        bool curved = false;
-        for (std::size_t k = subpaths_[i].first; k < end; ++k) curved = curved || is_curve(pending_[k].op);
-        if (redacting() && (curved || end - subpaths_[i].first > 6)) raise("shape partly under an area");
+        const std::span<const Operation> operations(pending_.data() + subpaths_[i].first,
+                                                    end - subpaths_[i].first);
+        if (redacting() && !few_straight_edges(operations, tracker_.state().ctm, plan_.areas))
+            raise("shape partly under an area");
     }
     if (!any) {
         for (const Operation& held : pending_) emit(held);
