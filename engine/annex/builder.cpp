@@ -10,10 +10,12 @@
 #include "annex/labels.hpp"
 #include "annex/preflight.hpp"
 #include "annex/top_band.hpp"
+#include "crossref/cross_references.hpp"
 #include "export/assemble.hpp"
 #include "export/drawable.hpp"
 #include "export/page_export.hpp"
 #include "fonts/registry.hpp"
+#include "pdf/outline.hpp"
 #include "text/layout.hpp"
 
 namespace qv {
@@ -97,7 +99,7 @@ class Bundle {
         output.ocr_recognizer = request_.ocr;
         BuiltAnnex built;
         for (std::size_t i = 0; i < slots_.size(); ++i) QV_TRY(write_slot(output, i));
-        if (settings_.bookmarks) output.outline = bookmarks();
+        if (settings_.bookmarks) output.outline = bookmarks(output);
         if (settings_.write_page_labels) output.page_labels = page_labels();
         redacted_ = output.redaction_areas;
         AssembledExport assembled = QV_TRY(assemble_export(std::move(output)));
@@ -108,12 +110,37 @@ class Bundle {
         built.report.toc_pages = has_toc_slot() ? toc_pages_.size() : 0;
         for (auto& [row, placement] : placements_) built.report.placements.push_back(std::move(placement));
         built.bytes = std::move(assembled.bytes);
+        if (!request_.fast && settings_.cross_links) {
+            CrossLinked linked = QV_TRY(link_cross_references(std::move(built.bytes),
+                                                              cross_references(built.report.placements)));
+            built.bytes = std::move(linked.bytes);
+            built.report.cross_links = linked.links;
+        }
         built.report.byte_size = built.bytes.size();
         built.redacted = std::move(redacted_);
         return built;
     }
 
   private:
+    // Mentions of the numbered exhibits are looked for in the documents that carry no number.
+    CrossRefRequest cross_references(const std::vector<AnnexPlacement>& placements) const {
+        CrossRefRequest request;
+        request.compress = settings_.compression.level != CompressionLevel::None;
+        for (const AnnexPlacement& placed : placements) {
+            if (placed.label.empty()) {
+                if (placed.first_page)
+                    for (std::uint64_t i = 0; i < placed.page_count; ++i)
+                        request.scan_pages.push_back(*placed.first_page + i);
+                continue;
+            }
+            const auto page = settings_.toc_page_ref == TocPageRef::Document
+                                  ? (placed.first_page ? placed.first_page : placed.cover_page)
+                                  : (placed.cover_page ? placed.cover_page : placed.first_page);
+            if (page) request.targets.push_back({settings_.label_prefix, placed.label, *page});
+        }
+        return request;
+    }
+
     // --- Planning -------------------------------------------------------------------------------
 
     void plan() {
@@ -561,6 +588,8 @@ class Bundle {
         add_page_number(extras.drawables, slot, fitted.width, fitted.height);
         const std::size_t index =
             QV_TRY(export_page(output, document, page.page, page.page, document.pages.size(), extras));
+        if (const auto* ref = std::get_if<PdfPageRef>(&model.source))
+            placed_source_pages_[page.row][ref->source_id].try_emplace(ref->page_index, index);
         AnnexPlacement& placed = placement(page.row);
         if (page.first) {
             placed.first_page = index;
@@ -600,7 +629,35 @@ class Bundle {
 
     // --- Bookmarks and page labels --------------------------------------------------------------
 
-    std::vector<OutlineNode> bookmarks() const {
+    // The outlines of the sources the row's document draws from, each source once in the order of the
+    // pages, pointed at the pages this exhibit placed; entries for pages it left out lead to their
+    // first child that it kept, or are left out.
+    std::vector<OutlineNode> source_bookmarks(const OutputDocument& output, std::size_t row) const {
+        std::vector<OutlineNode> nodes;
+        const auto placed = placed_source_pages_.find(row);
+        if (placed == placed_source_pages_.end() || !rows_[row].doc_id) return nodes;
+        const auto doc = request_.docs.find(*rows_[row].doc_id);
+        if (doc == request_.docs.end()) return nodes;
+        std::vector<std::string_view> seen;
+        for (const PageModel& page : doc->second.pages) {
+            const auto* ref = std::get_if<PdfPageRef>(&page.source);
+            if (!ref || std::ranges::find(seen, ref->source_id) != seen.end()) continue;
+            seen.push_back(ref->source_id);
+            const auto pages = placed->second.find(ref->source_id);
+            const auto held = std::ranges::find_if(
+                output.held_sources, [&](const auto& source) { return source->id == ref->source_id; });
+            if (pages == placed->second.end() || held == output.held_sources.end()) continue;
+            auto output_page_of = [&](std::size_t index) -> std::optional<std::uint64_t> {
+                const auto at = pages->second.find(index);
+                if (at == pages->second.end()) return std::nullopt;
+                return at->second;
+            };
+            std::ranges::move(read_outline(*(*held)->pdf, output_page_of), std::back_inserter(nodes));
+        }
+        return nodes;
+    }
+
+    std::vector<OutlineNode> bookmarks(const OutputDocument& output) const {
         std::vector<OutlineNode> top;
         bool any_group = false;
         for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -628,6 +685,7 @@ class Bundle {
             const std::string& label = labels_[row].full_label;
             OutlineNode node{
                 label.empty() ? row_title(row) : label + " \xE2\x80\x93 " + row_title(row), {}, s, false};
+            if (settings_.source_bookmarks) node.children = source_bookmarks(output, row);
             const auto group = labels_[row].group;
             if (group && settings_.group_separators && open_separator) {
                 top[*open_separator].children.push_back(std::move(node));
@@ -689,6 +747,9 @@ class Bundle {
     std::vector<std::optional<std::int64_t>> numbers_;
     std::vector<LaidPage> toc_pages_;
     std::map<std::size_t, AnnexPlacement> placements_;
+    // row → source id → source page index → the output page where the row first placed it
+    std::map<std::size_t, std::map<std::string, std::map<std::size_t, std::size_t>, std::less<>>>
+        placed_source_pages_;
     std::vector<RedactedPage> redacted_;
 };
 

@@ -102,7 +102,7 @@ class BytesPipeline : public Pipeline {
 
 // Only what the trailer reaches is written, so the objects that the build left unreferenced are gone
 // from the file, and the writer numbers the rest densely.
-Result<Bytes> save(QPDF& doc, CompressionLevel level) {
+Result<Bytes> save(QPDF& doc, CompressionLevel level, qpdf_stream_decode_level_e decode) {
     Bytes bytes;
     try {
         BytesPipeline sink(bytes);
@@ -119,7 +119,7 @@ Result<Bytes> save(QPDF& doc, CompressionLevel level) {
         } else {
             writer.setObjectStreamMode(qpdf_o_generate);
             writer.setCompressStreams(true);
-            writer.setDecodeLevel(qpdf_dl_generalized);
+            writer.setDecodeLevel(decode);
         }
         writer.write();
     } catch (const std::exception& e) {
@@ -167,7 +167,7 @@ Result<AssembledExport> assemble(OutputDocument& output) {
     QV_TRY(embed_fonts(doc, output.used_fonts));
     QV_TRY(finish_document(output, catalog_id, info_id));
 
-    Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level));
+    Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level, qpdf_dl_generalized));
     AssembledExport result{std::move(bytes), std::move(output.export_report)};
     result.report.pageCount = output.output_pages.size();
     result.report.byteSize = result.bytes.size();
@@ -182,6 +182,12 @@ Result<AssembledExport> assemble_export(OutputDocument output) {
     // The threads of the output check draw from heaps of their own and would not reuse this one's.
     release_free_heap();
     return assembled;
+}
+
+Result<Bytes> save_again(QPDF& doc, CompressionLevel level) {
+    // Its streams are already as the export left them: copied, not decoded and compressed again.
+    return save(doc, level == CompressionLevel::None ? CompressionLevel::None : CompressionLevel::Standard,
+                qpdf_dl_none);
 }
 
 }  // namespace qv

@@ -21,4 +21,8 @@ struct AssembledExport {
 // redacted output) refuse the export with InvalidInput rather than finish it without them.
 Result<AssembledExport> assemble_export(OutputDocument output);
 
+// A finished document saved again after a late change, such as links added to its pages: compressed
+// with object streams unless the level is None, its streams copied as they are. Errors: Io.
+Result<Bytes> save_again(QPDF& doc, CompressionLevel level);
+
 }  // namespace qv

@@ -1,0 +1,170 @@
+#include "crossref/mention_text.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace qv {
+namespace {
+
+// Marks that one writer puts around or after a label and another leaves out: quotation marks,
+// apostrophes, geresh and gershayim, and the Hebrew accents and points (the maqaf stays, it joins
+// words).
+bool dropped(char32_t c) {
+    switch (c) {
+    case U'"':
+    case U'\'':
+    case U'`':
+    case U'\u2018':
+    case U'\u2019':
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u05F3':
+    case U'\u05F4': return true;
+    default: return c >= U'\u0591' && c <= U'\u05C7' && c != U'\u05BE';
+    }
+}
+
+bool white(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+bool alphanumeric(char32_t c) {
+    const auto code = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
+    const auto type = u_charType(code);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool hebrew_letter(char32_t c) {
+    return c >= U'\u05D0' && c <= U'\u05EA';
+}
+
+void append_char(MentionText& out, char32_t c, std::int64_t source) {
+    if (dropped(c)) return;
+    if (white(c)) {
+        if (!out.chars.empty() && out.chars.back() == U' ') return;
+        c = U' ';
+    }
+    out.chars.push_back(c);
+    out.source.push_back(source);
+}
+
+// Invalid UTF-8 reads as U+FFFD.
+std::u32string decoded(std::string_view utf8) {
+    std::u32string chars;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(utf8.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 code = 0;
+        U8_NEXT(bytes, i, length, code);
+        chars.push_back(code < 0 ? U'\uFFFD' : static_cast<char32_t>(code));
+    }
+    return chars;
+}
+
+float height(const PlacedText& piece) {
+    return std::abs(piece.box.y1 - piece.box.y0);
+}
+
+// Two pieces are apart when their middles are on different lines or a gap lies between their
+// boxes, in either writing direction.
+bool apart(const PlacedText& prev, const PlacedText& cur) {
+    float h = 1;
+    for (const float side : {height(prev), height(cur)})
+        if (!std::isnan(side)) h = std::max(h, side);
+    const float dy = std::abs((cur.box.y0 + cur.box.y1) - (prev.box.y0 + prev.box.y1)) * 0.5F;
+    const float gap = std::max(cur.box.x0 - prev.box.x1, prev.box.x0 - cur.box.x1);
+    return dy > 0.6F * h || gap > 0.2F * h;
+}
+
+bool stands_at(const std::u32string& text, std::size_t at, const std::u32string& pattern) {
+    return at + pattern.size() <= text.size() && text.compare(at, pattern.size(), pattern) == 0;
+}
+
+std::size_t after_spaces(const std::u32string& text, std::size_t at) {
+    while (at < text.size() && text[at] == U' ') ++at;
+    return at;
+}
+
+}  // namespace
+
+MentionText mention_text(const std::vector<PlacedText>& pieces) {
+    MentionText out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && apart(pieces[i - 1], pieces[i]) && (out.chars.empty() || out.chars.back() != U' ')) {
+            out.chars.push_back(U' ');
+            out.source.push_back(-1);
+        }
+        for (const char32_t c : decoded(pieces[i].text)) append_char(out, c, static_cast<std::int64_t>(i));
+    }
+    return out;
+}
+
+std::u32string normalize_reference_text(std::string_view text) {
+    const std::u32string chars = decoded(text);
+    std::size_t first = 0, last = chars.size();
+    while (first < last && white(chars[first])) ++first;
+    while (last > first && white(chars[last - 1])) --last;
+    MentionText read;
+    for (std::size_t i = first; i < last; ++i) append_char(read, chars[i], 0);
+    return std::move(read.chars);
+}
+
+std::vector<MentionMatch> find_mentions(const std::u32string& text, const std::u32string& prefix,
+                                        const std::u32string& label) {
+    std::vector<MentionMatch> found;
+    if (prefix.empty() || label.empty()) return found;
+    // In logical order: the prefix, maybe spaces, the label, and no letter or digit right after it.
+    // A letter before the prefix is allowed, as in בנספח 3.
+    for (std::size_t s = 0; s < text.size(); ++s) {
+        if (!stands_at(text, s, prefix)) continue;
+        const std::size_t at = after_spaces(text, s + prefix.size());
+        if (!stands_at(text, at, label)) continue;
+        const std::size_t e = at + label.size();
+        if (e < text.size() && alphanumeric(text[e])) continue;
+        found.push_back({s, e});
+    }
+    // In visual order the words come reversed, and so does a Hebrew label; digits and Latin letters
+    // keep their own order.
+    const std::u32string reversed_prefix(prefix.rbegin(), prefix.rend());
+    const std::u32string reversed_label =
+        std::ranges::any_of(label, hebrew_letter) ? std::u32string(label.rbegin(), label.rend()) : label;
+    for (std::size_t s = 0; s < text.size(); ++s) {
+        if (s > 0 && alphanumeric(text[s - 1])) continue;
+        if (!stands_at(text, s, reversed_label)) continue;
+        const std::size_t at = after_spaces(text, s + reversed_label.size());
+        if (!stands_at(text, at, reversed_prefix)) continue;
+        const std::size_t e = at + reversed_prefix.size();
+        const bool overlaps = std::any_of(found.begin(), found.end(), [&](const MentionMatch& m) {
+            return m.start < e && s < m.end;
+        });
+        if (!overlaps) found.push_back({s, e});
+    }
+    return found;
+}
+
+std::optional<RectCorners> mention_box(const MentionText& text, const std::vector<PlacedText>& pieces,
+                                       const MentionMatch& match) {
+    std::optional<RectCorners> box;
+    for (std::size_t i = match.start; i < match.end && i < text.source.size(); ++i) {
+        const std::int64_t source = text.source[i];
+        if (source < 0 || static_cast<std::size_t>(source) >= pieces.size()) continue;
+        const RectCorners& piece = pieces[static_cast<std::size_t>(source)].box;
+        if (!box) {
+            box = piece;
+            continue;
+        }
+        box->x0 = std::min(box->x0, piece.x0);
+        box->y0 = std::min(box->y0, piece.y0);
+        box->x1 = std::max(box->x1, piece.x1);
+        box->y1 = std::max(box->y1, piece.y1);
+    }
+    if (!box || !(box->x0 < box->x1 && box->y0 < box->y1)) return std::nullopt;
+    return box;
+}
+
+}  // namespace qv
