@@ -1,6 +1,8 @@
 #include "commands/annex_commands.hpp"
 
+#include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "annex/export.hpp"
@@ -9,6 +11,9 @@
 #include "commands/error_text.hpp"
 #include "export/output_check.hpp"
 #include "fonts/registry.hpp"
+#include "ocr/languages.hpp"
+#include "ocr/recognizer.hpp"
+#include "redact/secure.hpp"
 
 namespace qv {
 namespace {
@@ -48,6 +53,26 @@ bool already_there(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+// Reads the pages of a bundle that redaction turns into pictures, in the language an export reads
+// in, looked for once when the first such page comes; without one such pages stay unsearchable.
+class BundleRecognizer {
+  public:
+    const OcrRecognizer& call() const { return call_; }
+
+  private:
+    Result<std::vector<RecognizedWord>> read(const RecognitionImage& image) {
+        std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
+        if (!language_) return fail(EngineError::invalid_input("no OCR language"));
+        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)));
+        if (!words) return fail(EngineError::image(std::move(words.error())));
+        return std::move(*words);
+    }
+
+    std::once_flag chosen_;
+    std::optional<std::string> language_;
+    OcrRecognizer call_ = [this](const RecognitionImage& image) { return read(image); };
+};
+
 }  // namespace
 
 std::vector<PreflightIssue> annex_preflight(const std::shared_ptr<SharedState>& state,
@@ -64,7 +89,9 @@ Result<Bytes> annex_build_preview(const std::shared_ptr<SharedState>& state, con
 std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<SharedState>& state,
                                                           const AnnexInput& input, const std::string& path,
                                                           bool csv, std::optional<bool> replace) {
-    auto built = export_annex(input.project, input.docs, state->sources, state->assets, false, nullptr);
+    const BundleRecognizer recognizer;
+    auto built =
+        export_annex(input.project, input.docs, state->sources, state->assets, false, &recognizer.call());
     if (!built) return std::unexpected(error_text(built.error()));
     AnnexExportReply reply{std::move(built->report), {}, {}};
     if (auto checked = check_output(built->pdf, reply.report.page_count, std::nullopt, reply.report);

@@ -111,8 +111,8 @@ class Bundle {
         for (auto& [row, placement] : placements_) built.report.placements.push_back(std::move(placement));
         built.bytes = std::move(assembled.bytes);
         if (!request_.fast && settings_.cross_links) {
-            CrossLinked linked = QV_TRY(link_cross_references(std::move(built.bytes),
-                                                              cross_references(built.report.placements)));
+            CrossLinked linked = QV_TRY(
+                link_cross_references(std::move(built.bytes), cross_references(built.report.placements)));
             built.bytes = std::move(linked.bytes);
             built.report.cross_links = linked.links;
         }

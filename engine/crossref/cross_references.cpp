@@ -45,15 +45,15 @@ Status add_links(QPDF& doc, ObjectId page, const std::vector<Link>& links,
             QPDFObjectHandle annotation = QPDFObjectHandle::newDictionary();
             annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
             annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
-            annotation.replaceKey(
-                "/Rect", QPDFObjectHandle::newArray(std::vector{
-                             QPDFObjectHandle::newReal(link.box.x0 - 1.0, 2),
-                             QPDFObjectHandle::newReal(link.box.y0 - 1.0, 2),
-                             QPDFObjectHandle::newReal(link.box.x1 + 1.0, 2),
-                             QPDFObjectHandle::newReal(link.box.y1 + 1.0, 2)}));
-            annotation.replaceKey("/Border", QPDFObjectHandle::newArray(std::vector{
-                                                 QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                                                 QPDFObjectHandle::newInteger(0)}));
+            annotation.replaceKey("/Rect", QPDFObjectHandle::newArray(
+                                               std::vector{QPDFObjectHandle::newReal(link.box.x0 - 1.0, 2),
+                                                           QPDFObjectHandle::newReal(link.box.y0 - 1.0, 2),
+                                                           QPDFObjectHandle::newReal(link.box.x1 + 1.0, 2),
+                                                           QPDFObjectHandle::newReal(link.box.y1 + 1.0, 2)}));
+            annotation.replaceKey("/Border",
+                                  QPDFObjectHandle::newArray(std::vector{QPDFObjectHandle::newInteger(0),
+                                                                         QPDFObjectHandle::newInteger(0),
+                                                                         QPDFObjectHandle::newInteger(0)}));
             annotation.replaceKey("/Dest", QPDFObjectHandle::newArray(std::vector{
                                                pages[link.page], QPDFObjectHandle::newName("/Fit")}));
             annotations.push_back(doc.makeIndirectObject(annotation));
@@ -83,7 +83,8 @@ Result<CrossLinked> link_cross_references(Bytes bytes, const CrossRefRequest& re
         count += links.size();
     }
     if (count == 0) return CrossLinked{std::move(bytes), 0};
-    Bytes saved = QV_TRY(save_again(*doc, request.compress ? CompressionLevel::Standard : CompressionLevel::None));
+    Bytes saved =
+        QV_TRY(save_again(*doc, request.compress ? CompressionLevel::Standard : CompressionLevel::None));
     return CrossLinked{std::move(saved), count};
 }
 

@@ -1,11 +1,11 @@
 #include "crossref/mention_text.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "base/utf8.hpp"
 
 namespace qv {
 namespace {
@@ -55,13 +55,12 @@ void append_char(MentionText& out, char32_t c, std::int64_t source) {
 
 // Invalid UTF-8 reads as U+FFFD.
 std::u32string decoded(std::string_view utf8) {
+    const std::string valid = to_valid_utf8(utf8);
     std::u32string chars;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(utf8.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 code = 0;
-        U8_NEXT(bytes, i, length, code);
-        chars.push_back(code < 0 ? U'\uFFFD' : static_cast<char32_t>(code));
+    for (std::size_t at = 0; at < valid.size();) {
+        const Utf8Char c = decode_utf8_at(valid, at);
+        chars.push_back(c.value);
+        at += c.length;
     }
     return chars;
 }
@@ -139,9 +138,8 @@ std::vector<MentionMatch> find_mentions(const std::u32string& text, const std::u
         const std::size_t at = after_spaces(text, s + reversed_label.size());
         if (!stands_at(text, at, reversed_prefix)) continue;
         const std::size_t e = at + reversed_prefix.size();
-        const bool overlaps = std::any_of(found.begin(), found.end(), [&](const MentionMatch& m) {
-            return m.start < e && s < m.end;
-        });
+        const bool overlaps = std::any_of(found.begin(), found.end(),
+                                          [&](const MentionMatch& m) { return m.start < e && s < m.end; });
         if (!overlaps) found.push_back({s, e});
     }
     return found;

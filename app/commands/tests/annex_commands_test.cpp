@@ -9,6 +9,7 @@
 #include "commands/tests/test_support.hpp"
 #include "testing/files.hpp"
 #include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
 
 namespace qv {
 namespace {
@@ -163,6 +164,27 @@ TEST_F(AnnexCommands, ASplitExportWritesItsPartsAndNotTheWhole) {
     // Again, without leave to replace the parts: nothing is written and the window is told which.
     const nlohmann::json asked = export_to(target, input(3, true, R"({"splitMb":0.5})"), false);
     EXPECT_EQ(asked["replace"], reply["files"]);
+}
+
+TEST_F(AnnexCommands, ARedactedExhibitIsVerifiedAndItsWordIsGone) {
+    const Bytes letter =
+        test::pdf_file(test::one_page("BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET",
+                                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                      "/Encoding /WinAnsiEncoding >> >> >>"));
+    auto loaded = load_source({"letter", "letter.pdf", std::nullopt, letter, std::nullopt});
+    ASSERT_TRUE(loaded);
+    source_registry_insert(state.shared()->sources, std::move(*loaded));
+    // SECRET spans x 52.7 to 101.3 of the page, its line y 89 to 103 from the top.
+    const std::string in =
+        R"({"project":{"name":"b","rows":[{"id":"r","kind":"file","title":"letter","docId":"d"}]},)"
+        R"("docs":{"d":{"id":"d","name":"d","pages":[{"id":"p","source":{"kind":"pdf","sourceId":"letter",)"
+        R"("pageIndex":0},"objects":[{"id":"x","type":"redaction","x":54,"y":88,"w":46,"h":16}]}]}}})";
+    const fs::path target = test::scratch("redacted.pdf");
+    const nlohmann::json reply = export_to(target, in, false);
+    // The cover is page 0; the letter, page 1, was redacted and nothing was found under its area.
+    EXPECT_EQ(reply["report"]["redactedPages"], nlohmann::json::array({1}));
+    EXPECT_EQ(reply["report"]["verify"], nlohmann::json::array());
+    EXPECT_EQ(test::uncompressed_text(test::read_bytes(target)).find("SECRET"), std::string::npos);
 }
 
 }  // namespace

@@ -178,6 +178,47 @@ TEST_F(Builder, NumbersAndStampsFollowTheSettings) {
     EXPECT_NEAR(height(1), 200.0, 0.01);
 }
 
+TEST_F(Builder, AnExhibitKeepsItsSourcesBookmarksForThePagesItTakes) {
+    // Three pages with a bookmark each; the exhibit takes pages 2 and 3.
+    const Bytes outlined =
+        test::pdf_file({"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 3 >>",
+                        "<< /Title (Intro) /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+                        "<< /Title (Middle) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /Dest [4 0 R /Fit] >>",
+                        "<< /Title (End) /Parent 6 0 R /Prev 8 0 R /Dest [5 0 R /Fit] >>"});
+    test::add_source(sources, outlined, "outlined");
+    DocumentModel doc;
+    doc.id = "o";
+    doc.name = "o.pdf";
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        PageModel page;
+        page.id = "o" + std::to_string(i);
+        page.source = PdfPageRef{"outlined", i};
+        doc.pages.push_back(std::move(page));
+    }
+    input.docs.emplace("o", std::move(doc));
+    AnnexRow row = file_row("ro", "o", "ספר");
+    row.page_ranges = "2-3";
+    input.project.rows = {row};
+    input.project.settings.source_bookmarks = true;
+    const nlohmann::json outlines = test::qpdf_json(build().bytes, "outlines")["outlines"];
+    ASSERT_EQ(outlines.size(), 1U) << outlines;
+    EXPECT_EQ(outlines[0]["destpageposfrom1"], 1);  // the cover
+    const nlohmann::json& kids = outlines[0]["kids"];
+    ASSERT_EQ(kids.size(), 2U) << outlines;
+    EXPECT_EQ(kids[0]["title"], "Middle");
+    EXPECT_EQ(kids[0]["destpageposfrom1"], 2);
+    EXPECT_EQ(kids[1]["title"], "End");
+    EXPECT_EQ(kids[1]["destpageposfrom1"], 3);
+
+    input.project.settings.bookmarks = false;  // no outline at all, whatever the sources hold
+    EXPECT_TRUE(test::qpdf_json(build().bytes, "outlines")["outlines"].empty());
+}
+
 TEST_F(Builder, APlanWithoutPagesIsRefused) {
     AnnexRow missing = file_row("m", "nowhere", "t");
     missing.page_ranges = "1";  // against a document of no pages this selects nothing

@@ -32,8 +32,8 @@ Bytes heavy_page(std::string_view words, unsigned seed) {
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R >> " +
              std::string(kHelvetica) + " >> /Contents 4 0 R >>",
-         test::stream_body("", "q 200 0 0 20 0 0 cm /Im Do Q BT /F1 12 Tf 60 100 Td (" + std::string(words) +
-                                   ") Tj ET"),
+         test::stream_body(
+             "", "q 200 0 0 20 0 0 cm /Im Do Q BT /F1 12 Tf 60 100 Td (" + std::string(words) + ") Tj ET"),
          test::stream_body("/Type /XObject /Subtype /Image /Width 1000 /Height 200 "
                            "/ColorSpace /DeviceGray /BitsPerComponent 8",
                            samples)});
@@ -41,8 +41,9 @@ Bytes heavy_page(std::string_view words, unsigned seed) {
 
 // A link's or a bookmark's destination page, counted from 0.
 std::size_t destination_page(const test::QpdfView& view, const nlohmann::json& annotation) {
-    const nlohmann::json dest = annotation.contains("/Dest") ? view.follow(annotation["/Dest"])
-                                                             : view.follow(view.follow(annotation["/A"])["/D"]);
+    const nlohmann::json dest = annotation.contains("/Dest")
+                                    ? view.follow(annotation["/Dest"])
+                                    : view.follow(view.follow(annotation["/A"])["/D"]);
     for (std::size_t i = 0; i < view.pages.size(); ++i)
         if (view.pages[i] == dest[0].get<std::string>()) return i;
     return SIZE_MAX;
@@ -87,7 +88,8 @@ struct Outline {
 std::vector<Outline> outline_of(const nlohmann::json& items) {
     std::vector<Outline> read;
     for (const auto& item : items)
-        read.push_back({item["title"], item["destpageposfrom1"].get<std::size_t>() - 1, outline_of(item["kids"])});
+        read.push_back(
+            {item["title"], item["destpageposfrom1"].get<std::size_t>() - 1, outline_of(item["kids"])});
     return read;
 }
 
@@ -250,7 +252,8 @@ TEST_F(BundleLinks, ContentsBookmarksAndCrossReferencesLeadToTheirPagesWholeAndI
             if (top.title == "תצהיר") continue;
             EXPECT_EQ(page_label(part_labels, top.page), full_label) << n;
             EXPECT_EQ(page_label(part_labels, top.page + 1), printed_number(part_path, top.page + 1)) << n;
-            const auto exhibit = std::ranges::find(kExhibits, full_label, &std::pair<std::string, std::string>::first);
+            const auto exhibit =
+                std::ranges::find(kExhibits, full_label, &std::pair<std::string, std::string>::first);
             ASSERT_NE(exhibit, kExhibits.end()) << top.title;
             if (!exhibit->second.empty()) {
                 EXPECT_NE(test::page_text(part_path, top.page + 1).find(exhibit->second), std::string::npos);

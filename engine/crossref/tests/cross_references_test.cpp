@@ -21,11 +21,12 @@ Bytes three_pages(std::string_view first, std::string_view second, std::string_v
         return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + std::string(kFont) +
                " /Contents " + std::to_string(content) + " 0 R" + std::string(extra) + " >>";
     };
-    return test::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-                           page(6, " /Annots [10 0 R]"), page(7), page(8), test::stream_body("", text_content(first)),
-                           test::stream_body("", text_content(second)), test::stream_body("", text_content(third)),
-                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                           "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (https://x) >> >>"});
+    return test::pdf_file(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+         page(6, " /Annots [10 0 R]"), page(7), page(8), test::stream_body("", text_content(first)),
+         test::stream_body("", text_content(second)), test::stream_body("", text_content(third)),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (https://x) >> >>"});
 }
 
 std::size_t page_index(const test::QpdfView& view, const nlohmann::json& reference) {

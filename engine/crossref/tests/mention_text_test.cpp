@@ -40,10 +40,10 @@ TEST(Mentions, AreFoundInEitherOrderAndOnlyAtAWordsEnd) {
         {"נספח3", "נספח", "3", 1},
         {"בנספח 3", "נספח", "3", 1},  // a prefix letter before the word
         {"נספח   3 ונספח 3", "נספח", "3", 2},
-        {"3 חפסנ", "נספח", "3", 1},     // stored in visual order
-        {"x3 חפסנ", "נספח", "3", 0},    // the label is part of a longer word
-        {"בי חפסנ", "נספח", "יב", 1},   // a Hebrew label reversed with the word
-        {"12 חפסנ", "נספח", "12", 1},   // digits keep their order
+        {"3 חפסנ", "נספח", "3", 1},    // stored in visual order
+        {"x3 חפסנ", "נספח", "3", 0},   // the label is part of a longer word
+        {"בי חפסנ", "נספח", "יב", 1},  // a Hebrew label reversed with the word
+        {"12 חפסנ", "נספח", "12", 1},  // digits keep their order
         {"21 חפסנ", "נספח", "12", 0},
         {"ראה נספח \"3\"", "נספח", "3", 1},
         {"ראה נספח ג׳ להלן", "נספח", "ג", 1},
