@@ -2,19 +2,7 @@
 // gestures that add, group, reorder, name and choose pages. Each change is one step of the bundle's
 // history; typing into one field within a short while merges into one step.
 
-import {
-  FileDown,
-  FileText,
-  GripVertical,
-  ListChecks,
-  ListOrdered,
-  MoreVertical,
-  Plus,
-  Redo2,
-  Save,
-  Trash2,
-  Undo2,
-} from "lucide-react";
+import { FileDown, ListChecks, MoreVertical, Plus, Redo2, Save, Undo2 } from "lucide-react";
 import {
   type PointerEvent as ReactPointerEvent,
   useCallback,
@@ -25,8 +13,7 @@ import {
 } from "react";
 import { saveAnnexProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
-import { api, errorText } from "../shell/api";
-import { Checkbox } from "../shell/atoms";
+import { api, errorText, type PreflightIssue } from "../shell/api";
 import { openMenuFrom } from "../shell/contextMenu";
 import { toastFailure } from "../shell/failure";
 import { isImagePath, pickPdfs } from "../shell/files";
@@ -43,6 +30,7 @@ import { checkBundle, exportAnnex } from "./exporting";
 import { askImageArrangement } from "./ImagesDialog";
 import { computeRowLabels, type RowLabel, rangeRejected } from "./numbering";
 import { PreviewQueue } from "./previewQueue";
+import { DeleteButton, FileRowView, GroupRowView, NO_ISSUES, type RowActions, TocRowView } from "./RowViews";
 import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
 import { SettingsForm } from "./SettingsForm";
 import "./annex.css";
@@ -191,6 +179,36 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [active, annexId]);
 
+  // The rows keep one actions object, which calls the organiser's handlers of the latest render.
+  const live = useRef<RowActions | null>(null);
+  const actions = useMemo<RowActions>(() => {
+    const now = () => live.current as RowActions;
+    return {
+      setRow: (...args) => now().setRow(...args),
+      removeRow: (rowId) => now().removeRow(rowId),
+      openMenu: (rowId, event) => now().openMenu(rowId, event),
+      openInEditor: (rowId) => now().openInEditor(rowId),
+      select: (rowId, toggle) => now().select(rowId, toggle),
+      startDrag: (rowId, event) => now().startDrag(rowId, event),
+      moveDrag: (event) => now().moveDrag(event),
+      endDrag: (event) => now().endDrag(event),
+      cancelDrag: () => now().cancelDrag(),
+    };
+  }, []);
+  const issuesByRow = useMemo(() => {
+    const found = new Map<string, PreflightIssue[]>();
+    if (findings?.state !== "done") return found;
+    for (const issue of findings.issues) {
+      const rowId = issueRowId(issue);
+      if (rowId !== null) found.set(rowId, [...(found.get(rowId) ?? []), issue]);
+    }
+    return found;
+  }, [findings]);
+  const refresh = useCallback(() => {
+    setPreview(null);
+    queue.current?.schedule();
+  }, []);
+
   if (!entry) return null;
   const rows = entry.project.rows as AnnexRow[];
   const commit = appStore.getState().commitAnnex;
@@ -209,7 +227,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     });
   const choice = (value: boolean | null) =>
     value === null ? t("annex.default") : value ? t("common.yes") : t("common.no");
-  const rowMenu = (row: AnnexRow) => (event: React.MouseEvent<HTMLElement>) =>
+  const rowMenu = (row: AnnexRow, event: React.MouseEvent<HTMLElement>) =>
     openMenuFrom(event.currentTarget, [
       {
         label: row.numbered ? t("annex.makeUnnumbered") : t("annex.makeNumbered"),
@@ -295,7 +313,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     const list = listRef.current?.getBoundingClientRect();
     return list && y >= list.top && y <= list.bottom ? best : null;
   };
-  const startDrag = (rowId: string) => (event: ReactPointerEvent<HTMLElement>) => {
+  const startDrag = (rowId: string, event: ReactPointerEvent<HTMLElement>) => {
     if (event.button !== 0) return;
     event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
@@ -318,18 +336,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       project.rows = moveRow(project.rows, from, to);
     });
   };
-  const handle = (row: AnnexRow) => (
-    <span
-      className="annex-handle"
-      title={t("annex.dragHint")}
-      onPointerDown={startDrag(row.id)}
-      onPointerMove={moveDrag}
-      onPointerUp={endDrag}
-      onPointerCancel={() => setDrag(null)}
-    >
-      <GripVertical size={16} />
-    </span>
-  );
   const select = (rowId: string, toggle: boolean) => {
     setSelection((now) =>
       toggle ? (now.includes(rowId) ? now.filter((id) => id !== rowId) : [...now, rowId]) : [rowId],
@@ -337,28 +343,25 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     const placement = placementOf(preview, rowId);
     if (placement !== null) setScroll((now) => ({ page: placement, seq: (now?.seq ?? 0) + 1 }));
   };
-  const onRowClick = (rowId: string) => (event: React.MouseEvent) => {
-    const target = event.target as HTMLElement;
-    if (target.closest("input, button, label, .annex-handle")) return;
-    select(rowId, event.ctrlKey || event.metaKey);
-  };
-  /** A row is an option of the list: a click or Enter selects it, with Ctrl added to the selection. */
-  const rowProps = (rowId: string) => ({
-    role: "option" as const,
-    "aria-selected": selection.includes(rowId),
-    tabIndex: -1,
-    onClick: onRowClick(rowId),
-    onKeyDown: (event: React.KeyboardEvent) => {
-      if (event.key === "Enter" && event.target === event.currentTarget)
-        select(rowId, event.ctrlKey || event.metaKey);
+  live.current = {
+    setRow,
+    removeRow,
+    openMenu: (rowId, event) => {
+      const row = rows.find((r) => r.id === rowId);
+      if (row) rowMenu(row, event);
     },
-  });
-  const rowIssues = (rowId: string) =>
-    findings?.state === "done" ? findings.issues.filter((issue) => issueRowId(issue) === rowId) : [];
+    openInEditor: (rowId) => openRowInEditor(annexId, rowId),
+    select,
+    startDrag,
+    moveDrag,
+    endDrag,
+    cancelDrag: () => setDrag(null),
+  };
+  const selected = new Set(selection);
   const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
     [
       "annex-row",
-      selection.includes(row.id) ? "selected" : "",
+      selected.has(row.id) ? "selected" : "",
       row.include ? "" : "excluded",
       drag?.moving && drag.rowId === row.id ? "dragging" : "",
       drag?.moving && drag.overId === row.id && drag.rowId !== row.id ? "drop-target" : "",
@@ -468,7 +471,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
           <MoreVertical size={16} />
         </button>
       </div>
-      <div className="annex-body">
+      <div className={side === "preview" ? "annex-body with-preview" : "annex-body"}>
         <div className="annex-rows" ref={listRef} role="listbox" aria-multiselectable>
           {selection.length > 1 && (
             <div className="banner info annex-bulk">
@@ -514,131 +517,28 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
           )}
           {rows.map((row) => {
             const label = labels.get(row.id);
-            if (row.kind === "toc") {
-              return (
-                <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
-                  {handle(row)}
-                  <ListOrdered size={16} />
-                  <strong>{t("annex.tocRow")}</strong>
-                  <span className="hint">{t("annex.tocRowHint")}</span>
-                  <span className="annex-row-end">
-                    <Checkbox
-                      checked={row.include}
-                      label={t("annex.include")}
-                      onChange={(include) => setRow(row.id, { include })}
-                    />
-                    <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
-                  </span>
-                </div>
-              );
-            }
-            if (row.kind === "group") {
-              return (
-                <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
-                  {handle(row)}
-                  <input
-                    dir="auto"
-                    className="annex-title"
-                    placeholder={t("annex.groupTitle")}
-                    aria-label={t("annex.groupTitle")}
-                    value={row.title}
-                    onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
-                  />
-                  <span className="annex-row-end">
-                    <Checkbox
-                      checked={row.inToc}
-                      label={t("annex.inToc")}
-                      onChange={(inToc) => setRow(row.id, { inToc })}
-                    />
-                    <Checkbox
-                      checked={row.include}
-                      label={t("annex.include")}
-                      onChange={(include) => setRow(row.id, { include })}
-                    />
-                    <DeleteButton label={t("menu.delete")} onClick={() => removeRow(row.id)} />
-                  </span>
-                </div>
-              );
-            }
+            const common = {
+              row,
+              className: rowClass(row, label),
+              selected: selected.has(row.id),
+              actions,
+            };
+            if (row.kind === "toc") return <TocRowView key={row.id} {...common} />;
+            if (row.kind === "group") return <GroupRowView key={row.id} {...common} />;
             const doc = row.docId !== null ? docs[row.docId] : undefined;
             const total = doc?.model.pages.length ?? 0;
-            const rangeBad = rangeRejected(row.pageRanges, total);
             return (
-              <div key={row.id} data-row-id={row.id} className={rowClass(row, label)} {...rowProps(row.id)}>
-                {handle(row)}
-                <span className={label?.full ? "annex-label" : "annex-label faint"} title={label?.full}>
-                  {label?.full || (row.numbered ? "—" : t("annex.unnumbered"))}
-                </span>
-                <span className="annex-main">
-                  <input
-                    dir="auto"
-                    className="annex-title"
-                    placeholder={doc?.model.name ?? ""}
-                    aria-label={doc?.model.name ?? ""}
-                    value={row.title}
-                    onChange={(event) => setRow(row.id, { title: event.target.value }, `title${row.id}`)}
-                    onKeyDown={(event) => event.stopPropagation()}
-                  />
-                  <span className="annex-details">
-                    <span className="annex-docname" dir="ltr">
-                      {doc?.model.name ?? ""}
-                    </span>
-                    <span>{t("annex.pagesOf", { n: label?.pages ?? 0, total })}</span>
-                    <input
-                      dir="ltr"
-                      className={rangeBad ? "annex-range error" : "annex-range"}
-                      style={{ width: 120 }}
-                      placeholder={t("annex.allPages")}
-                      title={t("annex.rangeHint")}
-                      aria-label={t("annex.rangeHint")}
-                      aria-invalid={rangeBad}
-                      value={row.pageRanges}
-                      onChange={(event) =>
-                        setRow(row.id, { pageRanges: event.target.value }, `range${row.id}`)
-                      }
-                      onKeyDown={(event) => event.stopPropagation()}
-                    />
-                    {doc && doc.past.length > 0 && <span className="pill">{t("annex.edited")}</span>}
-                    {rowIssues(row.id).map((issue, i) => (
-                      // biome-ignore lint/suspicious/noArrayIndexKey: a check's findings are replaced, never reordered
-                      <span key={i} className={issue.severity === "error" ? "pill err" : "pill warn"}>
-                        {t(`issueShort.${issue.code}`)}
-                      </span>
-                    ))}
-                  </span>
-                </span>
-                <span className="annex-row-end">
-                  <Checkbox
-                    checked={row.include}
-                    label={t("annex.include")}
-                    title={t("annex.includeHint")}
-                    onChange={(include) => setRow(row.id, { include })}
-                  />
-                  <Checkbox
-                    checked={row.inToc}
-                    label={t("annex.inToc")}
-                    title={t("annex.inTocHint")}
-                    onChange={(inToc) => setRow(row.id, { inToc })}
-                  />
-                  <button
-                    type="button"
-                    className="btn"
-                    title={t("annex.editHint")}
-                    onClick={() => openRowInEditor(annexId, row.id)}
-                  >
-                    <FileText size={14} /> {t("annex.edit")}
-                  </button>
-                  <button
-                    type="button"
-                    className="icon-btn"
-                    title={t("annex.rowMenu")}
-                    aria-label={t("annex.rowMenu")}
-                    onClick={rowMenu(row)}
-                  >
-                    <MoreVertical size={14} />
-                  </button>
-                </span>
-              </div>
+              <FileRowView
+                key={row.id}
+                {...common}
+                full={label?.full ?? ""}
+                pages={label?.pages ?? 0}
+                docName={doc?.model.name ?? ""}
+                total={total}
+                rangeBad={rangeRejected(row.pageRanges, total)}
+                edited={doc !== undefined && doc.past.length > 0}
+                issues={issuesByRow.get(row.id) ?? NO_ISSUES}
+              />
             );
           })}
           {hasFiles && (
@@ -678,10 +578,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               building={building}
               error={previewError}
               scroll={scroll}
-              onRefresh={() => {
-                setPreview(null);
-                queue.current?.schedule();
-              }}
+              onRefresh={refresh}
             />
           )}
           {side === "issues" && (
@@ -697,20 +594,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         </aside>
       </div>
     </div>
-  );
-}
-
-function DeleteButton(props: { label: string; onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      className="icon-btn danger"
-      title={props.label}
-      aria-label={props.label}
-      onClick={props.onClick}
-    >
-      <Trash2 size={14} />
-    </button>
   );
 }
 

@@ -3,10 +3,13 @@
 
 import { RefreshCw } from "lucide-react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor";
 import type { AnnexReport } from "../shell/api";
 import { useTranslate } from "../shell/i18n/translate";
+
+/** The height of a page's number under its box, with the gap above it (annex.css). */
+const PAGE_LABEL = 20;
 
 export interface HeldPreview {
   report: AnnexReport;
@@ -19,7 +22,7 @@ export interface ScrollRequest {
   seq: number;
 }
 
-export function PreviewTab(props: {
+export const PreviewTab = memo(function PreviewTab(props: {
   preview: HeldPreview | null;
   building: boolean;
   error: string | null;
@@ -55,7 +58,7 @@ export function PreviewTab(props: {
       <PageList pdf={props.preview?.pdf ?? null} width={width} scroll={props.scroll} />
     </div>
   );
-}
+});
 
 /** The nearest element around `element` that scrolls its content. */
 function scrollerOf(element: HTMLElement | null): HTMLElement | null {
@@ -66,7 +69,11 @@ function scrollerOf(element: HTMLElement | null): HTMLElement | null {
   return null;
 }
 
-function PageList(props: { pdf: Uint8Array | null; width: number; scroll: ScrollRequest | null }) {
+const PageList = memo(function PageList(props: {
+  pdf: Uint8Array | null;
+  width: number;
+  scroll: ScrollRequest | null;
+}) {
   const { pdf, width, scroll } = props;
   const [doc, setDoc] = useState<{ proxy: PDFDocumentProxy; sizes: [number, number][] } | null>(null);
   const list = useRef<HTMLDivElement>(null);
@@ -128,9 +135,9 @@ function PageList(props: { pdf: Uint8Array | null; width: number; scroll: Scroll
       ))}
     </div>
   );
-}
+});
 
-function PreviewPage(props: {
+const PreviewPage = memo(function PreviewPage(props: {
   proxy: PDFDocumentProxy;
   index: number;
   width: number;
@@ -172,11 +179,15 @@ function PreviewPage(props: {
   }, [near, props.proxy, props.index, props.width, props.pageWidth]);
 
   return (
-    <div className="annex-page" data-page-index={props.index}>
+    <div
+      className="annex-page"
+      data-page-index={props.index}
+      style={{ containIntrinsicSize: `auto ${props.width}px auto ${Math.ceil(props.height) + PAGE_LABEL}px` }}
+    >
       <div ref={box} className="annex-page-box" style={{ width: props.width, height: props.height }}>
         <canvas ref={canvas} style={{ width: props.width, height: props.height }} />
       </div>
       <span className="hint">{props.index + 1}</span>
     </div>
   );
-}
+});
