@@ -179,6 +179,15 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
             const side = document.querySelector('{EDITOR} .annex-side').getBoundingClientRect();
             return [page.left >= side.left && page.right <= side.right, page.width, side.width]""")
         check(fits[0], f"a preview page {fits[1]} pixels wide does not fit the panel of {fits[2]}")
+        # Choosing a row brings its cover to the top of the preview.
+        person.click(f"{row_of(program, 'invoice')} .annex-label")
+        wait_for("the invoice's cover at the top of the preview", lambda: program.js(f"""
+            const page = document.querySelector('{EDITOR} .annex-page[data-page-index="7"]');
+            let scroller = page.parentElement;
+            while (scroller && !(/auto|scroll/.test(getComputedStyle(scroller).overflowY) &&
+                                 scroller.scrollHeight > scroller.clientHeight)) scroller = scroller.parentElement;
+            const gap = page.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+            return Math.abs(gap - 10) < 3""") is True, 10)
 
         # A page the letter doesn't have: the check says so and the export stops before its dialog.
         person.click(f"{row_of(program, 'Letter of demand')} .annex-range")
