@@ -208,6 +208,24 @@ describe("settings", () => {
   });
 });
 
+describe("setting templates", () => {
+  it("applies a template saved in another bundle in one step, clearing this bundle's cover template", async () => {
+    const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
+    s().commitAnnex(annexId, (project) => {
+      project.settings.coverTemplateDoc = "b";
+    });
+    s().setSettings({
+      annexPresets: [{ name: "court", settings: { ...annexDefaultSettings(""), labelPrefix: "Exhibit" } }],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "תבניות הגדרות" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "החלת תבנית: court" }));
+    const settings = s().annexes[annexId]?.project.settings;
+    expect([settings?.labelPrefix, settings?.coverTemplateDoc]).toEqual(["Exhibit", null]);
+    expect(s().annexes[annexId]?.past).toHaveLength(2);
+    expect(screen.getByText("Exhibit 1")).toBeTruthy();
+  });
+});
+
 describe("preview", () => {
   const framed = (report: object) => {
     const json = new TextEncoder().encode(JSON.stringify(report));

@@ -1,14 +1,17 @@
 // Every setting of a bundle, in six sections. Each edit is one step of the bundle's history; quick
 // typing into one text or measure field merges into one step.
 
-import { ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
+import { Bookmark, ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import { FontPicker } from "../editor";
 import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
+import { openMenuFrom } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";
+import { promptText } from "../shell/modal";
 import { appStore } from "../shell/store";
 import { chooseCoverTemplate } from "./bundle";
 import { formatExhibitNumber } from "./numbering";
+import { deletePreset, savePreset, setDefaultAnnexSettings } from "./presets";
 import type { AnnexSettings, NumberStyle, PagePosition, StampMode, TextAlign, TocPageRef } from "./settings";
 
 const MM_PER_POINT = 25.4 / 72;
@@ -120,8 +123,36 @@ export function SettingsForm({ annexId }: { annexId: string }) {
       ? t("annex.coverTemplateNone")
       : (docs[template]?.model.name ?? t("annex.coverTemplateMissing"));
 
+  const presetMenu = (event: React.MouseEvent<HTMLElement>) => {
+    const presets = appStore.getState().settings.annexPresets;
+    openMenuFrom(event.currentTarget, [
+      ...presets.map((preset) => ({
+        label: t("annex.applyPreset", { name: preset.name }),
+        // A template carries no cover template, so applying one clears the bundle's.
+        run: () => set({ ...(preset.settings as Partial<AnnexSettings>), coverTemplateDoc: null }),
+      })),
+      ...(presets.length > 0 ? [{ separator: true }] : []),
+      {
+        label: t("annex.savePreset"),
+        run: () =>
+          void promptText({ title: t("annex.savePreset"), label: t("annex.presetName"), value: "" }).then(
+            (name) => name?.trim() && savePreset(name.trim(), settings),
+          ),
+      },
+      { label: t("annex.setDefault"), run: () => setDefaultAnnexSettings(settings) },
+      ...presets.map((preset) => ({
+        label: t("annex.deletePreset", { name: preset.name }),
+        danger: true,
+        run: () => deletePreset(preset.name),
+      })),
+    ]);
+  };
+
   return (
     <div className="annex-settings">
+      <button type="button" className="btn annex-presets" onClick={presetMenu}>
+        <Bookmark size={14} /> {t("annex.presets")}
+      </button>
       {section(
         0,
         t("annex.sNumbering"),
