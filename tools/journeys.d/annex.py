@@ -338,6 +338,9 @@ def an_english_bundle_reads_left_to_right_on_its_covers_and_contents(desktop):
         wait_for("the export's result", lambda: "Export complete" in (program.js(
             "return document.querySelector('.modal')?.textContent ?? ''")), 60)
         program.screenshot("annex-exported-en")
+        person.click(".modal .btn", "Inspect the file")
+        wait_for("the inspector on the written bundle", lambda: "Hidden information" in (program.js(
+            "const m = [...document.querySelectorAll('.modal')].pop(); return m ? m.textContent : ''")), 30)
     finally:
         program.close()
 

@@ -1,7 +1,8 @@
 // What an export wrote, and what its checks found.
 
-import { CheckCircle2 } from "lucide-react";
+import { CheckCircle2, ShieldCheck } from "lucide-react";
 import { ExportIssueList } from "../export/ExportResultDialog";
+import { inspectExportedFile } from "../inspect";
 import type { ExportIssue } from "../shell/api";
 import { revealOrOpen } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
@@ -34,6 +35,11 @@ function ExportDone({ outcome, close }: { outcome: ExportOutcome; close: Close<v
           <button type="button" className="btn" onClick={() => close()}>
             {t("common.close")}
           </button>
+          {first !== undefined && (
+            <button type="button" className="btn" onClick={() => void inspectExportedFile(first)}>
+              <ShieldCheck size={14} /> {t("export.inspect")}
+            </button>
+          )}
           {first !== undefined && (
             <button
               type="button"
