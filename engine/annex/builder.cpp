@@ -1,10 +1,13 @@
 #include "annex/builder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 #include "annex/labels.hpp"
@@ -95,6 +98,7 @@ class Bundle {
         if (slots_.empty())
             return std::unexpected(
                 EngineError::invalid_input("no pages to export — add documents and include them"));
+        test_top_bands();
         OutputDocument output = begin_output(request_.sources, request_.assets, options());
         output.ocr_recognizer = request_.ocr;
         BuiltAnnex built;
@@ -527,6 +531,56 @@ class Bundle {
         return add_a4_page(output, std::move(items), {});
     }
 
+    std::optional<TextLayout> stamp_layout(std::size_t row) const {
+        return lay(stamp_text(settings_, labels_[row].full_label, labels_[row].label), settings_.stamp_size,
+                   TextAlign::Center, 0, true);
+    }
+
+    static float stamp_band(const TextLayout& stamp) { return stamp.height + 20 + 6; }
+
+    bool band_covered(std::size_t row, const PageModel& page, float band) {
+        if (const auto known = top_bands().find(row); known != top_bands().end()) return known->second;
+        return top_bands()[row] = top_band_covered(request_.sources, page, band);
+    }
+
+    // The top bands of the exhibits whose stamp finds its own room, tested before any page is
+    // written and on several cores at once, since each test draws a page. Those an earlier build of
+    // the same bundle tested are known.
+    void test_top_bands() {
+        if (settings_.stamp_mode != StampMode::Auto) return;
+        struct Test {
+            std::size_t row;
+            const PageModel* page;
+            float band;
+            bool covered = true;
+        };
+        std::vector<Test> tests;
+        for (const PageSlot& slot : slots_) {
+            const auto* page = std::get_if<DocumentSlot>(&slot);
+            if (!page || !stamped(*page) || top_bands().contains(page->row)) continue;
+            const AnnexRow& row = rows_[page->row];
+            const auto doc = row.doc_id ? request_.docs.find(*row.doc_id) : request_.docs.end();
+            if (doc == request_.docs.end() || page->page >= doc->second.pages.size()) continue;
+            if (const auto stamp = stamp_layout(page->row))
+                tests.push_back({page->row, &doc->second.pages[page->page], stamp_band(*stamp)});
+        }
+        const std::size_t workers =
+            std::min<std::size_t>({tests.size(), std::max(1U, std::thread::hardware_concurrency()), 8});
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::future<void>> running;
+        for (std::size_t w = 0; w < workers; ++w)
+            running.push_back(std::async(std::launch::async, [&] {
+                for (std::size_t i = next++; i < tests.size(); i = next++)
+                    tests[i].covered = top_band_covered(request_.sources, *tests[i].page, tests[i].band);
+            }));
+        for (auto& worker : running) worker.get();
+        for (const Test& test : tests) top_bands()[test.row] = test.covered;
+    }
+
+    std::map<std::size_t, bool>& top_bands() {
+        return request_.top_bands != nullptr ? *request_.top_bands : own_top_bands_;
+    }
+
     bool stamped(const DocumentSlot& slot) const {
         const AnnexRow& row = rows_[slot.row];
         return slot.first && row.numbered && !labels_[slot.row].full_label.empty() &&
@@ -553,17 +607,16 @@ class Bundle {
         }
         std::optional<TextLayout> stamp;
         if (stamped(page)) {
-            stamp = lay(stamp_text(settings_, labels_[page.row].full_label, labels_[page.row].label),
-                        settings_.stamp_size, TextAlign::Center, 0, true);
+            stamp = stamp_layout(page.row);
             if (stamp) {
-                const float band = stamp->height + 20 + 6;
+                const float band = stamp_band(*stamp);
                 switch (settings_.stamp_mode) {
                 case StampMode::Overlay: break;
                 case StampMode::Shrink: extras.fit_steps.push_back(FitStep::shrink_for_band(band)); break;
                 case StampMode::Extend: extras.fit_steps.push_back(FitStep::add_band(band)); break;
                 case StampMode::Auto:
                     // The band is looked for on the page as exported: turned, cut and resized.
-                    if (top_band_covered(request_.sources, model, band))
+                    if (band_covered(page.row, model, band))
                         extras.fit_steps.push_back(FitStep::shrink_for_band(band));
                     break;
                 }
@@ -751,6 +804,7 @@ class Bundle {
     std::map<std::size_t, std::map<std::string, std::map<std::size_t, std::size_t>, std::less<>>>
         placed_source_pages_;
     std::vector<RedactedPage> redacted_;
+    std::map<std::size_t, bool> own_top_bands_;  // when the request keeps none across builds
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // with bookmarks and page labels. Nothing is written to disk.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct AnnexBuildRequest {
     // those of the whole project. None: every row.
     std::optional<std::vector<std::size_t>> row_subset;
     const OcrRecognizer* ocr = nullptr;
+    // Whether the top band of each stamped row's first page is covered, by row: what one build of a
+    // bundle learns, the next build of the same bundle (a part) need not draw again. Not owned; none:
+    // each build tests for itself.
+    std::map<std::size_t, bool>* top_bands = nullptr;
 };
 
 struct BuiltAnnex {

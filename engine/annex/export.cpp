@@ -1,7 +1,11 @@
 #include "annex/export.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "annex/labels.hpp"
 #include "redact/verify.hpp"
@@ -14,41 +18,60 @@ struct Part {
     std::vector<RedactedPage> redacted;
 };
 
+// A row that may stand in a part, with what it weighs in the first guess of a part's size.
+struct Candidate {
+    std::size_t row = 0;
+    double weight = 1;  // its pages; a table of contents counts as one
+};
+
 class Splitter {
   public:
     Splitter(const AnnexProject& project, const AnnexDocuments& docs, SourceRegistry& sources,
-             AssetStore& assets, const OcrRecognizer* ocr, std::uint64_t limit)
-        : project_(project), docs_(docs), sources_(sources), assets_(assets), ocr_(ocr), limit_(limit) {}
+             AssetStore& assets, const OcrRecognizer* ocr, std::uint64_t limit,
+             std::map<std::size_t, bool>& top_bands)
+        : project_(project),
+          docs_(docs),
+          sources_(sources),
+          assets_(assets),
+          ocr_(ocr),
+          limit_(limit),
+          top_bands_(top_bands) {}
 
-    // Parts hold runs of consecutive rows. Each cut is found by doubling the run until a build passes
-    // the limit and then halving the gap, so a part takes a few builds, not one per row; sizes grow
-    // with the rows a part holds, which is what the search relies on.
-    Result<std::vector<Part>> split(const std::vector<std::size_t>& candidates) {
+    // Parts hold runs of consecutive rows, each run the longest that fits, as adding rows one by one
+    // would find, but with a few builds per part instead of one per row. A part's size is taken to
+    // grow in a line with the weight of its rows (its pages), from what each part carries once
+    // (fonts, the contents): the first guess of a run's end spreads the whole bundle's bytes over its
+    // rows, and each build corrects the line, within the bounds the builds so far have proved (sizes
+    // grow with the rows a part holds, which is what the search relies on). A run ends where one row
+    // more would not fit; a run of one row is a part even when it alone passes the limit.
+    Result<std::vector<Part>> split(const std::vector<Candidate>& candidates, std::uint64_t whole_size) {
+        double total = 0;
+        for (const Candidate& c : candidates) total += c.weight;
+        SizeLine line;
+        line.per_weight = total > 0 ? static_cast<double>(whole_size) / total : 1;
         std::vector<Part> parts;
-        std::size_t start = 0;
-        while (start < candidates.size()) {
-            Part fits = QV_TRY(build(candidates, start, 1));
-            std::size_t good = 1;  // rows known to fit (a single row is a part even when it does not)
-            std::size_t bad = 0;   // the fewest rows known not to fit; 0 while none is known
-            for (std::size_t step = 2; start + good < candidates.size(); step *= 2) {
-                const std::size_t count = std::min(step, candidates.size() - start);
+        for (std::size_t start = 0; start < candidates.size();) {
+            const std::size_t left = candidates.size() - start;
+            std::vector<double> weight_of(left + 1, 0);  // weight_of[k]: the first k rows from start
+            for (std::size_t k = 1; k <= left; ++k)
+                weight_of[k] = weight_of[k - 1] + candidates[start + k - 1].weight;
+            std::size_t good = 0, bad = left + 1;  // the most rows known to fit, the fewest known not to
+            Part fits;
+            line.forget_part();
+            for (int step = 0; bad - good > 1; ++step) {
+                std::size_t count = line.most_within(weight_of, static_cast<double>(limit_));
+                // Should the guesses go astray, doubling and halving bound the builds of a part.
+                if (step >= 4) count = bad <= left ? good + (bad - good) / 2 : 2 * good;
+                count = std::clamp(count, good + 1, bad - 1);
                 Part trial = QV_TRY(build(candidates, start, count));
-                if (trial.bytes.size() > limit_) {
-                    bad = count;
-                    break;
-                }
-                good = count;
-                fits = std::move(trial);
-                if (count == candidates.size() - start) break;
-            }
-            while (bad != 0 && bad - good > 1) {
-                const std::size_t middle = good + (bad - good) / 2;
-                Part trial = QV_TRY(build(candidates, start, middle));
-                if (trial.bytes.size() > limit_) {
-                    bad = middle;
-                } else {
-                    good = middle;
+                const std::uint64_t size = trial.bytes.size();
+                line.learn(weight_of[count], static_cast<double>(size));
+                if (size <= limit_ || count == 1) {
+                    good = count;
                     fits = std::move(trial);
+                    if (count == 1 && size > limit_) break;  // one row alone is too large already
+                } else {
+                    bad = count;
                 }
             }
             parts.push_back(std::move(fits));
@@ -58,11 +81,40 @@ class Splitter {
     }
 
   private:
-    Result<Part> build(const std::vector<std::size_t>& candidates, std::size_t start, std::size_t count) {
-        std::vector<std::size_t> subset(candidates.begin() + static_cast<std::ptrdiff_t>(start),
-                                        candidates.begin() + static_cast<std::ptrdiff_t>(start + count));
-        BuiltAnnex built =
-            QV_TRY(build_annex({project_, docs_, sources_, assets_, false, std::move(subset), ocr_}));
+    // The size of a part as a line over the weight of its rows: through the part's last two builds,
+    // else through the origin and the last build seen.
+    struct SizeLine {
+        double base = 0, per_weight = 1;
+        std::optional<std::pair<double, double>> last;  // this part's last build: weight, size
+
+        void forget_part() { last.reset(); }
+
+        void learn(double weight, double size) {
+            if (last && last->first != weight && size != last->second) {
+                const double slope = (size - last->second) / (weight - last->first);
+                if (slope > 0) {
+                    per_weight = slope;
+                    base = size - slope * weight;
+                }
+            } else if (weight > 0) {
+                per_weight = size / weight;
+                base = 0;
+            }
+            last = {weight, size};
+        }
+
+        std::size_t most_within(const std::vector<double>& weight_of, double limit) const {
+            std::size_t count = 1;
+            while (count + 1 < weight_of.size() && base + per_weight * weight_of[count + 1] <= limit) ++count;
+            return count;
+        }
+    };
+
+    Result<Part> build(const std::vector<Candidate>& candidates, std::size_t start, std::size_t count) {
+        std::vector<std::size_t> subset;
+        for (std::size_t i = start; i < start + count; ++i) subset.push_back(candidates[i].row);
+        BuiltAnnex built = QV_TRY(
+            build_annex({project_, docs_, sources_, assets_, false, std::move(subset), ocr_, &top_bands_}));
         return Part{std::move(built.bytes), std::move(built.redacted)};
     }
 
@@ -72,18 +124,19 @@ class Splitter {
     AssetStore& assets_;
     const OcrRecognizer* ocr_;
     std::uint64_t limit_;
+    std::map<std::size_t, bool>& top_bands_;
 };
 
 // Rows that can stand in a part: not groups, and giving at least one page, so that no part is
 // planned empty. A row without pages adds nothing to any part.
-std::vector<std::size_t> part_candidates(const AnnexProject& project, const AnnexDocuments& docs) {
+std::vector<Candidate> part_candidates(const AnnexProject& project, const AnnexDocuments& docs) {
     const std::vector<ExhibitLabel> labels = compute_exhibit_labels(project, docs);
-    std::vector<std::size_t> candidates;
+    std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < project.rows.size(); ++i) {
         const AnnexRow& row = project.rows[i];
         if (!row.include || row.kind == AnnexRowKind::Group) continue;
         if (row.kind == AnnexRowKind::File && labels[i].pages.empty()) continue;
-        candidates.push_back(i);
+        candidates.push_back({i, std::max<double>(1, static_cast<double>(labels[i].pages.size()))});
     }
     return candidates;
 }
@@ -114,7 +167,9 @@ std::uint64_t part_limit(float split_mb) {
 Result<AnnexOutput> export_annex(const AnnexProject& project, const AnnexDocuments& docs,
                                  SourceRegistry& sources, AssetStore& assets, bool preview,
                                  const OcrRecognizer* ocr) {
-    BuiltAnnex whole = QV_TRY(build_annex({project, docs, sources, assets, preview, std::nullopt, ocr}));
+    std::map<std::size_t, bool> top_bands;  // tested once for the whole bundle and all its parts
+    BuiltAnnex whole =
+        QV_TRY(build_annex({project, docs, sources, assets, preview, std::nullopt, ocr, &top_bands}));
     AnnexOutput output{std::move(whole.bytes), {}, std::move(whole.report)};
     if (preview) return output;
     if (!whole.redacted.empty()) {
@@ -125,8 +180,8 @@ Result<AnnexOutput> export_annex(const AnnexProject& project, const AnnexDocumen
     if (!project.settings.split_mb) return output;
     const std::uint64_t limit = part_limit(*project.settings.split_mb);
     if (output.pdf.size() <= limit) return output;
-    std::vector<Part> parts =
-        QV_TRY(Splitter(project, docs, sources, assets, ocr, limit).split(part_candidates(project, docs)));
+    std::vector<Part> parts = QV_TRY(Splitter(project, docs, sources, assets, ocr, limit, top_bands)
+                                         .split(part_candidates(project, docs), output.pdf.size()));
     for (std::size_t n = 0; n < parts.size(); ++n) {
         if (!parts[n].redacted.empty()) {
             const auto findings = QV_TRY(verify_redactions(parts[n].bytes, parts[n].redacted));

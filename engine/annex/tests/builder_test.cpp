@@ -219,6 +219,41 @@ TEST_F(Builder, AnExhibitKeepsItsSourcesBookmarksForThePagesItTakes) {
     EXPECT_TRUE(test::qpdf_json(build().bytes, "outlines")["outlines"].empty());
 }
 
+TEST_F(Builder, AStampMakesRoomOnlyOnPagesWhoseTopIsTaken) {
+    // A word at the top of its page, where the stamp would cover it; the other exhibits' words sit
+    // in the middle of theirs.
+    test::add_source(sources,
+                     test::pdf_file(test::one_page(
+                         "BT /F1 12 Tf 60 188 Td (topword) Tj ET",
+                         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")),
+                     "top");
+    DocumentModel doc;
+    doc.id = "t";
+    doc.name = "t.pdf";
+    PageModel page;
+    page.id = "t0";
+    page.source = PdfPageRef{"top", 0};
+    doc.pages.push_back(page);
+    input.docs.emplace("t", std::move(doc));
+    input.project.rows = {file_row("r1", "d0", "a"), file_row("rt", "t", "b"), file_row("r3", "d2", "c")};
+    AnnexSettings& s = input.project.settings;
+    s.covers = false;
+    s.stamp = true;
+    s.stamp_mode = StampMode::Auto;
+    const auto path = test::scratch_file("auto.pdf", build().bytes);
+    const auto top_of = [&](std::size_t index, std::string_view text) {
+        for (const test::PageWord& word : test::page_words(path, index))
+            if (word.text == text) return word.y1;
+        return -1.0;
+    };
+    // Pages 0, 2 and 3 keep their content where it was; page 2 is the second exhibit's.
+    EXPECT_NEAR(top_of(0, "alpha1"), top_of(1, "alpha2"), 0.01);
+    const double moved = top_of(2, "topword");
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 188 + 12 - 10);  // shrunk below the stamp's band
+    EXPECT_NEAR(top_of(3, "gamma1"), top_of(4, "gamma2"), 0.01);
+}
+
 TEST_F(Builder, APlanWithoutPagesIsRefused) {
     AnnexRow missing = file_row("m", "nowhere", "t");
     missing.page_ranges = "1";  // against a document of no pages this selects nothing
