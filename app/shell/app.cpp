@@ -19,6 +19,7 @@
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
 #include "shell/update_ops.hpp"
+#include "shell/web_view_settings.hpp"
 
 namespace qv::shell {
 
@@ -119,13 +120,7 @@ void start_again_after_exit(char** argv) {
 
 int run(int argc, char** argv, CommandsFactory make_commands) {
     const std::span<char*> args(argv, static_cast<std::size_t>(argc));
-    // The window draws nothing with GL (WebKit brings its own), and GDK's probe of the GL visuals
-    // loads a GL driver before the window can show. The setting is dropped again once read, so that
-    // programs started from here don't inherit it.
-    const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
-    if (!gl_chosen) g_setenv("GDK_GL", "disable", TRUE);
-    const bool displayed = gtk_init_check(nullptr, nullptr) != 0;
-    if (!gl_chosen) g_unsetenv("GDK_GL");
+    const bool displayed = open_display();
     if (!displayed) {
         std::fprintf(stderr,
                      "quirevale: no display to open the window on (DISPLAY or WAYLAND_DISPLAY is unset or "

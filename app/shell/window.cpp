@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "commands/error_text.hpp"
 #include "shell/shell.hpp"
+#include "shell/web_view_settings.hpp"
 
 namespace qv::shell {
 
@@ -38,15 +39,9 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
       assets_(std::move(assets)),
       window_state_(std::move(window_state)),
       alive_(std::make_shared<Shell*>(this)) {
-    // JavaScriptCore sizes its heaps by the machine's memory and lets that much garbage pile up
-    // between collections; the page's scripts need little, and reading a long document went from
-    // 175 MB to about 490 MB in the web process before collections caught up. Programs opened from
-    // the window don't get the setting (see native.cpp).
-    g_setenv(kScriptHeapSetting, kScriptHeapBytes, FALSE);
-    web_context_.reset(webkit_web_context_new());
+    prepare_web_process();
+    web_context_ = new_web_context();
     WebKitWebContext* web_context = web_context_.get();
-    // One local page that never navigates: no memory cache of resources, no pages kept for going back.
-    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -75,16 +70,9 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
         gdk_pixbuf_new_from_resource("/com/family/quirevale/quirevale-256.png", nullptr);
     if (icon != nullptr) gtk_window_set_icon(window_, icon);
 
-    g_autoptr(WebKitSettings) settings = webkit_settings_new();
-    // Pages are drawn by pdf.js into canvases on the CPU either way; compositing them on the GPU
-    // doubled the memory of the web process and loaded a GL driver into both processes.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    // Under automation the page's console goes to standard output, into the journeys' log.
-    webkit_settings_set_enable_developer_extras(settings, context_.automation ? TRUE : FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.automation ? TRUE : FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    const GObjectPtr<WebKitSettings> settings = new_web_settings(context_.automation);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
-                                         settings, "is-controlled-by-automation",
+                                         settings.get(), "is-controlled-by-automation",
                                          context_.automation ? TRUE : FALSE, nullptr));
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);

@@ -1,0 +1,46 @@
+#include "shell/web_view_settings.hpp"
+
+#include "shell/config.hpp"
+
+namespace qv::shell {
+
+bool open_display() {
+    // The window draws nothing with GL (WebKit brings its own), and GDK's probe of the GL visuals
+    // loads a GL driver before the window can show. The setting is dropped again once read, so that
+    // programs started from here don't inherit it.
+    const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
+    if (!gl_chosen) g_setenv("GDK_GL", "disable", TRUE);
+    const bool displayed = gtk_init_check(nullptr, nullptr) != 0;
+    if (!gl_chosen) g_unsetenv("GDK_GL");
+    return displayed;
+}
+
+void prepare_web_process() {
+    // JavaScriptCore sizes its heaps by the machine's memory and lets that much garbage pile up
+    // between collections; the page's scripts need little, and reading a long document went from
+    // 175 MB to about 490 MB in the web process before collections caught up. Programs opened from
+    // the window don't get the setting (see native.cpp).
+    g_setenv(kScriptHeapSetting, kScriptHeapBytes, FALSE);
+}
+
+GObjectPtr<WebKitWebContext> new_web_context() {
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new());
+    // No memory cache of resources, no pages kept for going back.
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
+}
+
+GObjectPtr<WebKitSettings> new_web_settings(bool automation) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    // Pages are drawn by pdf.js into canvases on the CPU either way; compositing them on the GPU
+    // doubled the memory of the web process and loaded a GL driver into both processes.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Under automation the page's console goes to standard output, into the journeys' log.
+    webkit_settings_set_enable_developer_extras(settings.get(), automation ? TRUE : FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), automation ? TRUE : FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    return settings;
+}
+
+}  // namespace qv::shell
