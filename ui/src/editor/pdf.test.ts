@@ -9,6 +9,9 @@ vi.mock("pdfjs-dist", () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {
     destroyed = false;
+    destroy = vi.fn(() => {
+      this.destroyed = true;
+    });
   },
   getDocument: (params: unknown) => getDocument(params),
   TextLayer: class {},
@@ -18,8 +21,10 @@ const {
   forgetSourcePdf,
   getSourcePage,
   getTextContent,
+  KEPT_TEXT_BYTES,
   loadBytesPdf,
   loadSourcePdf,
+  openTextReader,
   PAGES_BEFORE_REOPEN,
   RELEASES_BEFORE_CLEANUP,
   releasePage,
@@ -47,7 +52,7 @@ function recordTasks(): ReturnType<typeof fakeTask>[] {
 beforeEach(() => {
   sourceBytes.mockReset();
   getDocument.mockReset();
-  for (const id of ["a", "ab", "abc", "bad"]) forgetSourcePdf(id);
+  for (const id of ["a", "ab", "abc", "bad", "w1", "w2", "long"]) forgetSourcePdf(id);
 });
 
 describe("loadSourcePdf", () => {
@@ -70,7 +75,7 @@ describe("loadSourcePdf", () => {
     expect(sourceBytes).toHaveBeenCalledTimes(2);
   });
 
-  it("opens every document on the one worker, which a forgotten document leaves running", async () => {
+  it("opens every source on the one worker, which a forgotten one leaves running, and previews on another", async () => {
     sourceBytes.mockResolvedValue(new ArrayBuffer(4));
     getDocument.mockImplementation(fakeTask);
     await loadSourcePdf("w1");
@@ -79,7 +84,9 @@ describe("loadSourcePdf", () => {
     const workers = getDocument.mock.calls.map((call) => call[0].worker);
     expect(workers).toHaveLength(3);
     expect(workers[0]).toBeTruthy();
-    expect(new Set(workers).size).toBe(1);
+    // The preview is opened at once, the second source once its bytes have come.
+    expect(workers[2]).toBe(workers[0]);
+    expect(workers[1]).not.toBe(workers[0]);
   });
 
   it("asks the renderer for page index + 1", async () => {
@@ -146,7 +153,7 @@ describe("releasePage", () => {
     await getTextContent("a", 0);
     vi.useFakeTimers();
     try {
-      for (let i = 0; i < 31; i++) releasePage("a", 0);
+      for (let i = 0; i < RELEASES_BEFORE_CLEANUP - 1; i++) releasePage("a", 0);
       await vi.advanceTimersByTimeAsync(1000);
       expect(task.doc.cleanup).not.toHaveBeenCalled();
       releasePage("a", 0);
@@ -163,29 +170,95 @@ describe("releasePage", () => {
     ).toHaveBeenCalledTimes(2);
   });
 
-  it("opens a document that has had many pages afresh at a cleanup, but not while a page is asked", async () => {
+  it("opens a document that has had many pages afresh, and lets the old one go once its work is done", async () => {
     const tasks = recordTasks();
-    for (let i = 0; i < PAGES_BEFORE_REOPEN - 1; i++) await getSourcePage("long", i);
+    for (let i = 0; i < PAGES_BEFORE_REOPEN; i++) await getSourcePage("long", i);
     const first = tasks[0];
     if (!first) throw new Error("not opened");
-    let answer: (page: ReturnType<typeof fakeTask>["page"]) => void = () => {};
-    first.doc.getPage.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
-    const asked = getSourcePage("long", PAGES_BEFORE_REOPEN);
-    vi.useFakeTimers();
-    try {
-      for (let i = 0; i < RELEASES_BEFORE_CLEANUP; i++) releasePage("long", i);
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(first.destroy).not.toHaveBeenCalled();
-      answer(first.page);
-      await asked;
-      for (let i = 0; i < RELEASES_BEFORE_CLEANUP; i++) releasePage("long", i);
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(first.destroy).toHaveBeenCalledTimes(1);
-    } finally {
-      vi.useRealTimers();
-    }
-    await getSourcePage("long", 0);
+    // A text read of the old opening is still running when the next page is asked.
+    let answer: (content: { items: never[] }) => void = () => {};
+    first.page.getTextContent.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const reading = getTextContent("long", 0);
+    await vi.waitFor(() => expect(first.page.getTextContent).toHaveBeenCalled());
+    await getSourcePage("long", PAGES_BEFORE_REOPEN);
     expect(tasks).toHaveLength(2);
     expect(sourceBytes).toHaveBeenCalledTimes(2);
+    expect(first.destroy).not.toHaveBeenCalled();
+    // The fresh opening has a worker of its own; the old worker ends with the old opening.
+    const [oldWorker, newWorker] = getDocument.mock.calls.map(
+      ([params]) => (params as { worker: { destroy: ReturnType<typeof vi.fn> } }).worker,
+    );
+    expect(newWorker).not.toBe(oldWorker);
+    expect(oldWorker?.destroy).not.toHaveBeenCalled();
+    answer({ items: [] });
+    await reading;
+    await vi.waitFor(() => expect(first.destroy).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(oldWorker?.destroy).toHaveBeenCalled());
+    expect(newWorker?.destroy).not.toHaveBeenCalled();
+    // Pages read before are asked of the new opening.
+    await getSourcePage("long", 0);
+    expect(tasks[1]?.doc.getPage).toHaveBeenCalledWith(1);
+    expect(tasks[1]?.destroy).not.toHaveBeenCalled();
+  });
+});
+
+describe("openTextReader", () => {
+  const pageWith = (str: string) => ({
+    view: [0, 0, 600, 800],
+    getTextContent: vi.fn(async () => ({ items: [{ str, transform: [12, 0, 0, 12, 72, 700], width: 30 }] })),
+    cleanup: vi.fn(),
+  });
+
+  /** Every document opened from here on, each page of it holding one run of `str`. */
+  const tasksReading = (str: string) => {
+    const tasks = recordTasks();
+    getDocument.mockImplementation(() => {
+      const task = fakeTask();
+      task.doc.getPage.mockImplementation(async () => pageWith(str) as never);
+      tasks.push(task);
+      return task;
+    });
+    return tasks;
+  };
+
+  it("reads pages on documents of its own, from one fetch, and lets their workers go when closed", async () => {
+    const tasks = tasksReading("word");
+    const reader = openTextReader("a", 3);
+    const read = await Promise.all([0, 1, 2, 3, 4].map((i) => reader.text(i)));
+    expect(read[4]).toEqual({
+      runs: [{ str: "word", transform: [12, 0, 0, 12, 72, 700], width: 30 }],
+      view: [0, 0, 600, 800],
+    });
+    expect(sourceBytes).toHaveBeenCalledTimes(1);
+    expect(tasks).toHaveLength(3);
+    // Pages went to every lane, not all to the first.
+    for (const task of tasks) expect(task.doc.getPage).toHaveBeenCalled();
+    const workers = getDocument.mock.calls.map(
+      ([params]) => (params as { worker: { destroy: () => void } }).worker,
+    );
+    expect(new Set(workers).size).toBe(3);
+    reader.close();
+    await vi.waitFor(() => {
+      for (const task of tasks) expect(task.destroy).toHaveBeenCalled();
+      for (const worker of workers) expect(worker.destroy).toHaveBeenCalled();
+    });
+  });
+
+  it("keeps what it read for the next search, within a bound, until the source is forgotten", async () => {
+    // Each page's text is a fifth of the bound: the sixth page read pushes the first one out.
+    const long = "x".repeat(KEPT_TEXT_BYTES / 10);
+    const tasks = tasksReading(long);
+    const first = openTextReader("ab", 1);
+    for (let i = 0; i < 6; i++) await first.text(i);
+    first.close();
+    const again = openTextReader("ab", 1);
+    expect((await again.text(5)).runs[0]?.str).toBe(long);
+    expect(tasks).toHaveLength(1);
+    await again.text(0);
+    expect(tasks).toHaveLength(2);
+    forgetSourcePdf("ab");
+    await again.text(5);
+    expect(sourceBytes).toHaveBeenCalledTimes(2);
+    again.close();
   });
 });

@@ -34,10 +34,30 @@ pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
 
 // One worker for every document, started with the page so that its script is ready by the time the
 // first document arrives. A document's task does not own it, so destroying one leaves it running.
-let sharedWorker: pdfjs.PDFWorker | null = null;
-function rendererWorker(): pdfjs.PDFWorker {
-  if (!sharedWorker || sharedWorker.destroyed) sharedWorker = new pdfjs.PDFWorker();
+// When a long document is opened afresh (see `retire`), the fresh opening goes to a new worker and
+// the old one ends with the last opening on it: only a worker that ends gives back all it held.
+interface WorkerUse {
+  worker: pdfjs.PDFWorker;
+  openings: number;
+  replaced: boolean;
+}
+let sharedWorker: WorkerUse | null = null;
+function rendererWorker(): WorkerUse {
+  if (!sharedWorker || sharedWorker.worker.destroyed)
+    sharedWorker = { worker: new pdfjs.PDFWorker(), openings: 0, replaced: false };
   return sharedWorker;
+}
+
+function replaceWorker(use: WorkerUse): void {
+  if (sharedWorker !== use) return;
+  use.replaced = true;
+  sharedWorker = null;
+  if (use.openings === 0) use.worker.destroy();
+}
+
+function openingEnded(use: WorkerUse): void {
+  use.openings--;
+  if (use.replaced && use.openings === 0) use.worker.destroy();
 }
 
 /** Starts the renderer's worker ahead of the first document. */
@@ -50,28 +70,44 @@ function assetFolder(name: string): string {
   return new URL(`pdfjs/${name}/`, document.baseURI).href;
 }
 
-function openDocument(data: Uint8Array): PDFDocumentLoadingTask {
-  return pdfjs.getDocument({
-    data,
-    worker: rendererWorker(),
+function documentOptions() {
+  return {
     isEvalSupported: false,
     cMapUrl: assetFolder("cmaps"),
     cMapPacked: true,
     standardFontDataUrl: assetFolder("standard_fonts"),
     wasmUrl: assetFolder("wasm"),
-  });
+  };
 }
+
+/** A source's bytes opened on the current worker, which counts the opening until `endOpening`. */
+function openDocument(data: Uint8Array): { task: PDFDocumentLoadingTask; use: WorkerUse } {
+  const use = rendererWorker();
+  use.openings++;
+  return { task: pdfjs.getDocument({ ...documentOptions(), data, worker: use.worker }), use };
+}
+
+// Previews are destroyed by the views that asked for them, whenever they like, so they have a worker
+// of their own that never ends, made when the first preview is opened.
+let previewWorker: pdfjs.PDFWorker | null = null;
 
 interface DocEntry {
   task: PDFDocumentLoadingTask | null;
+  use: WorkerUse | null;
   doc: Promise<PDFDocumentProxy>;
   /** Pages asked of this opening of the document. */
   pagesOpened: number;
+  /** Its renders and reads in flight. */
+  working: number;
+  /** Replaced by a fresh opening: destroyed once its work in flight is done. */
+  retired: boolean;
 }
 
 const documents = new Map<string, DocEntry>();
 const pages = new Map<string, Promise<PDFPageProxy>>();
 const textContents = new Map<string, Promise<TextContent>>();
+/** The opening each page came from, so that its renders count as that opening's work. */
+const pageOwners = new WeakMap<PDFPageProxy, DocEntry>();
 
 export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${pageIndex}`;
 
@@ -83,14 +119,24 @@ export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${p
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
   if (cached) return cached.doc;
-  const entry: DocEntry = { task: null, doc: Promise.resolve(null as never), pagesOpened: 0 };
+  const entry: DocEntry = {
+    task: null,
+    use: null,
+    doc: Promise.resolve(null as never),
+    pagesOpened: 0,
+    working: 0,
+    retired: false,
+  };
   entry.doc = api.sourceBytes(sourceId).then((buffer) => {
-    entry.task = openDocument(new Uint8Array(buffer));
-    return entry.task.promise;
+    const { task, use } = openDocument(new Uint8Array(buffer));
+    entry.task = task;
+    entry.use = use;
+    return task.promise;
   });
   documents.set(sourceId, entry);
   entry.doc.catch(() => {
     if (documents.get(sourceId) === entry) documents.delete(sourceId);
+    endOpening(entry);
   });
   return entry.doc;
 }
@@ -100,16 +146,27 @@ export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
  * it is given, so it gets a copy. Not cached: the caller destroys the task when done.
  */
 export function loadBytesPdf(bytes: Uint8Array): PDFDocumentLoadingTask {
-  return openDocument(bytes.slice());
+  if (!previewWorker || previewWorker.destroyed) previewWorker = new pdfjs.PDFWorker();
+  return pdfjs.getDocument({ ...documentOptions(), data: bytes.slice(), worker: previewWorker });
 }
 
 export function getSourcePage(sourceId: string, pageIndex: number): Promise<PDFPageProxy> {
   const key = pageKey(sourceId, pageIndex);
   const cached = pages.get(key);
   if (cached) return cached;
-  const page = tracked(loadSourcePdf(sourceId).then((doc) => doc.getPage(pageIndex + 1)));
+  const opened = documents.get(sourceId);
+  if (opened && opened.pagesOpened >= PAGES_BEFORE_REOPEN) retire(sourceId, opened);
+  const doc = loadSourcePdf(sourceId);
   const entry = documents.get(sourceId);
   if (entry) entry.pagesOpened++;
+  const page = tracked(
+    doc.then(async (doc) => {
+      const page = await doc.getPage(pageIndex + 1);
+      if (entry) pageOwners.set(page, entry);
+      return page;
+    }),
+    entry,
+  );
   pages.set(key, page);
   page.catch(() => {
     if (pages.get(key) === page) pages.delete(key);
@@ -122,21 +179,58 @@ export function getTextContent(sourceId: string, pageIndex: number): Promise<Tex
   const key = pageKey(sourceId, pageIndex);
   const cached = textContents.get(key);
   if (cached) return cached;
-  const content = tracked(getSourcePage(sourceId, pageIndex).then((page) => page.getTextContent()));
+  const content = getSourcePage(sourceId, pageIndex).then((page) =>
+    tracked(page.getTextContent(), pageOwners.get(page)),
+  );
   content.catch(() => {});
   textContents.set(key, content);
   return content;
 }
 
 export function forgetSourcePdf(sourceId: string): void {
+  closeDocument(sourceId);
+  const prefix = `${sourceId}:`;
+  for (const key of [...keptTexts.keys()]) if (key.startsWith(prefix)) dropKept(key);
+}
+
+/** Lets go of the opened document and what was read of it; the text kept for searches stays. */
+function closeDocument(sourceId: string): void {
   const entry = documents.get(sourceId);
   documents.delete(sourceId);
-  if (entry) {
-    entry.doc.then(
-      () => entry.task?.destroy().catch(() => {}),
-      () => {},
-    );
-  }
+  if (entry) destroyEntry(entry);
+  dropPagesOf(sourceId);
+}
+
+function destroyEntry(entry: DocEntry): void {
+  const settled = () => endOpening(entry);
+  entry.doc.then(settled, settled);
+}
+
+function endOpening(entry: DocEntry): void {
+  const { task, use } = entry;
+  entry.task = null;
+  entry.use = null;
+  task
+    ?.destroy()
+    .catch(() => {})
+    .finally(() => {
+      if (use) openingEnded(use);
+    });
+}
+
+/**
+ * The next page is asked of a fresh opening of the document, and this one goes once what it is
+ * drawing or reading is done: a reader who never pauses still lets go of what was read.
+ */
+function retire(sourceId: string, entry: DocEntry): void {
+  documents.delete(sourceId);
+  dropPagesOf(sourceId);
+  if (entry.use) replaceWorker(entry.use);
+  entry.retired = true;
+  if (entry.working === 0) destroyEntry(entry);
+}
+
+function dropPagesOf(sourceId: string): void {
   const prefix = `${sourceId}:`;
   for (const key of [...pages.keys()]) if (key.startsWith(prefix)) pages.delete(key);
   for (const key of [...textContents.keys()]) if (key.startsWith(prefix)) textContents.delete(key);
@@ -150,15 +244,20 @@ let cleanupTimer: ReturnType<typeof setTimeout> | null = null;
 export const RELEASES_BEFORE_CLEANUP = 32;
 /**
  * pdf.js's worker keeps every page it was asked for, with the objects read for it, for as long as
- * the document is open; a document that has had this many pages is opened afresh at its next
- * cleanup, so that reading a long one through does not end up holding all of it.
+ * the document is open; a document that has had this many pages is opened afresh for the next
+ * one, so that reading a long one through does not end up holding all of it.
  */
-export const PAGES_BEFORE_REOPEN = 256;
+export const PAGES_BEFORE_REOPEN = 128;
 
-function tracked<T>(work: Promise<T>): Promise<T> {
+function tracked<T>(work: Promise<T>, owner?: DocEntry): Promise<T> {
   working++;
+  if (owner) owner.working++;
   const settle = () => {
     working--;
+    if (owner) {
+      owner.working--;
+      if (owner.retired && owner.working === 0) destroyEntry(owner);
+    }
     scheduleCleanup();
   };
   work.then(settle, settle);
@@ -176,10 +275,7 @@ function scheduleCleanup(): void {
     cleanupTimer = null;
     if (working > 0) return;
     releasedSinceCleanup = 0;
-    for (const [sourceId, entry] of [...documents]) {
-      if (entry.pagesOpened >= PAGES_BEFORE_REOPEN) forgetSourcePdf(sourceId);
-      else entry.doc.then((doc) => doc.cleanup()).catch(() => {});
-    }
+    for (const entry of documents.values()) entry.doc.then((doc) => doc.cleanup()).catch(() => {});
   }, 250);
 }
 
@@ -259,17 +355,17 @@ async function readRuns(
     getSourcePage(sourceId, pageIndex),
     getTextContent(sourceId, pageIndex),
   ]);
-  const runs = content.items
+  return { page, runs: runsOf(content) };
+}
+
+function runsOf(content: TextContent): TextRun[] {
+  return content.items
     .filter(isTextItem)
     .map((item) => ({ str: item.str, transform: item.transform as number[], width: item.width }));
-  return { page, runs };
 }
 
 /** A page's text items in PDF user space, with the page's view box to place them. */
-export async function pageTextRuns(
-  sourceId: string,
-  pageIndex: number,
-): Promise<{ runs: TextRun[]; view: readonly number[] }> {
+export async function pageTextRuns(sourceId: string, pageIndex: number): Promise<PageRuns> {
   const { page, runs } = await readRuns(sourceId, pageIndex);
   return { runs, view: page.view };
 }
@@ -300,8 +396,11 @@ const glyphOps = (): GlyphOps => ({
  * list, which the renderer keeps for drawing anyway; asked for only where a search found text.
  */
 export async function pageGlyphs(sourceId: string, pageIndex: number): Promise<PlacedGlyph[]> {
-  const page = await getSourcePage(sourceId, pageIndex);
-  const list = await tracked(page.getOperatorList());
+  return glyphsOfPage(await getSourcePage(sourceId, pageIndex));
+}
+
+async function glyphsOfPage(page: PDFPageProxy): Promise<PlacedGlyph[]> {
+  const list = await tracked(page.getOperatorList(), pageOwners.get(page));
   const fontOf = (name: string): GlyphFont | null =>
     page.commonObjs.has(name) ? (page.commonObjs.get(name) as GlyphFont) : null;
   const glyphs = placeGlyphs(list.fnArray, list.argsArray, glyphOps(), fontOf);
@@ -309,6 +408,155 @@ export async function pageGlyphs(sourceId: string, pageIndex: number): Promise<P
   // this off while the page is being drawn.
   page.cleanup();
   return glyphs;
+}
+
+/**
+ * Reads the text of many pages of one source at once, for a search: on helper workers of their
+ * own, each with its own opening of the source, so that the pages are read side by side while the
+ * view's worker keeps drawing. They and everything they read go with `close`.
+ */
+export interface TextReader {
+  text(pageIndex: number): Promise<PageRuns>;
+  glyphs(pageIndex: number): Promise<PlacedGlyph[]>;
+  close(): void;
+}
+
+/** A page's text items in PDF user space, with the page's view box to place them. */
+export interface PageRuns {
+  runs: TextRun[];
+  view: readonly number[];
+}
+
+interface Lane {
+  worker: pdfjs.PDFWorker;
+  task: PDFDocumentLoadingTask | null;
+  doc: Promise<PDFDocumentProxy>;
+  waiting: number;
+}
+
+/** Helper workers a reader starts: each is a core's work, and a copy of the parsed document. */
+export function readerLanes(): number {
+  const cores = typeof navigator !== "undefined" ? navigator.hardwareConcurrency || 2 : 2;
+  return Math.max(1, Math.min(4, cores - 1));
+}
+
+export function openTextReader(sourceId: string, laneCount = readerLanes()): TextReader {
+  let lanes: Lane[] | null = null;
+  let closed = false;
+  const start = (): Lane[] => {
+    if (lanes) return lanes;
+    const bytes = api.sourceBytes(sourceId).then((buffer) => new Uint8Array(buffer));
+    lanes = Array.from({ length: laneCount }, () => {
+      const worker = new pdfjs.PDFWorker();
+      const lane: Lane = { worker, task: null, doc: Promise.resolve(null as never), waiting: 0 };
+      lane.doc = bytes.then((data) => {
+        if (closed) throw new Error("reader closed");
+        // Each worker takes the array it is given; the last lane may have the original.
+        lane.task = pdfjs.getDocument({ ...documentOptions(), data: data.slice(), worker });
+        return lane.task.promise;
+      });
+      lane.doc.catch(() => {});
+      return lane;
+    });
+    return lanes;
+  };
+  const onLane = async <T>(work: (doc: PDFDocumentProxy) => Promise<T>): Promise<T> => {
+    const all = start();
+    const lane = all.reduce((best, next) => (next.waiting < best.waiting ? next : best));
+    lane.waiting++;
+    try {
+      return await work(await lane.doc);
+    } finally {
+      lane.waiting--;
+    }
+  };
+  return {
+    text(pageIndex) {
+      const kept = keptRuns(sourceId, pageIndex);
+      if (kept) return Promise.resolve(kept);
+      const read = onLane(async (doc) => {
+        const page = await doc.getPage(pageIndex + 1);
+        return { runs: runsOf(await page.getTextContent()), view: page.view };
+      }).catch(() => pageTextRuns(sourceId, pageIndex)); // a reader that would not start, say
+      return read.then((runs) => {
+        keepRuns(sourceId, pageIndex, runs);
+        return runs;
+      });
+    },
+    glyphs(pageIndex) {
+      return onLane(async (doc) => glyphsOfPage(await doc.getPage(pageIndex + 1))).catch(() =>
+        pageGlyphs(sourceId, pageIndex),
+      );
+    },
+    close() {
+      closed = true;
+      for (const lane of lanes ?? []) {
+        lane.doc.then(
+          () => lane.task?.destroy().finally(() => lane.worker.destroy()),
+          () => lane.worker.destroy(),
+        );
+      }
+      lanes = null;
+    },
+  };
+}
+
+/**
+ * Text read for searches, kept within a bound so that a second search of a long document does not
+ * read it again, and a search of a longer one holds no more than this.
+ */
+export const KEPT_TEXT_BYTES = 48 * 1024 * 1024;
+interface KeptRuns {
+  strs: string[];
+  /** Each run's transform and width, seven numbers a run. */
+  numbers: Float64Array;
+  view: readonly number[];
+  bytes: number;
+}
+const keptTexts = new Map<string, KeptRuns>();
+let keptBytes = 0;
+
+function keptRuns(sourceId: string, pageIndex: number): PageRuns | null {
+  const key = pageKey(sourceId, pageIndex);
+  const kept = keptTexts.get(key);
+  if (!kept) return null;
+  // Read again, it becomes the last one to go.
+  keptTexts.delete(key);
+  keptTexts.set(key, kept);
+  const runs = kept.strs.map((str, i) => {
+    const n = kept.numbers.subarray(7 * i, 7 * i + 7);
+    return {
+      str,
+      transform: [n[0] ?? 1, n[1] ?? 0, n[2] ?? 0, n[3] ?? 1, n[4] ?? 0, n[5] ?? 0],
+      width: n[6] ?? 0,
+    };
+  });
+  return { runs, view: kept.view };
+}
+
+function keepRuns(sourceId: string, pageIndex: number, read: PageRuns): void {
+  const key = pageKey(sourceId, pageIndex);
+  const numbers = new Float64Array(7 * read.runs.length);
+  let bytes = 64 + numbers.byteLength;
+  read.runs.forEach((run, i) => {
+    numbers.set(run.transform.slice(0, 6), 7 * i);
+    numbers[7 * i + 6] = run.width;
+    bytes += 32 + 2 * run.str.length;
+  });
+  dropKept(key);
+  keptTexts.set(key, { strs: read.runs.map((run) => run.str), numbers, view: read.view, bytes });
+  keptBytes += bytes;
+  for (const oldest of keptTexts.keys()) {
+    if (keptBytes <= KEPT_TEXT_BYTES) break;
+    dropKept(oldest);
+  }
+}
+
+function dropKept(key: string): void {
+  const kept = keptTexts.get(key);
+  if (!kept) return;
+  keptBytes -= kept.bytes;
+  keptTexts.delete(key);
 }
 
 export interface CancelFlag {
@@ -349,7 +597,7 @@ export async function renderPageToCanvas(
     const task = page.render({ canvas: scratch, canvasContext: context, viewport, background: "#ffffff" });
     if (flag) flag.abort = () => task.cancel();
     try {
-      await tracked(task.promise);
+      await tracked(task.promise, pageOwners.get(page));
     } catch (error) {
       if (isCancellation(error)) return;
       throw error;
@@ -397,7 +645,10 @@ export async function renderShownPage(page: PDFPageProxy, scale: number): Promis
   const context = canvas.getContext("2d");
   if (!context) throw new Error("no 2d context");
   try {
-    await tracked(page.render({ canvas, canvasContext: context, viewport, background: "#ffffff" }).promise);
+    await tracked(
+      page.render({ canvas, canvasContext: context, viewport, background: "#ffffff" }).promise,
+      pageOwners.get(page),
+    );
   } catch (error) {
     releaseCanvas(canvas);
     throw error;

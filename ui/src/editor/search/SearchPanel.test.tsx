@@ -6,14 +6,17 @@ import { viewStore } from "../viewState";
 
 const runs = vi.fn();
 vi.mock("../pdf", () => ({
-  pageTextRuns: async () => {
-    runs();
-    return {
-      runs: [{ str: "one two one", transform: [12, 0, 0, 12, 100, 700], width: 80 }],
-      view: [0, 0, 600, 800],
-    };
-  },
-  pageGlyphs: async () => [],
+  openTextReader: () => ({
+    text: async () => {
+      runs();
+      return {
+        runs: [{ str: "one two one", transform: [12, 0, 0, 12, 100, 700], width: 80 }],
+        view: [0, 0, 600, 800],
+      };
+    },
+    glyphs: async () => [],
+    close: () => {},
+  }),
 }));
 
 const { SearchPanel } = await import("./SearchPanel");

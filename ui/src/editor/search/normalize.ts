@@ -2,6 +2,7 @@
 
 const HEBREW_MARKS = /[\u0591-\u05C7]/g;
 const COMBINING = /[\u0300-\u036F]/g;
+const PRINTABLE_ASCII = /^[\x20-\x7E]*$/;
 
 export function normalizeForSearch(text: string): string {
   return text.normalize("NFKD").replace(HEBREW_MARKS, "").replace(COMBINING, "").toLowerCase();
@@ -9,9 +10,12 @@ export function normalizeForSearch(text: string): string {
 
 /**
  * The normalised text of an item, with the offset in the original text of each of its code units,
- * so that an occurrence found in the normalised text can be found again among the glyphs.
+ * so that an occurrence found in the normalised text can be found again among the glyphs; no
+ * offsets when each unit stands where it stood.
  */
-export function normalizeWithOffsets(text: string): { text: string; origin: number[] } {
+export function normalizeWithOffsets(text: string): { text: string; origin: number[] | null } {
+  // Printable ASCII, most of most documents, only changes case.
+  if (PRINTABLE_ASCII.test(text)) return { text: text.toLowerCase(), origin: null };
   let out = "";
   const origin: number[] = [];
   let offset = 0;

@@ -13,16 +13,25 @@ interface FakePage {
 const fakePages = new Map<string, FakePage | "unreadable">();
 const glyphReads = vi.fn();
 
+let readersOpen = 0;
 vi.mock("../pdf", () => ({
-  pageTextRuns: async (sourceId: string, pageIndex: number) => {
-    const page = fakePages.get(`${sourceId}:${pageIndex}`);
-    if (!page || page === "unreadable") throw new Error("bad content stream");
-    return { runs: page.runs, view: [0, 0, 600, 800] };
-  },
-  pageGlyphs: async (sourceId: string, pageIndex: number) => {
-    glyphReads(sourceId, pageIndex);
-    const page = fakePages.get(`${sourceId}:${pageIndex}`);
-    return page && page !== "unreadable" ? page.glyphs : [];
+  openTextReader: (sourceId: string) => {
+    readersOpen++;
+    return {
+      text: async (pageIndex: number) => {
+        const page = fakePages.get(`${sourceId}:${pageIndex}`);
+        if (!page || page === "unreadable") throw new Error("bad content stream");
+        return { runs: page.runs, view: [0, 0, 600, 800] };
+      },
+      glyphs: async (pageIndex: number) => {
+        glyphReads(sourceId, pageIndex);
+        const page = fakePages.get(`${sourceId}:${pageIndex}`);
+        return page && page !== "unreadable" ? page.glyphs : [];
+      },
+      close: () => {
+        readersOpen--;
+      },
+    };
   },
 }));
 
@@ -357,6 +366,8 @@ describe("running a search", () => {
     const older = runSearch(docId, "wi");
     const newer = runSearch(docId, "one");
     await Promise.all([older, newer]);
+    // The run that stopped let go of its readers' workers too.
+    expect(readersOpen).toBe(0);
     expect(viewStore.get(docId).search).toMatchObject({ query: "one", busy: false });
     expect(viewStore.get(docId).search.hits).toHaveLength(1);
   });

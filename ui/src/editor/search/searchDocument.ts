@@ -3,7 +3,7 @@
 
 import type { OcrWord, PageModel, Rect } from "../../shell/model";
 import { appStore } from "../../shell/store";
-import { pageGlyphs, pageTextRuns } from "../pdf";
+import { openTextReader, type TextReader } from "../pdf";
 import type { PlacedGlyph } from "../textGlyphs";
 import type { SearchHit } from "../viewState";
 import { glyphsOfRun, partBox, type RunGeometry, runBox, toBase } from "./glyphRects";
@@ -47,14 +47,34 @@ interface PageText {
   base: (p: readonly [number, number]) => readonly [number, number];
 }
 
-async function readPage(page: PageModel): Promise<PageText> {
+/** The readers of the sources a search meets, each opened at its first page and closed at the end. */
+class Readers {
+  private readonly open = new Map<string, TextReader>();
+
+  of(sourceId: string): TextReader {
+    let reader = this.open.get(sourceId);
+    if (!reader) {
+      reader = openTextReader(sourceId);
+      this.open.set(sourceId, reader);
+    }
+    return reader;
+  }
+
+  close(): void {
+    for (const reader of this.open.values()) reader.close();
+    this.open.clear();
+  }
+}
+
+async function readPage(page: PageModel, readers: Readers): Promise<PageText> {
   const words: PageItem[] = (page.ocr ?? [])
     .filter((word: OcrWord) => word.text !== "")
     .map((word) => ({ str: word.text, box: { x: word.x, y: word.y, w: word.w, h: word.h } }));
   const source = page.source;
   if (source.kind !== "pdf") return { items: words, unread: false, glyphs: null, base: (p) => p };
   try {
-    const { runs, view } = await pageTextRuns(source.sourceId, source.pageIndex);
+    const reader = readers.of(source.sourceId);
+    const { runs, view } = await reader.text(source.pageIndex);
     const base = toBase(view);
     const items = runs
       .filter((run) => run.str !== "")
@@ -62,7 +82,7 @@ async function readPage(page: PageModel): Promise<PageText> {
     return {
       items: [...items, ...words],
       unread: false,
-      glyphs: () => pageGlyphs(source.sourceId, source.pageIndex),
+      glyphs: () => reader.glyphs(source.pageIndex),
       base,
     };
   } catch {
@@ -76,8 +96,13 @@ interface Span {
   id: number;
   start: number;
   end: number;
-  origin: number[];
+  /** Where each unit of the normalised text stood in the item's text; none when in place. */
+  origin: number[] | null;
+  /** Where the item's text starts in the written page text. */
+  written: number;
 }
+
+type Normalized = ReturnType<typeof normalizeWithOffsets>;
 
 /** A page text: its items' normalised texts, spaced, and where each item lies in it. */
 interface JoinedText {
@@ -85,44 +110,68 @@ interface JoinedText {
   spans: Span[];
   /** The same text as the page writes it (case, accents and points kept), for the snippets. */
   written: string;
-  /** For each code unit of `text`, and its end, the offset in `written`. */
-  toWritten: number[];
 }
 
 function join(
   pieces: readonly { item: PageItem; spaceBefore: boolean }[],
   ids: ReadonlyMap<PageItem, number>,
+  normalized: (item: PageItem) => Normalized,
 ): JoinedText {
-  let text = "";
-  let written = "";
-  const toWritten: number[] = [];
+  const texts: string[] = [];
+  const writtenTexts: string[] = [];
+  let length = 0;
+  let writtenLength = 0;
   const spans: Span[] = [];
   for (const { item, spaceBefore } of pieces) {
     if (spaceBefore) {
-      toWritten.push(written.length);
-      text += " ";
-      written += " ";
+      texts.push(" ");
+      writtenTexts.push(" ");
+      length++;
+      writtenLength++;
     }
-    const normal = normalizeWithOffsets(item.str);
-    for (const offset of normal.origin) toWritten.push(written.length + offset);
-    written += item.str;
+    const normal = normalized(item);
     spans.push({
       item,
       id: ids.get(item) ?? -1,
-      start: text.length,
-      end: text.length + normal.text.length,
+      start: length,
+      end: length + normal.text.length,
       origin: normal.origin,
+      written: writtenLength,
     });
-    text += normal.text;
+    texts.push(normal.text);
+    writtenTexts.push(item.str);
+    length += normal.text.length;
+    writtenLength += item.str.length;
   }
-  toWritten.push(written.length);
-  return { text, spans, written, toWritten };
+  return { text: texts.join(""), spans, written: writtenTexts.join("") };
+}
+
+/** The offset in the item's own text of unit k of its normalised text. */
+const unitOf = (span: Span, k: number) => (span.origin ? (span.origin[k] ?? 0) : k);
+
+/** Where position i of the normalised page text stands in the written one; spaces stand alike. */
+function writtenAt(reading: JoinedText, i: number): number {
+  const { spans } = reading;
+  let low = 0;
+  let high = spans.length - 1;
+  let found = -1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    if ((spans[middle]?.start ?? 0) <= i) {
+      found = middle;
+      low = middle + 1;
+    } else high = middle - 1;
+  }
+  const span = spans[found];
+  if (!span) return i;
+  if (i < span.end) return span.written + unitOf(span, i - span.start);
+  return span.written + span.item.str.length + (i - span.end);
 }
 
 /** The words around an occurrence [from, to) as the page writes them. */
 function snippet(reading: JoinedText, from: number, to: number): string {
-  const start = reading.toWritten[Math.max(0, from - CONTEXT)] ?? 0;
-  const end = reading.toWritten[Math.min(reading.text.length, to + CONTEXT)] ?? reading.written.length;
+  const start = writtenAt(reading, Math.max(0, from - CONTEXT));
+  const end = writtenAt(reading, Math.min(reading.text.length, to + CONTEXT));
   return reading.written.slice(start, end).trim();
 }
 
@@ -135,6 +184,16 @@ function pageTexts(items: readonly PageItem[]): JoinedText[] {
   const words = items.filter((item) => !item.run).map((item) => ({ item, spaceBefore: true }));
   const lines = readLines(runs);
   const ids = new Map(items.map((item, i) => [item, i]));
+  // Both readings hold the same items; each is normalised once.
+  const normal = new Map<PageItem, Normalized>();
+  const normalized = (item: PageItem) => {
+    let found = normal.get(item);
+    if (!found) {
+      found = normalizeWithOffsets(item.str);
+      normal.set(item, found);
+    }
+    return found;
+  };
   const asRead = (order: "forward" | "backward") =>
     join(
       [
@@ -144,6 +203,7 @@ function pageTexts(items: readonly PageItem[]): JoinedText[] {
         ...words,
       ],
       ids,
+      normalized,
     );
   return [asRead("forward"), asRead("backward")];
 }
@@ -188,8 +248,8 @@ async function occurrenceRects(
     }
     const a = Math.max(from, span.start) - span.start;
     const b = Math.min(to, span.end) - span.start;
-    const startUnit = span.origin[a] ?? 0;
-    const endUnit = b < span.origin.length ? (span.origin[b] ?? item.str.length) : item.str.length;
+    const startUnit = unitOf(span, a);
+    const endUnit = b < span.end - span.start ? unitOf(span, b) : item.str.length;
     const glyphs = await glyphsOf(item.run);
     const box = glyphs ? partBox(item.run, glyphs, startUnit, endUnit, page.base) : item.box;
     if (box) rects.push(box);
@@ -247,6 +307,8 @@ async function searchPage(
 }
 
 const SLICE_MS = 12;
+/** Pages asked for before their turn: enough to keep every reader's worker busy. */
+const READ_AHEAD = 32;
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Gives the window its turn once the work since the last turn has taken a slice of time. */
@@ -272,18 +334,33 @@ export async function searchDocument(
   const pages = appStore.getState().docs[docId]?.model.pages;
   if (!pages || needle === "") return result;
   const pause = pauser();
-  let told = 0;
-  for (const [index, page] of pages.entries()) {
-    if (control.stale?.()) break;
-    const text = await readPage(page);
-    if (text.unread) result.unreadPages.push(index);
-    if (text.items.length > 0)
-      result.hits.push(...(await searchPage(text, index, page.id, needle, query, pause)));
-    await pause();
-    if (performance.now() - told > 100) {
-      told = performance.now();
-      control.progress?.(index + 1, pages.length);
+  const readers = new Readers();
+  // Pages are read ahead of the one being searched, so that the readers' workers never wait for it.
+  const reading = new Map<number, Promise<PageText>>();
+  const readAhead = (from: number) => {
+    for (let next = from; next < Math.min(pages.length, from + READ_AHEAD); next++) {
+      const page = pages[next];
+      if (page && !reading.has(next)) reading.set(next, readPage(page, readers));
     }
+  };
+  let told = 0;
+  try {
+    for (const [index, page] of pages.entries()) {
+      if (control.stale?.()) break;
+      readAhead(index);
+      const text = await (reading.get(index) ?? readPage(page, readers));
+      reading.delete(index);
+      if (text.unread) result.unreadPages.push(index);
+      if (text.items.length > 0)
+        result.hits.push(...(await searchPage(text, index, page.id, needle, query, pause)));
+      await pause();
+      if (performance.now() - told > 100) {
+        told = performance.now();
+        control.progress?.(index + 1, pages.length);
+      }
+    }
+  } finally {
+    readers.close();
   }
   control.progress?.(pages.length, pages.length);
   return result;
