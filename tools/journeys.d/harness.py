@@ -379,6 +379,37 @@ def write_pdf_objects(path, objects):
     Path(path).write_bytes(out)
 
 
+def write_project_of_pdf(pdf, target, name, scratch):
+    """A project of one document made of every page of `pdf`, saved to `target` by our driver with
+    the manifest that the window writes; `scratch` is an empty folder for the driver's data."""
+    drive = ROOT / "build" / "quirevale-drive"
+    check(drive.exists(), f"{drive} is needed to write a project; build first")
+    driver = subprocess.Popen([str(drive)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                              env=dict(os.environ, XDG_DATA_HOME=str(scratch)))
+
+    def call(number, command, args):
+        driver.stdin.write(json.dumps({"id": number, "command": command, "args": args}) + "\n")
+        driver.stdin.flush()
+        answer = json.loads(driver.stdout.readline())
+        check("ok" in answer, f"{command} failed while writing the project: {answer}")
+        return answer["ok"]
+
+    try:
+        source = call(1, "open_paths", {"paths": [str(pdf)], "password": None})[0]["source"]
+        doc = {"id": f"doc-{name}", "name": name, "decorations": {}, "metadata": None,
+               "pages": [{"id": f"page-{i}", "source": {"kind": "pdf", "sourceId": source["id"], "pageIndex": i},
+                          "rotation": 0, "objects": [], "resize": None, "crop": None}
+                         for i in range(len(source["pages"]))]}
+        manifest = {"version": 1, "kind": "editor", "docs": {doc["id"]: doc},
+                    "meta": {doc["id"]: {"originPath": str(pdf)}},
+                    "history": {doc["id"]: {"past": [], "future": []}}}
+        call(2, "save_project", {"path": str(target), "manifest": manifest, "sourceIds": [source["id"]],
+                                 "assetIds": []})
+    finally:
+        driver.stdin.close()
+        driver.wait(timeout=30)
+
+
 def ask_window_to_close(display, window_id):
     """What a window manager sends when the user clicks a window's close button: a WM_DELETE_WINDOW
     client message. xdotool has no command for it."""
