@@ -16,6 +16,7 @@
 #include "base/utf8.hpp"
 #include "commands/font_commands.hpp"
 #include "commands/state.hpp"
+#include "shell/instance.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup.hpp"
 #include "shell/update_ops.hpp"
@@ -29,6 +30,7 @@ struct Program {
     AppContext context;
     CommandsFactory make_commands;
     std::unique_ptr<Shell> shell;
+    std::unique_ptr<InstanceSocket> instance;  // only without a session bus
 };
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
@@ -40,11 +42,32 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* line) {
     return args;
 }
 
-void start_first_instance(GtkApplication* app, Program& program, std::vector<std::string> files) {
-    Startup startup{default_data_dir(), std::move(files)};
+// A later start's files arrive as "open-files", relative to the folder it was started from; the
+// window comes to the front also when there are none.
+void forward_second_instance_args(Shell& shell, const std::vector<std::string>& args,
+                                  const std::string& cwd) {
+    std::vector<std::string> files = startup_file_args(args, cwd);
+    for (std::string& file : files) file = path_text(file);
+    if (!files.empty()) shell.emit("open-files", files);
+    shell.present();
+}
+
+// Makes the window, unless this start was handed to a program that already runs.
+void start_first_instance(GtkApplication* app, Program& program, const std::vector<std::string>& args,
+                          const std::string& cwd) {
+    Startup startup{default_data_dir(), startup_file_args(args, cwd)};
     if (auto refused = create_data_dir(startup.data_dir); !refused) {
         std::fprintf(stderr, "quirevale: %s\n", refused.error().c_str());
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): before any thread of ours has started
+    }
+    // Without a session bus GApplication took this start for the first one, whatever runs.
+    if (g_application_get_dbus_connection(G_APPLICATION(app)) == nullptr) {
+        InstanceClaim claim =
+            claim_instance(startup.data_dir / "instance", {args, cwd}, [&program](const StartRequest& later) {
+                if (program.shell) forward_second_instance_args(*program.shell, later.args, later.cwd);
+            });
+        if (claim.handed_over) return;
+        program.instance = std::move(claim.listening);
     }
     start_font_warm_up();
     const std::filesystem::path data_dir = startup.data_dir;
@@ -57,22 +80,13 @@ void start_first_instance(GtkApplication* app, Program& program, std::vector<std
     program.shell->set_updater(make_updater(data_dir, program.context.automation));
 }
 
-// A later start's files arrive as "open-files", relative to the folder it was started from; the
-// window comes to the front also when there are none.
-void forward_second_instance_args(Shell& shell, const std::vector<std::string>& args, const char* cwd) {
-    std::vector<std::string> files = startup_file_args(args, cwd != nullptr ? cwd : "");
-    for (std::string& file : files) file = path_text(file);
-    if (!files.empty()) shell.emit("open-files", files);
-    shell.present();
-}
-
 int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer raw) {
     auto& program = *static_cast<Program*>(raw);
     const std::vector<std::string> args = arguments_of(line);
-    const char* cwd = g_application_command_line_get_cwd(line);
+    const char* cwd_text = g_application_command_line_get_cwd(line);
+    const std::string cwd = cwd_text != nullptr ? cwd_text : "";
     if (!program.shell) {
-        start_first_instance(GTK_APPLICATION(app), program,
-                             startup_file_args(args, cwd != nullptr ? cwd : ""));
+        start_first_instance(GTK_APPLICATION(app), program, args, cwd);
         return 0;
     }
     forward_second_instance_args(*program.shell, args, cwd);
@@ -127,12 +141,13 @@ int run(int argc, char** argv, CommandsFactory make_commands) {
                      "unusable)\n");
         return 1;
     }
-    Program program{generated_context(started_for_automation(args)), make_commands, nullptr};
+    Program program{generated_context(started_for_automation(args)), make_commands, nullptr, nullptr};
 
     g_autoptr(GtkApplication) app = gtk_application_new(kAppIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
     g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &program);
     const int status = g_application_run(G_APPLICATION(app), argc, argv);
     const bool restart = program.shell && program.shell->restart_requested();
+    program.instance.reset();
     program.shell.reset();
     g_clear_object(&app);
     if (restart) start_again_after_exit(argv);

@@ -1,15 +1,22 @@
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "commands/state.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/config.hpp"
+#include "shell/instance.hpp"
 #include "shell/save_target.hpp"
 #include "shell/startup.hpp"
 #include "shell/window_size.hpp"
@@ -39,6 +46,78 @@ TEST(StartupFiles, RelativePathsAreReadInTheStartingFolder) {
               (std::vector<std::string>{"/home/u/cases/a.pdf", "/home/u/cases/sub/b.pdf", "/abs/c.pdf"}));
 }
 
+// A later start, on a thread of its own, while this one runs the main loop that the first listens on.
+InstanceClaim start_later(const fs::path& socket, const StartRequest& start) {
+    InstanceClaim claim;
+    bool done = false;
+    std::thread later([&] {
+        claim = claim_instance(socket, start, nullptr);
+        done = true;
+    });
+    while (!done) g_main_context_iteration(nullptr, FALSE);
+    later.join();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return claim;
+}
+
+TEST(InstanceHandOver, LaterStartsReachTheFirstWithTheirFilesAndFolder) {
+    const fs::path socket = fresh_dir("instance") / "instance";
+    std::vector<StartRequest> arrived;
+    InstanceClaim first =
+        claim_instance(socket, {{"quirevale"}, "/"}, [&](const StartRequest& r) { arrived.push_back(r); });
+    ASSERT_TRUE(first.listening);
+    ASSERT_FALSE(first.handed_over);
+
+    // Paths are bytes: a Latin-1 byte, a blank, a switch and an empty argument all arrive as they were.
+    const StartRequest project{{"/usr/bin/quirevale", "--x", "caf\xe9.qvale", "a b.pdf", ""},
+                               "/home/u/cases"};
+    const StartRequest pdf{{"quirevale", "/abs/c.pdf"}, "/tmp"};
+    for (const StartRequest& start : {project, pdf}) {
+        InstanceClaim later = start_later(socket, start);
+        EXPECT_TRUE(later.handed_over);
+        EXPECT_FALSE(later.listening) << "a later start listens too";
+    }
+    EXPECT_EQ(arrived, (std::vector<StartRequest>{project, pdf}));
+
+    first.listening.reset();
+    EXPECT_FALSE(fs::exists(socket)) << "the first start's socket stays behind";
+    InstanceClaim next = claim_instance(socket, {{"quirevale"}, "/"}, nullptr);
+    EXPECT_TRUE(next.listening) << "a start after the first has ended is a first start";
+}
+
+TEST(InstanceHandOver, ASocketLeftByAKilledRunIsTakenOver) {
+    const fs::path socket = fresh_dir("instance-left") / "instance";
+    {
+        // What a killed run leaves: the socket's file, with no one listening.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    std::vector<StartRequest> arrived;
+    InstanceClaim first =
+        claim_instance(socket, {{"quirevale"}, "/"}, [&](const StartRequest& r) { arrived.push_back(r); });
+    ASSERT_TRUE(first.listening);
+    EXPECT_TRUE(start_later(socket, {{"quirevale", "a.pdf"}, "/"}).handed_over);
+    EXPECT_EQ(arrived.size(), 1U);
+}
+
+TEST(InstanceHandOver, WithoutAUsableSocketAStartGoesOnAlone) {
+    const fs::path dir = fresh_dir("instance-none");
+    const fs::path long_path = dir / std::string(120, 'x');
+    std::ofstream(dir / "file") << "not a socket";
+    for (const fs::path& socket : {long_path, dir / "file", dir / "missing" / "instance"}) {
+        SCOPED_TRACE(socket.string());
+        const InstanceClaim claim = claim_instance(socket, {{"quirevale"}, "/"}, nullptr);
+        EXPECT_FALSE(claim.handed_over);
+        EXPECT_FALSE(claim.listening);
+    }
+    EXPECT_EQ(std::ifstream(dir / "file").get(), 'n') << "a file of that name is left alone";
+}
+
 TEST(DataDirectory, FollowsXdgDataHomeAndIsPrivate) {
     const fs::path root = fresh_dir("xdg");
     const char* old = std::getenv("XDG_DATA_HOME");
@@ -46,14 +125,14 @@ TEST(DataDirectory, FollowsXdgDataHomeAndIsPrivate) {
     ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
     const fs::path dir = default_data_dir();
     EXPECT_EQ(dir, root / "share" / "com.family.quirevale");
-    create_data_dir(dir);
+    ASSERT_TRUE(create_data_dir(dir));
     struct stat info {};
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // One made earlier with a wider mode is narrowed.
     ::chmod(dir.c_str(), 0755);
-    create_data_dir(dir);
+    ASSERT_TRUE(create_data_dir(dir));
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
