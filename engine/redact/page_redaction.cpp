@@ -1,11 +1,14 @@
 #include "redact/page_redaction.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "pdf/content.hpp"
 #include "pdf/graphics_state.hpp"
 #include "pdf/streams.hpp"
+#include "redact/covered_annotations.hpp"
 #include "redact/redact_content.hpp"
 #include "writer/page_access.hpp"
 
@@ -16,25 +19,21 @@ struct WalkedPage {
     RedactionPlan plan;
     std::optional<RedactedContent> content;  // none when the content could not be read
     QPDFObjectHandle resources;
+    // When annotations over the areas were drawn into the content: the content with them and its
+    // resources, as they were before the walk, for a page that becomes a picture instead.
+    std::optional<std::vector<Operation>> with_annotations;
+    QPDFObjectHandle resources_with_annotations;
 };
 
-WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
-                     std::span<const RedactionArea> areas, RedactionPurpose purpose) {
-    QPDF& doc = *output.document;
-    WalkedPage walked;
-    walked.plan.areas.assign(areas.begin(), areas.end());
-    walked.plan.purpose = purpose;
-    walked.plan.document = &doc;
-    walked.plan.shared_fonts = &output.redaction_fonts;
-    const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
-    QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
-    walked.resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
-    Result<Bytes> bytes = read_page_content(doc, page.getObjGen());
-    if (!bytes) return walked;
-    Result<std::vector<Operation>> operations = parse_content(*bytes);
-    if (!operations) return walked;
-    walked.content = redact_content(walked.plan, *operations, walked.resources);
-    return walked;
+// A copy of the resources whose XObject and Properties dictionaries are copies too, so that what the
+// walk changes in them leaves this one as it was.
+QPDFObjectHandle resources_copy(QPDF& doc, QPDFObjectHandle resources) {
+    QPDFObjectHandle copy = resources.shallowCopy();
+    for (const char* category : {"/XObject", "/Properties"}) {
+        QPDFObjectHandle dict = resolve_object(doc, copy.getKey(category));
+        if (dict.isDictionary()) copy.replaceKey(category, dict.shallowCopy());
+    }
+    return copy;
 }
 
 // As many saves as the operations restore beyond their own, and as many restores as they leave
@@ -50,12 +49,64 @@ SaveBalance operations_balance(const std::vector<Operation>& operations) {
     return balance;
 }
 
+// The content inside saves and restores of its own, then what is drawn after it from the state the
+// page began with.
+std::vector<Operation> enclosed_then(std::vector<Operation> content, std::vector<Operation> after) {
+    const SaveBalance balance = operations_balance(content);
+    std::vector<Operation> out(balance.unmatched_restores + 1, Operation(Operator::Save));
+    out.reserve(out.size() + content.size() + balance.unclosed_saves + 1 + after.size());
+    std::move(content.begin(), content.end(), std::back_inserter(out));
+    out.insert(out.end(), balance.unclosed_saves + 1, Operation(Operator::Restore));
+    std::move(after.begin(), after.end(), std::back_inserter(out));
+    return out;
+}
+
+WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
+                     std::span<const RedactionArea> areas, RedactionPurpose purpose, bool draw_annotations) {
+    QPDF& doc = *output.document;
+    WalkedPage walked;
+    walked.plan.areas.assign(areas.begin(), areas.end());
+    walked.plan.purpose = purpose;
+    walked.plan.document = &doc;
+    walked.plan.shared_fonts = &output.redaction_fonts;
+    const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
+    QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
+    walked.resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+    Result<Bytes> bytes = read_page_content(doc, page.getObjGen());
+    if (!bytes) return walked;
+    Result<std::vector<Operation>> operations = parse_content(*bytes);
+    if (!operations) return walked;
+    if (draw_annotations) {
+        std::vector<Operation> drawing = draw_covered_annotations(doc, page, walked.resources, areas);
+        if (!drawing.empty()) {
+            *operations = enclosed_then(std::move(*operations), std::move(drawing));
+            walked.with_annotations = *operations;
+            walked.resources_with_annotations = resources_copy(doc, walked.resources);
+        }
+    }
+    walked.content = redact_content(walked.plan, *operations, walked.resources);
+    if (walked.with_annotations) walked.content->changed = true;
+    return walked;
+}
+
+// The page walked with the annotations over the areas drawn in. In precise mode, when what they draw
+// cannot be removed in place but the page's own content can, they go whole instead and the page keeps
+// its text; a page that becomes a picture shows them.
+WalkedPage walk_page_to_redact(OutputDocument& output, const QPDFObjectHandle& page,
+                               std::span<const RedactionArea> areas, bool secure) {
+    WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Redact, true);
+    if (secure || !walked.with_annotations || !walked.plan.needs_raster) return walked;
+    WalkedPage plain = walk_page(output, page, areas, RedactionPurpose::Redact, false);
+    return plain.content && !plain.plan.needs_raster ? std::move(plain) : std::move(walked);
+}
+
 // The new content stands inside a save and restore of its own, balanced as the export would balance
 // it, so that nothing drawn after it needs the page read again.
-Status replace_content(OutputDocument& output, QPDFObjectHandle page, const WalkedPage& walked) {
+Status replace_content(OutputDocument& output, QPDFObjectHandle page,
+                       const std::vector<Operation>& operations, const QPDFObjectHandle& resources) {
     QPDF& doc = *output.document;
-    const SaveBalance balance = operations_balance(walked.content->operations);
-    const Bytes kept = QV_TRY(encode_operations(walked.content->operations));
+    const SaveBalance balance = operations_balance(operations);
+    const Bytes kept = QV_TRY(encode_operations(operations));
     Bytes encoded;
     encoded.reserve(kept.size() + 2 * (balance.unmatched_restores + balance.unclosed_saves) + 5);
     for (std::size_t i = 0; i <= balance.unmatched_restores; ++i) encoded.insert(encoded.end(), {'q', '\n'});
@@ -70,7 +121,7 @@ Status replace_content(OutputDocument& output, QPDFObjectHandle page, const Walk
         stream.replaceStreamData(std::string(encoded.begin(), encoded.end()), QPDFObjectHandle::newNull(),
                                  QPDFObjectHandle::newNull());
     page.replaceKey("/Contents", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream}));
-    page.replaceKey("/Resources", walked.resources);
+    page.replaceKey("/Resources", resources);
     return {};
 }
 
@@ -149,12 +200,13 @@ bool remove_annotations(OutputDocument& output, QPDFObjectHandle page, std::span
 Status erase_page_text(OutputDocument& output, ObjectId page_id, std::size_t position,
                        std::span<const RedactionArea> areas) {
     QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
-    const WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Erase);
+    const WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Erase, false);
     if (!walked.content || walked.plan.needs_raster) {
         add_issue(output, position, "eraseFailed");
         return {};
     }
-    if (walked.content->changed) QV_TRY(replace_content(output, page, walked));
+    if (walked.content->changed)
+        QV_TRY(replace_content(output, page, walked.content->operations, walked.resources));
     return {};
 }
 
@@ -163,14 +215,17 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
                                   const PageRenderer& render) {
     QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
     PageRedaction result;
-    WalkedPage walked = walk_page(output, page, areas, RedactionPurpose::Redact);
+    const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
+    WalkedPage walked = walk_page_to_redact(output, page, areas, secure);
     // The words removed are scrubbed from the whole file even when the page becomes a picture.
     for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
-    const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
     const bool fallback = !walked.content || walked.plan.needs_raster;
     if (!fallback && walked.content->changed && !secure) {
-        QV_TRY(replace_content(output, page, walked));
+        QV_TRY(replace_content(output, page, walked.content->operations, walked.resources));
         result.changed = result.enclosed = true;
+    } else if (walked.with_annotations) {
+        // The picture shows the annotations drawn in, and its areas black.
+        QV_TRY(replace_content(output, page, *walked.with_annotations, walked.resources_with_annotations));
     }
     // The annotations are left out of the picture, so they go before it is drawn.
     result.changed = remove_annotations(output, page, areas) || result.changed;

@@ -39,9 +39,11 @@ struct PageRedaction {
 
 // Removes everything under the areas from the page: its content (the words removed are kept in
 // output.redacted_texts for the scrub of the whole file), the annotations that overlap an area with
-// every reply to them, and the values and appearances of the form fields of widgets removed. The page
-// and its areas are recorded in output.redaction_areas and redactedPages for the verification of the
-// written file. `has_text_layer`: the page's model brings recognised words of its own.
+// every reply to them, and the values and appearances of the form fields of widgets removed. What
+// such an annotation shows is first drawn into the content, so that only its part under the areas
+// goes. The page and its areas are recorded in output.redaction_areas and redactedPages for the
+// verification of the written file. `has_text_layer`: the page's model brings recognised words of its
+// own.
 Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page, std::size_t position,
                                   std::span<const RedactionArea> areas, bool has_text_layer,
                                   const PageRenderer& render = render_page_raster);

@@ -109,6 +109,92 @@ TEST_F(PageRedactionTest, PreciseRedactionRemovesTheWordTheAnnotationsOverItAndT
     EXPECT_NE(text.find("RIGHT"), std::string::npos);
 }
 
+// An appearance of 120 × 20 that draws `content` in Helvetica as F1.
+QPDFObjectHandle appearance(QPDF& doc, const std::string& content) {
+    QPDFObjectHandle form = new_plain_stream(doc, to_bytes(content));
+    QPDFObjectHandle dict = form.getDict();
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"/Type", "/XObject"},
+                                     {"/Subtype", "/Form"},
+                                     {"/BBox", "[0 0 120 20]"},
+                                     {"/Resources",
+                                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                      "/Encoding /WinAnsiEncoding >> >> >>"}})
+        dict.replaceKey(key, QPDFObjectHandle::parse(value));
+    return form;
+}
+
+// An annotation over an area is drawn into the page first, so that only its words under the area go
+// with it; one that a reader does not show is not drawn.
+TEST_F(PageRedactionTest, TheAnnotationsOverAnAreaKeepTheirOtherWordsOnThePage) {
+    for (const RedactionMode mode : {RedactionMode::Precise, RedactionMode::Secure}) {
+        SCOPED_TRACE(mode == RedactionMode::Precise ? "precise" : "secure");
+        use_mode(mode);
+        QPDF& doc = *out->document;
+        const std::string words = "BT /F1 12 Tf 10 5 Td (LEFT SECRET RIGHT) Tj ET";
+        QPDFObjectHandle comment = annotation("<< /Type /Annot /Subtype /FreeText /Rect [10 95 130 115] >>");
+        comment.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        comment.getKey("/AP").replaceKey("/N", appearance(doc, words));
+        QPDFObjectHandle field = annotation(
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (LEFT SECRET RIGHT) /Rect [10 145 130 "
+            "165] "
+            "/AS /On >>");
+        field.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        field.getKey("/AP").replaceKey("/N", QPDFObjectHandle::newDictionary());
+        field.getKey("/AP").getKey("/N").replaceKey("/On", appearance(doc, words));
+        // Hidden: its word lies beside the area, in its box.
+        QPDFObjectHandle hidden =
+            annotation("<< /Type /Annot /Subtype /FreeText /F 2 /Rect [10 45 130 65] >>");
+        hidden.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        hidden.getKey("/AP").replaceKey("/N", appearance(doc, "BT /F1 12 Tf 100 5 Td (UNSEEN) Tj ET"));
+        const ObjectId page = add_page("");
+        doc.getObject(page).replaceKey(
+            "/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{comment, field, hidden}));
+        const std::vector<RedactionArea> areas = {kArea, {53, 148, 95, 158}, {53, 48, 95, 58}};
+
+        const PageRedaction result = redact_page(*out, page, 0, areas, true).value();
+        EXPECT_TRUE(page_annotation_refs(doc, page).empty());
+        EXPECT_FALSE(field.hasKey("/V"));
+        EXPECT_EQ(out->redacted_texts, (std::vector<std::string>{"SECRET", "SECRET"}));
+        if (mode == RedactionMode::Precise) {
+            EXPECT_FALSE(result.picture);
+            const std::vector<test::PageWord> left = test::page_words(saved("annotations.pdf"), 0);
+            std::string text;
+            for (const test::PageWord& word : left) text += word.text + " ";
+            EXPECT_EQ(text, "LEFT RIGHT LEFT RIGHT ") << text;
+        } else {
+            // The picture shows the words beside the areas: ink at LEFT of the comment, in pixels from the
+            // top.
+            ASSERT_TRUE(result.picture && result.picture->redaction.raster);
+            const PageRaster& raster = *result.picture->redaction.raster;
+            int ink = 0;
+            for (std::uint32_t y = std::uint32_t((200 - 109) * kSecureScale); y < (200 - 100) * kSecureScale;
+                 ++y)
+                for (std::uint32_t x = std::uint32_t(20 * kSecureScale); x < 50 * kSecureScale; ++x)
+                    ink += raster.rgba[(std::size_t{y} * raster.width + x) * 4] < 128;
+            EXPECT_GT(ink, 50);
+        }
+    }
+}
+
+// A circle partly under the area cannot be cut: drawn in, it would turn the page into a picture, so
+// the annotation goes whole and the page keeps its text.
+TEST_F(PageRedactionTest, AnAnnotationThatCannotBeCutGoesWholeAndThePageKeepsItsText) {
+    use_mode(RedactionMode::Precise);
+    QPDFObjectHandle circle = annotation("<< /Type /Annot /Subtype /Circle /Rect [40 90 160 110] >>");
+    circle.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+    circle.getKey("/AP").replaceKey(
+        "/N", appearance(*out->document, "0 10 m 0 30 120 30 120 10 c 120 -10 0 -10 0 10 c S"));
+    const ObjectId page = add_page(kLine);
+    out->document->getObject(page).replaceKey(
+        "/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{circle}));
+    const PageRedaction result = redact_page(*out, page, 0, std::span(&kArea, 1), false).value();
+    EXPECT_FALSE(result.picture);
+    EXPECT_TRUE(page_annotation_refs(*out->document, page).empty());
+    const std::string text = test::page_text(saved("circle.pdf"), 0);
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_NE(text.find("RIGHT"), std::string::npos) << text;
+}
+
 // What cannot be removed in place makes the page a picture in precise mode too, and it is reported
 // as one: without a recogniser it has no text.
 TEST_F(PageRedactionTest, ContentThatCannotBeRemovedInPlaceMakesAReportedPicture) {
