@@ -14,6 +14,7 @@
 #include <cstring>
 #include <list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -54,35 +55,6 @@ class Fd {
     int fd_;
 };
 
-// The request on the wire: the folder, then each argument, every one ended by a NUL byte (a path
-// holds any byte but that one).
-std::string encode(const StartRequest& start) {
-    std::string wire = start.cwd;
-    wire.push_back('\0');
-    for (const std::string& arg : start.args) {
-        wire += arg;
-        wire.push_back('\0');
-    }
-    return wire;
-}
-
-std::optional<StartRequest> decode(std::string_view wire) {
-    if (wire.empty() || wire.back() != '\0') return std::nullopt;
-    StartRequest start;
-    bool first = true;
-    while (!wire.empty()) {
-        const std::size_t end = wire.find('\0');
-        std::string field(wire.substr(0, end));
-        wire.remove_prefix(end + 1);
-        if (first)
-            start.cwd = std::move(field);
-        else
-            start.args.push_back(std::move(field));
-        first = false;
-    }
-    return start;
-}
-
 std::optional<sockaddr_un> address_of(const fs::path& socket) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -110,7 +82,8 @@ HandOver hand_over(const sockaddr_un& address, const StartRequest& start) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return errno == ECONNREFUSED || errno == ENOENT ? HandOver::NoneListening : HandOver::NoAnswer;
-    if (!write_all(fd.get(), encode(start)) || ::shutdown(fd.get(), SHUT_WR) != 0) return HandOver::NoAnswer;
+    if (!write_all(fd.get(), encode_start_request(start)) || ::shutdown(fd.get(), SHUT_WR) != 0)
+        return HandOver::NoAnswer;
     pollfd ready{fd.get(), POLLIN, 0};
     int polled = 0;
     do {
@@ -182,7 +155,7 @@ struct InstanceSocket::Impl {
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
             // The end of the request.
             if (n == 0) {
-                if (std::optional<StartRequest> start = decode(c.received)) {
+                if (std::optional<StartRequest> start = decode_start_request(c.received)) {
                     write_all(c.fd.get(), std::string_view(&kTaken, 1));
                     auto arrived = self.arrived;
                     c.watch = 0;

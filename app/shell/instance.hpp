@@ -8,16 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
+
+#include "shell/start_request.hpp"
 
 namespace qv::shell {
-
-struct StartRequest {
-    std::vector<std::string> args;  // the whole command line, program path first
-    std::string cwd;                // the folder it was started from
-    bool operator==(const StartRequest&) const = default;
-};
 
 // Listens while it lives; its calls come on the default main context. Gone, it removes its socket.
 class InstanceSocket {
