@@ -6,6 +6,7 @@ import { FileDown, ListChecks, MoreVertical, Plus, Redo2, Save, Undo2 } from "lu
 import {
   type PointerEvent as ReactPointerEvent,
   useCallback,
+  useDeferredValue,
   useEffect,
   useMemo,
   useRef,
@@ -43,6 +44,8 @@ interface Drag {
   pointerId: number;
   moving: boolean;
   overId: string | null;
+  /** Where the row under the pointer is drawn in the list, for the mark laid over it. */
+  over: { top: number; height: number } | null;
 }
 
 export function AnnexEditor(props: { annexId: string; active: boolean }) {
@@ -146,6 +149,9 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
     [entry, docModels],
   );
+  // A setting that renumbers every row redraws every label: that follows the keystroke in a render
+  // of its own, which gives way to the next key, instead of holding the field until it is done.
+  const shownLabels = useDeferredValue(labels);
 
   useEffect(() => {
     if (entry?.project && docModels) queue.current?.schedule();
@@ -299,6 +305,12 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const hasToc = rows.some((row) => row.kind === "toc");
 
   const rowAt = (y: number): string | null => {
+    const list = listRef.current?.getBoundingClientRect();
+    if (!list || y < list.top || y > list.bottom) return null;
+    // The row under the pointer, found by the view's own hit test; between rows, the nearest one.
+    const hit = document.elementFromPoint?.(list.left + list.width / 2, y);
+    const row = hit?.closest<HTMLElement>("[data-row-id]");
+    if (row && listRef.current?.contains(row)) return row.dataset.rowId ?? null;
     let best: string | null = null;
     let distance = Number.POSITIVE_INFINITY;
     for (const element of listRef.current?.querySelectorAll<HTMLElement>("[data-row-id]") ?? []) {
@@ -310,20 +322,34 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         best = element.dataset.rowId ?? null;
       }
     }
-    const list = listRef.current?.getBoundingClientRect();
-    return list && y >= list.top && y <= list.bottom ? best : null;
+    return best;
   };
   const startDrag = (rowId: string, event: ReactPointerEvent<HTMLElement>) => {
     if (event.button !== 0) return;
     event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
-    setDrag({ rowId, startY: event.clientY, pointerId: event.pointerId, moving: false, overId: null });
+    setDrag({
+      rowId,
+      startY: event.clientY,
+      pointerId: event.pointerId,
+      moving: false,
+      overId: null,
+      over: null,
+    });
   };
   const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
     if (!drag || event.pointerId !== drag.pointerId) return;
     const moving = drag.moving || Math.abs(event.clientY - drag.startY) >= DRAG_START;
     const overId = moving ? rowAt(event.clientY) : null;
-    if (moving !== drag.moving || overId !== drag.overId) setDrag({ ...drag, moving, overId });
+    if (moving === drag.moving && overId === drag.overId) return;
+    // The drop target is marked over the list, not on its row: the rows are left as they are, which
+    // keeps a drag across hundreds of them from styling and laying them out again at every step.
+    const target =
+      overId === null || overId === drag.rowId
+        ? null
+        : listRef.current?.querySelector<HTMLElement>(`[data-row-id="${overId}"]`);
+    const over = target ? { top: target.offsetTop, height: target.offsetHeight } : null;
+    setDrag({ ...drag, moving, overId, over });
   };
   const endDrag = (event: ReactPointerEvent<HTMLElement>) => {
     if (!drag || event.pointerId !== drag.pointerId) return;
@@ -364,7 +390,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       selected.has(row.id) ? "selected" : "",
       row.include ? "" : "excluded",
       drag?.moving && drag.rowId === row.id ? "dragging" : "",
-      drag?.moving && drag.overId === row.id && drag.rowId !== row.id ? "drop-target" : "",
       row.kind === "group" ? "group-row" : row.kind === "toc" ? "toc-row" : "",
       row.kind === "file" && label?.inGroup ? "in-group" : "",
     ]
@@ -516,7 +541,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             </div>
           )}
           {rows.map((row) => {
-            const label = labels.get(row.id);
+            const label = shownLabels.get(row.id);
             const common = {
               row,
               className: rowClass(row, label),
@@ -541,6 +566,9 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               />
             );
           })}
+          {drag?.moving && drag.over && (
+            <div className="annex-drop-target" style={{ top: drag.over.top, height: drag.over.height }} />
+          )}
           {hasFiles && (
             <button type="button" className="btn annex-add-more" onClick={() => void add()}>
               <Plus size={16} /> {t("annex.addMore")}

@@ -49,7 +49,7 @@ function rowProps({ row, className, selected, actions }: RowProps) {
   };
 }
 
-function Handle({ rowId, actions }: { rowId: string; actions: RowActions }) {
+const Handle = memo(function Handle({ rowId, actions }: { rowId: string; actions: RowActions }) {
   const t = useTranslate();
   return (
     <span
@@ -63,7 +63,7 @@ function Handle({ rowId, actions }: { rowId: string; actions: RowActions }) {
       <GripVertical size={16} />
     </span>
   );
-}
+});
 
 export function DeleteButton(props: { label: string; onClick: () => void }) {
   return (
@@ -131,26 +131,59 @@ export const GroupRowView = memo(function GroupRowView(props: RowProps) {
   );
 });
 
+interface FileRowFacts {
+  pages: number;
+  docName: string;
+  total: number;
+  rangeBad: boolean;
+  edited: boolean;
+  issues: readonly PreflightIssue[];
+}
+
+/**
+ * A file row. Its label has a cell of its own, so that a setting that renumbers every row redraws
+ * the labels alone.
+ */
 export const FileRowView = memo(function FileRowView(
-  props: RowProps & {
-    /** The label the row will carry, empty when it carries none. */
-    full: string;
-    pages: number;
-    docName: string;
-    total: number;
-    rangeBad: boolean;
-    edited: boolean;
-    issues: readonly PreflightIssue[];
-  },
+  props: RowProps &
+    FileRowFacts & {
+      /** The label the row will carry, empty when it carries none. */
+      full: string;
+    },
 ) {
-  const t = useTranslate();
-  const { row, actions } = props;
+  const { row, actions, full, ...facts } = props;
   return (
     <div {...rowProps(props)}>
       <Handle rowId={row.id} actions={actions} />
-      <span className={props.full ? "annex-label" : "annex-label faint"} title={props.full}>
-        {props.full || (row.numbered ? "—" : t("annex.unnumbered"))}
-      </span>
+      <LabelCell full={full} numbered={row.numbered} />
+      <FileRowBody
+        row={row}
+        actions={actions}
+        pages={facts.pages}
+        docName={facts.docName}
+        total={facts.total}
+        rangeBad={facts.rangeBad}
+        edited={facts.edited}
+        issues={facts.issues}
+      />
+    </div>
+  );
+});
+
+const LabelCell = memo(function LabelCell({ full, numbered }: { full: string; numbered: boolean }) {
+  const t = useTranslate();
+  return (
+    <span className={full ? "annex-label" : "annex-label faint"} title={full}>
+      {full || (numbered ? "—" : t("annex.unnumbered"))}
+    </span>
+  );
+});
+
+const FileRowBody = memo(function FileRowBody(props: FileRowFacts & { row: AnnexRow; actions: RowActions }) {
+  const t = useTranslate();
+  const { row, actions } = props;
+  return (
+    <>
       <span className="annex-main">
         <input
           dir="auto"
@@ -218,6 +251,6 @@ export const FileRowView = memo(function FileRowView(
           <MoreVertical size={14} />
         </button>
       </span>
-    </div>
+    </>
   );
 });

@@ -2,7 +2,7 @@
 // typing into one text or measure field merges into one step.
 
 import { Bookmark, ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
-import { type ReactNode, useState } from "react";
+import { memo, type ReactNode, useCallback, useState } from "react";
 import { FontPicker } from "../editor";
 import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
@@ -41,6 +41,19 @@ function Section(props: {
     </section>
   );
 }
+
+/** The font list is long: it is drawn again only when the bundle's font changes, not on every keystroke. */
+const BundleFont = memo(function BundleFont(props: { annexId: string; fontId: string; label: string }) {
+  const { annexId } = props;
+  const choose = useCallback(
+    (fontId: string) =>
+      appStore.getState().commitAnnex(annexId, (project) => {
+        project.settings.fontId = fontId;
+      }),
+    [annexId],
+  );
+  return <FontPicker aria-label={props.label} value={props.fontId} onChange={choose} />;
+});
 
 /** The example labels under the numbering settings. */
 export function exampleLabels(settings: AnnexSettings): string {
@@ -178,11 +191,7 @@ export function SettingsForm({ annexId }: { annexId: string }) {
             {t("annex.example")}: {exampleLabels(settings)}
           </p>
           <Field label={t("annex.fontId")}>
-            <FontPicker
-              aria-label={t("annex.fontId")}
-              value={settings.fontId}
-              onChange={(fontId) => set({ fontId })}
-            />
+            <BundleFont annexId={annexId} fontId={settings.fontId} label={t("annex.fontId")} />
           </Field>
           <Field label={t("annex.direction")}>
             <Segmented<"rtl" | "ltr">
