@@ -368,4 +368,20 @@ std::optional<DecodedImage> decode_image_xobject(QPDF& doc, const QPDFObjectHand
     return decode_image_data(std::move(*data));
 }
 
+std::optional<DecodedImage> decode_jpeg_inks_xobject(QPDF& doc, const QPDFObjectHandle& stream,
+                                                     const std::optional<QPDFObjectHandle>& resources) {
+    std::optional<ImageData> data = read_image_data(doc, stream, resources);
+    if (!data || data->codec != ImageCodec::Jpeg || data->image_mask || data->color_space.kind != Kind::cmyk)
+        return std::nullopt;
+    Result<JpegInks> inks = decode_jpeg_inks(data->data);
+    if (!inks || inks->width != data->width || inks->height != data->height) return std::nullopt;
+    DecodedImage out;
+    out.color_space = std::move(data->color_space);
+    out.width = data->width;
+    out.height = data->height;
+    out.decode = std::move(data->decode);
+    out.pixels = PackedSamples{8, 4, std::move(inks->samples)};
+    return out;
+}
+
 }  // namespace qv

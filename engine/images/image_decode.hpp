@@ -80,4 +80,13 @@ std::optional<DecodedImage> decode_image_xobject(
     QPDF& doc, const QPDFObjectHandle& stream,
     const std::optional<QPDFObjectHandle>& resources = std::nullopt);
 
+// A JPEG image of four components under a CMYK colour space (DeviceCMYK, or an ICCBased one of four)
+// as 8-bit packed samples, its /Decode array as read: the form in which its colours stay those a
+// reader shows once written back. decode_image_xobject leaves such an image alone, since the 8-bit form
+// would change its colours; a caller that must change or check its pixels uses this. None for any
+// other image, and for data whose frame is not the size the dictionary gives.
+std::optional<DecodedImage> decode_jpeg_inks_xobject(
+    QPDF& doc, const QPDFObjectHandle& stream,
+    const std::optional<QPDFObjectHandle>& resources = std::nullopt);
+
 }  // namespace qv

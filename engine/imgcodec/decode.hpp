@@ -33,6 +33,17 @@ struct JpegFrame {
 // header cannot be found.
 std::optional<JpegFrame> read_jpeg_frame(ByteView bytes);
 
+// The four samples a pixel of a JPEG of four components (CMYK or YCCK) as the file stores them, rows
+// from the top: what a PDF's DCTDecode gives, where /Decode and not the Adobe marker says whether they
+// are inverted (a JPEG file of its own is read as inverted: decode_image). Fails for a JPEG of fewer
+// components, with the errors of decode_image otherwise.
+struct JpegInks {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Bytes samples;
+};
+Result<JpegInks> decode_jpeg_inks(ByteView bytes);
+
 // The orientation (1 to 8, numbered as EXIF and TIFF number them) that a file's camera data asks
 // for: the EXIF of a JPEG (APP1), a PNG (eXIf chunk) or a WebP (EXIF chunk), or a TIFF's Orientation
 // tag. 1 when the file has none, or for GIF and BMP, which cannot say.

@@ -121,8 +121,11 @@ void cmyk_to_rgb(Image& image, bool inverted) {
     px.resize(count * 3);
 }
 
+// What one encode writes: rows of `components` samples a pixel, gray, RGB or CMYK.
 struct JpegEncode {
-    const Image* image = nullptr;
+    const std::uint8_t* pixels = nullptr;
+    std::uint32_t width = 0, height = 0;
+    int components = 3;
     int quality = 75;
     unsigned char* out = nullptr;
     unsigned long size = 0;
@@ -141,22 +144,23 @@ bool run_jpeg_encode(JpegEncode& job) {
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, &job.out, &job.size);
-    const Image& image = *job.image;
-    info.image_width = image.width;
-    info.image_height = image.height;
-    info.input_components = image.format == PixelFormat::Gray ? 1 : 3;
-    info.in_color_space = image.format == PixelFormat::Gray ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = job.width;
+    info.image_height = job.height;
+    info.input_components = job.components;
+    info.in_color_space = job.components == 1 ? JCS_GRAYSCALE : job.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
+    // Inks are stored as YCCK, which compresses as YCbCr does, under the Adobe marker that says so.
+    if (job.components == 4) jpeg_set_colorspace(&info, JCS_YCCK);
     jpeg_set_quality(&info, job.quality, TRUE);
     // Both cost nothing in quality: Huffman tables fitted to the picture and progressive scans each
     // take some tenths off the size of a photograph.
     info.optimize_coding = TRUE;
     jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = image.row_bytes();
+    const std::size_t stride = std::size_t{job.width} * static_cast<std::size_t>(job.components);
     while (info.next_scanline < info.image_height) {
         // libjpeg takes rows as non-const but does not write to them.
-        auto* row = const_cast<JSAMPLE*>(image.pixels.data() + stride * info.next_scanline);
+        auto* row = const_cast<JSAMPLE*>(job.pixels + stride * info.next_scanline);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -178,6 +182,15 @@ Result<Image> codec::decode_jpeg(ByteView bytes) {
     if (image.pixels.size() == std::size_t{image.width} * image.height * 4)
         cmyk_to_rgb(image, job.adobe_cmyk_inverted);
     return image;
+}
+
+Result<JpegInks> decode_jpeg_inks(ByteView bytes) {
+    Image image;
+    JpegDecode job{bytes, &image, false, {}};
+    if (!run_jpeg_decode(job, prepare_pixels)) return fail(EngineError::image(job.error));
+    if (image.pixels.size() != std::size_t{image.width} * image.height * 4)
+        return fail(EngineError::image("the JPEG holds no inks"));
+    return JpegInks{image.width, image.height, std::move(image.pixels)};
 }
 
 namespace {
@@ -249,7 +262,29 @@ std::optional<JpegFrame> read_jpeg_frame(ByteView bytes) {
 Result<Bytes> encode_jpeg(const Image& image, int quality) {
     QV_TRY(codec::check_image_size(image.width, image.height));
     const Image flat = image.has_alpha() ? convert_image(image, PixelFormat::Rgb) : Image{};
-    JpegEncode job{image.has_alpha() ? &flat : &image, std::clamp(quality, 1, 100), nullptr, 0, {}};
+    const Image& written = image.has_alpha() ? flat : image;
+    JpegEncode job;
+    job.pixels = written.pixels.data();
+    job.width = written.width;
+    job.height = written.height;
+    job.components = written.format == PixelFormat::Gray ? 1 : 3;
+    job.quality = std::clamp(quality, 1, 100);
+    const bool done = run_jpeg_encode(job);
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(job.out, &std::free);
+    if (!done) return fail(EngineError::image(job.error));
+    return Bytes(job.out, job.out + job.size);
+}
+
+Result<Bytes> encode_jpeg_inks(const JpegInks& inks, int quality) {
+    QV_TRY(codec::check_image_size(inks.width, inks.height));
+    if (inks.samples.size() != std::size_t{inks.width} * inks.height * 4)
+        return fail(EngineError::image("the inks do not fill the image"));
+    JpegEncode job;
+    job.pixels = inks.samples.data();
+    job.width = inks.width;
+    job.height = inks.height;
+    job.components = 4;
+    job.quality = std::clamp(quality, 1, 100);
     const bool done = run_jpeg_encode(job);
     std::unique_ptr<unsigned char, decltype(&std::free)> buffer(job.out, &std::free);
     if (!done) return fail(EngineError::image(job.error));

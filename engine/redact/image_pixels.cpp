@@ -7,6 +7,7 @@
 #include "images/gray.hpp"
 #include "images/image_decode.hpp"
 #include "images/image_encode.hpp"
+#include "imgcodec/encode.hpp"
 
 namespace qv {
 namespace {
@@ -225,6 +226,16 @@ void redact_stencil_mask(RedactionPlan& plan, QPDFObjectHandle stream, QPDFObjec
                              add_stream(*plan.document, encode_image_xobject(entry.getDict(), *mask)));
 }
 
+// The painted samples of a JPEG of four components as a JPEG again; none when it cannot be made.
+std::optional<StreamDraft> ink_jpeg(const QPDFObjectHandle& from, const DecodedImage& image) {
+    const auto& samples = std::get<PackedSamples>(image.pixels).samples;
+    Result<Bytes> jpeg = encode_jpeg_inks({image.width, image.height, samples}, kRewrittenJpegQuality);
+    if (!jpeg) return std::nullopt;
+    StreamDraft draft{image_dictionary(from, image), std::move(*jpeg)};
+    draft.dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+    return draft;
+}
+
 }  // namespace
 
 std::optional<PixelRect> area_pixel_rect(const Matrix& inverse, const RedactionArea& area,
@@ -280,11 +291,18 @@ std::optional<QPDFObjectHandle> redact_image_pixels(RedactionPlan& plan, QPDFObj
                                                     const std::optional<QPDFObjectHandle>& resources) {
     if (!plan.document || !image.isStream()) return std::nullopt;
     auto decoded = decode_image_xobject(*plan.document, image, resources);
+    // A JPEG of four components is painted in its own samples and written back as a JPEG of them, so
+    // that its colours elsewhere stay as they were.
+    const bool inks = !decoded;
+    if (inks) decoded = decode_jpeg_inks_xobject(*plan.document, image, resources);
     if (!decoded) return std::nullopt;
     const auto inverse = invert_matrix(placement);
     if (!inverse) return std::nullopt;
     paint(plan, *decoded, placement, *inverse, redaction_fill(*decoded));
-    QPDFObjectHandle out = add_stream(*plan.document, encode_image_xobject(image.getDict(), *decoded));
+    std::optional<StreamDraft> draft;
+    if (inks) draft = ink_jpeg(image.getDict(), *decoded);
+    if (!draft) draft = encode_image_xobject(image.getDict(), *decoded);
+    QPDFObjectHandle out = add_stream(*plan.document, std::move(*draft));
     redact_soft_mask(plan, image, out, placement, *inverse);
     redact_stencil_mask(plan, image, out, placement, *inverse, decoded->packed() != nullptr);
     return out;
@@ -335,7 +353,8 @@ bool soft_mask_shows(const RedactionPlan& plan, QPDFObjectHandle image, const Ma
 ImageCheck check_image_pixels(const RedactionPlan& plan, QPDFObjectHandle image, const Matrix& placement,
                               const std::optional<QPDFObjectHandle>& resources) {
     if (!plan.document || !image.isStream()) return ImageCheck::Unchecked;
-    const auto decoded = decode_image_xobject(*plan.document, image, resources);
+    auto decoded = decode_image_xobject(*plan.document, image, resources);
+    if (!decoded) decoded = decode_jpeg_inks_xobject(*plan.document, image, resources);
     if (!decoded) return ImageCheck::Unchecked;
     const auto inverse = invert_matrix(placement);
     if (!inverse) return ImageCheck::Unchecked;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "images/image_decode.hpp"
+#include "imgcodec/encode.hpp"
 #include "pdf/document.hpp"
 #include "redact/image_pixels.hpp"
 #include "redact/tests/image_fixtures.hpp"
@@ -198,6 +199,15 @@ std::vector<Encoded> every_encoding() {
          encode_jpeg(test::pattern_image(PixelFormat::Rgb), 95).value(), "", 40},
         {"jpeg, gray", size + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
          encode_jpeg(test::pattern_image(PixelFormat::Gray), 95).value(), "", 40},
+        // Its inks are painted as inks, not turned into RGB, so the colours outside the area stay.
+        {"jpeg, cmyk", size + "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode",
+         encode_jpeg_inks({kSide, kSide, test::pattern_samples([](Bytes& out, int v) {
+                               out.insert(out.end(), {0, static_cast<std::uint8_t>((255 - v) / 2), 0,
+                                                      static_cast<std::uint8_t>(255 - v)});
+                           })},
+                          95)
+             .value(),
+         "", 40},
         {"ccitt",
          size + "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
                 "/DecodeParms << /K -1 /Columns 40 >>",
