@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          true},
         {"/Width 40 /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", true},
         {"/Width 24 /Height 16 /Filter /JPXDecode", false},
+        {"/Width 16 /Height 16 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode", false},
     };
     static const Matrix placements[] = {
         {100, 0, 0, 100, 0, 0},   {-100, 0, 0, 100, 100, 0},  {0, 100, -100, 0, 100, 0},
