@@ -102,6 +102,84 @@ TEST(AnnexExport, SplitsBetweenRowsUnderTheLimit) {
     EXPECT_TRUE(whole->report.parts.empty());
 }
 
+// A page of text alone: a few hundred bytes.
+Bytes light_page() {
+    return test::pdf_file(
+        test::one_page("BT /F1 12 Tf 20 100 Td (light) Tj ET",
+                       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+}
+
+// Parts are what adding the rows one by one would cut, however unevenly the rows' pages weigh:
+// here many light pages stand beside few heavy ones, so that counting pages guesses wrong.
+TEST(AnnexExport, CutsWhereAddingRowsOneByOneWould) {
+    SourceRegistry sources;
+    AssetStore assets;
+    AnnexProject project;
+    AnnexDocuments docs;
+    test::add_source(sources, light_page(), "light");
+    // Each row: heavy pages, then light pages.
+    const std::vector<std::pair<int, int>> rows = {{1, 0}, {0, 12}, {2, 0}, {0, 1}, {1, 9}, {0, 30},
+                                                   {1, 1}, {0, 2},  {2, 4}, {1, 0}, {0, 3}};
+    unsigned seed = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        DocumentModel doc;
+        doc.id = "d" + std::to_string(r);
+        doc.name = doc.id;
+        for (int h = 0; h < rows[r].first; ++h) {
+            const std::string id = "heavy" + std::to_string(seed);
+            test::add_source(sources, heavy_page(seed++), id);
+            PageModel page;
+            page.id = id;
+            page.source = PdfPageRef{id, 0};
+            doc.pages.push_back(page);
+        }
+        for (int l = 0; l < rows[r].second; ++l) {
+            PageModel page;
+            page.id = "l" + std::to_string(l);
+            page.source = PdfPageRef{"light", 0};
+            doc.pages.push_back(page);
+        }
+        AnnexRow row;
+        row.id = "r" + std::to_string(r);
+        row.doc_id = doc.id;
+        project.rows.push_back(row);
+        docs.emplace(doc.id, std::move(doc));
+    }
+    project.settings.split_mb = 0.5F;
+    const std::uint64_t limit = part_limit(0.5F);
+
+    // The cuts of the one-by-one reading: a row joins the part when the part with it fits. Parts are
+    // told apart by their pages, since a file's length may change by a byte with the second its date
+    // is written in.
+    std::vector<std::uint64_t> expected;
+    std::vector<std::size_t> current;
+    std::uint64_t pending = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::size_t> with = current;
+        with.push_back(r);
+        auto built = build_annex({project, docs, sources, assets, false, with, nullptr});
+        ASSERT_TRUE(built);
+        if (built->bytes.size() > limit && !current.empty()) {
+            expected.push_back(pending);
+            current = {r};
+            auto alone = build_annex({project, docs, sources, assets, false, current, nullptr});
+            ASSERT_TRUE(alone);
+            pending = alone->report.page_count;
+        } else {
+            current = std::move(with);
+            pending = built->report.page_count;
+        }
+    }
+    expected.push_back(pending);
+    ASSERT_GT(expected.size(), 3U);
+
+    const auto output = export_annex(project, docs, sources, assets, false, nullptr);
+    ASSERT_TRUE(output) << output.error().detail;
+    std::vector<std::uint64_t> pages;
+    for (const Bytes& part : output->parts) pages.push_back(test::qpdf_json(part, "pages")["pages"].size());
+    EXPECT_EQ(pages, expected);
+}
+
 TEST(AnnexIndex, QuotesEveryTextAndDefusesFormulas) {
     const std::vector<AnnexPlacement> placements = {
         {"r1", "1", "נספח 1", R"(Letter "A")", 0, 1, 3, "5"},
