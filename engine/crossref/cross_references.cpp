@@ -1,5 +1,10 @@
 #include "crossref/cross_references.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "crossref/mention_text.hpp"
 #include "export/assemble.hpp"
 #include "inspect/page_text.hpp"
@@ -9,6 +14,9 @@
 
 namespace qv {
 namespace {
+
+// Fewer pages than this a thread are read on the calling thread alone.
+constexpr std::size_t kPagesPerWorker = 16;
 
 struct Link {
     RectCorners box;
@@ -20,10 +28,10 @@ struct Pattern {
     std::size_t page = 0;
 };
 
-std::vector<Link> page_links(QPDF& doc, ObjectId page, std::size_t index, std::size_t page_count,
-                             const std::vector<Pattern>& patterns) {
+std::vector<Link> page_links(QPDF& doc, FontCache& fonts, ObjectId page, std::size_t index,
+                             std::size_t page_count, const std::vector<Pattern>& patterns) {
     std::vector<Link> links;
-    const std::vector<PlacedText> pieces = extract_page_text(doc, page);
+    const std::vector<PlacedText> pieces = extract_page_text(doc, page, &fonts);
     if (pieces.empty()) return links;
     const MentionText text = mention_text(pieces);
     for (const Pattern& pattern : patterns) {
@@ -62,6 +70,44 @@ Status add_links(QPDF& doc, ObjectId page, const std::vector<Link>& links,
     });
 }
 
+// The links of every searched page, in the order of the request. The pages' text is read on several
+// threads, each with a document of its own on the same bytes, since qpdf's objects are not shared
+// between threads; a thread whose document does not open leaves its pages to the caller's.
+std::vector<std::vector<Link>> find_links(const Bytes& bytes, QPDF& doc,
+                                          const std::vector<QPDFObjectHandle>& pages,
+                                          const std::vector<std::size_t>& scan,
+                                          const std::vector<Pattern>& patterns) {
+    std::vector<std::vector<Link>> found(scan.size());
+    std::vector<char> done(scan.size(), 0);
+    const std::size_t workers = std::min<std::size_t>(
+        {scan.size() / kPagesPerWorker, std::max(1U, std::thread::hardware_concurrency()), 8});
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::future<void>> running;
+    for (std::size_t w = 0; w < workers; ++w)
+        running.push_back(std::async(std::launch::async, [&] {
+            auto own = open_document(bytes, "bundle");
+            if (!own) return;
+            try {
+                const std::vector<QPDFObjectHandle> own_pages = (*own)->getAllPages();
+                FontCache fonts;
+                if (own_pages.size() != pages.size()) return;
+                for (std::size_t i = next++; i < scan.size(); i = next++) {
+                    if (scan[i] >= pages.size()) continue;
+                    found[i] = page_links(**own, fonts, own_pages[scan[i]].getObjGen(), scan[i], pages.size(),
+                                          patterns);
+                    done[i] = 1;
+                }
+            } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the caller reads what is left
+            }
+        }));
+    for (auto& worker : running) worker.get();
+    FontCache fonts;
+    for (std::size_t i = 0; i < scan.size(); ++i)
+        if (!done[i] && scan[i] < pages.size())
+            found[i] = page_links(doc, fonts, pages[scan[i]].getObjGen(), scan[i], pages.size(), patterns);
+    return found;
+}
+
 }  // namespace
 
 Result<CrossLinked> link_cross_references(Bytes bytes, const CrossRefRequest& request) {
@@ -73,14 +119,12 @@ Result<CrossLinked> link_cross_references(Bytes bytes, const CrossRefRequest& re
 
     std::unique_ptr<QPDF> doc = QV_TRY(open_document(bytes, "bundle"));
     const std::vector<QPDFObjectHandle> pages = QV_TRY(guarded([&] { return doc->getAllPages(); }));
+    const std::vector<std::vector<Link>> found = find_links(bytes, *doc, pages, request.scan_pages, patterns);
     std::size_t count = 0;
-    for (const std::size_t index : request.scan_pages) {
-        if (index >= pages.size()) continue;
-        const ObjectId page = pages[index].getObjGen();
-        const std::vector<Link> links = page_links(*doc, page, index, pages.size(), patterns);
-        if (links.empty()) continue;
-        QV_TRY(add_links(*doc, page, links, pages));
-        count += links.size();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].empty()) continue;
+        QV_TRY(add_links(*doc, pages[request.scan_pages[i]].getObjGen(), found[i], pages));
+        count += found[i].size();
     }
     if (count == 0) return CrossLinked{std::move(bytes), 0};
     Bytes saved =

@@ -133,8 +133,7 @@ std::vector<MentionMatch> find_mentions(const std::u32string& text, const std::u
     const std::u32string reversed_label =
         std::ranges::any_of(label, hebrew_letter) ? std::u32string(label.rbegin(), label.rend()) : label;
     for (std::size_t s = 0; s < text.size(); ++s) {
-        if (s > 0 && alphanumeric(text[s - 1])) continue;
-        if (!stands_at(text, s, reversed_label)) continue;
+        if (!stands_at(text, s, reversed_label) || (s > 0 && alphanumeric(text[s - 1]))) continue;
         const std::size_t at = after_spaces(text, s + reversed_label.size());
         if (!stands_at(text, at, reversed_prefix)) continue;
         const std::size_t e = at + reversed_prefix.size();

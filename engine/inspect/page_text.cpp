@@ -8,7 +8,7 @@
 
 namespace qv {
 
-std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page) {
+std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page, FontCache* fonts) {
     try {
         Result<Bytes> content = read_page_content(doc, page);
         if (!content) return {};
@@ -17,6 +17,7 @@ std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page) {
         RedactionPlan plan;
         plan.purpose = RedactionPurpose::Collect;
         plan.document = &doc;
+        plan.shared_fonts = fonts;
         // A copy: the walk may set entries of the dictionary it is given.
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         if (auto found = inherited_attribute(doc, page, "/Resources")) {

@@ -14,7 +14,8 @@
 namespace qv {
 
 // Never fails: content that cannot be read or parsed gives no pieces. The page's resources are
-// those a reader finds, inherited from the page tree when the page has none of its own.
-std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page);
+// those a reader finds, inherited from the page tree when the page has none of its own. A caller that
+// reads many pages of one document may keep their fonts in `fonts`, read once for all of them.
+std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page, FontCache* fonts = nullptr);
 
 }  // namespace qv

@@ -75,6 +75,40 @@ TEST(CrossReferences, AMentionLinksToItsExhibitOverTheWordsItCovers) {
     EXPECT_FALSE(view.page(2).contains("/Annots"));  // not searched
 }
 
+// Enough pages that their text is read on several threads: each page's link lands on that page.
+TEST(CrossReferences, EveryPageOfALongDocumentGetsItsOwnLinks) {
+    constexpr std::size_t kPages = 70;
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    const std::string font = std::to_string(3 + 2 * kPages) + " 0 R";  // after the pages
+    std::string kids;
+    for (std::size_t i = 0; i < kPages; ++i) {
+        const std::size_t page = bodies.size() + 1;
+        kids += std::to_string(page) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 " +
+                         font + " >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+        // Page i mentions exhibit 1 i % 3 times, on lines of their own.
+        std::string content = "BT /F1 12 Tf 20 180 Td";
+        for (std::size_t k = 0; k < i % 3; ++k) content += " (Exhibit 1) Tj 0 -20 Td";
+        bodies.push_back(test::stream_body("", content + " ET"));
+    }
+    bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    CrossRefRequest request{{}, {{"Exhibit", "1", 0}}, true};
+    for (std::size_t i = 1; i < kPages; ++i) request.scan_pages.push_back(i);
+    const auto linked = link_cross_references(test::pdf_file(bodies), request);
+    ASSERT_TRUE(linked) << linked.error().detail;
+    const auto path = test::scratch_file("long.pdf", linked->bytes);
+    const test::QpdfView view = test::qpdf_view(path);
+    std::size_t total = 0;
+    for (std::size_t i = 1; i < kPages; ++i) {
+        const std::size_t links =
+            view.page(i).contains("/Annots") ? view.follow(view.page(i)["/Annots"]).size() : 0;
+        EXPECT_EQ(links, i % 3) << i;
+        total += links;
+    }
+    EXPECT_EQ(linked->links, total);
+}
+
 TEST(CrossReferences, WithoutAMentionTheBytesStayAsTheyWere) {
     const Bytes bundle = three_pages("nothing here", "Exhibit 31", "Exhibit 3");
     const CrossRefRequest cases[] = {
