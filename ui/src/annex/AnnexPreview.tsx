@@ -1,9 +1,9 @@
-// The preview tab: the bundle as the back-end builds it, page by page. Pages are drawn only once
-// they come near the visible part of the list.
+// The preview tab: the bundle as the back-end builds it, page by page. Pages are drawn while they
+// are near the visible part of the list, and let go of their pictures once they are far from it.
 
 import { RefreshCw } from "lucide-react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor";
 import type { AnnexReport } from "../shell/api";
 import { useTranslate } from "../shell/i18n/translate";
@@ -59,6 +59,35 @@ export const PreviewTab = memo(function PreviewTab(props: {
     </div>
   );
 });
+
+/** Tells an element's callback whether it is within 600 px of the view; returns the way to stop. */
+type NearWatch = (element: Element, onChange: (near: boolean) => void) => () => void;
+
+/**
+ * One observer for every page of the list: an observer per page had the view work out hundreds of
+ * intersections at every frame. A page that leaves the neighbourhood of the view drops its picture,
+ * so a long preview holds a few canvases, and a new preview draws only the pages near the view.
+ */
+function useNearWatch(): NearWatch {
+  const callbacks = useRef(new Map<Element, (near: boolean) => void>());
+  const observer = useRef<IntersectionObserver | null>(null);
+  useEffect(() => () => observer.current?.disconnect(), []);
+  return useCallback<NearWatch>((element, onChange) => {
+    if (typeof IntersectionObserver === "undefined") return () => {};
+    observer.current ??= new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) callbacks.current.get(entry.target)?.(entry.isIntersecting);
+      },
+      { rootMargin: "600px 0px" },
+    );
+    callbacks.current.set(element, onChange);
+    observer.current.observe(element);
+    return () => {
+      callbacks.current.delete(element);
+      observer.current?.unobserve(element);
+    };
+  }, []);
+}
 
 /** The nearest element around `element` that scrolls its content. */
 function scrollerOf(element: HTMLElement | null): HTMLElement | null {
@@ -118,6 +147,7 @@ const PageList = memo(function PageList(props: {
   }, [pdf]);
 
   useEffect(() => () => void doc?.proxy.destroy(), [doc]);
+  const watch = useNearWatch();
 
   if (!doc) return null;
   return (
@@ -131,6 +161,7 @@ const PageList = memo(function PageList(props: {
           width={width}
           height={(width * h) / w}
           pageWidth={w}
+          watch={watch}
         />
       ))}
     </div>
@@ -143,23 +174,14 @@ const PreviewPage = memo(function PreviewPage(props: {
   width: number;
   height: number;
   pageWidth: number;
+  watch: NearWatch;
 }) {
+  const { watch } = props;
   const box = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const [near, setNear] = useState(false);
 
-  useEffect(() => {
-    const element = box.current;
-    if (!element || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver(
-      (entries) => entries.some((e) => e.isIntersecting) && setNear(true),
-      {
-        rootMargin: "600px 0px",
-      },
-    );
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  useEffect(() => (box.current ? watch(box.current, setNear) : undefined), [watch]);
 
   useEffect(() => {
     const target = canvas.current;
@@ -185,7 +207,7 @@ const PreviewPage = memo(function PreviewPage(props: {
       style={{ containIntrinsicSize: `auto ${props.width}px auto ${Math.ceil(props.height) + PAGE_LABEL}px` }}
     >
       <div ref={box} className="annex-page-box" style={{ width: props.width, height: props.height }}>
-        <canvas ref={canvas} style={{ width: props.width, height: props.height }} />
+        {near && <canvas ref={canvas} style={{ width: props.width, height: props.height }} />}
       </div>
       <span className="hint">{props.index + 1}</span>
     </div>
