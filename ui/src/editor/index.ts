@@ -24,6 +24,7 @@ export {
   loadSourcePdf,
   releaseCanvas,
   renderPageToCanvas,
+  sourceBytesArrived,
   startRenderer,
   type TextRun,
 } from "./pdf";

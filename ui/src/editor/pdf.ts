@@ -97,6 +97,8 @@ interface DocEntry {
   doc: Promise<PDFDocumentProxy>;
   /** Pages asked of this opening of the document. */
   pagesOpened: number;
+  /** Settles once the bytes have reached the renderer, or could not be had. */
+  bytes: Promise<void>;
   /** Its renders and reads in flight. */
   working: number;
   /** Replaced by a fresh opening: destroyed once its work in flight is done. */
@@ -122,12 +124,18 @@ export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const entry: DocEntry = {
     task: null,
     use: null,
+    bytes: Promise.resolve(),
     doc: Promise.resolve(null as never),
     pagesOpened: 0,
     working: 0,
     retired: false,
   };
-  entry.doc = api.sourceBytes(sourceId).then((buffer) => {
+  const fetched = api.sourceBytes(sourceId);
+  entry.bytes = fetched.then(
+    () => {},
+    () => {},
+  );
+  entry.doc = fetched.then((buffer) => {
     const { task, use } = openDocument(new Uint8Array(buffer));
     entry.task = task;
     entry.use = use;
@@ -139,6 +147,11 @@ export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
     endOpening(entry);
   });
   return entry.doc;
+}
+
+/** Settles once the source's bytes have reached the renderer (at once when it is not being opened). */
+export function sourceBytesArrived(sourceId: string): Promise<void> {
+  return documents.get(sourceId)?.bytes ?? Promise.resolve();
 }
 
 /**

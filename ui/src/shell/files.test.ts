@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { sourceBytesArrived } from "../editor/pdf";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import type { OpenResult } from "./api";
 import {
@@ -15,7 +16,11 @@ import type { DocumentModel } from "./model";
 import { appStore } from "./store";
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn(), loadSourcePdf: vi.fn(async () => ({})) }));
+vi.mock("../editor/pdf", () => ({
+  forgetSourcePdf: vi.fn(),
+  loadSourcePdf: vi.fn(async () => ({})),
+  sourceBytesArrived: vi.fn(async () => {}),
+}));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();
@@ -105,6 +110,15 @@ describe("openAny", () => {
     expect(doc?.projectPath).toBeUndefined();
     expect(doc?.model.name).toBe("a");
     expect(s().settings.recent).toEqual(["/p/a.pdf", "/p/b.qvale"]);
+  });
+
+  it("shows a document whose bytes are slow to come after a short wait, not when they come", async () => {
+    installFakeShell({ open_paths: (args) => (args.paths as string[]).map((path) => opened(path, "slow")) });
+    vi.mocked(sourceBytesArrived).mockReturnValueOnce(new Promise(() => {}));
+    const started = performance.now();
+    await openAny(["/p/huge.pdf"]);
+    expect(performance.now() - started).toBeLessThan(1000);
+    expect(docs()).toHaveLength(1);
   });
 
   it("names the file that failed and still opens the others", async () => {

@@ -1,7 +1,7 @@
 // Every way a file enters the program: PDF files, images and project files; the check that a loaded
 // project's files have not changed since it was saved.
 
-import { forgetSourcePdf, loadSourcePdf } from "../editor";
+import { forgetSourcePdf, loadSourcePdf, sourceBytesArrived } from "../editor";
 import { discardAutosaves } from "../projects/autosave";
 import { normaliseDoc, type ReadManifest } from "../projects/manifest";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
@@ -95,6 +95,9 @@ function showOpenOnes(paths: string[]): string[] {
   return rest;
 }
 
+/** How long opened documents wait for their bytes to reach the renderer before they are shown. */
+const BYTES_WAIT_MS = 150;
+
 /**
  * Opens a mixed list: projects first, then documents, then all images together as one document.
  * A file that is open already is not opened twice: its tab is shown.
@@ -107,8 +110,15 @@ export async function openAny(requested: string[]): Promise<void> {
 
   for (const project of projects) await openProjectFile(project);
 
-  for (const source of await openSources(others)) {
-    loadSourcePdf(source.id).catch(() => {}); // the views show the failure when they ask
+  const opened = await openSources(others);
+  for (const source of opened) loadSourcePdf(source.id).catch(() => {}); // the views show the failure when they ask
+  // With its bytes in hand before the editor is first drawn, the renderer reads the document while
+  // the page's thread draws the editor, instead of after it; a long transfer does not hold the window.
+  await Promise.race([
+    Promise.all(opened.map((source) => sourceBytesArrived(source.id))),
+    new Promise((resolve) => setTimeout(resolve, BYTES_WAIT_MS)),
+  ]);
+  for (const source of opened) {
     store().addDoc(newDocFromSource(source), { originPath: source.path ?? undefined });
     if (source.path) addRecent(source.path);
   }

@@ -19,7 +19,11 @@ import {
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor", () => ({ dropIntoDoc: vi.fn(async () => []), loadSourcePdf: vi.fn(async () => ({})) }));
+vi.mock("../editor", () => ({
+  dropIntoDoc: vi.fn(async () => []),
+  loadSourcePdf: vi.fn(async () => ({})),
+  sourceBytesArrived: vi.fn(async () => {}),
+}));
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

@@ -37,7 +37,7 @@ vi.mock("../pdf", () => ({
 
 vi.mock("../../shell/modal", () => ({ confirmAction: vi.fn(async () => true) }));
 
-const { searchDocument } = await import("./searchDocument");
+const { mayHold, searchDocument } = await import("./searchDocument");
 const { highlightAll, redactAll, runSearch, stepHit } = await import("./searchRuns");
 const { normalizeForSearch } = await import("./normalize");
 
@@ -283,6 +283,23 @@ describe("placeGlyphs", () => {
     // After the restore the page's transform and the spacing are gone again.
     expect(placed[2]?.start).toEqual([0, 0]);
     expect(placed[2]?.end[0]).toBeCloseTo(5.56, 6);
+  });
+});
+
+describe("mayHold", () => {
+  it.each([
+    [["a regression model"], "regression", true],
+    [["regres", "sion"], "regression", true],
+    [["reg", "res", "sion"], "regression", true],
+    [["x", "ב", "א"], "אב", true],
+    [["regress", "ions"], "regression", true],
+    [["regress", "xions"], "regression", false],
+    [["re"], "rere", false],
+    [["re", "re"], "rere", true],
+    [["nothing", "here"], "regression", false],
+    [["two", "words"], "o w", true],
+  ])("items %j, needle %s: %s", (texts, needle, expected) => {
+    expect(mayHold(texts, needle)).toBe(expected);
   });
 });
 

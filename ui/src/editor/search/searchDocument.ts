@@ -257,6 +257,26 @@ async function occurrenceRects(
   return rects;
 }
 
+/**
+ * Whether the page's text could hold the needle in either reading, told from its items alone: the
+ * needle lies in one item, or it starts at the end of one item and goes on at the start of another
+ * (or over the whole of it). Lines are read only for the pages that could; a needle with a space
+ * may meet a space that a reading puts between items, so it is always looked for.
+ */
+export function mayHold(texts: readonly string[], needle: string): boolean {
+  if (/\s/.test(needle)) return true;
+  if (texts.some((text) => text.includes(needle))) return true;
+  for (let j = 1; j < needle.length; j++) {
+    const head = needle.slice(0, j);
+    const rest = needle.slice(j);
+    const ends = texts.filter((text) => text.endsWith(head));
+    if (ends.length === 0) continue;
+    const goesOn = (text: string) => text.startsWith(rest) || rest.startsWith(text);
+    if (texts.some((text) => goesOn(text) && (ends.length > 1 || ends[0] !== text))) return true;
+  }
+  return false;
+}
+
 /** The occurrences on one page, in text order. */
 async function searchPage(
   page: PageText,
@@ -266,6 +286,13 @@ async function searchPage(
   query: string,
   pause: Pause,
 ) {
+  if (
+    !mayHold(
+      page.items.map((item) => normalizeWithOffsets(item.str).text),
+      needle,
+    )
+  )
+    return [];
   // A hit found in both readings (a line of one direction, a single word) is kept once; hits come
   // in the order of the page's text as the first reading has it.
   const readings = pageTexts(page.items);
