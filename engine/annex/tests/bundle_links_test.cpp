@@ -269,5 +269,24 @@ TEST_F(BundleLinks, ContentsBookmarksAndCrossReferencesLeadToTheirPagesWholeAndI
     EXPECT_EQ(link_targets(test::qpdf_view(test::scratch("part1.pdf")), 0), (std::vector<std::size_t>{2, 5}));
 }
 
+TEST_F(BundleLinks, CrossReferencesFollowWhereTheContentsLead) {
+    project.settings.split_mb.reset();
+    project.settings.toc_page_ref = TocPageRef::Cover;
+    auto built = build_annex({project, docs, sources, assets, false, std::nullopt, nullptr});
+    ASSERT_TRUE(built) << built.error().detail;
+    const test::QpdfView view = test::qpdf_view(test::scratch_file("covers.pdf", built->bytes));
+    EXPECT_EQ(link_targets(view, 10), (std::vector<std::size_t>{6, 11}));  // the covers of 3 and 4
+
+    // Without the setting, and in the preview, nothing is linked.
+    project.settings.toc_page_ref = TocPageRef::Document;
+    for (const auto& [links, fast] : {std::pair{false, false}, std::pair{true, true}}) {
+        project.settings.cross_links = links;
+        built = build_annex({project, docs, sources, assets, fast, std::nullopt, nullptr});
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->report.cross_links, 0U);
+        EXPECT_TRUE(link_targets(test::qpdf_view(test::scratch_file("plain.pdf", built->bytes)), 10).empty());
+    }
+}
+
 }  // namespace
 }  // namespace qv
