@@ -6,6 +6,7 @@
 
 #include "pdf/geometry.hpp"
 #include "pdf/objects.hpp"
+#include "pdf/qpdf_guard.hpp"
 #include "redact/resources.hpp"
 #include "writer/page_access.hpp"
 
@@ -40,6 +41,38 @@ QPDFObjectHandle real(float v) {
     return QPDFObjectHandle::newReal(static_cast<double>(v), 4, true);
 }
 
+// Appends the drawing of the annotation's normal appearance when it is seen and overlaps an area.
+void draw_if_covered(QPDF& doc, const QPDFObjectHandle& entry, const QPDFObjectHandle& resources,
+                     std::span<const RedactionArea> areas, std::vector<Operation>& drawing) {
+    QPDFObjectHandle annotation = resolve_object(doc, entry);
+    if (!annotation.isDictionary() || is_unseen(annotation)) return;
+    QPDFObjectHandle subtype = annotation.getKey("/Subtype");
+    if (subtype.isName() && subtype.getName() == "/Popup") return;
+    const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
+    if (!rect || !overlaps_any(*rect, areas)) return;
+    const std::optional<QPDFObjectHandle> appearance = normal_appearance(doc, annotation);
+    if (!appearance) return;
+    // The appearance's box, after its own /Matrix, fills /Rect (ISO 32000-1, 12.5.5); the walk applies
+    // that /Matrix itself when it enters the form.
+    QPDFObjectHandle dict = resolve_object(doc, *appearance).getDict();
+    const RectCorners bbox = read_rect(doc, dict.getKey("/BBox")).value_or(RectCorners{0, 0, 1, 1});
+    Matrix own;
+    if (std::optional<std::vector<float>> numbers = read_number_array(doc, dict.getKey("/Matrix")))
+        own = matrix_from_numbers(std::move(*numbers)).value_or(Matrix{});
+    const RectCorners t = transform_rect_bounds(own, bbox);
+    const float sx = rect->width() / std::max(t.width(), 0.0001F);
+    const float sy = rect->height() / std::max(t.height(), 0.0001F);
+    const std::string name = new_xobject_name(&doc, resources, "QvAP");
+    add_xobject_resource(&doc, resources, name, *appearance);
+    drawing.emplace_back(Operator::Save);
+    drawing.emplace_back(Operator::ConcatMatrix, std::vector<QPDFObjectHandle>{
+                                                     real(sx), real(0), real(0), real(sy),
+                                                     real(rect->x0 - sx * t.x0), real(rect->y0 - sy * t.y0)});
+    drawing.emplace_back(Operator::PaintXObject,
+                         std::vector<QPDFObjectHandle>{QPDFObjectHandle::newName(name)});
+    drawing.emplace_back(Operator::Restore);
+}
+
 }  // namespace
 
 std::vector<Operation> draw_covered_annotations(QPDF& doc, const QPDFObjectHandle& page,
@@ -47,34 +80,9 @@ std::vector<Operation> draw_covered_annotations(QPDF& doc, const QPDFObjectHandl
                                                 std::span<const RedactionArea> areas) {
     std::vector<Operation> drawing;
     for (const QPDFObjectHandle& entry : page_annotation_refs(doc, page.getObjGen())) {
-        QPDFObjectHandle annotation = resolve_object(doc, entry);
-        if (!annotation.isDictionary() || is_unseen(annotation)) continue;
-        QPDFObjectHandle subtype = annotation.getKey("/Subtype");
-        if (subtype.isName() && subtype.getName() == "/Popup") continue;
-        const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
-        if (!rect || !overlaps_any(*rect, areas)) continue;
-        const std::optional<QPDFObjectHandle> appearance = normal_appearance(doc, annotation);
-        if (!appearance) continue;
-        // The appearance's box, after its own /Matrix, fills /Rect (ISO 32000-1, 12.5.5); the walk
-        // applies that /Matrix itself when it enters the form.
-        QPDFObjectHandle dict = resolve_object(doc, *appearance).getDict();
-        const RectCorners bbox = read_rect(doc, dict.getKey("/BBox")).value_or(RectCorners{0, 0, 1, 1});
-        Matrix own;
-        if (std::optional<std::vector<float>> numbers = read_number_array(doc, dict.getKey("/Matrix")))
-            own = matrix_from_numbers(std::move(*numbers)).value_or(Matrix{});
-        const RectCorners t = transform_rect_bounds(own, bbox);
-        const float sx = rect->width() / std::max(t.width(), 0.0001F);
-        const float sy = rect->height() / std::max(t.height(), 0.0001F);
-        const std::string name = new_xobject_name(&doc, resources, "QvAP");
-        add_xobject_resource(&doc, resources, name, *appearance);
-        drawing.emplace_back(Operator::Save);
-        drawing.emplace_back(
-            Operator::ConcatMatrix,
-            std::vector<QPDFObjectHandle>{real(sx), real(0), real(0), real(sy), real(rect->x0 - sx * t.x0),
-                                          real(rect->y0 - sy * t.y0)});
-        drawing.emplace_back(Operator::PaintXObject,
-                             std::vector<QPDFObjectHandle>{QPDFObjectHandle::newName(name)});
-        drawing.emplace_back(Operator::Restore);
+        // A damaged annotation is not drawn; it goes whole with the others over the areas.
+        [[maybe_unused]] const Status drawn =
+            guarded([&] { draw_if_covered(doc, entry, resources, areas, drawing); });
     }
     return drawing;
 }
