@@ -123,7 +123,7 @@ const PageList = memo(function PageList(props: {
     let current = true;
     void (async () => {
       try {
-        const proxy = await loadBytesPdf(pdf.slice()).promise;
+        const proxy = await loadBytesPdf(pdf.slice(), true).promise;
         const sizes: [number, number][] = [];
         for (let i = 1; i <= proxy.numPages; i++) {
           const view = (await proxy.getPage(i)).getViewport({ scale: 1 });

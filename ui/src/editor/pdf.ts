@@ -157,10 +157,18 @@ export function sourceBytesArrived(sourceId: string): Promise<void> {
 /**
  * For bytes that belong to no registered source (previews). The renderer takes over the array
  * it is given, so it gets a copy. Not cached: the caller destroys the task when done.
+ * `drawnGlyphs` draws the text as outlines instead of adding the document's fonts to the page: a
+ * preview replaced at every change then never makes the whole window restyle and lay out again,
+ * as each font added to or taken from the page's fonts does.
  */
-export function loadBytesPdf(bytes: Uint8Array): PDFDocumentLoadingTask {
+export function loadBytesPdf(bytes: Uint8Array, drawnGlyphs = false): PDFDocumentLoadingTask {
   if (!previewWorker || previewWorker.destroyed) previewWorker = new pdfjs.PDFWorker();
-  return pdfjs.getDocument({ ...documentOptions(), data: bytes.slice(), worker: previewWorker });
+  return pdfjs.getDocument({
+    ...documentOptions(),
+    data: bytes.slice(),
+    worker: previewWorker,
+    disableFontFace: drawnGlyphs,
+  });
 }
 
 export function getSourcePage(sourceId: string, pageIndex: number): Promise<PDFPageProxy> {
