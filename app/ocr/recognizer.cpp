@@ -81,12 +81,15 @@ std::expected<std::vector<RecognizedWord>, std::string> recognize_text(const Rec
         return std::unexpected("OCR language not installed: " + tag);
     api.SetPageSegMode(tesseract::PSM_AUTO);
 
-    // Opaque RGB: the alpha of the picture plays no part.
-    std::vector<std::uint8_t> rgb(std::size_t{image.width} * image.height * 3);
-    for (std::size_t i = 0, n = std::size_t{image.width} * image.height; i < n; ++i)
-        std::copy_n(&image.rgba[i * 4], 3, &rgb[i * 3]);
-    api.SetImage(rgb.data(), static_cast<int>(image.width), static_cast<int>(image.height), 3,
-                 static_cast<int>(image.width * 3));
+    // Grey, as the recogniser reads it in the end: a quarter of the memory of its own colour copy,
+    // which matters with a reader on every core. The alpha of the picture plays no part.
+    std::vector<std::uint8_t> grey(std::size_t{image.width} * image.height);
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        const std::uint8_t* p = &image.rgba[i * 4];
+        grey[i] = static_cast<std::uint8_t>((299U * p[0] + 587U * p[1] + 114U * p[2] + 500U) / 1000U);
+    }
+    api.SetImage(grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1,
+                 static_cast<int>(image.width));
     api.SetSourceResolution(std::clamp(dpi, 70, 2400));
     if (api.Recognize(nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
 
