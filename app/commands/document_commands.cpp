@@ -1,5 +1,6 @@
 #include "commands/document_commands.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -47,6 +48,7 @@ class CancelScope {
 // Reads the pages that an export turns into pictures, in Hebrew when it is installed, else in the
 // first language that is. The language is looked for once, when the first such page comes. While a
 // page is read, "export-progress" says so: {"done","total","reading"}, the page's number from 1.
+// Several pages are read at once, each on a thread of the export's own.
 class ExportRecognizer {
   public:
     ExportRecognizer(ExportContext& context, std::size_t pages) : total_(pages) {
@@ -68,9 +70,9 @@ class ExportRecognizer {
         std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
         if (!language_) return fail(EngineError::invalid_input("no OCR language"));
         if (events_ != nullptr)
-            events_->emit("export-progress", "{\"done\":" + std::to_string(done_) +
-                                                 ",\"total\":" + std::to_string(total_) +
-                                                 ",\"reading\":" + std::to_string(done_ + 1) + "}");
+            events_->emit("export-progress", "{\"done\":" + std::to_string(done_.load()) +
+                                                 ",\"total\":" + std::to_string(total_.load()) +
+                                                 ",\"reading\":" + std::to_string(image.position + 1) + "}");
         auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)));
         if (!words) return fail(EngineError::image(std::move(words.error())));
         return std::move(*words);
@@ -79,7 +81,7 @@ class ExportRecognizer {
     std::once_flag chosen_;
     std::optional<std::string> language_;
     EventChannel* events_ = nullptr;
-    std::size_t done_ = 0, total_ = 0;
+    std::atomic<std::size_t> done_ = 0, total_ = 0;
     OcrRecognizer call_ = [this](const RecognitionImage& image) { return read(image); };
 };
 

@@ -1,6 +1,7 @@
 #include "export/export_document.hpp"
 
 #include <future>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "export/page_export.hpp"
 #include "export/page_labels.hpp"
 #include "pdf/streams.hpp"
+#include "writer/page_recognition.hpp"
 
 namespace qv {
 namespace {
@@ -59,14 +61,21 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
                          const OcrRecognizer* recognizer, const DecodeBudget& budget) {
     const std::vector<std::size_t> selection = page_selection(document, options);
     QV_TRY(refuse_unavailable(document, options, selection));
+    // Pictures are read on other threads while the pages after them are composed.
+    std::optional<PageRecognition> reading;
+    if (recognizer && *recognizer)
+        reading.emplace(*recognizer, PageRecognition::default_threads(),
+                        PageRecognition::default_threads() + 2);
     OutputDocument output = begin_output(context.sources, context.assets, std::move(options));
     output.ocr_recognizer = recognizer;
+    if (reading) output.page_recognition = &*reading;
     for (std::size_t position = 0; position < selection.size(); ++position) {
         QV_TRY(unless_cancelled(context));
         QV_TRY(export_page(output, document, selection[position], position, selection.size()));
         QV_TRY(within(budget));
         if (context.on_page) context.on_page(position + 1, selection.size());
     }
+    QV_TRY(finish_text_layers(output));
     if (const auto& numbering = document.decorations.page_numbers; numbering && numbering->update_page_labels)
         for (PageLabelRange& range : page_label_ranges(*numbering, selection.size()))
             output.page_labels.push_back(std::move(range));

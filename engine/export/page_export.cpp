@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "export/content_isolation.hpp"
@@ -22,6 +23,7 @@
 #include "writer/new_object.hpp"
 #include "writer/output_document.hpp"
 #include "writer/page_access.hpp"
+#include "writer/page_recognition.hpp"
 
 namespace qv {
 namespace {
@@ -240,22 +242,28 @@ PlacedFrame placed_frame(const DocumentModel& document, const PageDraft& page, c
     return frame;
 }
 
+// Appends the added content as a stream of its own, after the page's content is enclosed unless it
+// already is, and merges its resources into the page's.
+Status append_page_content(OutputDocument& output, ObjectId page_id, bool enclosed,
+                           const PageAdditions& additions) {
+    QPDF& pdf = *output.document;
+    if (additions.content.empty()) return {};
+    if (!enclosed) QV_TRY(guarded([&]() -> Status { return isolate_page_content(pdf, page_id); }));
+    std::vector<ObjectId> contents = page_content_ids(pdf, page_id);
+    contents.push_back(new_plain_stream(pdf, additions.content).getObjGen());
+    set_page_content_ids(pdf, page_id, contents);
+    QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page_id));
+    QPDFObjectHandle merged = take_dictionary(resolve_object_copy(pdf, dict.getKey("/Resources")))
+                                  .value_or(QPDFObjectHandle::newDictionary());
+    QV_TRY(merge_resource_dicts(additions.resources, pdf, merged));
+    dict.replaceKey("/Resources", merged);
+    return {};
+}
+
 Status finish_page(OutputDocument& output, const PageDraft& page, const Placement& placed,
                    const PageAdditions& additions) {
     QPDF& pdf = *output.document;
-    const Bytes& content = additions.content;
-    const ContentResources& resources = additions.resources;
-    if (!content.empty()) {
-        if (!placed.enclosed) QV_TRY(guarded([&]() -> Status { return isolate_page_content(pdf, page.id); }));
-        std::vector<ObjectId> contents = page_content_ids(pdf, page.id);
-        contents.push_back(new_plain_stream(pdf, content).getObjGen());
-        set_page_content_ids(pdf, page.id, contents);
-        QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
-        QPDFObjectHandle merged = take_dictionary(resolve_object_copy(pdf, dict.getKey("/Resources")))
-                                      .value_or(QPDFObjectHandle::newDictionary());
-        QV_TRY(merge_resource_dicts(resources, pdf, merged));
-        dict.replaceKey("/Resources", merged);
-    }
+    QV_TRY(append_page_content(output, page.id, placed.enclosed, additions));
     if (!additions.annotations.empty()) {
         QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
         QPDFObjectHandle annots = QPDFObjectHandle::newArray(page_annotation_refs(pdf, page.id));
@@ -267,12 +275,19 @@ Status finish_page(OutputDocument& output, const PageDraft& page, const Placemen
     return {};
 }
 
+// A page picture whose words are being read beside the export: what placing them needs.
+struct PendingWords {
+    std::uint32_t width = 0, height = 0;  // of the picture
+    RectCorners media_box;                // what the picture shows
+};
+
 // The areas of the page that its export empties, in source space: the strips outside a removing crop
 // first, then one per redaction object; erased text apart.
 struct PageAreas {
     std::vector<RedactionArea> redaction;
     std::vector<RedactionArea> erase;
     RedactionMarks marks;
+    std::optional<PendingWords> pending;
 };
 
 PageAreas page_areas(const PageDraft& page, const PageModel& model) {
@@ -316,6 +331,11 @@ Result<bool> empty_areas(OutputDocument& output, const PageDraft& page, const Pa
         QV_TRY(redact_page(output, page.id, page.position, areas.redaction, has_words));
     if (!redacted.picture || !redacted.picture->redaction.raster || has_words) return redacted.enclosed;
     const SecurePage& picture = *redacted.picture;
+    if (picture.words_pending) {
+        const PageRaster& raster = *picture.redaction.raster;
+        areas.pending = PendingWords{raster.width, raster.height, picture.redaction.media_box};
+        return redacted.enclosed;
+    }
     std::vector<OcrWord> found;
     for (const RecognizedWord& word : picture.words)
         found.push_back({word.text, word.x, word.y, word.w, word.h, 0});
@@ -323,6 +343,35 @@ Result<bool> empty_areas(OutputDocument& output, const PageDraft& page, const Pa
     areas.marks.recognised = place_ocr_words(found, raster.width, raster.height, picture.redaction.media_box,
                                              page.initial_visible.x0, page.initial_visible.y1);
     return redacted.enclosed;
+}
+
+// The page's text layer, written once the words of its picture are read: over everything the page
+// export added, in a stream of its own. A page whose words cannot be read stays a picture without
+// text, and the report says so.
+void defer_text_layer(OutputDocument& output, const PageDraft& page, const PageModel& model,
+                      const PlacedFrame& frame, const PendingWords& picture, std::vector<Rect> hidden) {
+    PageModel kept;  // the layer reads the crop alone, and the caller's model may not outlive the page
+    kept.crop = model.crop;
+    output.pending_text_layers.emplace_back([page, kept = std::move(kept), frame, picture,
+                                             hidden = std::move(hidden)](OutputDocument& out) -> Status {
+        Result<std::vector<RecognizedWord>> words = out.page_recognition->take(page.position);
+        if (!words) {
+            report_not_searchable(out.export_report, page.position,
+                                  "text recognition failed: " + words.error().detail);
+            return {};
+        }
+        std::vector<OcrWord> found;
+        for (const RecognizedWord& word : *words)
+            found.push_back({word.text, word.x, word.y, word.w, word.h, 0});
+        RedactionMarks marks;
+        marks.hidden = hidden;
+        marks.recognised = place_ocr_words(found, picture.width, picture.height, picture.media_box,
+                                           page.initial_visible.x0, page.initial_visible.y1);
+        PageAdditions additions;
+        additions.resources.prefix = choose_resource_prefix(*out.document, page.id);
+        QV_TRY(write_text_layer(out, kept, frame, additions, marks));
+        return append_page_content(out, page.id, false, additions);
+    });
 }
 
 }  // namespace
@@ -370,7 +419,17 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     QV_TRY(draw_items(output, additions, items, false, frame));
     if (gray) QV_TRY(write_grayscale_overlay(output, page, additions.content, additions.resources));
     QV_TRY(finish_page(output, page, placed, additions));
+    if (areas.pending)
+        defer_text_layer(output, page, model, frame, *areas.pending, std::move(areas.marks.hidden));
     return page.position;
+}
+
+Status finish_text_layers(OutputDocument& output) {
+    std::vector<std::function<Status(OutputDocument&)>> pending = std::move(output.pending_text_layers);
+    output.pending_text_layers.clear();
+    for (auto& write : pending) QV_TRY(write(output));
+    std::ranges::sort(output.export_report.flattenedWithoutText);
+    return {};
 }
 
 }  // namespace qv

@@ -40,6 +40,11 @@ struct PageExtras {
 Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
                                 std::size_t position, std::size_t total, const PageExtras& extras = {});
 
+// Writes the text layers of the pages whose pictures the output's page recognition was reading,
+// waiting for their words; called once every page is composed, before the assembly. Errors: those of
+// writing the layers (Font when no font can be loaded).
+Status finish_text_layers(OutputDocument& output);
+
 // What of this page or these options the export cannot do yet, as the text of an InvalidInput error;
 // none when everything asked for is available. An export checks every page before it writes anything.
 std::optional<std::string> unavailable_in_options(const ExportOptions& options);

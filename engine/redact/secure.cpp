@@ -13,6 +13,7 @@
 #include "pdf/qpdf_guard.hpp"
 #include "source/image_pdf.hpp"
 #include "writer/new_object.hpp"
+#include "writer/page_recognition.hpp"
 
 namespace qv {
 namespace {
@@ -201,18 +202,27 @@ Result<SecurePage> secure_redact_page(OutputDocument& output, ObjectId page, std
             {position, "render", "the page could not be drawn, so its content was removed"});
     if (has_text_layer) return out;
     std::string why = raster ? "no text recognition is available" : "the page could not be drawn";
+    if (raster && output.ocr_recognizer && *output.ocr_recognizer && output.page_recognition) {
+        output.page_recognition->submit(position, raster->rgba, raster->width, raster->height);
+        out.words_pending = true;
+        return out;
+    }
     if (raster && output.ocr_recognizer && *output.ocr_recognizer) {
-        auto words = (*output.ocr_recognizer)({raster->rgba, raster->width, raster->height});
+        auto words = (*output.ocr_recognizer)({raster->rgba, raster->width, raster->height, position});
         if (words) {
             out.words = std::move(*words);
             return out;
         }
         why = "text recognition failed: " + words.error().detail;
     }
+    report_not_searchable(report, position, why);
+    return out;
+}
+
+void report_not_searchable(ExportReport& report, std::size_t position, const std::string& why) {
     report.flattenedWithoutText.push_back(position);
     report.issues.push_back(
         {position, "notSearchable", "the page was turned into an image without text: " + why});
-    return out;
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/result.hpp"
@@ -51,12 +52,18 @@ struct SecurePage {
     // Words read from the painted picture, in its pixels (y down), for the invisible text layer;
     // empty when none were asked for or none could be read.
     std::vector<RecognizedWord> words;
+    // The picture went to the output's page recognition, whose words the export takes later.
+    bool words_pending = false;
 };
+
+// Counts the page at `position` among flattenedWithoutText, with a "notSearchable" issue saying why.
+void report_not_searchable(ExportReport& report, std::size_t position, const std::string& why);
 
 // redact_page_secure with the report of the export: the page (at `position` in the output) is counted
 // among flattenedPages; one that could not be drawn gets a "render" issue. When the page has no text
 // layer of its own (`has_text_layer`), the painted picture, never the page as it was, goes to the
-// output's recogniser; without one, or when it fails, the page is counted among flattenedWithoutText
+// output's recogniser (or, when the output has a page recognition, is queued there to be read while
+// the export goes on); without one, or when it fails, the page is counted among flattenedWithoutText
 // with a "notSearchable" issue.
 Result<SecurePage> secure_redact_page(OutputDocument& output, ObjectId page, std::size_t position,
                                       std::span<const RedactionArea> areas, bool has_text_layer,

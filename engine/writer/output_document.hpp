@@ -41,8 +41,9 @@ namespace qv {
 
 struct FontMetrics;
 
-struct FontUsage;    // what the embedding of one system font needs; kept by the text writer
-class PageSetCache;  // the page-range texts of the decorations, read once per export
+struct FontUsage;       // what the embedding of one system font needs; kept by the text writer
+class PageSetCache;     // the page-range texts of the decorations, read once per export
+class PageRecognition;  // reads page pictures on threads of its own
 
 // Source object id → the output object that stands for it, one map per source and export, so that an
 // object that many pages reference is copied once.
@@ -84,6 +85,7 @@ struct RecognitionImage {
     ByteView rgba;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::size_t position = 0;  // the page's place in the output, from 0
 };
 
 struct RecognizedWord {
@@ -141,6 +143,11 @@ struct OutputDocument {
     SourceRegistry& registry;
     AssetStore& assets;
     const OcrRecognizer* ocr_recognizer = nullptr;  // not owned; set right after begin_output
+    // Not owned. When set, pictures go to it to be read beside the export, and the pages' text
+    // layers are written by finish_text_layers once every page is composed.
+    PageRecognition* page_recognition = nullptr;
+    // What is left to write on pages once their words are read, in output order.
+    std::vector<std::function<Status(OutputDocument&)>> pending_text_layers;
 
     std::vector<OutputPage> output_pages;  // its length is the output index of the next page
     ExportReport export_report;

@@ -202,8 +202,10 @@ TEST(ScanCommands, ASecurelyRedactedScanIsSearchableInTheExport) {
     ASSERT_TRUE(reply.contains("report")) << reply.dump();
     EXPECT_EQ(reply["report"]["flattenedPages"], json::array({0}));
     EXPECT_EQ(reply["report"]["flattenedWithoutText"], json::array());
-    EXPECT_EQ(progress,
-              (std::vector<std::string>{R"({"done":0,"total":1,"reading":1})", R"({"done":1,"total":1})"}));
+    // The picture is read beside the composition, so its reading is told before or after the page is.
+    const std::vector<std::string> early = {R"({"done":0,"total":1,"reading":1})", R"({"done":1,"total":1})"};
+    const std::vector<std::string> late = {R"({"done":1,"total":1})", R"({"done":1,"total":1,"reading":1})"};
+    EXPECT_TRUE(progress == early || progress == late) << ::testing::PrintToString(progress);
     // The letters of a Hebrew word in the text layer come out of pdftotext in either order, as for
     // any Hebrew text the export writes; the words must be there, and the hidden ones must not.
     const std::string text = test::page_text(target, 0);

@@ -108,6 +108,44 @@ TEST_F(ExportDocument, StreamsThatExpandBeyondReasonAreRefusedAndLeaveTheTarget)
     EXPECT_TRUE(next.has_value()) << next.error();
 }
 
+// Pages that secure redaction turns into pictures are read beside the export, and each gets the words
+// read from its own picture; a page whose reading fails stays a picture without text and is reported.
+TEST_F(ExportDocument, SecurelyRedactedPagesAreSearchableWithTheWordsOfTheirOwnPictures) {
+    const std::string many = add_source(
+        registry, test::pdf_file(text_page_objects({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})),
+        "many");
+    DocumentModel document;
+    for (std::size_t k = 0; k < 10; ++k) {
+        PageModel page = source_page(many, k);
+        Obj area;
+        area.id = "r";
+        area.box = {500, 700, 50, 50};
+        area.body = RedactionObject{};
+        page.objects.push_back(area);
+        document.pages.push_back(std::move(page));
+    }
+    document = document_of(std::move(document.pages));
+    const OcrRecognizer recognizer =
+        [](const RecognitionImage& image) -> Result<std::vector<RecognizedWord>> {
+        if (image.position == 3) return fail(EngineError::image("unreadable"));
+        // Tall enough for pdftotext, well away from the redaction area.
+        return std::vector<RecognizedWord>{
+            {"picture" + std::to_string(image.position), 100, 100, float(image.width) / 3, 60}};
+    };
+    ExportOptions options;
+    options.redaction_mode = RedactionMode::Secure;
+    ExportContext context{registry, assets};
+    context.recognizer = &recognizer;
+    const auto result = export_document_file(document, options, target, context);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->report.flattenedPages.size(), 10U);
+    EXPECT_EQ(result->report.flattenedWithoutText, (std::vector<std::size_t>{3}));
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string text = page_text(target, k);
+        EXPECT_EQ(text.find("picture" + std::to_string(k)) != std::string::npos, k != 3) << k << ": " << text;
+    }
+}
+
 TEST_F(ExportDocument, DamagedContentIsCopiedAndReportedNotFatal) {
     std::string text(as_chars(test::pdf_file(text_page_objects({"one", "two"}))));
     text.replace(text.find("BT"), 2, "((");  // an unterminated string in the first page's content
