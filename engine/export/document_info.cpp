@@ -27,6 +27,8 @@ QPDFObjectHandle document_info(OutputDocument& output, std::string_view now) {
         set_edit("/Subject", options.metadata->subject);
         set_edit("/Keywords", options.metadata->keywords);
     }
+    // A copy cleaned of its metadata says neither what wrote it nor when: only what the user typed.
+    if (options.sanitize.metadata) return info;
     info.replaceKey("/Producer", QPDFObjectHandle::newString("Quirevale"));
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(std::string(now)));
     if (!info.hasKey("/CreationDate"))

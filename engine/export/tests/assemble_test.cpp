@@ -178,7 +178,27 @@ TEST_F(AssembleTest, SourceCreationDateIsKeptUnlessMetadataIsRemoved) {
         const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
         EXPECT_EQ(info_entry(file, "/CreationDate") == "u:D:20200101000000", !remove_metadata);
         EXPECT_EQ(info_entry(file, "/Title") == "u:T", !remove_metadata);
-        EXPECT_EQ(info_entry(file, "/Producer"), "u:Quirevale");
+        EXPECT_EQ(info_entry(file, "/Producer") == "u:Quirevale", !remove_metadata);
+    }
+}
+
+// A clean copy must not tell the inspector, or anyone, which program wrote it and when.
+TEST_F(AssembleTest, RemovedMetadataLeavesOnlyTheEditedTexts) {
+    PdfBuilder first;
+    first.pdf().getTrailer().replaceKey("/Info", first.indirect("<< /Author (A) /Producer (P) >>"));
+    SourceHandle source = pages("S", 1, &first);
+    for (const bool edited : {false, true}) {
+        ExportOptions options;
+        options.sanitize.metadata = true;
+        if (edited) options.metadata = MetadataEdit{"Filed", std::nullopt, std::nullopt, std::nullopt};
+        OutputDocument out = output(options);
+        test::place_page(out, source, 0);
+        const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
+        const nlohmann::json& objects = file.at("qpdf").at(1);
+        const nlohmann::json& dict =
+            objects.at("obj:" + objects.at("trailer").at("value").at("/Info").get<std::string>()).at("value");
+        EXPECT_EQ(dict.size(), edited ? 1u : 0u);
+        EXPECT_EQ(info_entry(file, "/Title") == "u:Filed", edited);
     }
 }
 
