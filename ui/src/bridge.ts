@@ -128,8 +128,9 @@ export interface ShellEvents {
   "file-drag-leave": null;
   "file-drop": FileDrop;
   "close-requested": null;
-  /** Pages of a running export written so far, of the pages it writes. */
-  "export-progress": { done: number; total: number };
+  /** Pages of a running export written so far, of the pages it writes; `reading`, from 1, is a
+   * page whose picture is being read for its text layer. */
+  "export-progress": { done: number; total: number; reading?: number };
   /** The bytes of a running update's download so far. */
   "update-progress": UpdateProgress;
 }

@@ -7,7 +7,7 @@ import { onEvent } from "../shell/native";
 
 export function ExportProgress({ onCancel }: { onCancel: () => void }) {
   const t = useTranslate();
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const [progress, setProgress] = useState<{ done: number; total: number; reading?: number } | null>(null);
   const [stopping, setStopping] = useState(false);
   useEffect(() => onEvent("export-progress", setProgress), []);
   const cancel = () => {
@@ -17,9 +17,11 @@ export function ExportProgress({ onCancel }: { onCancel: () => void }) {
   };
   const text = stopping
     ? t("export.cancelling")
-    : progress
-      ? t("busy.exportingPages", progress)
-      : t("busy.exporting");
+    : progress?.reading
+      ? t("busy.readingPage", { page: progress.reading, total: progress.total })
+      : progress
+        ? t("busy.exportingPages", progress)
+        : t("busy.exporting");
   return (
     <Modal
       title={t("export.title")}

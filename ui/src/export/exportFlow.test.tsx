@@ -274,6 +274,10 @@ describe("openExportDialog", () => {
     expect(screen.getByRole("status").textContent).toBe("Exporting…");
     act(() => emitEvent("export-progress", { done: 1200, total: 2415 }));
     expect(screen.getByRole("status").textContent).toBe("Exporting… page 1,200 of 2,415");
+    act(() => emitEvent("export-progress", { done: 1200, total: 2415, reading: 1187 }));
+    expect(screen.getByRole("status").textContent).toBe("Reading the text of page 1,187 of 2,415…");
+    act(() => emitEvent("export-progress", { done: 1201, total: 2415 }));
+    expect(screen.getByRole("status").textContent).toBe("Exporting… page 1,201 of 2,415");
     await act(async () => {
       settle().resolve(result());
       await flow;
