@@ -54,6 +54,64 @@ TEST(InspectCommands, ReportCountsTheRevisionsOfTheFileAsItNowIs) {
     EXPECT_NE(gone.find(R"("fonts":[["Helvetica",false]])"), std::string::npos) << gone;
 }
 
+// A file that hides something of every kind the inspector warns of. Its hidden text lies in a layer
+// that is off; text drawn invisibly stays in a clean copy, as the searchable layer of a scan would.
+Bytes hiding_everything() {
+    const std::string content =
+        "BT /F1 20 Tf 72 700 Td (Visible) Tj ET /OC /L1 BDC BT /F1 9 Tf 72 500 Td (Layered) Tj ET EMC";
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><dc:creator>Dana</dc:creator></x:xmpmeta>";
+    std::string file(as_chars(test::pdf_file(
+        {"<< /Type /Catalog /Pages 2 0 R /OpenAction 8 0 R /AA << /WC 8 0 R >> /Metadata 12 0 R"
+         " /Names << /EmbeddedFiles << /Names [(minutes.txt) 6 0 R] >> /JavaScript << /Names [(init) 8 0 R] "
+         ">> >>"
+         " /OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", test::stream_body("", content),
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /AA << /O 8 0 R >>"
+         " /PieceInfo << /Editor << /Private (x) >> >>"
+         " /Resources << /Font << /F1 3 0 R >> /Properties << /L1 9 0 R >> >> /Annots [10 0 R 11 0 R 13 0 R] "
+         ">>",
+         "<< /Type /Filespec /F (minutes.txt) /UF (minutes.txt) /EF << /F 7 0 R >> >>",
+         test::stream_body("/Type /EmbeddedFile", "minutes of the meeting"),
+         "<< /S /JavaScript /JS (app.alert\\('opened'\\);) >>", "<< /Type /OCG /Name (Draft notes) >>",
+         "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Ask for more) >>",
+         "<< /Type /Annot /Subtype /Link /Rect [40 40 90 60] /A 8 0 R >>",
+         test::stream_body("/Type /Metadata /Subtype /XML", xmp),
+         "<< /Type /Annot /Subtype /FileAttachment /Rect [100 10 120 30] /FS 6 0 R >>",
+         "<< /Author (Dana Levi) /Producer (Writer 9) /CreationDate (D:20200101000000) >>"},
+        "/Info 14 0 R")));
+    // An earlier revision kept in the file.
+    const std::size_t previous = std::stoul(file.substr(file.rfind("startxref") + 10));
+    file += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 15 /Root 1 0 R /Info 14 0 R /Prev " +
+            std::to_string(previous) + " >>\nstartxref\n" + std::to_string(file.size()) + "\n%%EOF\n";
+    return to_bytes(file);
+}
+
+TEST(InspectCommands, TheCleanCopyOfAFileThatHidesEverythingIsInspectedClean) {
+    AppState state("", {});
+    test::add_source(state.shared()->sources, hiding_everything(), "hiding");
+    const json::Value before =
+        json::parse_json_value(call(state, "inspect_source", R"({"id":"hiding"})")).value();
+    EXPECT_EQ(
+        before["warnings"].dump(),
+        R"(["revisions","attachments","scripts","hiddenText","hiddenLayers","comments","metadata","privateData"])");
+
+    const auto target = test::scratch("clean.pdf");
+    const std::string reply = call(
+        state, "export_document",
+        R"({"doc":{"id":"d","name":"d","pages":[{"id":"p","source":{"kind":"pdf","sourceId":"hiding","pageIndex":0}}]},)"
+        R"("options":{"sanitize":{"metadata":true,"javascript":true,"embeddedFiles":true,"comments":true,)"
+        R"("forms":false,"links":false}},"path":")" +
+            target.string() + R"("})");
+    ASSERT_EQ(reply.find("error"), std::string::npos) << reply;
+    test::add_source(state.shared()->sources, test::read_bytes(target), "clean");
+    const json::Value after =
+        json::parse_json_value(call(state, "inspect_source", R"({"id":"clean"})")).value();
+    EXPECT_EQ(after["warnings"].dump(), "[]") << call(state, "inspect_source", R"({"id":"clean"})");
+    EXPECT_EQ(after["info"].dump(), "[]");
+    EXPECT_TRUE(after["xmp"].is_null());
+}
+
 TEST(InspectCommands, PageTextAnswersPairsAndNothingPastTheLastPage) {
     AppState state("", {});
     test::add_source(state.shared()->sources,
