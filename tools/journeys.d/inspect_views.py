@@ -21,12 +21,14 @@ LINES = {
         "scripts": "• סקריפטים או פעולות אוטומטיות",
         "hiddenText": "• טקסט בלתי נראה (שכבת OCR או תוכן מוסתר)",
         "hiddenLayers": "• שכבות מוסתרות (התוכן שלהן מוסר בייצוא)",
+        "metadata": "• מטא-דאטה (מחבר, תוכנה, תאריכים)",
     },
     "en": {
         "attachments": "• Attached files",
         "scripts": "• Scripts or automatic actions",
         "hiddenText": "• Invisible text (OCR layer or hidden content)",
         "hiddenLayers": "• Hidden layers (their content is removed on export)",
+        "metadata": "• Metadata (author, software, dates)",
     },
 }
 
@@ -114,7 +116,7 @@ def inspect_then_export_clean(desktop, language, name):
         title, banners = wait_report(program)
         check(title == TITLES[language], f"the inspector is titled {title!r}")
         lines = warning_lines(program)
-        for code in ("attachments", "scripts", "hiddenText", "hiddenLayers"):
+        for code in ("attachments", "scripts", "hiddenText", "hiddenLayers", "metadata"):
             check(LINES[language][code] in lines, f"the inspector lists {lines}, without {code}")
         shown = program.js("return document.querySelector('.modal .inspector-columns').textContent")
         check(all(s in shown for s in ("minutes.txt", "Draft notes", "Dana Levi")),
@@ -138,7 +140,8 @@ def inspect_then_export_clean(desktop, language, name):
         check(not program.js("return [...document.querySelectorAll('.modal')].at(-1)"
                              ".querySelector('.modal-foot .btn.primary')"), "a written file offers a clean copy")
         lines = warning_lines(program)
-        for code in ("attachments", "scripts", "hiddenLayers"):
+        # Nor does it say what wrote it or when.
+        for code in ("attachments", "scripts", "hiddenLayers", "metadata"):
             check(LINES[language][code] not in lines, f"the clean copy still lists {code}: {lines}")
         check(attached_names(out) == [], f"Poppler finds attachments in the clean copy: {attached_names(out)}")
         text = subprocess.run(["pdftotext", str(out), "-"], capture_output=True, text=True, check=True).stdout
@@ -147,6 +150,8 @@ def inspect_then_export_clean(desktop, language, name):
                            ".querySelector('.inspector-columns').textContent")
         info = subprocess.run(["pdfinfo", str(out)], capture_output=True, text=True, check=True).stdout
         check("Dana Levi" not in shown and "Dana Levi" not in info, f"the author survives: {info!r}")
+        check(not any(line.startswith(("Producer:", "CreationDate:", "ModDate:")) for line in info.splitlines()),
+              f"Poppler reads what wrote the clean copy and when: {info!r}")
         # What the clean copy keeps the inspector still names: the invisible line stays on the page.
         check(("Invisible words" in text) == (LINES[language]["hiddenText"] in lines),
               f"pdftotext reads {text!r} and the inspector lists {lines}")
