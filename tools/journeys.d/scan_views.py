@@ -1,6 +1,6 @@
-"""Journeys of the scan views: a scanned page that leans is straightened from the editor's menu and
-the window then shows its lines level; a Hebrew scan is recognised, found by search, and its words
-are read by pdftotext in the export."""
+"""Journeys of the scan views, in Hebrew and in English: a scanned page that leans is straightened
+from the editor's menu and the window then shows its lines level; a scan is recognised, found by
+search, and its words are read by pdftotext in the export."""
 
 import math
 import subprocess
@@ -15,6 +15,13 @@ from panels import wait_css
 from person import Person
 
 TILT = 3.0  # degrees, clockwise on the page
+TEXTS = {
+    "he": {"more": "פעולות נוספות", "straighten": "יישור עמודים סרוקים…", "run_straighten": "יישור",
+           "straightened": "יושר", "ocr": "זיהוי טקסט (OCR)", "run_ocr": "זיהוי", "recognised": "זוהו"},
+    "en": {"more": "More actions", "straighten": "Straighten scanned pages…", "run_straighten": "Straighten",
+           "straightened": "straightened", "ocr": "Recognize text (OCR)", "run_ocr": "Recognize",
+           "recognised": "Recognized"},
+}
 BARS = [(80, 120 + 60 * k, 470 - 40 * (k % 3), 12) for k in range(10)]  # left, top, length, thickness
 
 
@@ -77,27 +84,31 @@ def shown_tilt(program):
     return math.degrees(math.atan2(yb - ya, b - a))
 
 
-def a_tilted_scan_is_straightened_and_shown_level(_desktop):
-    desktop = Desktop(screen="1280x800")
+def straighten_a_tilted_scan(language, screen):
+    texts = TEXTS[language]
+    desktop = Desktop(screen=screen)
     try:
+        desktop.speak(language)
         pdf = desktop.tmp / "tilted.pdf"
         write_tilted_scan(pdf)
         program = Program(desktop, files=[pdf])
         person = Person(program)
         try:
             wait_css(program, '.page-wrap[data-page-index="0"] canvas')
+            if language == "en":
+                wait_css(program, '.toolbar button[aria-label="Undo"]')
             time.sleep(1)
             before = wait_for("the tilted page on screen", lambda: shown_tilt(program), 20)
             check(abs(before - TILT) < 0.8, f"the page is shown tilted by {before:.2f}°, not {TILT}°")
-            person.click('.editor:not([hidden]) .toolbar button[aria-label="פעולות נוספות"]')
-            person.click(".ctx-menu .ctx-item .grow", "יישור עמודים סרוקים…")
+            person.click(f'.editor:not([hidden]) .toolbar button[aria-label="{texts["more"]}"]')
+            person.click(".ctx-menu .ctx-item .grow", texts["straighten"])
             person.box(".modal .modal-foot .btn.primary")
             time.sleep(0.3)  # the dialog fades in
-            program.screenshot("straighten-dialog-he")
-            person.click(".modal .modal-foot .btn.primary", "יישור")
+            program.screenshot(f"straighten-dialog-{language}")
+            person.click(".modal .modal-foot .btn.primary", texts["run_straighten"])
             wait_for("the straightened toast", lambda: program.js(
                 "return [...document.querySelectorAll('.toast.success')].map(t => t.textContent).join()"
-                ".includes('יושר')"), 60)
+                ".includes(arguments[0])", texts["straightened"]), 60)
             pages = program.js("return __quirevaleStore.getState().docs[__quirevaleStore.getState().tabs"
                                ".find(t => t.kind === 'editor').docId].model.pages.map(p => p.source.sourceId)")
             check(len(pages) == 1, f"the document holds {pages}")
@@ -109,7 +120,7 @@ def a_tilted_scan_is_straightened_and_shown_level(_desktop):
             try:
                 wait_for("a level page on screen", level, 30)
             finally:
-                program.screenshot("straighten-done-he")
+                program.screenshot(f"straighten-done-{language}")
             check(abs(seen[-1]) < 0.5, f"the straightened page still leans by {seen[-1]}°")
         finally:
             program.close()
@@ -117,17 +128,27 @@ def a_tilted_scan_is_straightened_and_shown_level(_desktop):
         desktop.close()
 
 
-JOURNEYS = [a_tilted_scan_is_straightened_and_shown_level]
+def a_tilted_scan_is_straightened_and_shown_level(_desktop):
+    straighten_a_tilted_scan("he", "1280x800")
+
+
+def a_tilted_scan_is_straightened_and_shown_level_in_english(_desktop):
+    straighten_a_tilted_scan("en", "900x600")
+
+
+JOURNEYS = [a_tilted_scan_is_straightened_and_shown_level,
+            a_tilted_scan_is_straightened_and_shown_level_in_english]
 
 
 HEBREW_LINE = "שלום עולם חדש"
+ENGLISH_LINE = "Quarterly filings arrived late"
 
 
-def write_hebrew_scan(path):
-    """One page holding a picture, at 144 dots an inch, of a Hebrew line set by Pango, as a scanner
-    gives it: pixels only, no text."""
+def write_scan(path, line):
+    """One page holding a picture, at 144 dots an inch, of a line set by Pango, as a scanner gives
+    it: pixels only, no text."""
     png = path.with_suffix(".png")
-    subprocess.run(["pango-view", "--text", HEBREW_LINE, "--font", "Liberation Sans 40", "--dpi", "144",
+    subprocess.run(["pango-view", "--text", line, "--font", "Liberation Sans 40", "--dpi", "144",
                     "--margin", "40", "-q", "-o", str(png)], check=True)
     size = subprocess.run(["convert", str(png), "-format", "%w %h", "info:"], capture_output=True, text=True,
                           check=True).stdout
@@ -149,30 +170,36 @@ def write_hebrew_scan(path):
     ])
 
 
-def a_hebrew_scan_is_recognised_searched_and_exported_searchable(desktop):
-    pdf = desktop.tmp / "hebrew-scan.pdf"
-    write_hebrew_scan(pdf)
-    check("עולם" not in poppler_text(pdf), "the scan already carries text")
+def recognise_search_and_export(desktop, language, line, sought):
+    texts = TEXTS[language]
+    pdf = desktop.tmp / f"scan-{language}.pdf"
+    write_scan(pdf, line)
+    check(sought not in poppler_text(pdf), "the scan already carries text")
     program = Program(desktop, files=[pdf])
     person = Person(program)
     try:
         wait_css(program, '.page-wrap[data-page-index="0"] canvas')
-        person.click('.editor:not([hidden]) .toolbar button[aria-label="פעולות נוספות"]')
-        person.click(".ctx-menu .ctx-item .grow", "זיהוי טקסט (OCR)")
+        if language == "en":
+            wait_css(program, '.toolbar button[aria-label="Undo"]')
+        person.click(f'.editor:not([hidden]) .toolbar button[aria-label="{texts["more"]}"]')
+        person.click(".ctx-menu .ctx-item .grow", texts["ocr"])
+        # Hebrew comes first, and its recogniser reads Latin words as well.
         wait_for("Hebrew chosen", lambda: program.js(
             "const s = document.querySelector('.modal select'); return s && s.value === 'he-IL'"), 20)
         time.sleep(0.3)  # the dialog fades in
-        program.screenshot("ocr-dialog-he")
-        person.click(".modal .modal-foot .btn.primary", "זיהוי")
+        program.screenshot(f"ocr-dialog-{language}")
+        person.click(".modal .modal-foot .btn.primary", texts["run_ocr"])
         wait_for("the recognised words", lambda: program.js(
-            "return [...document.querySelectorAll('.toast.success')].some(t => t.textContent.startsWith('זוהו'))"), 60)
+            "return [...document.querySelectorAll('.toast.success')].some(t => t.textContent.startsWith(arguments[0]))",
+            texts["recognised"]), 60)
         gestures.click(program, ".page-area")
         gestures.key(program, "ctrl+f")
         wait_css(program, ".search-panel input")
-        gestures.type_text(program, "עולם")
+        gestures.type_text(program, sought)
         gestures.key(program, "Return")
         found = lambda: program.js(  # noqa: E731
-            "return [...document.querySelectorAll('.search-result')].some(r => r.textContent.includes('עולם'))")
+            "return [...document.querySelectorAll('.search-result')].some(r => r.textContent.includes(arguments[0]))",
+            sought)
         try:
             wait_for("a hit of the recognised word", found, 10)
         except Exception:
@@ -181,17 +208,31 @@ def a_hebrew_scan_is_recognised_searched_and_exported_searchable(desktop):
             typed = program.js("return document.querySelector('.search-panel input').value")
             status = person.text(".search-status")
             check(False, f"searching {typed!r} finds nothing ({status!r}) among the words {words}")
-        program.screenshot("ocr-search-he")
+        program.screenshot(f"ocr-search-{language}")
         gestures.key(program, "Escape")
-        out = export_through_dialog(desktop, program, desktop.tmp / "hebrew-searchable.pdf", close_result=True)
+        out = export_through_dialog(desktop, program, desktop.tmp / f"searchable-{language}.pdf", close_result=True)
         text = poppler_text(out)
         # Each line of the text layer carries its words as replacement text, which Poppler gives
         # with a right-to-left word's letters the other way round; either order is the word.
         plain = "".join(c for c in text if c not in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f")
-        check(all(word in plain or word[::-1] in plain for word in HEBREW_LINE.split()),
+        check(all(word in plain or word[::-1] in plain for word in line.split()),
               f"pdftotext reads {text!r} in the export")
     finally:
         program.close()
 
 
-JOURNEYS.append(a_hebrew_scan_is_recognised_searched_and_exported_searchable)
+def a_hebrew_scan_is_recognised_searched_and_exported_searchable(desktop):
+    recognise_search_and_export(desktop, "he", HEBREW_LINE, "עולם")
+
+
+def an_english_scan_is_recognised_searched_and_exported_searchable(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        desktop.speak("en")
+        recognise_search_and_export(desktop, "en", ENGLISH_LINE, "filings")
+    finally:
+        desktop.close()
+
+
+JOURNEYS += [a_hebrew_scan_is_recognised_searched_and_exported_searchable,
+             an_english_scan_is_recognised_searched_and_exported_searchable]
