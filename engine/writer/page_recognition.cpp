@@ -8,8 +8,12 @@
 
 namespace qv {
 
-PageRecognition::PageRecognition(const OcrRecognizer& recognizer, unsigned threads, std::size_t held)
-    : recognizer_(recognizer), threads_(std::max(threads, 1U)), held_(std::max<std::size_t>(held, 1)) {}
+PageRecognition::PageRecognition(const OcrRecognizer& recognizer, unsigned threads, std::size_t held,
+                                 std::size_t held_bytes)
+    : recognizer_(recognizer),
+      threads_(std::max(threads, 1U)),
+      held_(std::max<std::size_t>(held, 1)),
+      held_bytes_limit_(held_bytes) {}
 
 PageRecognition::~PageRecognition() {
     {
@@ -57,7 +61,12 @@ void PageRecognition::submit(std::size_t position, Bytes rgba, std::uint32_t wid
         done_.insert_or_assign(position, std::move(words));
         return;
     }
-    changed_.wait(lock, [this] { return waiting_.size() + reading_ < held_; });
+    const std::size_t bytes = picture.rgba.size();
+    changed_.wait(lock, [&] {
+        const std::size_t held = waiting_.size() + reading_;
+        return held == 0 || (held < held_ && held_bytes_ + bytes <= held_bytes_limit_);
+    });
+    held_bytes_ += bytes;
     waiting_.push_back(std::move(picture));
     changed_.notify_all();
 }
@@ -72,10 +81,11 @@ void PageRecognition::read_pictures() {
         ++reading_;
         lock.unlock();
         Result<std::vector<RecognizedWord>> words = recognise(picture);
-        const std::size_t position = picture.position;
+        const std::size_t position = picture.position, bytes = picture.rgba.size();
         picture = {};  // the pixels go before the lock is taken again
         lock.lock();
         --reading_;
+        held_bytes_ -= bytes;
         done_.insert_or_assign(position, std::move(words));
         changed_.notify_all();
     }

@@ -4,8 +4,9 @@
 //
 // What bites:
 // - The recogniser is called from the pool's threads, several calls at once: it must be safe for that.
-// - At most `held` pictures are waiting or being read at any time; handing over one more waits until a
-//   reader is done with one, so memory stays bounded however many pages become pictures.
+// - At most `held` pictures, and no more than `held_bytes` of their pixels unless there is only one,
+//   are waiting or being read at any time; handing over one more waits until a reader is done with
+//   one, so memory stays bounded however many pages become pictures, and however large they are.
 // - Threads start with the first picture: an export without one starts none.
 
 #include <condition_variable>
@@ -25,7 +26,10 @@ namespace qv {
 
 class PageRecognition {
   public:
-    PageRecognition(const OcrRecognizer& recognizer, unsigned threads, std::size_t held);
+    static constexpr std::size_t kHeldPixelBytes = std::size_t{512} << 20;
+
+    PageRecognition(const OcrRecognizer& recognizer, unsigned threads, std::size_t held,
+                    std::size_t held_bytes = kHeldPixelBytes);
     ~PageRecognition();  // pictures not yet read are dropped; those being read are finished first
     PageRecognition(const PageRecognition&) = delete;
     PageRecognition& operator=(const PageRecognition&) = delete;
@@ -54,11 +58,13 @@ class PageRecognition {
     const OcrRecognizer& recognizer_;
     const unsigned threads_;
     const std::size_t held_;
+    const std::size_t held_bytes_limit_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Picture> waiting_;
     std::size_t reading_ = 0;
+    std::size_t held_bytes_ = 0;  // of the pictures waiting or being read
     std::map<std::size_t, Result<std::vector<RecognizedWord>>> done_;
     std::vector<std::size_t> submitted_;
     bool stopping_ = false;

@@ -69,30 +69,47 @@ TEST(PageRecognition, EachPageGetsTheWordsOfItsOwnPictureWhateverOrderTheyAreRea
     EXPECT_FALSE(reading.take(1)) << "a page never handed over has no words";
 }
 
-// Memory stays bounded: with every reader busy, handing over a picture beyond the bound waits.
+// Memory stays bounded: with every reader busy, handing over a picture beyond the bound, in pictures
+// or in bytes, waits.
 TEST(PageRecognition, NoMorePicturesAreHeldThanTheBound) {
-    Gate gate;
-    const OcrRecognizer recognizer = [&gate](const RecognitionImage& image) { return gate.pass(image); };
-    PageRecognition reading(recognizer, 2, 3);
-    std::atomic<int> handed = 0;
-    std::jthread producer([&] {
+    struct Case {
+        unsigned threads;
+        std::size_t held, held_bytes;
+        int handed, reading;
+    };
+    for (const Case& bound : {Case{2, 3, 1000, 3, 2},   // two being read and one waiting
+                              Case{3, 10, 9, 2, 2}}) {  // two pictures of four bytes fit in nine
+        Gate gate;
+        const OcrRecognizer recognizer = [&gate](const RecognitionImage& image) { return gate.pass(image); };
+        PageRecognition reading(recognizer, bound.threads, bound.held, bound.held_bytes);
+        std::atomic<int> handed = 0;
+        std::jthread producer([&] {
+            for (std::uint8_t page = 0; page < 6; ++page) {
+                reading.submit(page, picture_of(page), 1, 1);
+                ++handed;
+            }
+        });
+        for (int tries = 0; tries < 500 && (handed < bound.handed || gate.held() < bound.reading); ++tries)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(handed, bound.handed) << bound.held_bytes;
+        EXPECT_EQ(gate.held(), bound.reading) << bound.held_bytes;
+        gate.open();
+        producer.join();
         for (std::uint8_t page = 0; page < 6; ++page) {
-            reading.submit(page, picture_of(page), 1, 1);
-            ++handed;
+            Result<std::vector<RecognizedWord>> words = reading.take(page);
+            ASSERT_TRUE(words);
+            EXPECT_EQ(words->front().text, std::to_string(page) + "@" + std::to_string(page));
         }
-    });
-    for (int tries = 0; tries < 500 && (handed < 3 || gate.held() < 2); ++tries)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(handed, 3) << "two pictures being read and one waiting";
-    EXPECT_EQ(gate.held(), 2) << "one reader for each thread";
-    gate.open();
-    producer.join();
-    for (std::uint8_t page = 0; page < 6; ++page) {
-        Result<std::vector<RecognizedWord>> words = reading.take(page);
-        ASSERT_TRUE(words);
-        EXPECT_EQ(words->front().text, std::to_string(page) + "@" + std::to_string(page));
     }
+}
+
+// A picture larger than the bound in bytes is still read, alone.
+TEST(PageRecognition, APictureLargerThanTheByteBoundIsReadAlone) {
+    const OcrRecognizer recognizer = read_value;
+    PageRecognition reading(recognizer, 2, 4, 2);
+    for (std::uint8_t page = 0; page < 3; ++page) reading.submit(page, picture_of(page), 1, 1);
+    for (std::uint8_t page = 0; page < 3; ++page) EXPECT_TRUE(reading.take(page));
 }
 
 TEST(PageRecognition, AFailureOrAThrowStaysWithItsPage) {
