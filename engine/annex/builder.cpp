@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -20,6 +21,7 @@
 #include "fonts/registry.hpp"
 #include "pdf/outline.hpp"
 #include "text/layout.hpp"
+#include "writer/page_recognition.hpp"
 
 namespace qv {
 namespace {
@@ -99,10 +101,17 @@ class Bundle {
             return std::unexpected(
                 EngineError::invalid_input("no pages to export — add documents and include them"));
         test_top_bands();
+        // Exhibits' pages that become pictures are read on other threads while the bundle is built.
+        std::optional<PageRecognition> reading;
+        if (request_.ocr && *request_.ocr)
+            reading.emplace(*request_.ocr, PageRecognition::default_threads(),
+                            PageRecognition::default_threads() + 2);
         OutputDocument output = begin_output(request_.sources, request_.assets, options());
         output.ocr_recognizer = request_.ocr;
+        if (reading) output.page_recognition = &*reading;
         BuiltAnnex built;
         for (std::size_t i = 0; i < slots_.size(); ++i) QV_TRY(write_slot(output, i));
+        QV_TRY(finish_text_layers(output));
         if (settings_.bookmarks) output.outline = bookmarks(output);
         if (settings_.write_page_labels) output.page_labels = page_labels();
         redacted_ = output.redaction_areas;

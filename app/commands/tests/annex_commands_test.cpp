@@ -185,6 +185,8 @@ TEST_F(AnnexCommands, ARedactedExhibitIsVerifiedAndItsWordIsGone) {
     EXPECT_EQ(reply["report"]["redactedPages"], nlohmann::json::array({1}));
     EXPECT_EQ(reply["report"]["verify"], nlohmann::json::array());
     EXPECT_EQ(test::uncompressed_text(test::read_bytes(target)).find("SECRET"), std::string::npos);
+    // The page became a picture; the words beside the area were read from it and are found again.
+    EXPECT_NE(test::page_text(target, 1).find("RIGHT"), std::string::npos) << test::page_text(target, 1);
 }
 
 }  // namespace
