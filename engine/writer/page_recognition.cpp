@@ -93,15 +93,15 @@ void PageRecognition::read_pictures() {
 
 Result<std::vector<RecognizedWord>> PageRecognition::take(std::size_t position) {
     std::unique_lock lock(mutex_);
-    const auto given = std::ranges::find(submitted_, position);
-    if (given == submitted_.end())
+    if (std::ranges::find(submitted_, position) == submitted_.end())
         return fail(
             EngineError::invalid_input("no picture of page " + std::to_string(position) + " was read"));
     changed_.wait(lock, [&] { return done_.contains(position); });
     auto found = done_.find(position);
     Result<std::vector<RecognizedWord>> words = std::move(found->second);
     done_.erase(found);
-    submitted_.erase(given);
+    // Found again: the list may have grown while this waited.
+    submitted_.erase(std::ranges::find(submitted_, position));
     return words;
 }
 
