@@ -1,6 +1,7 @@
 #include "export/export_document.hpp"
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -57,6 +58,24 @@ Status within(const DecodeBudget& budget) {
     return {};
 }
 
+// The redaction walks of the pages, started on other threads before the first page is composed;
+// none when no page has redaction areas.
+std::unique_ptr<RedactionAhead> redaction_ahead(const DocumentModel& document, const ExportOptions& options,
+                                                const std::vector<std::size_t>& selection,
+                                                const SourceRegistry& sources) {
+    std::vector<std::optional<AheadPage>> pages;
+    pages.reserve(selection.size());
+    bool any = false;
+    for (const std::size_t index : selection) {
+        pages.push_back(index < document.pages.size() ? ahead_redaction(sources, document.pages[index])
+                                                      : std::nullopt);
+        any = any || pages.back().has_value();
+    }
+    if (!any) return nullptr;
+    return std::make_unique<RedactionAhead>(std::move(pages),
+                                            options.redaction_mode == RedactionMode::Precise);
+}
+
 Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, const ExportContext& context,
                          const OcrRecognizer* recognizer, const DecodeBudget& budget) {
     const std::vector<std::size_t> selection = page_selection(document, options);
@@ -66,15 +85,19 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     if (recognizer && *recognizer)
         reading.emplace(*recognizer, PageRecognition::default_threads(),
                         PageRecognition::default_threads() + 2);
+    std::unique_ptr<RedactionAhead> ahead = redaction_ahead(document, options, selection, context.sources);
     OutputDocument output = begin_output(context.sources, context.assets, std::move(options));
     output.ocr_recognizer = recognizer;
     if (reading) output.page_recognition = &*reading;
     for (std::size_t position = 0; position < selection.size(); ++position) {
         QV_TRY(unless_cancelled(context));
-        QV_TRY(export_page(output, document, selection[position], position, selection.size()));
+        PageExtras extras;
+        if (ahead) extras.redaction_ahead = ahead->take(position);
+        QV_TRY(export_page(output, document, selection[position], position, selection.size(), extras));
         QV_TRY(within(budget));
         if (context.on_page) context.on_page(position + 1, selection.size());
     }
+    ahead.reset();  // its documents, before the assembly needs the memory
     QV_TRY(finish_text_layers(output));
     if (const auto& numbering = document.decorations.page_numbers; numbering && numbering->update_page_labels)
         for (PageLabelRange& range : page_label_ranges(*numbering, selection.size()))

@@ -37,6 +37,8 @@ struct PageDraft {
     RectCorners visible;          // after the model's crop, never beyond the page box
     int rotation = 0;             // 0 to 359
     Matrix base;                  // base space → source space
+    // The content and resources are the source page's as imported, nothing of them left out.
+    bool as_imported = false;
 };
 
 // Where the page ended up: the maps into its output space and its final size.
@@ -119,6 +121,7 @@ Result<PageDraft> start_source_page(OutputDocument& output, const PdfPageRef& re
     page.page_box = recorded.media_box;
     page.initial_visible = recorded.crop_box;
     page.rotation = recorded.rotate;
+    page.as_imported = source_hidden_groups(output, held).empty();
     return page;
 }
 
@@ -135,6 +138,13 @@ void apply_crop(PageDraft& page, const std::optional<CropSpec>& crop) {
                     std::min(top, p.y1)};
 }
 
+// The base space and the visible box after the model's crop, from the page's boxes.
+void place_base(PageDraft& page, const PageModel& model) {
+    const RectCorners& v = page.initial_visible;
+    page.base = {1, 0, 0, -1, v.x0, v.y1};
+    apply_crop(page, model.crop);
+}
+
 Result<PageDraft> start_page(OutputDocument& output, const PageModel& model) {
     const std::size_t position = output.output_pages.size();
     PageDraft page = QV_TRY(std::visit(
@@ -147,9 +157,7 @@ Result<PageDraft> start_page(OutputDocument& output, const PageModel& model) {
         model.source));
     page.position = position;
     page.rotation = normalised_rotation(static_cast<long long>(page.rotation) + model.rotation);
-    const RectCorners& v = page.initial_visible;
-    page.base = {1, 0, 0, -1, v.x0, v.y1};
-    apply_crop(page, model.crop);
+    place_base(page, model);
     return page;
 }
 
@@ -323,12 +331,14 @@ PageAreas page_areas(const PageDraft& page, const PageModel& model) {
 // words read from it for its text layer. True when redaction wrote the page's content inside a save
 // and restore of its own.
 Result<bool> empty_areas(OutputDocument& output, const PageDraft& page, const PageModel& model,
-                         PageAreas& areas) {
+                         PageAreas& areas, const PageExtras& extras) {
     if (!areas.erase.empty()) QV_TRY(erase_page_text(output, page.id, page.position, areas.erase));
     if (areas.redaction.empty()) return false;
     const bool has_words = model.ocr && !model.ocr->empty();
-    const PageRedaction redacted =
-        QV_TRY(redact_page(output, page.id, page.position, areas.redaction, has_words));
+    std::optional<WalkedAhead> ahead;
+    if (page.as_imported && areas.erase.empty()) ahead = extras.redaction_ahead;
+    const PageRedaction redacted = QV_TRY(redact_page(output, page.id, page.position, areas.redaction,
+                                                      has_words, render_page_raster, std::move(ahead)));
     if (!redacted.picture || !redacted.picture->redaction.raster || has_words) return redacted.enclosed;
     const SecurePage& picture = *redacted.picture;
     if (picture.words_pending) {
@@ -384,6 +394,21 @@ std::optional<std::string> unavailable_in_page(const PageModel& /*page*/) {
     return std::nullopt;
 }
 
+std::optional<AheadPage> ahead_redaction(const SourceRegistry& registry, const PageModel& model) {
+    const auto* ref = std::get_if<PdfPageRef>(&model.source);
+    if (ref == nullptr) return std::nullopt;
+    const Result<SourceHandle> source = source_registry_get(registry, ref->source_id);
+    if (!source || ref->page_index >= (*source)->page_count()) return std::nullopt;
+    const SourcePage& recorded = (*source)->pages[ref->page_index];
+    PageDraft page;
+    page.page_box = recorded.media_box;
+    page.initial_visible = recorded.crop_box;
+    place_base(page, model);
+    PageAreas areas = page_areas(page, model);
+    if (areas.redaction.empty() || !areas.erase.empty()) return std::nullopt;
+    return AheadPage{*source, ref->page_index, std::move(areas.redaction)};
+}
+
 Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& document, std::size_t page_index,
                                 std::size_t position, std::size_t total, const PageExtras& extras) {
     if (page_index >= document.pages.size())
@@ -394,7 +419,7 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));
     PageAreas areas = page_areas(page, model);
-    const bool redacted_enclosed = QV_TRY(empty_areas(output, page, model, areas));
+    const bool redacted_enclosed = QV_TRY(empty_areas(output, page, model, areas, extras));
     const std::vector<ObjectId> redacted_content =
         redacted_enclosed ? page_content_ids(*output.document, page.id) : std::vector<ObjectId>{};
     // Content that cannot be turned keeps its colour under the overlay.

@@ -19,6 +19,8 @@
 #include "export/geometry.hpp"
 #include "model/document.hpp"
 #include "model/export_options.hpp"
+#include "redact/ahead.hpp"
+#include "source/registry.hpp"
 
 namespace qv {
 
@@ -29,6 +31,8 @@ struct PageExtras {
     std::vector<FitStep> fit_steps;   // applied after the page's own resize
     std::vector<Drawable> drawables;  // in final space, drawn after the decorations
     bool no_decorations = false;      // leave the document's decorations off this page
+    // The redaction walk of the page done beforehand, for the request that ahead_redaction gave.
+    std::optional<WalkedAhead> redaction_ahead;
 };
 
 // Appends document.pages[page_index] to the output at the next output position, which it answers.
@@ -49,5 +53,10 @@ Status finish_text_layers(OutputDocument& output);
 // none when everything asked for is available. An export checks every page before it writes anything.
 std::optional<std::string> unavailable_in_options(const ExportOptions& options);
 std::optional<std::string> unavailable_in_page(const PageModel& page);
+
+// What the redaction of a source page walks, for the page's walk to be done before its export: its
+// areas as export_page finds them. None for a page without redaction areas, a blank page, one whose
+// source or page is unknown, and one whose old text of edited lines is erased first.
+std::optional<AheadPage> ahead_redaction(const SourceRegistry& registry, const PageModel& page);
 
 }  // namespace qv

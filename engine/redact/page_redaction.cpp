@@ -8,6 +8,7 @@
 #include "pdf/content.hpp"
 #include "pdf/graphics_state.hpp"
 #include "pdf/streams.hpp"
+#include "redact/ahead.hpp"
 #include "redact/covered_annotations.hpp"
 #include "redact/redact_content.hpp"
 #include "writer/page_access.hpp"
@@ -61,6 +62,13 @@ std::vector<Operation> enclosed_then(std::vector<Operation> content, std::vector
     return out;
 }
 
+// The page's resources as the walk is given them: a copy, since it may change what it is given.
+QPDFObjectHandle own_resources(QPDF& doc, const QPDFObjectHandle& page) {
+    const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
+    QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
+    return resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+}
+
 WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
                      std::span<const RedactionArea> areas, RedactionPurpose purpose, bool draw_annotations) {
     QPDF& doc = *output.document;
@@ -69,9 +77,7 @@ WalkedPage walk_page(OutputDocument& output, const QPDFObjectHandle& page,
     walked.plan.purpose = purpose;
     walked.plan.document = &doc;
     walked.plan.shared_fonts = &output.redaction_fonts;
-    const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page.getObjGen(), "/Resources");
-    QPDFObjectHandle resources = stored ? resolve_object(doc, *stored) : QPDFObjectHandle::newNull();
-    walked.resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+    walked.resources = own_resources(doc, page);
     Result<Bytes> bytes = read_page_content(doc, page.getObjGen());
     if (!bytes) return walked;
     Result<std::vector<Operation>> operations = parse_content(*bytes);
@@ -102,27 +108,35 @@ WalkedPage walk_page_to_redact(OutputDocument& output, const QPDFObjectHandle& p
 
 // The new content stands inside a save and restore of its own, balanced as the export would balance
 // it, so that nothing drawn after it needs the page read again.
-Status replace_content(OutputDocument& output, QPDFObjectHandle page,
+void replace_content(OutputDocument& output, const QPDFObjectHandle& page, const EncodedContent& content,
+                     const QPDFObjectHandle& resources) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(output.document.get());
+    stream.replaceStreamData(
+        std::string(content.data.begin(), content.data.end()),
+        content.compressed ? QPDFObjectHandle::newName("/FlateDecode") : QPDFObjectHandle::newNull(),
+        QPDFObjectHandle::newNull());
+    QPDFObjectHandle(page).replaceKey("/Contents",
+                                      QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream}));
+    QPDFObjectHandle(page).replaceKey("/Resources", resources);
+}
+
+Status replace_content(OutputDocument& output, const QPDFObjectHandle& page,
                        const std::vector<Operation>& operations, const QPDFObjectHandle& resources) {
-    QPDF& doc = *output.document;
-    const SaveBalance balance = operations_balance(operations);
-    const Bytes kept = QV_TRY(encode_operations(operations));
-    Bytes encoded;
-    encoded.reserve(kept.size() + 2 * (balance.unmatched_restores + balance.unclosed_saves) + 5);
-    for (std::size_t i = 0; i <= balance.unmatched_restores; ++i) encoded.insert(encoded.end(), {'q', '\n'});
-    encoded.insert(encoded.end(), kept.begin(), kept.end());
-    for (std::size_t i = 0; i <= balance.unclosed_saves; ++i) encoded.insert(encoded.end(), {'\n', 'Q'});
-    encoded.push_back('\n');
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
-    if (Result<Bytes> compressed = flate_compress(encoded))
-        stream.replaceStreamData(std::string(compressed->begin(), compressed->end()),
-                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-    else
-        stream.replaceStreamData(std::string(encoded.begin(), encoded.end()), QPDFObjectHandle::newNull(),
-                                 QPDFObjectHandle::newNull());
-    page.replaceKey("/Contents", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream}));
-    page.replaceKey("/Resources", resources);
+    const EncodedContent content = QV_TRY(encode_enclosed_content(operations));
+    replace_content(output, page, content, resources);
     return {};
+}
+
+// Whether an annotation meets one of the areas: what it shows is then drawn into the content before
+// the walk, which a walk done beforehand on the source page has not seen.
+bool annotation_over(QPDF& doc, const QPDFObjectHandle& page, std::span<const RedactionArea> areas) {
+    for (const QPDFObjectHandle& entry : page_annotation_refs(doc, page.getObjGen())) {
+        const QPDFObjectHandle annotation = resolve_object(doc, entry);
+        if (!annotation.isDictionary()) return true;
+        const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
+        if (rect && overlaps_any(*rect, areas)) return true;
+    }
+    return false;
 }
 
 void add_issue(OutputDocument& output, std::size_t position, const char* code) {
@@ -212,20 +226,31 @@ Status erase_page_text(OutputDocument& output, ObjectId page_id, std::size_t pos
 
 Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std::size_t position,
                                   std::span<const RedactionArea> areas, bool has_text_layer,
-                                  const PageRenderer& render) {
+                                  const PageRenderer& render, std::optional<WalkedAhead> ahead) {
     QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
     PageRedaction result;
     const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
-    WalkedPage walked = walk_page_to_redact(output, page, areas, secure);
-    // The words removed are scrubbed from the whole file even when the page becomes a picture.
-    for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
-    const bool fallback = !walked.content || walked.plan.needs_raster;
-    if (!fallback && walked.content->changed && !secure) {
-        QV_TRY(replace_content(output, page, walked.content->operations, walked.resources));
-        result.changed = result.enclosed = true;
-    } else if (walked.with_annotations) {
-        // The picture shows the annotations drawn in, and its areas black.
-        QV_TRY(replace_content(output, page, *walked.with_annotations, walked.resources_with_annotations));
+    bool fallback = false;
+    if (ahead && std::ranges::equal(ahead->areas, areas) && (secure || !ahead->changed || ahead->content) &&
+        !annotation_over(*output.document, page, areas)) {
+        for (std::string& text : ahead->removed_texts) output.redacted_texts.push_back(std::move(text));
+        if (ahead->changed && !secure) {
+            replace_content(output, page, *ahead->content, own_resources(*output.document, page));
+            result.changed = result.enclosed = true;
+        }
+    } else {
+        WalkedPage walked = walk_page_to_redact(output, page, areas, secure);
+        // The words removed are scrubbed from the whole file even when the page becomes a picture.
+        for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
+        fallback = !walked.content || walked.plan.needs_raster;
+        if (!fallback && walked.content->changed && !secure) {
+            QV_TRY(replace_content(output, page, walked.content->operations, walked.resources));
+            result.changed = result.enclosed = true;
+        } else if (walked.with_annotations) {
+            // The picture shows the annotations drawn in, and its areas black.
+            QV_TRY(
+                replace_content(output, page, *walked.with_annotations, walked.resources_with_annotations));
+        }
     }
     // The annotations are left out of the picture, so they go before it is drawn.
     result.changed = remove_annotations(output, page, areas) || result.changed;

@@ -14,6 +14,7 @@
 
 #include "base/result.hpp"
 #include "pdf/objects.hpp"
+#include "redact/ahead.hpp"
 #include "redact/area.hpp"
 #include "redact/secure.hpp"
 #include "writer/output_document.hpp"
@@ -43,9 +44,11 @@ struct PageRedaction {
 // such an annotation shows is first drawn into the content, so that only its part under the areas
 // goes. The page and its areas are recorded in output.redaction_areas and redactedPages for the
 // verification of the written file. `has_text_layer`: the page's model brings recognised words of its
-// own.
+// own. `ahead`: the walk of the page's content done beforehand (see "redact/ahead.hpp"), used in place
+// of walking it here when it was walked with these areas and no annotation lies over them.
 Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page, std::size_t position,
                                   std::span<const RedactionArea> areas, bool has_text_layer,
-                                  const PageRenderer& render = render_page_raster);
+                                  const PageRenderer& render = render_page_raster,
+                                  std::optional<WalkedAhead> ahead = std::nullopt);
 
 }  // namespace qv

@@ -1,8 +1,10 @@
 #include "redact/verify.hpp"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "pdf/content.hpp"
 #include "pdf/document.hpp"
@@ -99,26 +101,92 @@ std::vector<RedactionFinding> collected_findings(std::uint64_t page, const Redac
     return findings;
 }
 
-Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf,
-                                                        std::span<const RedactedPage> redacted) {
+namespace {
+
+// Pages of a long file are checked on several threads, each with a document and fonts of its own;
+// a few pages are not worth opening the file again for.
+constexpr std::size_t kPagesPerThread = 64;
+constexpr unsigned kMaxThreads = 2;
+
+unsigned verify_threads(std::size_t pages) {
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
+    return static_cast<unsigned>(std::clamp<std::size_t>(pages / kPagesPerThread, 1, cores));
+}
+
+// A page with areas, found in the page tree: its object is the same in every document opened on
+// the bytes.
+struct CheckedPage {
+    ObjectId id;
+    const RedactedPage* entry = nullptr;
+};
+
+// The pages of the entries, in their order; those past the end are passed over.
+Result<std::vector<CheckedPage>> checked_pages(ByteView pdf, std::span<const RedactedPage> redacted) {
     std::unique_ptr<QPDF> doc = QV_TRY(open_document(pdf, "the written file"));
-    return guarded([&]() -> Result<std::vector<RedactionFinding>> {
+    return guarded([&]() -> Result<std::vector<CheckedPage>> {
         const std::vector<QPDFObjectHandle> pages = doc->getAllPages();
-        std::vector<RedactionFinding> findings;
-        FontCache fonts;  // the written file's fonts, read once for all its pages
+        std::vector<CheckedPage> checked;
         for (const RedactedPage& entry : redacted) {
             if (entry.page >= pages.size()) continue;
             QPDFObjectHandle page = pages[entry.page];
             if (!page.isDictionary())
                 return fail(EngineError::pdf("page " + std::to_string(entry.page) + " is not a dictionary"));
-            const std::vector<RedactionArea> areas = check_areas(entry.areas);
+            checked.push_back({page.getObjGen(), &entry});
+        }
+        return checked;
+    });
+}
+
+// The findings of a run of the pages, read with a document of this thread's own, which parses only
+// what those pages reach.
+Result<std::vector<RedactionFinding>> verify_run(ByteView pdf, std::span<const CheckedPage> pages) {
+    std::unique_ptr<QPDF> doc = QV_TRY(open_document(pdf, "the written file"));
+    return guarded([&]() -> Result<std::vector<RedactionFinding>> {
+        std::vector<RedactionFinding> findings;
+        FontCache fonts;  // the written file's fonts, read once for all the pages of the run
+        for (const CheckedPage& page : pages) {
+            const std::vector<RedactionArea> areas = check_areas(page.entry->areas);
             std::vector<RedactionFinding> found =
-                page_findings(*doc, page.getObjGen(), entry.page, areas, fonts);
+                page_findings(*doc, page.id, page.entry->page, areas, fonts);
             findings.insert(findings.end(), std::make_move_iterator(found.begin()),
                             std::make_move_iterator(found.end()));
         }
         return findings;
     });
+}
+
+}  // namespace
+
+Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf,
+                                                        std::span<const RedactedPage> redacted) {
+    // The document that found the pages goes before the runs open theirs: one that has read the
+    // whole page tree holds most of a long file's objects.
+    const std::vector<CheckedPage> pages = QV_TRY(checked_pages(pdf, redacted));
+    const unsigned threads = verify_threads(pages.size());
+    if (threads == 1) return verify_run(pdf, pages);
+    // Contiguous runs, so that the findings join in the order of the entries, and each run's
+    // document reads its own stretch of the file; what the runs decode counts against the caller's
+    // budget.
+    std::vector<std::future<Result<std::vector<RedactionFinding>>>> runs;
+    const std::size_t per_run = (pages.size() + threads - 1) / threads;
+    const std::span<const CheckedPage> all(pages);
+    for (std::size_t first = 0; first < pages.size(); first += per_run) {
+        const std::span<const CheckedPage> run = all.subspan(first, std::min(per_run, pages.size() - first));
+        runs.push_back(std::async(std::launch::async, [pdf, run, budget = current_decode_budget()] {
+            const DecodeScope scope(budget);
+            return verify_run(pdf, run);
+        }));
+    }
+    std::vector<Result<std::vector<RedactionFinding>>> results;
+    results.reserve(runs.size());
+    for (auto& run : runs) results.push_back(run.get());
+    std::vector<RedactionFinding> findings;
+    for (Result<std::vector<RedactionFinding>>& result : results) {
+        if (!result) return fail(std::move(result.error()));
+        findings.insert(findings.end(), std::make_move_iterator(result->begin()),
+                        std::make_move_iterator(result->end()));
+    }
+    return findings;
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 
 #include "export/page_export.hpp"
 #include "export/tests/support.hpp"
+#include "pdf/streams.hpp"
+#include "redact/ahead.hpp"
 #include "testing/documents.hpp"
 #include "testing/programs.hpp"
 #include "writer/output_document.hpp"
@@ -94,6 +96,46 @@ TEST_F(RedactionExport, TheWordUnderARedactionGoesAndItsBoxIsPaintedOverIt) {
     const test::Picture picture = test::picture(file, 0, 72);
     EXPECT_LT(picture.at(77, 96), 64);    // the black box
     EXPECT_GT(picture.at(77, 120), 192);  // below it
+}
+
+// A page walked ahead on another thread, with a document of its own, is written as the page's own
+// walk writes it, balanced or not; a walk with other areas than the page's is not used.
+TEST_F(RedactionExport, AWalkDoneAheadWritesWhatThePageWalkWrites) {
+    for (const char* content : {"", "Q Q", "q 0.5 0 0 0.5 0 0 cm q"}) {
+        SCOPED_TRACE(content);
+        src = add_source(registry,
+                         test::pdf_file(test::one_page(
+                             std::string("BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET ") + content,
+                             "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                             "/Encoding /WinAnsiEncoding >> >> >>")));
+        const DocumentModel document = document_of({page_with({redaction({54, 88, 46, 16})})});
+        std::optional<AheadPage> request = ahead_redaction(registry, document.pages[0]);
+        ASSERT_TRUE(request.has_value());
+        std::vector<std::optional<AheadPage>> requests{request};
+        RedactionAhead ahead(requests, true);
+        PageExtras extras;
+        extras.redaction_ahead = ahead.take(0);
+        ASSERT_TRUE(extras.redaction_ahead.has_value());
+        EXPECT_EQ(extras.redaction_ahead->removed_texts, std::vector<std::string>{"SECRET"});
+
+        OutputDocument walked_here = precise(), walked_ahead = precise();
+        ASSERT_TRUE(export_page(walked_here, document, 0, 0, 1).has_value());
+        ASSERT_TRUE(export_page(walked_ahead, document, 0, 0, 1, extras).has_value());
+        const Result<Bytes> here =
+            read_page_content(*walked_here.document, walked_here.output_pages.at(0).page_id);
+        const Result<Bytes> there =
+            read_page_content(*walked_ahead.document, walked_ahead.output_pages.at(0).page_id);
+        ASSERT_TRUE(here.has_value() && there.has_value());
+        EXPECT_EQ(as_chars(*there), as_chars(*here));
+        EXPECT_EQ(walked_ahead.redacted_texts, walked_here.redacted_texts);
+
+        // Areas of another page: the page walks itself and removes what its own area covers.
+        extras.redaction_ahead->areas[0].x0 += 1;
+        extras.redaction_ahead->removed_texts = {"OTHER"};
+        OutputDocument mismatched = precise();
+        ASSERT_TRUE(export_page(mismatched, document, 0, 0, 1, extras).has_value());
+        EXPECT_EQ(mismatched.redacted_texts, std::vector<std::string>{"SECRET"});
+    }
 }
 
 // The rewritten content is put inside a save and restore of its own: a content that restores more

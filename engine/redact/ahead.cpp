@@ -1,0 +1,180 @@
+#include "redact/ahead.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "base/heap.hpp"
+#include "pdf/content.hpp"
+#include "pdf/graphics_state.hpp"
+#include "redact/redact_content.hpp"
+
+namespace qv {
+namespace {
+
+// Walks beyond the last page taken; enough to keep the threads busy while the export composes.
+constexpr std::size_t kWindow = 48;
+constexpr unsigned kMaxThreads = 2;
+// A thread's document is opened again after this many pages, dropping the objects the earlier ones
+// parsed and giving back the memory; the metrics of fonts, which are the same objects in any
+// document of the bytes, are kept.
+constexpr std::size_t kPagesPerDocument = 64;
+
+unsigned ahead_threads() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, kMaxThreads);
+}
+
+// A thread's view of one source.
+struct OpenSource {
+    std::unique_ptr<QPDF> document;
+    std::size_t pages_read = 0;
+    FontCache fonts;
+};
+
+// The resources as redact_page's walk finds them on the output page: a copy of the inherited
+// dictionary, or an empty one.
+QPDFObjectHandle page_resources(QPDF& doc, ObjectId page) {
+    if (const std::optional<QPDFObjectHandle> stored = inherited_attribute(doc, page, "/Resources")) {
+        QPDFObjectHandle found = resolve_object(doc, *stored);
+        if (found.isDictionary()) return found.shallowCopy();
+    }
+    return QPDFObjectHandle::newDictionary();
+}
+
+// As many saves as the operations restore beyond their own, and as many restores as they leave
+// open, the way save_balance counts them in bytes.
+SaveBalance operations_balance(const std::vector<Operation>& operations) {
+    GraphicsTracker tracker;
+    SaveBalance balance;
+    for (const Operation& operation : operations) {
+        if (operation.op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
+        tracker.apply(operation);
+    }
+    balance.unclosed_saves = tracker.save_depth();
+    return balance;
+}
+
+std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& request, bool encode) {
+    QPDF& doc = *open.document;
+    if (request.page_index >= request.source->pages.size()) return std::nullopt;
+    const ObjectId page = request.source->pages[request.page_index].object;
+    QPDFObjectHandle resources = page_resources(doc, page);
+    // The walk enters the forms and images it rewrites into the resources, objects it made in this
+    // thread's document: such a page is walked again on the export's own.
+    const std::string given = resources.unparse();
+    Result<Bytes> bytes = read_page_content(doc, page);
+    if (!bytes) return std::nullopt;
+    Result<std::vector<Operation>> operations = parse_content(*bytes);
+    if (!operations) return std::nullopt;
+
+    RedactionPlan plan;
+    plan.areas = request.areas;
+    plan.purpose = RedactionPurpose::Redact;
+    plan.document = &doc;
+    plan.shared_fonts = &open.fonts;
+    RedactedContent content = redact_content(plan, *operations, resources);
+    if (plan.needs_raster || resources.unparse() != given) return std::nullopt;
+
+    WalkedAhead walked;
+    walked.areas = request.areas;
+    walked.changed = content.changed;
+    walked.removed_texts = std::move(plan.removed_texts);
+    if (content.changed && encode) {
+        Result<EncodedContent> encoded = encode_enclosed_content(content.operations);
+        if (!encoded) return std::nullopt;
+        walked.content = std::move(*encoded);
+    }
+    return walked;
+}
+
+}  // namespace
+
+Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& operations) {
+    const SaveBalance balance = operations_balance(operations);
+    const Bytes kept = QV_TRY(encode_operations(operations));
+    Bytes encoded;
+    encoded.reserve(kept.size() + 2 * (balance.unmatched_restores + balance.unclosed_saves) + 5);
+    for (std::size_t i = 0; i <= balance.unmatched_restores; ++i) encoded.insert(encoded.end(), {'q', '\n'});
+    encoded.insert(encoded.end(), kept.begin(), kept.end());
+    for (std::size_t i = 0; i <= balance.unclosed_saves; ++i) encoded.insert(encoded.end(), {'\n', 'Q'});
+    encoded.push_back('\n');
+    if (Result<Bytes> compressed = flate_compress(encoded))
+        return EncodedContent{std::move(*compressed), true};
+    return EncodedContent{std::move(encoded), false};
+}
+
+RedactionAhead::RedactionAhead(std::vector<std::optional<AheadPage>> pages, bool encode)
+    : pages_(std::move(pages)), encode_(encode), budget_(current_decode_budget()) {
+    const unsigned threads = ahead_threads();
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+RedactionAhead::~RedactionAhead() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+bool RedactionAhead::claimable() const {
+    return next_ < pages_.size() && next_ <= taken_ + kWindow;
+}
+
+void RedactionAhead::work() {
+    const DecodeScope scope(budget_);
+    std::map<std::string, OpenSource> sources;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || claimable(); });
+        if (stopping_) return;
+        const std::size_t position = next_++;
+        if (!pages_[position]) continue;
+        const AheadPage& request = *pages_[position];
+        lock.unlock();
+
+        std::optional<WalkedAhead> walked;
+        OpenSource& open = sources[request.source->info.id];
+        if (open.pages_read >= kPagesPerDocument) {
+            open.document.reset();
+            release_free_heap();
+        }
+        if (!open.document) {
+            open.pages_read = 0;
+            if (Result<std::unique_ptr<QPDF>> opened = request.source->open_document())
+                open.document = std::move(*opened);
+        }
+        if (open.document) {
+            ++open.pages_read;
+            // What qpdf throws on a damaged file leaves the page to the export's own walk.
+            try {
+                walked = walk_source_page(open, request, encode_);
+            } catch (const std::exception&) {
+                walked.reset();
+            }
+        }
+
+        lock.lock();
+        // A page the export has passed meanwhile is walked for nothing.
+        if (position >= taken_) done_.emplace(position, std::move(walked));
+        changed_.notify_all();
+    }
+}
+
+std::optional<WalkedAhead> RedactionAhead::take(std::size_t position) {
+    std::unique_lock lock(mutex_);
+    taken_ = std::max(taken_, position);
+    done_.erase(done_.begin(), done_.lower_bound(position));
+    changed_.notify_all();
+    if (position >= pages_.size() || !pages_[position]) return std::nullopt;
+    changed_.wait(lock, [&] { return done_.contains(position); });
+    const auto found = done_.find(position);
+    std::optional<WalkedAhead> walked;
+    walked.swap(found->second);
+    done_.erase(found);
+    return walked;
+}
+
+}  // namespace qv
