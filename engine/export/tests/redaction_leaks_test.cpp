@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "export/tests/support.hpp"
+#include "imgcodec/encode.hpp"
+#include "pdf/streams.hpp"
+#include "redact/tests/image_fixtures.hpp"
 
 namespace qv {
 namespace {
@@ -131,6 +137,163 @@ TEST_P(RedactionLeaks, NoRedactedWordSurvivesAnywhereInTheFile) {
         EXPECT_EQ(shown.find(lower(word)), std::string::npos) << word << " read by Poppler";
     }
     EXPECT_EQ(lower(page_text(target, 0)).find("shareword"), std::string::npos);
+}
+
+// An image under the right half of the area in each encoding a file may carry it in, and soft masks:
+// the rows of the lossless ones spell a word where the area lies.
+struct HiddenImage {
+    HiddenImage(const char* what_, std::string entries_, Bytes data_, std::string soft_mask_ = {},
+                int tolerance_ = 6)
+        : what(what_),
+          entries(std::move(entries_)),
+          data(std::move(data_)),
+          soft_mask(std::move(soft_mask_)),
+          tolerance(tolerance_) {}
+    const char* what;
+    std::string entries;
+    Bytes data;
+    std::string soft_mask;  // object 6, when /SMask names it
+    int tolerance;          // how far lossy codecs may move a sample
+};
+
+// The pattern on the left, "Pixelword" repeated on the right.
+Bytes worded_samples() {
+    const std::string word = "Pixelword";
+    Bytes out;
+    for (int y = 0; y < test::kSide; ++y)
+        for (int x = 0; x < test::kSide; ++x)
+            out.push_back(x < test::kSide / 2 ? static_cast<std::uint8_t>(test::pattern_at(x, y))
+                                              : static_cast<std::uint8_t>(word[(y * 20 + x) % word.size()]));
+    return out;
+}
+
+std::vector<HiddenImage> hidden_images() {
+    const std::string gray = "/Width 40 /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string bilevel = "/Width 40 /Height 40 /ColorSpace /DeviceGray /BitsPerComponent 1";
+    const Bytes group4 = test::pattern_converted("group4", true);
+    const std::string mask_dict = "/Type /XObject /Subtype /Image " + gray;
+    const Bytes flat_dark = test::pattern_samples([](Bytes& out, int) {
+        out.insert(out.end(), {20, 40, 90});
+    });
+    const Bytes mask = test::pattern_packed(8, true);
+    Bytes indexed(10 * test::kSide, 0);
+    for (int y = 0; y < test::kSide; ++y)
+        for (int x = 0; x < test::kSide; ++x) {
+            const int v = test::pattern_at(x, y);
+            const unsigned index = v == 0 ? 2 : v == 128 ? 3 : 0;
+            indexed[y * 10 + x / 4] |= static_cast<std::uint8_t>(index << (6 - 2 * (x % 4)));
+        }
+    return {
+        {"raw", gray, worded_samples()},
+        {"flate", gray + " /Filter /FlateDecode", flate_compress(worded_samples()).value()},
+        {"1 bit", bilevel, test::pattern_packed(1)},
+        {"indexed",
+         "/Width 40 /Height 40 /ColorSpace [/Indexed /DeviceRGB 3 <FFFFFFC0C0C0000000FF0000>] "
+         "/BitsPerComponent 2",
+         indexed},
+        {"dct", gray + " /Filter /DCTDecode", encode_jpeg(test::pattern_image(PixelFormat::Gray), 95).value(),
+         "", 40},
+        {"ccitt", bilevel + " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 40 >>", group4},
+        {"jbig2", bilevel + " /Filter /JBIG2Decode", test::jbig2_of_group4(group4)},
+        {"jpeg 2000", "/Width 40 /Height 40 /ColorSpace /DeviceGray /Filter /JPXDecode",
+         test::pattern_converted("jp2", false, "-quality 0"), "", 40},
+        {"soft mask", "/Width 40 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+         flat_dark, test::image_body(mask_dict, mask)},
+        {"dct soft mask", "/Width 40 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+         flat_dark,
+         test::image_body(mask_dict + " /Filter /DCTDecode",
+                          encode_jpeg(Image{test::kSide, test::kSide, PixelFormat::Gray, mask}, 95).value()),
+         40},
+    };
+}
+
+// Every image of the file of 40 × 40 samples as Poppler extracts it, in gray, in the file's order.
+std::vector<Bytes> extracted_images(const std::filesystem::path& file, const std::string& name) {
+    const std::filesystem::path folder = scratch(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(test::run_command("pdfimages -png " + quoted(file) + " " + quoted(folder / "i")).status, 0);
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    std::vector<Bytes> images;
+    for (const auto& path : found) {
+        const std::string size = test::run_command("identify -format '%w %h' " + quoted(path)).out;
+        if (size != "40 40") continue;
+        images.push_back(
+            to_bytes(test::run_command("convert " + quoted(path) + " -colorspace gray -depth 8 gray:-").out));
+    }
+    return images;
+}
+
+// The spread of the samples of the columns from `first` to `last` of a 40 × 40 image.
+int spread(const Bytes& samples, int first, int last) {
+    int low = 255, high = 0;
+    for (int y = 0; y < test::kSide; ++y)
+        for (int x = first; x <= last; ++x) {
+            low = std::min<int>(low, samples.at(y * test::kSide + x));
+            high = std::max<int>(high, samples.at(y * test::kSide + x));
+        }
+    return high - low;
+}
+
+TEST_P(RedactionLeaks, NothingOfAnImageUnderTheAreaSurvivesInAnyEncoding) {
+    for (const HiddenImage& image : hidden_images()) {
+        SCOPED_TRACE(image.what);
+        std::vector<std::string> bodies =
+            test::one_page("q 160 0 0 160 20 20 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
+        bodies.push_back(test::image_body(image.entries, image.data));
+        if (!image.soft_mask.empty()) bodies.push_back(image.soft_mask);
+        const Bytes source = test::pdf_file(bodies);
+        const std::filesystem::path before_file = test::scratch_file("image-before.pdf", source);
+        const std::string src = add_source(registry, source, std::string("img-") + image.what);
+        DocumentModel document = document_of({source_page(src, 0)});
+        Obj area;
+        area.id = "r";
+        area.box = {100, 0, 100, 200};  // the page's right half: columns 20 to 39 of the image
+        area.body = RedactionObject{};
+        document.pages[0].objects.push_back(area);
+        ExportOptions options;
+        options.redaction_mode = GetParam();
+        const std::filesystem::path target = scratch("image-leak.pdf");
+        const Result<ExportedFile> exported =
+            export_document_file(document, options, target, {registry, assets});
+        ASSERT_TRUE(exported.has_value()) << exported.error();
+        EXPECT_TRUE(exported->verify.empty());
+
+        const std::string_view what = image.what;
+        if (what == "raw" || what == "flate") {
+            ASSERT_NE(lower(test::uncompressed_text(source)).find("pixelword"), std::string::npos);
+        }
+        EXPECT_EQ(lower(test::uncompressed_text(read_file(target))).find("pixelword"), std::string::npos);
+        const std::vector<Bytes> before = extracted_images(before_file, "images-before");
+        const std::vector<Bytes> after = extracted_images(target, "images-after");
+        // Every encoding here is read and written again in place.
+        if (GetParam() == RedactionMode::Precise) {
+            EXPECT_TRUE(exported->report.flattenedPages.empty());
+        }
+        if (GetParam() == RedactionMode::Secure || !exported->report.flattenedPages.empty()) {
+            EXPECT_TRUE(after.empty()) << "the image is still in a page turned into a picture";
+            continue;
+        }
+        // The redacted copy and its mask, alone: the original is gone with what only it drew.
+        ASSERT_EQ(after.size(), before.size());
+        bool shown = false;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            ASSERT_EQ(after[i].size(), 1600U);
+            if (spread(before[i], 21, 39) <= 2 * image.tolerance) continue;
+            shown = true;
+            EXPECT_LE(spread(after[i], 21, 39), image.tolerance)
+                << "image " << i << " still shows under the area";
+            int moved = 0;
+            for (int y = 0; y < test::kSide; ++y)
+                for (int x = 0; x < 19; ++x)
+                    moved += std::abs(after[i][y * test::kSide + x] - before[i][y * test::kSide + x]) >
+                             image.tolerance;
+            EXPECT_EQ(moved, 0) << "image " << i << " changed outside the area";
+        }
+        EXPECT_TRUE(shown) << "the area held something to redact";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RedactionLeaks,
