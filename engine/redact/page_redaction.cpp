@@ -131,7 +131,7 @@ Status replace_content(OutputDocument& output, const QPDFObjectHandle& page,
 // the walk, which a walk done beforehand on the source page has not seen.
 bool annotation_over(QPDF& doc, const QPDFObjectHandle& page, std::span<const RedactionArea> areas) {
     for (const QPDFObjectHandle& entry : page_annotation_refs(doc, page.getObjGen())) {
-        const QPDFObjectHandle annotation = resolve_object(doc, entry);
+        QPDFObjectHandle annotation = resolve_object(doc, entry);
         if (!annotation.isDictionary()) return true;
         const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
         if (rect && overlaps_any(*rect, areas)) return true;
