@@ -78,7 +78,18 @@ async function readPage(page: PageModel, readers: Readers): Promise<PageText> {
     const base = toBase(view);
     const items = runs
       .filter((run) => run.str !== "")
-      .map((run) => ({ str: run.str, box: runBox(run, base), run }));
+      .map((run): PageItem => {
+        // Wanted only where a hit falls, so made only then.
+        let box: Rect | null = null;
+        return {
+          str: run.str,
+          run,
+          get box() {
+            box ??= runBox(run, base);
+            return box;
+          },
+        };
+      });
     return {
       items: [...items, ...words],
       unread: false,
