@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ContextMenuHost } from "../shell/contextMenu";
 import { ModalHost, modalStore } from "../shell/modal";
@@ -181,6 +181,50 @@ describe("checks and export", () => {
     expect(fake.called("annex_export").map((call) => call.replace)).toEqual([false, false, true]);
     expect(fake.called("annex_export")[2]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
     await vi.waitFor(() => expect(s().toasts.some((toast) => toast.kind === "success")).toBe(true));
+  });
+});
+
+describe("labels out of sight", () => {
+  it("renumbers the rows near the view at once and the others once the view comes near them", () => {
+    const annexId = bundle(Array.from({ length: 12 }, () => newAnnexRow("file", { docId: "a" })));
+    // Rows 50 px high in a list that shows two of them.
+    const list = document.querySelector<HTMLElement>(".annex-rows") as HTMLElement;
+    let scrollTop = 0;
+    Object.defineProperty(list, "clientHeight", { configurable: true, get: () => 100 });
+    Object.defineProperty(list, "scrollTop", { configurable: true, get: () => scrollTop });
+    document.querySelectorAll<HTMLElement>("[data-row-id]").forEach((row, i) => {
+      Object.defineProperty(row, "offsetTop", { configurable: true, get: () => i * 50 });
+      Object.defineProperty(row, "offsetHeight", { configurable: true, get: () => 50 });
+    });
+    const labels = () => [...document.querySelectorAll(".annex-label")].map((cell) => cell.textContent);
+    fireEvent.scroll(list);
+    act(() =>
+      s().commitAnnex(annexId, (project) => {
+        project.settings.labelPrefix = "Ex";
+      }),
+    );
+    const renumbered = labels();
+    expect(renumbered.slice(0, 4)).toEqual(["Ex 1", "Ex 2", "Ex 3", "Ex 4"]);
+    expect(renumbered.slice(4)).toEqual([5, 6, 7, 8, 9, 10, 11, 12].map((n) => `נספח ${n}`));
+
+    // A small scroll keeps the reach; one that brings far rows near gives them their labels.
+    scrollTop = 20;
+    fireEvent.scroll(list);
+    expect(labels()[5]).toBe("נספח 6");
+    scrollTop = 450;
+    fireEvent.scroll(list);
+    expect(labels().slice(7)).toEqual(["Ex 8", "Ex 9", "Ex 10", "Ex 11", "Ex 12"]);
+    // Rows the view has left keep the labels they were given; a change reaches the rows near it.
+    act(() =>
+      s().commitAnnex(annexId, (project) => {
+        project.settings.labelPrefix = "Tab";
+      }),
+    );
+    expect(labels()).toEqual([
+      ...[1, 2, 3, 4].map((n) => `Ex ${n}`),
+      ...[5, 6, 7].map((n) => `נספח ${n}`),
+      ...[8, 9, 10, 11, 12].map((n) => `Tab ${n}`),
+    ]);
   });
 });
 

@@ -6,12 +6,13 @@ import { FileDown, ListChecks, MoreVertical, Plus, Redo2, Save, Undo2 } from "lu
 import {
   type PointerEvent as ReactPointerEvent,
   useCallback,
-  useDeferredValue,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
 } from "react";
+import { flushSync } from "react-dom";
 import { saveAnnexProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { api, errorText, type PreflightIssue } from "../shell/api";
@@ -60,6 +61,11 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   selectionRef.current = selection;
   const [findings, setFindings] = useState<Findings | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  const reach = useReach(listRef, entry?.project.rows.length ?? 0);
+  // The label each row was last given. A setting that renumbers every row gives the new labels to
+  // the rows within reach of the view alone; the others keep theirs, untouched, until the view
+  // comes near them, so that a keystroke changes a screenful of labels and not hundreds.
+  const heldLabels = useRef(new Map<string, string>());
   const checkRun = useRef(0);
   const [preview, setPreview] = useState<HeldPreview | null>(null);
   const [building, setBuilding] = useState(false);
@@ -149,9 +155,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
     [entry, docModels],
   );
-  // A setting that renumbers every row redraws every label: that follows the keystroke in a render
-  // of its own, which gives way to the next key, instead of holding the field until it is done.
-  const shownLabels = useDeferredValue(labels);
 
   useEffect(() => {
     if (entry?.project && docModels) queue.current?.schedule();
@@ -384,6 +387,9 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     cancelDrag: () => setDrag(null),
   };
   const selected = new Set(selection);
+  const held = heldLabels.current;
+  const givenLabels = new Map<string, string>();
+  heldLabels.current = givenLabels;
   const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
     [
       "annex-row",
@@ -540,8 +546,14 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               </button>
             </div>
           )}
-          {rows.map((row) => {
-            const label = shownLabels.get(row.id);
+          {rows.map((row, index) => {
+            const label = labels.get(row.id);
+            const full = label?.full ?? "";
+            const shown =
+              reach === null || (index >= reach.from && index <= reach.to)
+                ? full
+                : (held.get(row.id) ?? full);
+            givenLabels.set(row.id, shown);
             const common = {
               row,
               className: rowClass(row, label),
@@ -556,7 +568,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
               <FileRowView
                 key={row.id}
                 {...common}
-                full={label?.full ?? ""}
+                full={shown}
                 pages={label?.pages ?? 0}
                 docName={doc?.model.name ?? ""}
                 total={total}
@@ -631,4 +643,84 @@ function placementOf(preview: HeldPreview | null, rowId: string): number | null 
   const found = placements?.find((placement) => placement.rowId === rowId);
   const page = found?.coverPage ?? found?.firstPage;
   return typeof page === "number" ? page : null;
+}
+
+/** The rows within reach of the list's view, by index: those drawn or a scroll of a screenful away. */
+export interface Reach {
+  from: number;
+  to: number;
+}
+
+/**
+ * The rows near the view of a list: the view and one and a half of its heights above and below it.
+ * The reach moves only once the view comes within half a height of its edge, and it moves before
+ * the frame that scrolls or resizes the view is drawn, so no row comes into sight with an old label.
+ * Null while the list is not laid out (hidden): then every row counts as within reach.
+ */
+export function useReach(listRef: React.RefObject<HTMLElement | null>, rowCount: number): Reach | null {
+  const [reach, setReach] = useState<Reach | null>(null);
+  const covered = useRef<{ top: number; bottom: number } | null>(null);
+  const measure = useCallback(
+    (force: boolean) => {
+      const list = listRef.current;
+      const height = list?.clientHeight ?? 0;
+      if (!list || height === 0) {
+        covered.current = null;
+        setReach(null);
+        return;
+      }
+      const view = { top: list.scrollTop, bottom: list.scrollTop + height };
+      const now = covered.current;
+      if (!force && now && view.top - height / 4 >= now.top && view.bottom + height / 4 <= now.bottom) return;
+      const top = view.top - height / 2;
+      const bottom = view.bottom + height / 2;
+      covered.current = { top, bottom };
+      const next = rowsBetween([...list.querySelectorAll<HTMLElement>("[data-row-id]")], top, bottom);
+      setReach((old) => (old && old.from === next.from && old.to === next.to ? old : next));
+    },
+    [listRef],
+  );
+  // Rows added, removed or laid out anew change which of them are near the view.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the row count is what moves the rows
+  useLayoutEffect(() => measure(true), [measure, rowCount]);
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    const onScroll = () => flushSync(() => measure(false));
+    const resized =
+      typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => flushSync(() => measure(true)));
+    list.addEventListener("scroll", onScroll, { passive: true });
+    resized?.observe(list);
+    return () => {
+      list.removeEventListener("scroll", onScroll);
+      resized?.disconnect();
+    };
+  }, [listRef, measure]);
+  return reach;
+}
+
+/** The indices of the first and last of the rows, in order down the list, that reach into [top, bottom]. */
+export function rowsBetween(rows: readonly HTMLElement[], top: number, bottom: number): Reach {
+  const firstEndingAfter = (y: number) => {
+    let low = 0;
+    let high = rows.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      const row = rows[middle] as HTMLElement;
+      if (row.offsetTop + row.offsetHeight < y) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  const firstStartingAfter = (y: number) => {
+    let low = 0;
+    let high = rows.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if ((rows[middle] as HTMLElement).offsetTop <= y) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return { from: firstEndingAfter(top), to: firstStartingAfter(bottom) - 1 };
 }
