@@ -127,16 +127,10 @@ Status replace_content(OutputDocument& output, const QPDFObjectHandle& page,
     return {};
 }
 
-// Whether an annotation meets one of the areas: what it shows is then drawn into the content before
-// the walk, which a walk done beforehand on the source page has not seen.
-bool annotation_over(QPDF& doc, const QPDFObjectHandle& page, std::span<const RedactionArea> areas) {
-    for (const QPDFObjectHandle& entry : page_annotation_refs(doc, page.getObjGen())) {
-        QPDFObjectHandle annotation = resolve_object(doc, entry);
-        if (!annotation.isDictionary()) return true;
-        const std::optional<RectCorners> rect = read_rect(doc, annotation.getKey("/Rect"));
-        if (rect && overlaps_any(*rect, areas)) return true;
-    }
-    return false;
+// Whether annotations over the areas are drawn into the content before the walk, which a walk done
+// beforehand on the source page has not seen.
+bool draws_annotations(QPDF& doc, const QPDFObjectHandle& page, std::span<const RedactionArea> areas) {
+    return !draw_covered_annotations(doc, page, own_resources(doc, page), areas).empty();
 }
 
 void add_issue(OutputDocument& output, std::size_t position, const char* code) {
@@ -232,7 +226,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
     const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
     bool fallback = false;
     if (ahead && std::ranges::equal(ahead->areas, areas) && (secure || !ahead->changed || ahead->content) &&
-        !annotation_over(*output.document, page, areas)) {
+        !draws_annotations(*output.document, page, areas)) {
         for (std::string& text : ahead->removed_texts) output.redacted_texts.push_back(std::move(text));
         if (ahead->changed && !secure) {
             replace_content(output, page, *ahead->content, own_resources(*output.document, page));

@@ -45,7 +45,7 @@ struct PageRedaction {
 // goes. The page and its areas are recorded in output.redaction_areas and redactedPages for the
 // verification of the written file. `has_text_layer`: the page's model brings recognised words of its
 // own. `ahead`: the walk of the page's content done beforehand (see "redact/ahead.hpp"), used in place
-// of walking it here when it was walked with these areas and no annotation lies over them.
+// of walking it here when it was walked with these areas and no annotation over them is drawn in.
 Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page, std::size_t position,
                                   std::span<const RedactionArea> areas, bool has_text_layer,
                                   const PageRenderer& render = render_page_raster,
