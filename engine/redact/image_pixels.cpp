@@ -55,6 +55,38 @@ bool pixel_under(const Matrix& placement, Grid grid, std::uint32_t x, std::uint3
     return px.high > area.x0 && px.low < area.x1 && py.high > area.y0 && py.low < area.y1;
 }
 
+// For an image placed upright or turned by a quarter, whose pixels' columns and rows each map to
+// one coordinate of the page: the columns and the rows of `rect` that overlap the area, with the
+// same arithmetic as pixel_under, so that a pixel is under the area exactly when its column and its
+// row are. None for a skewed or turned placement.
+struct Overlap {
+    std::vector<bool> columns, rows;
+};
+
+std::optional<Overlap> separable_overlap(const Matrix& placement, Grid grid, const PixelRect& rect,
+                                         const RedactionArea& area) {
+    const bool upright = placement.b == 0 && placement.c == 0;
+    if (!upright && !(placement.a == 0 && placement.d == 0)) return std::nullopt;
+    const float w = static_cast<float>(grid.width), h = static_cast<float>(grid.height);
+    // Whether the page span of the given corners overlaps the area along x (or y).
+    const auto overlaps = [&](Point first, Point second, bool along_x) {
+        const Point p = apply(placement, first), q = apply(placement, second);
+        const float low = along_x ? std::min(p.x, q.x) : std::min(p.y, q.y);
+        const float high = along_x ? std::max(p.x, q.x) : std::max(p.y, q.y);
+        return along_x ? high > area.x0 && low < area.x1 : high > area.y0 && low < area.y1;
+    };
+    Overlap overlap{std::vector<bool>(rect.x1 - rect.x0), std::vector<bool>(rect.y1 - rect.y0)};
+    for (std::uint32_t x = rect.x0; x < rect.x1; ++x) {
+        const float u0 = static_cast<float>(x) / w, u1 = static_cast<float>(x + 1) / w;
+        overlap.columns[x - rect.x0] = overlaps({u0, 0}, {u1, 0}, upright);
+    }
+    for (std::uint32_t y = rect.y0; y < rect.y1; ++y) {
+        const float v0 = 1 - static_cast<float>(y + 1) / h, v1 = 1 - static_cast<float>(y) / h;
+        overlap.rows[y - rect.y0] = overlaps({0, v0}, {0, v1}, !upright);
+    }
+    return overlap;
+}
+
 // Calls visit(x, y) for every pixel of the grid under one of the areas, once per area it lies under.
 template <typename Visit>
 void for_each_pixel_under(const RedactionPlan& plan, const Matrix& placement, const Matrix& inverse,
@@ -62,6 +94,16 @@ void for_each_pixel_under(const RedactionPlan& plan, const Matrix& placement, co
     for (const RedactionArea& area : plan.areas) {
         const auto rect = area_pixel_rect(inverse, area, grid.width, grid.height);
         if (!rect) continue;
+        // A page-sized mask of a fine grid has hundreds of millions of pixels: where the placement
+        // allows, each column and row is tested once instead of each pixel's four corners.
+        if (const auto overlap = separable_overlap(placement, grid, *rect, area)) {
+            for (std::uint32_t y = rect->y0; y < rect->y1; ++y) {
+                if (!overlap->rows[y - rect->y0]) continue;
+                for (std::uint32_t x = rect->x0; x < rect->x1; ++x)
+                    if (overlap->columns[x - rect->x0] && !visit(x, y)) return;
+            }
+            continue;
+        }
         for (std::uint32_t y = rect->y0; y < rect->y1; ++y)
             for (std::uint32_t x = rect->x0; x < rect->x1; ++x)
                 if (pixel_under(placement, grid, x, y, area))

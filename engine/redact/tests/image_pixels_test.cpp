@@ -2,8 +2,10 @@
 // area gone and the rest as it was; and the check that a written file's images are clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "images/image_decode.hpp"
@@ -266,6 +268,50 @@ TEST(ImagePixels, TurnedSkewedAndFlippedPlacementsLoseWhatLiesUnderTheArea) {
             expect_redacted(image, placement, drawn, mark_outside);
             EXPECT_EQ(drawn.check_after, ImageCheck::Clean);
         }
+}
+
+// The pixels painted are exactly those whose footprint on the page overlaps the area, also where
+// the area's edges cut pixels in fractions and the image is flipped or turned by a quarter.
+TEST(ImagePixels, ThePaintedPixelsAreThoseWhoseFootprintOverlapsTheArea) {
+    constexpr std::uint32_t w = 37, h = 23;
+    const RedactionArea area{61.3f, 47.9f, 118.6f, 101.2f};
+    const Matrix placements[] = {{131.3f, 0, 0, 97.1f, 21.7f, 12.2f},
+                                 {-131.3f, 0, 0, 97.1f, 171.7f, 12.2f},
+                                 {131.3f, 0, 0, -97.1f, 21.7f, 140.2f},
+                                 {0, 97.1f, -131.3f, 0, 160.1f, 9.4f},
+                                 {0, -97.1f, 131.3f, 0, 9.3f, 130.4f}};
+    for (const Matrix& placement : placements) {
+        SCOPED_TRACE(matrix_text(placement));
+        std::vector<std::string> bodies =
+            test::one_page("q " + matrix_text(placement) + "cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
+        bodies.push_back(test::image_body("/Width 37 /Height 23 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                          Bytes(std::size_t{w} * h, 255)));
+        Parsed doc = parsed(test::pdf_file(bodies));
+        RedactionPlan plan = plan_of(*doc);
+        plan.areas = {area};
+        auto redacted = redact_image_pixels(plan, doc->getObjectByID(5, 0), placement, std::nullopt);
+        ASSERT_TRUE(redacted);
+        const auto data = redacted->getStreamData(qpdf_dl_generalized);
+        ASSERT_EQ(data->getSize(), std::size_t{w} * h);
+        std::size_t painted = 0;
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                // The pixel's four corners on the page, image row 0 at the top of the unit square.
+                float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+                for (const auto& [u, v] : {std::pair{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}}) {
+                    const Point p =
+                        apply(placement, {static_cast<float>(u) / w, 1 - static_cast<float>(v) / h});
+                    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+                    y1 = std::max(y1, p.y);
+                }
+                const bool under = x1 > area.x0 && x0 < area.x1 && y1 > area.y0 && y0 < area.y1;
+                const std::uint8_t sample = data->getBuffer()[std::size_t{y} * w + x];
+                EXPECT_EQ(sample, under ? 0 : 255) << "pixel " << x << ", " << y;
+                painted += under;
+            }
+        EXPECT_GT(painted, 20u);
+        EXPECT_LT(painted, std::size_t{w} * h / 2);
+    }
 }
 
 TEST(ImagePixels, TheImageOtherPagesDrawIsLeftAsItWas) {
