@@ -19,7 +19,7 @@ constexpr unsigned kMaxThreads = 2;
 // A thread's document is opened again after this many pages, dropping the objects the earlier ones
 // parsed and giving back the memory; the metrics of fonts, which are the same objects in any
 // document of the bytes, are kept.
-constexpr std::size_t kPagesPerDocument = 64;
+constexpr std::size_t kPagesPerDocument = 16;
 
 unsigned ahead_threads() {
     return std::clamp(std::thread::hardware_concurrency() / 2, 1U, kMaxThreads);
