@@ -185,7 +185,7 @@ describe("checks and export", () => {
 });
 
 describe("labels out of sight", () => {
-  it("renumbers the rows near the view at once and the others once the view comes near them", () => {
+  it("renumbers the rows near the view at once and the others once the view comes near them or the user pauses", async () => {
     const annexId = bundle(Array.from({ length: 12 }, () => newAnnexRow("file", { docId: "a" })));
     // Rows 50 px high in a list that shows two of them.
     const list = document.querySelector<HTMLElement>(".annex-rows") as HTMLElement;
@@ -225,6 +225,8 @@ describe("labels out of sight", () => {
       ...[5, 6, 7].map((n) => `נספח ${n}`),
       ...[8, 9, 10, 11, 12].map((n) => `Tab ${n}`),
     ]);
+    // A pause lets the rows out of reach catch up, so that none keeps a stale label.
+    await vi.waitFor(() => expect(labels()).toEqual(Array.from({ length: 12 }, (_, i) => `Tab ${i + 1}`)));
   });
 });
 

@@ -38,6 +38,10 @@ import { SettingsForm } from "./SettingsForm";
 import "./annex.css";
 
 const DRAG_START = 5;
+/** How long after the last change the rows out of reach start to catch up, longer than a typing gap. */
+const LABEL_CATCH_UP_MS = 150;
+/** The rows out of reach given their labels in one step: a few frames' worth of relabelling. */
+const LABELS_PER_STEP = 25;
 
 interface Drag {
   rowId: string;
@@ -66,6 +70,20 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   // the rows within reach of the view alone; the others keep theirs, untouched, until the view
   // comes near them, so that a keystroke changes a screenful of labels and not hundreds.
   const heldLabels = useRef(new Map<string, string>());
+  // The rows that show an older label than their own, with the label due. Once the user pauses,
+  // they catch up a few at a time, so that no row keeps a stale number for assistive technology
+  // or for the view that comes to it later.
+  const staleLabels = useRef<[string, string][]>([]);
+  const [, setCaughtUp] = useState(0);
+  useEffect(() => {
+    if (staleLabels.current.length === 0) return;
+    const step = staleLabels.current.slice(0, LABELS_PER_STEP);
+    const timer = setTimeout(() => {
+      for (const [id, label] of step) heldLabels.current.set(id, label);
+      setCaughtUp((n) => n + 1);
+    }, LABEL_CATCH_UP_MS);
+    return () => clearTimeout(timer);
+  });
   const checkRun = useRef(0);
   const [preview, setPreview] = useState<HeldPreview | null>(null);
   const [building, setBuilding] = useState(false);
@@ -390,6 +408,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const held = heldLabels.current;
   const givenLabels = new Map<string, string>();
   heldLabels.current = givenLabels;
+  staleLabels.current = [];
   const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
     [
       "annex-row",
@@ -554,6 +573,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
                 ? full
                 : (held.get(row.id) ?? full);
             givenLabels.set(row.id, shown);
+            if (shown !== full) staleLabels.current.push([row.id, full]);
             const common = {
               row,
               className: rowClass(row, label),
