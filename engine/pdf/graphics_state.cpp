@@ -152,4 +152,15 @@ SaveBalance save_balance(ByteView content) {
     return balance;
 }
 
+SaveBalance save_balance(const std::vector<Operation>& operations) {
+    GraphicsTracker tracker;
+    SaveBalance balance;
+    for (const Operation& operation : operations) {
+        if (operation.op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
+        tracker.apply(operation);
+    }
+    balance.unclosed_saves = tracker.save_depth();
+    return balance;
+}
+
 }  // namespace qv

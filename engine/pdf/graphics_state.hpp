@@ -101,5 +101,7 @@ struct SaveBalance {
     bool operator==(const SaveBalance&) const = default;
 };
 SaveBalance save_balance(ByteView content);
+// The same count over operations already read.
+SaveBalance save_balance(const std::vector<Operation>& operations);
 
 }  // namespace qv

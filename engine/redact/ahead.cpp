@@ -42,19 +42,6 @@ QPDFObjectHandle page_resources(QPDF& doc, ObjectId page) {
     return QPDFObjectHandle::newDictionary();
 }
 
-// As many saves as the operations restore beyond their own, and as many restores as they leave
-// open, the way save_balance counts them in bytes.
-SaveBalance operations_balance(const std::vector<Operation>& operations) {
-    GraphicsTracker tracker;
-    SaveBalance balance;
-    for (const Operation& operation : operations) {
-        if (operation.op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
-        tracker.apply(operation);
-    }
-    balance.unclosed_saves = tracker.save_depth();
-    return balance;
-}
-
 std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& request, bool encode) {
     QPDF& doc = *open.document;
     if (request.page_index >= request.source->pages.size()) return std::nullopt;
@@ -91,7 +78,7 @@ std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& r
 }  // namespace
 
 Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& operations) {
-    const SaveBalance balance = operations_balance(operations);
+    const SaveBalance balance = save_balance(operations);
     const Bytes kept = QV_TRY(encode_operations(operations));
     Bytes encoded;
     encoded.reserve(kept.size() + 2 * (balance.unmatched_restores + balance.unclosed_saves) + 5);

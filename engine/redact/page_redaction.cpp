@@ -37,23 +37,10 @@ QPDFObjectHandle resources_copy(QPDF& doc, QPDFObjectHandle resources) {
     return copy;
 }
 
-// As many saves as the operations restore beyond their own, and as many restores as they leave
-// open, the way save_balance counts them in bytes.
-SaveBalance operations_balance(const std::vector<Operation>& operations) {
-    GraphicsTracker tracker;
-    SaveBalance balance;
-    for (const Operation& operation : operations) {
-        if (operation.op == Operator::Restore && tracker.save_depth() == 0) ++balance.unmatched_restores;
-        tracker.apply(operation);
-    }
-    balance.unclosed_saves = tracker.save_depth();
-    return balance;
-}
-
 // The content inside saves and restores of its own, then what is drawn after it from the state the
 // page began with.
 std::vector<Operation> enclosed_then(std::vector<Operation> content, std::vector<Operation> after) {
-    const SaveBalance balance = operations_balance(content);
+    const SaveBalance balance = save_balance(content);
     std::vector<Operation> out(balance.unmatched_restores + 1, Operation(Operator::Save));
     out.reserve(out.size() + content.size() + balance.unclosed_saves + 1 + after.size());
     std::move(content.begin(), content.end(), std::back_inserter(out));

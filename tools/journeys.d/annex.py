@@ -11,7 +11,8 @@ import time
 import zipfile
 
 import gestures
-from harness import OUT, Program, answer_save_dialog, ask_window_to_close, check, wait_for, write_pdf
+from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, ask_window_to_close, check,
+                     wait_for, write_pdf)
 from person import Person
 from procs import descendants, name_of
 
@@ -90,17 +91,7 @@ def quit_program(desktop, program, title):
 
 def add_folder(desktop, folder, title=OPEN_TITLE):
     """Answers the open dialog with every file of `folder`."""
-    dialog = desktop.window_named(title)
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
-    desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
-    desktop.xdotool("type", "--delay", "20", str(folder))
-    time.sleep(0.5)
-    desktop.xdotool("key", "Delete")  # what the entry completed after the folder's name
-    desktop.xdotool("key", "Return")
-    time.sleep(1)
-    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-    desktop.xdotool("key", "Return")
+    answer_open_dialog_with_folder(desktop, title, folder)
 
 
 def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):

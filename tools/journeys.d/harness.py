@@ -305,6 +305,22 @@ def answer_save_dialog(desktop, title, path):
     wait_for("the exported file", path.exists, timeout=60)
 
 
+def answer_open_dialog_with_folder(desktop, title, folder):
+    """Answers the native open dialog titled `title` with every file of `folder`, as a person does:
+    the folder typed into the location, then all its files chosen."""
+    dialog = desktop.window_named(title)
+    time.sleep(0.5)
+    desktop.xdotool("windowfocus", "--sync", dialog)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
+    desktop.xdotool("type", "--delay", "20", str(folder))
+    time.sleep(0.5)
+    desktop.xdotool("key", "Delete")  # what the entry completed after the folder's name
+    desktop.xdotool("key", "Return")
+    time.sleep(1)
+    desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+    desktop.xdotool("key", "Return")
+
+
 def export_through_dialog(desktop, program, path, keep_editable=None, close_result=False):
     """Exports the open document through the export dialog and the native save dialog to `path`,
     the added objects kept as annotations when `keep_editable` names that choice's button. Stops the

@@ -10,7 +10,7 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from harness import Program, answer_save_dialog, ask_window_to_close, check, wait_for, write_pdf
+from harness import Program, answer_open_dialog_with_folder, answer_save_dialog, ask_window_to_close, check, wait_for, write_pdf
 from person import Person, answer_file_dialog, open_windows
 from procs import descendants, name_of
 
@@ -360,17 +360,7 @@ def images_become_one_pdf_document(desktop):
     person = Person(program)
     try:
         person.click(".card .card-title", "תמונות ל-PDF")
-        dialog = desktop.window_named(OPEN_TITLE)
-        time.sleep(0.5)
-        desktop.xdotool("windowfocus", "--sync", dialog)
-        desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
-        desktop.xdotool("type", "--delay", "20", str(folder))
-        time.sleep(0.5)
-        desktop.xdotool("key", "Delete")  # what the entry completed after the folder's name
-        desktop.xdotool("key", "Return")
-        time.sleep(1)
-        desktop.xdotool("key", "--clearmodifiers", "ctrl+a")  # both images in the folder
-        desktop.xdotool("key", "Return")
+        answer_open_dialog_with_folder(desktop, OPEN_TITLE, folder)  # both images in the folder
         wait_for("the layout dialog", lambda: program.js("return document.querySelector('.modal') !== null"))
         title = program.js("return document.querySelector('.modal-head').textContent")
         check("2" in title, f"the dialog counts the images as {title!r}")
