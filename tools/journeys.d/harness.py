@@ -111,6 +111,17 @@ class Desktop:
         """The next start sees the settings of a new user: journeys don't inherit each other's language."""
         (self.data_dir / "settings.json").unlink(missing_ok=True)
 
+    def clear_scratch(self):
+        """Takes away the files an earlier journey on this desktop left beside its own folders, so
+        that each journey's files start from nothing."""
+        for entry in self.tmp.iterdir():
+            if entry.name in ("bus.conf", "data", "home"):
+                continue
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry, ignore_errors=True)
+            else:
+                entry.unlink(missing_ok=True)
+
     def speak(self, language):
         """The next start reads its language from the settings the user left, as after a restart."""
         self.data_dir.mkdir(parents=True, exist_ok=True)
