@@ -60,6 +60,7 @@ std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& r
     plan.purpose = RedactionPurpose::Redact;
     plan.document = &doc;
     plan.shared_fonts = &open.fonts;
+    plan.stop_when_raised = true;
     RedactedContent content = redact_content(plan, *operations, resources);
     if (plan.needs_raster || resources.unparse() != given) return std::nullopt;
 

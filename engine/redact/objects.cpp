@@ -94,6 +94,10 @@ void Walk::paint_image(const Operation& operation, const std::string& name, cons
         emit(operation);
         return;
     }
+    if (adding_refused()) {
+        emit(operation);
+        return;
+    }
     changed_ = true;
     std::optional<QPDFObjectHandle> masked = redact_image_pixels(plan_, image, ctm, resources_);
     if (!masked) {
@@ -137,7 +141,7 @@ void Walk::paint_form(const Operation& operation, const std::string& name, QPDFO
     if (!own.isDictionary())
         resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
     const RedactedContent nested = walk_content(plan_, *operations, resources, start, depth_ + 1);
-    if (!nested.changed || collecting()) {
+    if (!nested.changed || collecting() || adding_refused()) {
         emit(operation);
         return;
     }
@@ -169,7 +173,7 @@ void Walk::inline_image(const Operation& operation) {
     }
     const Matrix& ctm = tracker_.state().ctm;
     const RectCorners bounds = unit_square(ctm);
-    if (!overlaps_any(bounds, plan_.areas)) {
+    if (!overlaps_any(bounds, plan_.areas) || (!collecting() && adding_refused())) {
         emit(operation);
         return;
     }

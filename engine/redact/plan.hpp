@@ -73,6 +73,11 @@ struct RedactionPlan {
 
     int forms_walked = 0;  // bounds the work of forms that draw each other
 
+    // Set by a caller that has no use for a walk that needs the raster or would add an object (it
+    // walks such a page again where objects may be added): the walk then raises the raster instead
+    // of adding one, and stops at the first raise.
+    bool stop_when_raised = false;
+
     void raise_raster(std::string reason) {
         needs_raster = true;
         raster_reasons.push_back(std::move(reason));

@@ -18,7 +18,10 @@ RedactedContent redact_content(RedactionPlan& plan, const std::vector<Operation>
 RedactedContent walk_content(RedactionPlan& plan, const std::vector<Operation>& operations,
                              const QPDFObjectHandle& resources, const WalkStart& start, int depth) {
     Walk walk(plan, resources, start, depth, operations.size());
-    for (const Operation& operation : operations) walk.step(operation);
+    for (const Operation& operation : operations) {
+        if (plan.stop_when_raised && plan.needs_raster) break;
+        walk.step(operation);
+    }
     return walk.finish();
 }
 

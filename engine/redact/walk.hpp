@@ -42,6 +42,11 @@ class Walk {
     bool redacting() const { return plan_.purpose == RedactionPurpose::Redact; }
     bool collecting() const { return plan_.purpose == RedactionPurpose::Collect; }
     void raise(const char* reason) { plan_.raise_raster(reason); }
+    // Whether the walk must not add the object it would add next; the raster is then raised.
+    bool adding_refused() {
+        if (plan_.stop_when_raised) raise("an object to add");
+        return plan_.stop_when_raised;
+    }
     void emit(const Operation& operation) { out_.push_back(operation); }
     void apply_state(const Operation& operation);
     void flush_run();
