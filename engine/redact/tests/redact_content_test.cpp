@@ -200,6 +200,61 @@ TEST(RedactContent, AFormSharedWithOtherUsesAndPagesIsRewrittenAsACopy) {
     EXPECT_NE(find_word(page_words(walked.file, 1), "SECRET"), nullptr);
 }
 
+// A walk whose caller cannot use added objects (a walk done ahead in a document of its own) asks
+// for the raster at the first form or image it would rewrite, adds nothing, and walks no further;
+// what it does not rewrite it walks as before.
+TEST(RedactContent, AWalkThatMayNotAddObjectsStopsAtTheFirstRewrite) {
+    const std::string image = stream_body(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Filter /ASCIIHexDecode",
+        std::string(128, 'F') + ">");
+    const std::string form = stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
+                                         "BT 20 100 Td (LEFT SECRET RIGHT) Tj ET");
+    const Bytes bytes = pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 7 0 R /Contents 4 0 R >>",
+        stream_body("",
+                    "/F1 12 Tf BT 20 20 Td (KEPT) Tj ET /Fm1 Do q 200 0 0 200 0 0 cm /Im1 Do Q "
+                    "BT 20 150 Td (LATER) Tj ET"),
+        kHelvetica,
+        form,
+        "<< /Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R /Im1 8 0 R >> >>",
+        image,
+    });
+    const RedactionArea area{60, 95, 120, 115};
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    for (const Case& c : {Case{"a form", "BT 20 20 Td (KEPT) Tj ET /Fm1 Do BT 20 150 Td (LATER) Tj ET"},
+                          Case{"an image", "q 200 0 0 200 0 0 cm /Im1 Do Q BT 20 150 Td (LATER) Tj ET"},
+                          Case{"an inline image",
+                               "q 200 0 0 200 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \xff EI Q "
+                               "BT 20 150 Td (LATER) Tj ET"}}) {
+        SCOPED_TRACE(c.what);
+        TestDocument doc = open_test_document(bytes);
+        RedactionPlan plan;
+        plan.areas = {area};
+        plan.document = doc.pdf.get();
+        plan.stop_when_raised = true;
+        QPDFObjectHandle page = doc->getAllPages().at(0);
+        QPDFObjectHandle resources = page.getKey("/Resources").shallowCopy();
+        const std::string given = resources.unparse();
+        const std::size_t objects = doc->getObjectCount();
+        const RedactedContent result =
+            redact_content(plan, parse_content(as_bytes("/F1 12 Tf " + c.content)).value(), resources);
+        EXPECT_TRUE(plan.needs_raster);
+        EXPECT_EQ(doc->getObjectCount(), objects);
+        EXPECT_EQ(resources.unparse(), given);
+        // The walk stopped at the rewrite: the text after it was never reached.
+        EXPECT_FALSE(std::ranges::any_of(result.operations, [](const Operation& operation) {
+            return operation.op == Operator::ShowText &&
+                   QPDFObjectHandle(operation.operands[0]).getStringValue() == "LATER";
+        }));
+    }
+}
+
 std::string white_image_hex() {
     return std::string(128, 'F');
 }
