@@ -112,10 +112,11 @@ class Desktop:
         (self.data_dir / "settings.json").unlink(missing_ok=True)
 
     def clear_scratch(self):
-        """Takes away the files an earlier journey on this desktop left beside its own folders, so
-        that each journey's files start from nothing."""
-        for entry in self.tmp.iterdir():
-            if entry.name in ("bus.conf", "data", "home"):
+        """Takes away what an earlier journey on this desktop left, its files and the program's kept
+        ones (projects, autosaves, recent files, the running window's socket), so that each journey
+        starts from nothing, as a new user does."""
+        for entry in [*self.tmp.iterdir(), *(self.tmp / "data").iterdir(), *(self.tmp / "home").iterdir()]:
+            if entry.parent == self.tmp and entry.name in ("bus.conf", "data", "home"):
                 continue
             if entry.is_dir() and not entry.is_symlink():
                 shutil.rmtree(entry, ignore_errors=True)

@@ -172,6 +172,7 @@ def autosave_files(desktop):
 
 
 def reset_settings(desktop):
+    desktop.data_dir.mkdir(parents=True, exist_ok=True)
     (desktop.data_dir / "settings.json").write_text("{}")
 
 
@@ -269,6 +270,7 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
         leftover.unlink()
     if folder.exists():
         folder.rmdir()
+    folder.parent.mkdir(parents=True, exist_ok=True)
     folder.write_text("not a folder")  # every autosave write now fails
     program = Program(desktop, files=[pdf])
     person = Person(program)
