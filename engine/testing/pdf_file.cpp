@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <random>
+#include <string>
 
 namespace qv::test {
 
@@ -35,6 +37,20 @@ std::vector<std::string> one_page(std::string_view content, std::string_view res
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + std::string(resources) +
                 " /Contents 4 0 R >>",
             stream_body("", content)};
+}
+
+Bytes heavy_page(unsigned seed) {
+    std::mt19937 random(seed);
+    std::string samples(200 * 1000, '\0');
+    for (char& c : samples) c = static_cast<char>(random() & 0xFF);
+    const std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R >> >> "
+        "/Contents 4 0 R >>";
+    const std::string image =
+        "/Type /XObject /Subtype /Image /Width 200 /Height 1000 "
+        "/ColorSpace /DeviceGray /BitsPerComponent 8";
+    return pdf_file({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                     stream_body("", "q 200 0 0 200 0 0 cm /Im Do Q"), stream_body(image, samples)});
 }
 
 }  // namespace qv::test

@@ -20,4 +20,8 @@ Bytes pdf_file(const std::vector<std::string>& bodies, std::string_view trailer_
 // One page (object 3) of 200 × 200 points with the given content stream (object 4) and resources.
 std::vector<std::string> one_page(std::string_view content, std::string_view resources = "<< >>");
 
+// A one-page file that carries 200 kB of noise from `seed` as an image, which no compression makes
+// smaller: a page of known weight.
+Bytes heavy_page(unsigned seed);
+
 }  // namespace qv::test

@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <random>
-
 #include "commands/tests/test_support.hpp"
 #include "testing/files.hpp"
 #include "testing/pdf_file.hpp"
@@ -17,21 +15,6 @@ namespace {
 using namespace testing_support;
 
 namespace fs = std::filesystem;
-
-// A page that carries 200 kB of noise as an image, which no compression makes smaller.
-Bytes heavy_page(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string samples(200 * 1000, '\0');
-    for (char& c : samples) c = static_cast<char>(random() & 0xFF);
-    return test::pdf_file(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R "
-         ">> >> /Contents 4 0 R >>",
-         test::stream_body("", "q 200 0 0 200 0 0 cm /Im Do Q"),
-         test::stream_body("/Type /XObject /Subtype /Image /Width 200 /Height 1000 "
-                           "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                           samples)});
-}
 
 class AnnexCommands : public ::testing::Test {
   protected:
@@ -49,7 +32,7 @@ class AnnexCommands : public ::testing::Test {
             const std::string id = "d" + std::to_string(i);
             std::string source = R"({"kind":"blank","width":200,"height":200})";
             if (heavy) {
-                auto loaded = load_source({id, id + ".pdf", std::nullopt, heavy_page(i), std::nullopt});
+                auto loaded = load_source({id, id + ".pdf", std::nullopt, test::heavy_page(i), std::nullopt});
                 EXPECT_TRUE(loaded);
                 source_registry_insert(state.shared()->sources, std::move(*loaded));
                 source = R"({"kind":"pdf","sourceId":")" + id + R"(","pageIndex":0})";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <random>
 #include <sstream>
 
 #include "testing/documents.hpp"
@@ -13,21 +12,6 @@
 
 namespace qv {
 namespace {
-
-// A page that carries 200 kB of noise as an image, which no compression makes smaller.
-Bytes heavy_page(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string samples(200 * 1000, '\0');
-    for (char& c : samples) c = static_cast<char>(random() & 0xFF);
-    return test::pdf_file(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R "
-         ">> >> /Contents 4 0 R >>",
-         test::stream_body("", "q 200 0 0 200 0 0 cm /Im Do Q"),
-         test::stream_body("/Type /XObject /Subtype /Image /Width 200 /Height 1000 "
-                           "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                           samples)});
-}
 
 TEST(AnnexExport, SplitsBetweenRowsUnderTheLimit) {
     SourceRegistry sources;
@@ -40,7 +24,7 @@ TEST(AnnexExport, SplitsBetweenRowsUnderTheLimit) {
     project.rows.push_back(toc);
     for (unsigned i = 0; i < 4; ++i) {
         const std::string id = "d" + std::to_string(i);
-        test::add_source(sources, heavy_page(i), id);
+        test::add_source(sources, test::heavy_page(i), id);
         DocumentModel doc;
         doc.id = id;
         doc.name = id;
@@ -127,7 +111,7 @@ TEST(AnnexExport, CutsWhereAddingRowsOneByOneWould) {
         doc.name = doc.id;
         for (int h = 0; h < rows[r].first; ++h) {
             const std::string id = "heavy" + std::to_string(seed);
-            test::add_source(sources, heavy_page(seed++), id);
+            test::add_source(sources, test::heavy_page(seed++), id);
             PageModel page;
             page.id = id;
             page.source = PdfPageRef{id, 0};
