@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Field, Segmented } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";
 
 export interface ImagesChoice {
   mode: "together" | "each";
@@ -21,19 +21,12 @@ function ImagesDialog({ count, close }: { count: number; close: Close<ImagesChoi
       title={t("annex.imagesTitle", { n: count })}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            data-autofocus
-            onClick={() => close({ mode, perPage: mode === "together" ? Number(perPage) : 1 })}
-          >
-            {t("common.ok")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => close({ mode, perPage: mode === "together" ? Number(perPage) : 1 })}
+          confirm={t("common.ok")}
+          focus="confirm"
+        />
       }
     >
       <p>{t("annex.imagesBody")}</p>

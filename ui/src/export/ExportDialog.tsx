@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import { parsePageRanges } from "../editor";
 import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
-import { type Close, Modal } from "../shell/modal";
+import { type Close, DialogFooter, Modal } from "../shell/modal";
 import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
 import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
@@ -76,16 +76,13 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
       size="wide"
       onClose={() => close()}
       footer={
-        <>
-          <Checkbox checked={remember} onChange={setRemember} label={t("export.remember")} />
-          <div className="grow" />
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" disabled={!canConfirm} onClick={confirm}>
-            {t("export.choosePath")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={confirm}
+          confirm={t("export.choosePath")}
+          disabled={!canConfirm}
+          start={<Checkbox checked={remember} onChange={setRemember} label={t("export.remember")} />}
+        />
       }
     >
       {limits.length > 0 && (

@@ -3,8 +3,7 @@ import { useState } from "react";
 import { Field, NumberInput, Segmented } from "../shell/atoms";
 import { A4, IMAGE_MARGIN } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
-import type { Close } from "../shell/modal";
-import { Modal } from "../shell/modal";
+import { type Close, DialogFooter, Modal } from "../shell/modal";
 import type { ImagePdfOptions } from "../shell/model";
 
 const MM_PER_POINT = 25.4 / 72;
@@ -29,14 +28,12 @@ export function ImagesToPdfDialog({ count, close }: { count: number; close: Clos
       icon={<Images size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" data-autofocus onClick={() => close(options)}>
-            {t("common.ok")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => close(options)}
+          confirm={t("common.ok")}
+          focus="confirm"
+        />
       }
     >
       <Field label={t("images.layout")}>

@@ -7,7 +7,7 @@ import { editorViewStore } from "../editor";
 import { api, errorText, type OcrLanguage } from "../shell/api";
 import { Field, SelectBox } from "../shell/atoms";
 import { translate, useTranslate } from "../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";
 import { appStore } from "../shell/store";
 import { ALL_PAGES, chosenPages, PageChoiceField } from "./pageChoice";
 
@@ -64,22 +64,15 @@ function OcrDialog({ docId, close }: { docId: string; close: Close<void> }) {
       icon={<ScanSearch size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={tag === "" || pages.length === 0}
-            onClick={() => {
-              close();
-              void runOcr(docId, pages, tag);
-            }}
-          >
-            {t("ocr.run")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => {
+            close();
+            void runOcr(docId, pages, tag);
+          }}
+          confirm={t("ocr.run")}
+          disabled={tag === "" || pages.length === 0}
+        />
       }
     >
       <div className="stack">

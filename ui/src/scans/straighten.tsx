@@ -6,7 +6,7 @@ import { useState } from "react";
 import { editorViewStore } from "../editor";
 import { api, errorText } from "../shell/api";
 import { translate, useTranslate } from "../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";
 import type { PageModel, PageSource } from "../shell/model";
 import { appStore } from "../shell/store";
 import { ALL_PAGES, chosenPages, PageChoiceField } from "./pageChoice";
@@ -28,22 +28,15 @@ function StraightenDialog({ docId, close }: { docId: string; close: Close<void> 
       icon={<RotateCcwSquare size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={pages.length === 0}
-            onClick={() => {
-              close();
-              void runStraighten(docId, pages);
-            }}
-          >
-            {t("straighten.run")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => {
+            close();
+            void runStraighten(docId, pages);
+          }}
+          confirm={t("straighten.run")}
+          disabled={pages.length === 0}
+        />
       }
     >
       <div className="stack">

@@ -1,7 +1,7 @@
 import { KeyRound } from "lucide-react";
 import { useState } from "react";
 import { useTranslate } from "./i18n/translate";
-import { type Close, Modal, openModal } from "./modal";
+import { type Close, DialogFooter, Modal, openModal } from "./modal";
 
 /** Asks for the password of an encrypted file; the typed text, or undefined when cancelled. */
 export function promptPassword(name: string, wrong: boolean): Promise<string | undefined> {
@@ -17,19 +17,12 @@ function PasswordDialog({ name, wrong, close }: { name: string; wrong: boolean; 
       icon={<KeyRound size={18} />}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={password === ""}
-            onClick={() => close(password)}
-          >
-            {t("password.open")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => close(password)}
+          confirm={t("password.open")}
+          disabled={password === ""}
+        />
       }
     >
       <p>{t("password.body", { name })}</p>

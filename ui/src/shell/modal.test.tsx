@@ -4,6 +4,7 @@ import {
   anyModalOpen,
   confirmAction,
   confirmDiscard,
+  DialogFooter,
   Modal,
   ModalHost,
   modalStore,
@@ -141,5 +142,38 @@ describe("ready-made dialogs", () => {
     });
     act(() => screen.getByText("ביטול").click());
     await expect(answer).resolves.toBeUndefined();
+  });
+
+  it.each([
+    ["confirm", "Go"],
+    ["cancel", "ביטול"],
+    [undefined, "סגירה"],
+  ] as const)(
+    "a footer that names %s for the focus leaves it on %s as the dialog opens",
+    (focus, focused) => {
+      render(
+        <Modal
+          title="T"
+          onClose={() => {}}
+          footer={<DialogFooter onCancel={() => {}} onConfirm={() => {}} confirm="Go" focus={focus} />}
+        />,
+      );
+      expect(document.activeElement).toBe(screen.getByRole("button", { name: focused }));
+    },
+  );
+
+  it("a footer's action held back by `disabled` is not taken, while Cancel and the reset still answer", () => {
+    const calls: string[] = [];
+    render(
+      <DialogFooter
+        onCancel={() => calls.push("cancel")}
+        onConfirm={() => calls.push("confirm")}
+        disabled
+        reset={{ label: "Reset", run: () => calls.push("reset") }}
+      />,
+    );
+    for (const label of ["החלה", "ביטול", "Reset"]) fireEvent.click(screen.getByText(label));
+    expect(calls).toEqual(["cancel", "reset"]);
+    expect((screen.getByText("החלה") as HTMLButtonElement).disabled).toBe(true);
   });
 });

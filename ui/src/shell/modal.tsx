@@ -5,7 +5,7 @@ import { X } from "lucide-react";
 import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 import { create } from "zustand";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { translate, useTranslate } from "./i18n/translate";
+import { useTranslate } from "./i18n/translate";
 
 export type Close<T> = (value?: T) => void;
 
@@ -146,6 +146,67 @@ export function Modal({ title, icon, children, footer, size, closeOnBackdrop, on
   );
 }
 
+export interface DialogFooterProps {
+  onCancel(): void;
+  onConfirm(): void;
+  /** The action's label: Apply unless named. */
+  confirm?: string;
+  /** The way out without acting: Cancel unless named. */
+  cancel?: string;
+  disabled?: boolean;
+  /** The action destroys something, and looks it. */
+  danger?: boolean;
+  /**
+   * The button that takes the focus as the dialog opens. Without one it goes where the dialog's own
+   * frame puts it: a field marked for it, which is right where typing is what the dialog is for.
+   */
+  focus?: "confirm" | "cancel";
+  /** A button at the start edge that undoes what the dialog sets. */
+  reset?: { label: string; run(): void };
+  /** At the start edge, apart from the buttons: a choice that goes with the action. */
+  start?: ReactNode;
+}
+
+/**
+ * The buttons under a dialog that asks before it acts: Cancel and the dialog's action, and at the
+ * start edge a reset or a choice, when there is one.
+ */
+export function DialogFooter(props: DialogFooterProps) {
+  const t = useTranslate();
+  return (
+    <>
+      {(props.reset !== undefined || props.start !== undefined) && (
+        <>
+          {props.reset && (
+            <button type="button" className="btn" onClick={props.reset.run}>
+              {props.reset.label}
+            </button>
+          )}
+          {props.start}
+          <span className="grow" />
+        </>
+      )}
+      <button
+        type="button"
+        className="btn"
+        data-autofocus={props.focus === "cancel" ? true : undefined}
+        onClick={props.onCancel}
+      >
+        {props.cancel ?? t("common.cancel")}
+      </button>
+      <button
+        type="button"
+        className={props.danger ? "btn danger solid" : "btn primary"}
+        data-autofocus={props.focus === "confirm" ? true : undefined}
+        disabled={props.disabled}
+        onClick={props.onConfirm}
+      >
+        {props.confirm ?? t("common.apply")}
+      </button>
+    </>
+  );
+}
+
 /** Draws the stack, newest on top, each dialog inside its own error boundary. */
 export function ModalHost() {
   const stack = modalStore((s) => s.stack);
@@ -192,24 +253,14 @@ export async function confirmAction(options: ConfirmOptions): Promise<boolean> {
       title={options.title}
       onClose={() => close(false)}
       footer={
-        <>
-          <button
-            type="button"
-            className="btn"
-            data-autofocus={options.cancelByDefault === true ? true : undefined}
-            onClick={() => close(false)}
-          >
-            {options.cancel ?? translate("common.cancel")}
-          </button>
-          <button
-            type="button"
-            className={options.danger ? "btn danger solid" : "btn primary"}
-            data-autofocus={options.cancelByDefault === true ? undefined : true}
-            onClick={() => close(true)}
-          >
-            {options.ok}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close(false)}
+          onConfirm={() => close(true)}
+          confirm={options.ok}
+          cancel={options.cancel}
+          danger={options.danger}
+          focus={options.cancelByDefault === true ? "cancel" : "confirm"}
+        />
       }
     >
       <p>{options.body}</p>
@@ -290,14 +341,11 @@ function PromptDialog({ options, close }: { options: PromptOptions; close: Close
       title={options.title}
       onClose={() => close()}
       footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" onClick={() => close(text)}>
-            {options.ok ?? t("common.ok")}
-          </button>
-        </>
+        <DialogFooter
+          onCancel={() => close()}
+          onConfirm={() => close(text)}
+          confirm={options.ok ?? t("common.ok")}
+        />
       }
     >
       <label className="field">

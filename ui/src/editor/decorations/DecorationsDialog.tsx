@@ -2,7 +2,7 @@ import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
 import { api, errorText } from "../../shell/api";
 import { Field, NumberInput, SelectBox, TextField, Toggle } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { HeaderFooter, NumberPosition, PageNumbering, Watermark } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { FontPicker } from "../fonts/FontPicker";
@@ -75,16 +75,7 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
       title={t("deco.title")}
       size="wide"
       onClose={() => close()}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={() => close()}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn primary" onClick={apply}>
-            {t("common.apply")}
-          </button>
-        </>
-      }
+      footer={<DialogFooter onCancel={() => close()} onConfirm={apply} />}
     >
       <div className="deco-tabs" role="tablist">
         {tabs.map((item) => (

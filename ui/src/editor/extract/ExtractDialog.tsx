@@ -5,10 +5,9 @@ import { EXPORT_DEFAULTS } from "../../export/exportOptions";
 import { Checkbox, Field } from "../../shell/atoms";
 import { toastFailure } from "../../shell/failure";
 import { translate, useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, modalStore, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, modalStore, openModal } from "../../shell/modal";
 import { native } from "../../shell/native";
 import { appStore } from "../../shell/store";
-import { DialogFooter } from "../pages/DialogFooter";
 import { fileNamePart, inFolder, mayWrite } from "./outputPaths";
 import { PageRangeInput } from "./PageRangeInput";
 

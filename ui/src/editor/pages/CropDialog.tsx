@@ -4,7 +4,7 @@ import { Checkbox } from "../../shell/atoms";
 import { toastFailure } from "../../shell/failure";
 import { EXPORT_NOT_YET } from "../../shell/features";
 import { translate, useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { setPageCrop, setPageCrops } from "../edit/pageCommands";
@@ -13,7 +13,6 @@ import { PageCanvas } from "../PageCanvas";
 import { dragFrame, type FrameGrip, GRIPS, gripPlace, insetFrame } from "./cropFrame";
 import { detectedCrops, detectFrame, sameSizeCrops } from "./detectCrops";
 import "./pages.css";
-import { DialogFooter } from "./DialogFooter";
 
 /** The page's side in the editor: 520 pixels, less on a window too low for that and the dialog. */
 const stageSize = () => Math.max(240, Math.min(520, window.innerHeight - 230));

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Field, NumberInput, Segmented, SelectBox, TextField } from "../../shell/atoms";
 import { fileOps } from "../../shell/fileOps";
 import { translate, useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { SourceInfo } from "../../shell/model";
 import { isImagePath } from "../../shell/paths";
 import { appStore } from "../../shell/store";
@@ -13,7 +13,6 @@ import { parsePageRanges } from "../pageRanges";
 import { watchDocView } from "../viewState";
 import { blankPageSize, type InsertWhere, imagesAsSource, insertionIndex } from "./insertion";
 import "./pages.css";
-import { DialogFooter } from "./DialogFooter";
 
 /** `index`: the page index pages go before; without one the dialog proposes after the current page. */
 export function openInsertPagesDialog(docId: string, index?: number): Promise<void> {

@@ -2,11 +2,10 @@ import { FileText } from "lucide-react";
 import { useState } from "react";
 import { Field, TextField } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { MetadataEdit } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import "./pages.css";
-import { DialogFooter } from "./DialogFooter";
 
 type Texts = Required<MetadataEdit>;
 const FIELDS: [keyof Texts, string][] = [

@@ -2,13 +2,12 @@ import { Maximize2 } from "lucide-react";
 import { useState } from "react";
 import { Field, NumberInput, Segmented, SelectBox } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
-import { type Close, Modal, openModal } from "../../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { PageModel, PageResize } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { setPagesResize } from "../edit/pageCommands";
 import { type GeometrySource, PAPER_SIZES, pageBox } from "../geometry";
 import "./pages.css";
-import { DialogFooter } from "./DialogFooter";
 
 export type Orientation = "auto" | "portrait" | "landscape";
 
