@@ -95,6 +95,10 @@ installFakeShell({
         ]
       : [],
   discard_autosave: () => null,
+  ocr_languages: () => [
+    { tag: "he-IL", name: "עברית" },
+    { tag: "en-US", name: "English" },
+  ],
   autosave: () => null,
   open_paths: (args) =>
     (args.paths as string[]).map((path) => ({
@@ -150,4 +154,42 @@ if (query.has("busy")) {
 if (query.get("tab") === "settings") {
   const { appStore } = await import("../shell/store");
   appStore.getState().openTab({ kind: "settings" });
+}
+if (query.has("modal")) await showModal(query.get("modal") ?? "");
+
+/** Opens one dialog by name over the preview, on the first open document where it needs one. */
+async function showModal(name: string): Promise<void> {
+  const { appStore } = await import("../shell/store");
+  const docId = Object.keys(appStore.getState().docs)[0] ?? "";
+  const firstPage = () => appStore.getState().docs[docId]?.model.pages[0]?.id ?? "";
+  const openers: Record<string, () => Promise<unknown>> = {
+    ocr: async () => (await import("../scans/ocr")).openOcrDialog(docId),
+    straighten: async () => (await import("../scans/straighten")).openStraightenDialog(docId),
+    annexImages: async () => (await import("../annex/ImagesDialog")).askImageArrangement(3),
+    imagesToPdf: async () => {
+      const { openModal } = await import("../shell/modal");
+      const { ImagesToPdfDialog } = await import("../home/ImagesToPdfDialog");
+      const { createElement } = await import("react");
+      return openModal((close) => createElement(ImagesToPdfDialog, { count: 3, close }));
+    },
+    decorations: async () =>
+      (await import("../editor/decorations/DecorationsDialog")).openDecorationsDialog(docId),
+    export: async () => (await import("../export/exportFlow")).openExportDialog(docId),
+    confirm: async () =>
+      (await import("../shell/modal")).confirmAction({
+        title: "למחוק את הגרסה?",
+        body: "הגרסה תימחק לצמיתות.",
+        ok: "מחיקה",
+        danger: true,
+        cancelByDefault: true,
+      }),
+    prompt: async () =>
+      (await import("../shell/modal")).promptText({ title: "שם חדש", label: "שם", value: "חוזה" }),
+    pageSize: async () => (await import("../editor/pages/PageSizeDialog")).openPageSizeDialog(docId),
+    crop: async () => (await import("../editor/pages/CropDialog")).openCropDialog(docId, firstPage()),
+    insert: async () => (await import("../editor/pages/InsertPagesDialog")).openInsertPagesDialog(docId),
+    extract: async () => (await import("../editor/extract/ExtractDialog")).openExtractDialog(docId),
+    metadata: async () => (await import("../editor/pages/MetadataDialog")).openMetadataDialog(docId),
+  };
+  void openers[name]?.();
 }
