@@ -16,6 +16,7 @@ import { flushSync } from "react-dom";
 import { saveAnnexProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { api, errorText, type PreflightIssue } from "../shell/api";
+import { IconButton } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
 import { toastFailure } from "../shell/failure";
 import { isImagePath, pickPdfs } from "../shell/files";
@@ -468,35 +469,24 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
             {t("annex.addToc")}
           </button>
         )}
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("action.undo")}
-          aria-label={t("action.undo")}
+        <IconButton
+          label={t("action.undo")}
           disabled={entry.past.length === 0}
           onClick={() => appStore.getState().undoAnnex(annexId)}
-        >
-          <Undo2 size={16} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("action.redo")}
-          aria-label={t("action.redo")}
+          icon={<Undo2 size={16} />}
+        />
+        <IconButton
+          label={t("action.redo")}
           disabled={entry.future.length === 0}
           onClick={() => appStore.getState().redoAnnex(annexId)}
-        >
-          <Redo2 size={16} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn annex-save"
-          title={t("action.saveProject")}
-          aria-label={t("action.saveProject")}
+          icon={<Redo2 size={16} />}
+        />
+        <IconButton
+          label={t("action.saveProject")}
+          className="annex-save"
           onClick={() => void saveAnnexProject(annexId)}
-        >
-          <Save size={16} />
-        </button>
+          icon={<Save size={16} />}
+        />
         <button
           type="button"
           className="btn"
@@ -511,15 +501,12 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         <button type="button" className="btn primary" onClick={() => void exportBundle(false)}>
           <FileDown size={16} /> {t("annex.export")}
         </button>
-        <button
-          type="button"
-          className="icon-btn annex-more"
-          title={t("action.more")}
-          aria-label={t("action.more")}
+        <IconButton
+          label={t("action.more")}
+          className="annex-more"
           onClick={moreMenu}
-        >
-          <MoreVertical size={16} />
-        </button>
+          icon={<MoreVertical size={16} />}
+        />
       </div>
       <div className={side === "preview" ? "annex-body with-preview" : "annex-body"}>
         <div className="annex-rows" ref={listRef} role="listbox" aria-multiselectable>

@@ -6,6 +6,7 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor";
 import type { AnnexReport } from "../shell/api";
+import { IconButton } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 
 /** The height of a page's number under its box, with the gap above it (annex.css). */
@@ -44,15 +45,7 @@ export const PreviewTab = memo(function PreviewTab(props: {
             t("annex.previewInfo", { n: report.pageCount ?? 0, toc: report.tocPages ?? 0 })
           ) : null}
         </span>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("annex.refresh")}
-          aria-label={t("annex.refresh")}
-          onClick={props.onRefresh}
-        >
-          <RefreshCw size={14} />
-        </button>
+        <IconButton label={t("annex.refresh")} onClick={props.onRefresh} icon={<RefreshCw size={14} />} />
       </div>
       {props.error !== null && <div className="banner danger">{props.error}</div>}
       <PageList pdf={props.preview?.pdf ?? null} width={width} scroll={props.scroll} />

@@ -4,7 +4,7 @@
 import { FileText, GripVertical, ListOrdered, MoreVertical, Trash2 } from "lucide-react";
 import { type KeyboardEvent, type MouseEvent, memo, type PointerEvent } from "react";
 import type { PreflightIssue } from "../shell/api";
-import { Checkbox } from "../shell/atoms";
+import { Checkbox, IconButton } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 import type { AnnexRow } from "./rows";
 
@@ -67,15 +67,7 @@ const Handle = memo(function Handle({ rowId, actions }: { rowId: string; actions
 
 export function DeleteButton(props: { label: string; onClick: () => void }) {
   return (
-    <button
-      type="button"
-      className="icon-btn danger"
-      title={props.label}
-      aria-label={props.label}
-      onClick={props.onClick}
-    >
-      <Trash2 size={14} />
-    </button>
+    <IconButton label={props.label} className="danger" onClick={props.onClick} icon={<Trash2 size={14} />} />
   );
 }
 
@@ -241,15 +233,11 @@ const FileRowBody = memo(function FileRowBody(props: FileRowFacts & { row: Annex
         >
           <FileText size={14} /> {t("annex.edit")}
         </button>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("annex.rowMenu")}
-          aria-label={t("annex.rowMenu")}
+        <IconButton
+          label={t("annex.rowMenu")}
           onClick={(event) => actions.openMenu(row.id, event)}
-        >
-          <MoreVertical size={14} />
-        </button>
+          icon={<MoreVertical size={14} />}
+        />
       </span>
     </>
   );

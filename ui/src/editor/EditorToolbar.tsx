@@ -52,6 +52,7 @@ import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { openOcrDialog } from "../scans/ocr";
 import { openStraightenDialog } from "../scans/straighten";
+import { IconButton } from "../shell/atoms";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
 import { toolNotYet } from "../shell/features";
@@ -71,7 +72,6 @@ import { openInsertPagesDialog } from "./pages/InsertPagesDialog";
 import { armImagePlacement, insertImages } from "./pages/insertion";
 import { openMetadataDialog } from "./pages/MetadataDialog";
 import { openPageSizeDialog } from "./pages/PageSizeDialog";
-import { IconButton } from "./panels/controls";
 import { openSignatureDialog } from "./signatures/SignatureDialog";
 import { type ToolId, viewStore, watchDocView } from "./viewState";
 
@@ -459,15 +459,13 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
 
   const lead = (
     <div className="group">
-      <button
-        type="button"
-        className="icon-btn save-project"
-        title={`${t("action.saveProject")} (Ctrl+S)`}
-        aria-label={t("action.saveProject")}
+      <IconButton
+        label={t("action.saveProject")}
+        shortcut="Ctrl+S"
+        className="save-project"
         onClick={() => void saveDocProject(docId)}
-      >
-        <Save size={16} />
-      </button>
+        icon={<Save size={16} />}
+      />
       <button
         type="button"
         className="btn primary"

@@ -3,6 +3,7 @@ import { type ReactNode, useEffect, useState } from "react";
 import { keysInUse } from "../projects/autosave";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { type AutosaveEntry, api } from "../shell/api";
+import { IconButton } from "../shell/atoms";
 import { toastFailure } from "../shell/failure";
 import { ANNEX_NOT_YET, annexModule } from "../shell/features";
 import {
@@ -119,15 +120,12 @@ export function HomeView() {
                   <button type="button" className="btn sm primary" onClick={() => void recover(entry)}>
                     {t("home.recover")}
                   </button>
-                  <button
-                    type="button"
-                    className="icon-btn sm"
-                    title={t("home.discard")}
-                    aria-label={t("home.discard")}
+                  <IconButton
+                    label={t("home.discard")}
+                    small
                     onClick={() => void discard(entry)}
-                  >
-                    <Trash2 size={15} />
-                  </button>
+                    icon={<Trash2 size={15} />}
+                  />
                 </li>
               ))}
             </ul>

@@ -1,5 +1,6 @@
 import { Download, X } from "lucide-react";
 import { useEffect } from "react";
+import { IconButton } from "./atoms";
 import { type Translate, translate, useTranslate } from "./i18n/translate";
 import { confirmAction } from "./modal";
 import {
@@ -61,15 +62,12 @@ export function UpdateBanner() {
           <button type="button" className="btn primary sm" onClick={() => void onInstall()}>
             {t("update.installRestart")}
           </button>
-          <button
-            type="button"
-            className="icon-btn sm"
-            title={t("update.later")}
-            aria-label={t("update.later")}
+          <IconButton
+            label={t("update.later")}
+            small
             onClick={() => updateStore.setState({ dismissedVersion: available.version })}
-          >
-            <X size={16} />
-          </button>
+            icon={<X size={16} />}
+          />
         </span>
       )}
     </div>

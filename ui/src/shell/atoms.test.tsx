@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { ColorRow, NumberInput, Segmented, TextField } from "./atoms";
+import { ColorRow, IconButton, NumberInput, Segmented, TextField } from "./atoms";
 
 function number(props: Partial<Parameters<typeof NumberInput>[0]> & { value: number }) {
   const onChange = vi.fn();
@@ -136,5 +136,35 @@ describe("choices", () => {
     );
     fireEvent.click(screen.getByText("A"));
     expect(onSegment).toHaveBeenCalledWith("a");
+  });
+});
+
+describe("IconButton", () => {
+  it("is named by its label alone, while its tooltip adds the shortcut, and held back it answers nothing", () => {
+    const onClick = vi.fn();
+    render(
+      <>
+        <IconButton
+          label="Save"
+          shortcut="Ctrl+S"
+          className="save-project"
+          onClick={onClick}
+          icon={<svg />}
+        />
+        <IconButton label="Undo" small pressed disabled onClick={onClick} icon={<svg />} />
+      </>,
+    );
+    const save = screen.getByRole("button", { name: "Save" });
+    expect(save.title).toBe("Save (Ctrl+S)");
+    expect(save.className).toBe("icon-btn save-project");
+    fireEvent.click(save);
+    const undo = screen.getByRole("button", { name: "Undo" });
+    expect([undo.title, undo.className, undo.getAttribute("aria-pressed")]).toEqual([
+      "Undo",
+      "icon-btn sm active",
+      "true",
+    ]);
+    fireEvent.click(undo);
+    expect(onClick).toHaveBeenCalledTimes(1);
   });
 });

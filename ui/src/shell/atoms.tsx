@@ -1,7 +1,15 @@
 // The form controls every dialog and panel is built from. Each shows a value its caller owns and
 // reports a new one through `onChange`; the number and text fields keep only the text being typed.
 
-import { type CSSProperties, type KeyboardEvent, type ReactNode, useEffect, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactNode,
+  useEffect,
+  useRef,
+  useState,
+} from "react";
 
 export const SWATCHES = [
   "#000000",
@@ -302,5 +310,36 @@ export function Field(props: { label: ReactNode; children: ReactNode; hint?: Rea
       {props.children}
       {props.hint !== undefined && <span className="hint">{props.hint}</span>}
     </div>
+  );
+}
+
+/**
+ * A button that shows only an icon. Its label is its name for assistive technology and its tooltip,
+ * with the shortcut when it has one; `pressed` shows it active.
+ */
+export function IconButton(props: {
+  label: string;
+  shortcut?: string | null;
+  icon: ReactNode;
+  onClick: (event: MouseEvent<HTMLButtonElement>) => void;
+  disabled?: boolean;
+  pressed?: boolean;
+  small?: boolean;
+  /** Classes of its own: a look (`danger`), or a name the window's tests find it by. */
+  className?: string;
+}) {
+  const classes = ["icon-btn", props.small ? "sm" : "", props.pressed ? "active" : "", props.className ?? ""];
+  return (
+    <button
+      type="button"
+      className={classes.filter(Boolean).join(" ")}
+      title={props.shortcut ? `${props.label} (${props.shortcut})` : props.label}
+      aria-label={props.label}
+      aria-pressed={props.pressed}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    >
+      {props.icon}
+    </button>
   );
 }

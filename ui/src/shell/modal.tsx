@@ -4,6 +4,7 @@
 import { X } from "lucide-react";
 import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 import { create } from "zustand";
+import { IconButton } from "./atoms";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useTranslate } from "./i18n/translate";
 
@@ -129,15 +130,7 @@ export function Modal({ title, icon, children, footer, size, closeOnBackdrop, on
           <div className="grow" id={titleId}>
             {title}
           </div>
-          <button
-            type="button"
-            className="icon-btn sm"
-            aria-label={t("common.close")}
-            title={t("common.close")}
-            onClick={onClose}
-          >
-            <X size={16} />
-          </button>
+          <IconButton label={t("common.close")} small onClick={onClose} icon={<X size={16} />} />
         </div>
         <div className="modal-body">{children}</div>
         {footer && <div className="modal-foot">{footer}</div>}

@@ -1,7 +1,7 @@
 import { Bold, Italic } from "lucide-react";
+import { IconButton } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
-import { IconButton } from "../panels/controls";
 import { fontFamilies, turnedFace } from "./fontFamilies";
 
 export interface FontPickerProps {

@@ -1,6 +1,6 @@
 import { Crop, FileText, Maximize2, RotateCcw, RotateCw, Undo } from "lucide-react";
 import { Fragment } from "react";
-import { Field, TextField } from "../../shell/atoms";
+import { Field, IconButton, TextField } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type { PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
@@ -85,24 +85,16 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
         <CurrentPage docId={docId} page={page} index={currentPage} />
       )}
       <div className="actions">
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("action.rotateLeft")}
-          aria-label={t("action.rotateLeft")}
+        <IconButton
+          label={t("action.rotateLeft")}
           onClick={() => rotatePages(docId, targets, -90)}
-        >
-          <RotateCcw size={16} />
-        </button>
-        <button
-          type="button"
-          className="icon-btn"
-          title={t("action.rotateRight")}
-          aria-label={t("action.rotateRight")}
+          icon={<RotateCcw size={16} />}
+        />
+        <IconButton
+          label={t("action.rotateRight")}
           onClick={() => rotatePages(docId, targets, 90)}
-        >
-          <RotateCw size={16} />
-        </button>
+          icon={<RotateCw size={16} />}
+        />
         <button type="button" className="btn sm" onClick={() => void openPageSizeDialog(docId, targets)}>
           <Maximize2 size={14} />
           {t("action.pageSize")}

@@ -1,11 +1,10 @@
 import { Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Field } from "../../shell/atoms";
+import { Field, IconButton } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type { NoteObj, NoteReply } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { updateObjects } from "../edit/objectCommands";
-import { IconButton } from "./controls";
 import { localIsoTimestamp } from "./timestamp";
 
 function shownDate(date: string, language: string): string {

@@ -10,11 +10,11 @@ import {
   Lock,
   Trash2,
 } from "lucide-react";
-import { Field } from "../../shell/atoms";
+import { Field, IconButton } from "../../shell/atoms";
 import { useTranslate } from "../../shell/i18n/translate";
 import type { Obj } from "../../shell/model";
 import { type Alignment, alignObjects, deleteObjects, updateObjects } from "../edit/objectCommands";
-import { IconButton, NumberField, Slider } from "./controls";
+import { NumberField, Slider } from "./controls";
 import { KindSection } from "./kindSections";
 import { editorOf, normalAngle } from "./selection";
 

@@ -1,5 +1,5 @@
-// Small controls the panels and dialogs repeat: labelled numbers and colours, sliders, multi-line
-// text, and icon buttons that carry their label as title.
+// Small controls the panels and dialogs repeat: labelled numbers and colours, sliders and
+// multi-line text.
 
 import { type ReactNode, useEffect, useRef } from "react";
 import { ColorRow, Field, NumberInput } from "../../shell/atoms";
@@ -129,31 +129,5 @@ export function TextArea(props: {
         onChange={(e) => props.onChange(e.target.value)}
       />
     </Field>
-  );
-}
-
-/** An icon button whose label is its tooltip (with the shortcut, when it has one); `pressed` shows it active. */
-export function IconButton(props: {
-  label: string;
-  shortcut?: string | null;
-  icon: ReactNode;
-  onClick: (event: React.MouseEvent<HTMLButtonElement>) => void;
-  disabled?: boolean;
-  pressed?: boolean;
-  small?: boolean;
-}) {
-  const classes = ["icon-btn", props.small ? "sm" : "", props.pressed ? "active" : ""].filter(Boolean);
-  return (
-    <button
-      type="button"
-      className={classes.join(" ")}
-      title={props.shortcut ? `${props.label} (${props.shortcut})` : props.label}
-      aria-label={props.label}
-      aria-pressed={props.pressed}
-      disabled={props.disabled}
-      onClick={props.onClick}
-    >
-      {props.icon}
-    </button>
   );
 }

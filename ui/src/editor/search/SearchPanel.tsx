@@ -1,10 +1,9 @@
 import { ChevronDown, ChevronUp, Highlighter, X } from "lucide-react";
 import { memo, useEffect, useRef, useState } from "react";
-import { Checkbox } from "../../shell/atoms";
+import { Checkbox, IconButton } from "../../shell/atoms";
 import { EXPORT_NOT_YET } from "../../shell/features";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
-import { IconButton } from "../panels/controls";
 import { hitPageIndex, type SearchHit, viewStore, watchDocView } from "../viewState";
 import {
   goToHit,

@@ -1,7 +1,7 @@
 import { Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { api, errorText, type Signature } from "../../shell/api";
-import { Checkbox, Segmented } from "../../shell/atoms";
+import { Checkbox, IconButton, Segmented } from "../../shell/atoms";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { newId } from "../../shell/ids";
 import { type Close, Modal, openModal } from "../../shell/modal";
@@ -107,15 +107,12 @@ function Library(props: {
               <SignaturePreview signature={signature} />
               <span className="small">{signature.name || t("sig.defaultName")}</span>
             </button>
-            <button
-              type="button"
-              className="icon-btn sm"
-              title={t("sig.delete")}
-              aria-label={t("sig.delete")}
+            <IconButton
+              label={t("sig.delete")}
+              small
               onClick={() => props.onDelete(signature)}
-            >
-              <Trash2 size={14} />
-            </button>
+              icon={<Trash2 size={14} />}
+            />
           </li>
         ))}
       </ul>

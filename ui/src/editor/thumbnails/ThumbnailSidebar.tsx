@@ -11,6 +11,7 @@ import {
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { FilePlus2 } from "lucide-react";
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { IconButton } from "../../shell/atoms";
 import { openContextMenu } from "../../shell/contextMenu";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
@@ -161,15 +162,12 @@ export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docI
     <>
       <div className="sidebar-head row">
         <span className="grow">{t("thumbs.title", { n: pages.length })}</span>
-        <button
-          type="button"
-          className="icon-btn sm"
-          title={t("action.insertPages")}
-          aria-label={t("action.insertPages")}
+        <IconButton
+          label={t("action.insertPages")}
+          small
           onClick={() => void openInsertPagesDialog(docId)}
-        >
-          <FilePlus2 size={15} />
-        </button>
+          icon={<FilePlus2 size={15} />}
+        />
       </div>
       <div className="thumbs" ref={listRef} onScroll={onScroll}>
         <DndContext
