@@ -17,9 +17,10 @@ namespace {
 constexpr std::size_t kWindow = 48;
 constexpr unsigned kMaxThreads = 2;
 // A thread's document is opened again after this many pages, dropping the objects the earlier ones
-// parsed and giving back the memory; the metrics of fonts, which are the same objects in any
-// document of the bytes, are kept.
-constexpr std::size_t kPagesPerDocument = 16;
+// parsed; the metrics of fonts, which are the same objects in any document of the bytes, are kept.
+// Opening a long file and dropping it cost as much as walking a dozen of its pages, and the objects
+// of a hundred pages hold a few tens of megabytes.
+constexpr std::size_t kPagesPerDocument = 128;
 
 unsigned ahead_threads() {
     return std::clamp(std::thread::hardware_concurrency() / 2, 1U, kMaxThreads);
@@ -94,6 +95,9 @@ Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& ope
 
 RedactionAhead::RedactionAhead(std::vector<std::optional<AheadPage>> pages, bool encode)
     : pages_(std::move(pages)), encode_(encode), budget_(current_decode_budget()) {
+    // The threads may take over heaps that earlier work left full of freed pages; they reuse what
+    // they free themselves, so one release before and one after is enough.
+    release_free_heap();
     const unsigned threads = ahead_threads();
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -105,6 +109,7 @@ RedactionAhead::~RedactionAhead() {
     }
     changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
+    release_free_heap();  // for the assembly, whose thread would not reuse these heaps
 }
 
 bool RedactionAhead::claimable() const {
@@ -125,10 +130,7 @@ void RedactionAhead::work() {
 
         std::optional<WalkedAhead> walked;
         OpenSource& open = sources[request.source->info.id];
-        if (open.pages_read >= kPagesPerDocument) {
-            open.document.reset();
-            release_free_heap();
-        }
+        if (open.pages_read >= kPagesPerDocument) open.document.reset();
         if (!open.document) {
             open.pages_read = 0;
             if (Result<std::unique_ptr<QPDF>> opened = request.source->open_document())
