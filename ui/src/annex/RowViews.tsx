@@ -2,7 +2,7 @@
 // bundle of hundreds of exhibits a keystroke in one title redraws that row alone.
 
 import { FileText, GripVertical, ListOrdered, MoreVertical, Trash2 } from "lucide-react";
-import { type KeyboardEvent, type MouseEvent, memo, type PointerEvent } from "react";
+import { type KeyboardEvent, type MouseEvent, memo, type PointerEvent, type ReactNode } from "react";
 import type { PreflightIssue } from "../shell/api";
 import { Checkbox, IconButton } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
@@ -71,6 +71,22 @@ export function DeleteButton(props: { label: string; onClick: () => void }) {
   );
 }
 
+/** The end of a contents or group row: its own choices, whether it goes in, and its removal. */
+function RowEnd({ row, actions, children }: { row: AnnexRow; actions: RowActions; children?: ReactNode }) {
+  const t = useTranslate();
+  return (
+    <span className="annex-row-end">
+      {children}
+      <Checkbox
+        checked={row.include}
+        label={t("annex.include")}
+        onChange={(include) => actions.setRow(row.id, { include })}
+      />
+      <DeleteButton label={t("menu.delete")} onClick={() => actions.removeRow(row.id)} />
+    </span>
+  );
+}
+
 export const TocRowView = memo(function TocRowView(props: RowProps) {
   const t = useTranslate();
   const { row, actions } = props;
@@ -80,14 +96,7 @@ export const TocRowView = memo(function TocRowView(props: RowProps) {
       <ListOrdered size={16} />
       <strong>{t("annex.tocRow")}</strong>
       <span className="hint">{t("annex.tocRowHint")}</span>
-      <span className="annex-row-end">
-        <Checkbox
-          checked={row.include}
-          label={t("annex.include")}
-          onChange={(include) => actions.setRow(row.id, { include })}
-        />
-        <DeleteButton label={t("menu.delete")} onClick={() => actions.removeRow(row.id)} />
-      </span>
+      <RowEnd row={row} actions={actions} />
     </div>
   );
 });
@@ -106,19 +115,13 @@ export const GroupRowView = memo(function GroupRowView(props: RowProps) {
         value={row.title}
         onChange={(event) => actions.setRow(row.id, { title: event.target.value }, `title${row.id}`)}
       />
-      <span className="annex-row-end">
+      <RowEnd row={row} actions={actions}>
         <Checkbox
           checked={row.inToc}
           label={t("annex.inToc")}
           onChange={(inToc) => actions.setRow(row.id, { inToc })}
         />
-        <Checkbox
-          checked={row.include}
-          label={t("annex.include")}
-          onChange={(include) => actions.setRow(row.id, { include })}
-        />
-        <DeleteButton label={t("menu.delete")} onClick={() => actions.removeRow(row.id)} />
-      </span>
+      </RowEnd>
     </div>
   );
 });
