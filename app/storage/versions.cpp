@@ -1,15 +1,15 @@
 #include "storage/versions.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 
 #include "base/atomic_file.hpp"
 #include "base/clock.hpp"
+#include "base/files.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "storage/private_folder.hpp"
@@ -31,25 +31,13 @@ std::vector<fs::path> version_files(const fs::path& folder) {
     return files;
 }
 
-// Only a regular file is copied: opening a pipe would wait for a writer, and a device may never end.
 Status copy_into(AtomicFile& copy, const fs::path& from) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return fail(EngineError::system(last_os_error()));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(EngineError::system(last_os_error()));
-    if (!S_ISREG(info.st_mode))
-        return fail(EngineError::invalid_input(from.string() + " is not a regular file"));
+    ReadableFile file = QV_TRY(ReadableFile::open(from));
     std::array<std::uint8_t, 1 << 16> chunk{};
     for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(EngineError::system(last_os_error()));
+        const std::size_t n = QV_TRY(file.read(chunk));
         if (n == 0) return {};
-        QV_TRY(copy.write(ByteView(chunk.data(), static_cast<std::size_t>(n))));
+        QV_TRY(copy.write(ByteView(chunk.data(), n)));
     }
 }
 

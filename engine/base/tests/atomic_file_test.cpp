@@ -185,6 +185,14 @@ TEST(ReadWholeFile, RefusesDevicesAndFilesPastTheLimit) {
               EngineError::invalid_input("/dev/zero is not a regular file"));
     EXPECT_EQ(read_whole_file(folder / "missing").error(),
               EngineError::system({ENOENT, std::system_category()}));
+    EXPECT_EQ(read_whole_file(folder).error(),
+              EngineError::system(std::make_error_code(std::errc::is_a_directory)));
+    // Opened without waiting for a writer, and then refused.
+    const fs::path pipe = folder / "pipe";
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(read_whole_file(pipe).error(),
+              EngineError::invalid_input(pipe.string() + " is not a regular file"));
 }
 
 }  // namespace
