@@ -52,6 +52,19 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
   const change = <K extends SectionName>(name: K, patch: Partial<DialogSections["values"][K]>) =>
     setSections((s) => ({ ...s, values: { ...s.values, [name]: { ...s.values[name], ...patch } } }));
 
+  // A section's switch, and its fields, shown faded and taking no input while it is off.
+  const section = (name: SectionName, label: string, fields: ReactNode) => (
+    <>
+      <Toggle label={label} checked={sections.enabled[name]} onChange={(on) => enable(name, on)} />
+      <fieldset
+        className={`deco-fields${sections.enabled[name] ? "" : " off"}`}
+        disabled={!sections.enabled[name]}
+      >
+        {fields}
+      </fieldset>
+    </>
+  );
+
   const apply = () => {
     const decorations = appliedDecorations(sections);
     appStore.getState().commit(docId, (doc) => {
@@ -91,50 +104,40 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
           </button>
         ))}
       </div>
-      {tab === "numbers" && (
-        <Section
-          label={t("deco.enablePageNumbers")}
-          on={sections.enabled.pageNumbers}
-          onToggle={(on) => enable("pageNumbers", on)}
-        >
+      {tab === "numbers" &&
+        section(
+          "pageNumbers",
+          t("deco.enablePageNumbers"),
           <NumbersFields
             value={sections.values.pageNumbers}
             pageCount={entry.model.pages.length}
             onChange={(patch) => change("pageNumbers", patch)}
-          />
-        </Section>
-      )}
+          />,
+        )}
       {tab === "header" && (
         <>
-          <Section
-            label={t("deco.enableHeader")}
-            on={sections.enabled.header}
-            onToggle={(on) => enable("header", on)}
-          >
-            <LineFields value={sections.values.header} onChange={(patch) => change("header", patch)} />
-          </Section>
+          {section(
+            "header",
+            t("deco.enableHeader"),
+            <LineFields value={sections.values.header} onChange={(patch) => change("header", patch)} />,
+          )}
           <hr className="deco-sep" />
-          <Section
-            label={t("deco.enableFooter")}
-            on={sections.enabled.footer}
-            onToggle={(on) => enable("footer", on)}
-          >
-            <LineFields value={sections.values.footer} onChange={(patch) => change("footer", patch)} />
-          </Section>
+          {section(
+            "footer",
+            t("deco.enableFooter"),
+            <LineFields value={sections.values.footer} onChange={(patch) => change("footer", patch)} />,
+          )}
         </>
       )}
-      {tab === "watermark" && (
-        <Section
-          label={t("deco.enableWatermark")}
-          on={sections.enabled.watermark}
-          onToggle={(on) => enable("watermark", on)}
-        >
+      {tab === "watermark" &&
+        section(
+          "watermark",
+          t("deco.enableWatermark"),
           <WatermarkFields
             value={sections.values.watermark}
             onChange={(patch) => change("watermark", patch)}
-          />
-        </Section>
-      )}
+          />,
+        )}
     </Modal>
   );
 }
@@ -197,23 +200,6 @@ function TemplateField(props: { value: string; onChange: (text: string) => void;
         props.onChange(plainTemplate(typed));
       }}
     />
-  );
-}
-
-/** A section's switch, and its fields, shown faded and taking no input while it is off. */
-function Section(props: {
-  label: string;
-  on: boolean;
-  onToggle: (on: boolean) => void;
-  children: ReactNode;
-}) {
-  return (
-    <>
-      <Toggle label={props.label} checked={props.on} onChange={props.onToggle} />
-      <fieldset className={`deco-fields${props.on ? "" : " off"}`} disabled={!props.on}>
-        {props.children}
-      </fieldset>
-    </>
   );
 }
 
