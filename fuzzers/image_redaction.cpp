@@ -9,19 +9,11 @@
 #include <string>
 
 #include "check.hpp"
+#include "image_stream.hpp"
 #include "pdf/document.hpp"
 #include "redact/image_pixels.hpp"
 
 namespace {
-
-QPDFObjectHandle image_stream(QPDF& doc, const std::string& entries, std::string data) {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
-    QPDFObjectHandle dict = QPDFObjectHandle::parse("<< " + entries + " >>");
-    stream.replaceStreamData(std::move(data), dict.getKey("/Filter"), QPDFObjectHandle::newNull());
-    for (const std::string& key : dict.getKeys())
-        if (key != "/Filter") stream.getDict().replaceKey(key, dict.getKey(key));
-    return stream;
-}
 
 struct Dictionary {
     const char* entries;
@@ -63,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Dictionary& dictionary = dictionaries[data[0] % std::size(dictionaries)];
     const Matrix& placement = placements[data[1] % std::size(placements)];
     auto doc = new_document_v17();
-    QPDFObjectHandle stream = image_stream(*doc, dictionary.entries,
-                                           std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
+    QPDFObjectHandle stream = fuzzed_image_stream(
+        *doc, dictionary.entries, std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
     RedactionPlan plan;
     plan.document = doc.get();
     plan.areas = {areas[(data[1] / std::size(placements)) % std::size(areas)]};

@@ -8,23 +8,11 @@
 #include <iterator>
 #include <string>
 
+#include "image_stream.hpp"
 #include "images/gray.hpp"
 #include "images/image_decode.hpp"
 #include "images/image_encode.hpp"
 #include "pdf/document.hpp"
-
-namespace {
-
-QPDFObjectHandle image_stream(QPDF& doc, const std::string& entries, std::string data) {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
-    QPDFObjectHandle dict = QPDFObjectHandle::parse("<< " + entries + " >>");
-    stream.replaceStreamData(std::move(data), dict.getKey("/Filter"), QPDFObjectHandle::newNull());
-    for (const std::string& key : dict.getKeys())
-        if (key != "/Filter") stream.getDict().replaceKey(key, dict.getKey(key));
-    return stream;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv;
@@ -48,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string entries = dictionaries[data[0] % std::size(dictionaries)];
     auto doc = new_document_v17();
     QPDFObjectHandle stream =
-        image_stream(*doc, entries, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+        fuzzed_image_stream(*doc, entries, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     auto decoded = decode_image_xobject(*doc, stream);
     if (!decoded) return 0;
     (void)image_to_gray(*decoded);
