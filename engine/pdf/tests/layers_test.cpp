@@ -21,13 +21,18 @@ using test::stream_body;
 // Groups 5 (Secret, off) and 6 (Public, on); page 3 paints text in each, a form (8) with hidden text of
 // its own that also paints itself, and a form (9) that belongs to the hidden group as a whole.
 std::vector<std::string> layered_document(const std::string& config = "<< /OFF [5 0 R] >>") {
+    const std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R"
+        " /Annots [10 0 R 11 0 R 99 0 R 12 0 R]"
+        " /Resources << /Font << /F1 7 0 R >> /Properties << /Sec 5 0 R /Pub 6 0 R >>"
+        " /XObject << /Fm 8 0 R /Hid 9 0 R >> >> >>";
+    const std::string any_on =
+        "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1]"
+        " /OC << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOn >> >>";
     return {
         "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D " + config + " >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [10 0 R 11 0 R 99 0 R "
-        "12 0 R]"
-        " /Resources << /Font << /F1 7 0 R >> /Properties << /Sec 5 0 R /Pub 6 0 R >>"
-        " /XObject << /Fm 8 0 R /Hid 9 0 R >> >> >>",
+        page,
         stream_body("",
                     "BT /F1 12 Tf 20 250 Td (Visible) Tj ET\n"
                     "/OC /Sec BDC q 1 0 0 1 0 -50 cm BT /F1 12 Tf 20 250 Td (Secret) Tj ET 0 0 10 10 re f Q\n"
@@ -46,8 +51,7 @@ std::vector<std::string> layered_document(const std::string& config = "<< /OFF [
                     "BT /F1 10 Tf 20 20 Td (HiddenForm) Tj ET"),
         "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] /OC 5 0 R >>",
         "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >>",
-        "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] /OC << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOn "
-        ">> >>",
+        any_on,
     };
 }
 
@@ -114,14 +118,20 @@ TEST(NextVisibleAnnotation, SkipsOnlyAnnotationsOfHiddenLayers) {
     EXPECT_EQ(passed, (std::vector<int>{11, 99, 12}));
 }
 
-TEST(StripHiddenLayers, HiddenPaintingGoesAndTheStateStays) {
-    auto doc = test::open_objects(layered_document());
-    const HiddenGroups hidden = hidden_layer_groups(*doc);
+// The layered document's page, read and stripped of its hidden layers once.
+class StripHiddenLayers : public testing::Test {
+  protected:
+    test::TestDocument doc = test::open_objects(layered_document());
+    HiddenGroups hidden = hidden_layer_groups(*doc);
     QPDFObjectHandle page = doc->getObject(3, 0);
-    auto operations = parse_content(read_page_content(*doc, page.getObjGen()).value()).value();
+    std::vector<Operation> operations =
+        parse_content(read_page_content(*doc, page.getObjGen()).value()).value();
     ObjectIdSet visited;
     StrippedContent stripped =
         strip_hidden_layers(*doc, operations, page.getKey("/Resources"), hidden, visited);
+};
+
+TEST_F(StripHiddenLayers, HiddenPaintingGoesAndTheStateStays) {
     EXPECT_TRUE(stripped.changed);
     const std::vector<std::string> expected{"BT",  "Tf", "Td", "Tj", "ET",  // Visible
                                             "q",   "cm", "BT", "Tf", "Td", "ET", "re",
@@ -146,14 +156,7 @@ std::string pdftotext(const Bytes& pdf) {
         .out;
 }
 
-TEST(StripHiddenLayers, HiddenTextIsGoneFromTheWrittenFile) {
-    auto doc = test::open_objects(layered_document());
-    const HiddenGroups hidden = hidden_layer_groups(*doc);
-    QPDFObjectHandle page = doc->getObject(3, 0);
-    auto operations = parse_content(read_page_content(*doc, page.getObjGen()).value()).value();
-    ObjectIdSet visited;
-    StrippedContent stripped =
-        strip_hidden_layers(*doc, operations, page.getKey("/Resources"), hidden, visited);
+TEST_F(StripHiddenLayers, HiddenTextIsGoneFromTheWrittenFile) {
     page.replaceKey("/Contents",
                     doc->newStream(std::string(as_chars(encode_operations(stripped.operations).value()))));
     // Readers show every layer once the configuration is gone, as an export that drops it would.
