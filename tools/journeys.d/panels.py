@@ -12,6 +12,15 @@ def wait_css(program, css, timeout=20):
     wait_for(f"an element {css}", lambda: program.js("return !!document.querySelector(arguments[0])", css), timeout)
 
 
+def search_for(program, text):
+    """Opens the search with its key over the pages, types `text` and asks for the first hit."""
+    gestures.click(program, ".page-area")
+    gestures.key(program, "ctrl+f")
+    wait_css(program, ".search-panel input")
+    gestures.type_text(program, text)
+    gestures.key(program, "Return")
+
+
 def model(program):
     return program.js("return __quirevaleStore.getState().docs["
                       "__quirevaleStore.getState().tabs.find(t => t.kind === 'editor').docId].model")
@@ -126,11 +135,7 @@ def a_search_finds_every_hit_and_highlights_them(desktop):
     write_pdf(pdf, 2, text="Invoice number {n}")
     program = open_in_english(desktop, pdf)
     try:
-        gestures.click(program, ".page-area")
-        gestures.key(program, "ctrl+f")
-        wait_css(program, ".search-panel input")
-        gestures.type_text(program, "NUMBER")
-        gestures.key(program, "Return")
+        search_for(program, "NUMBER")
         status = lambda: program.js("return document.querySelector('.search-status').textContent")  # noqa: E731
         wait_for("the first of two hits", lambda: status().startswith("1 of 2"))
         gestures.key(program, "Return")

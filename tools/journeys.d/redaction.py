@@ -8,7 +8,7 @@ import time
 import gestures
 from harness import JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf, write_pdf_objects
 from page_objects import Page, poppler_text
-from panels import count_pixels, model, open_in_english, page_pixels, wait_css
+from panels import count_pixels, model, open_in_english, page_pixels, search_for, wait_css
 from person import Person
 
 # 36-point Helvetica from x = 72 on a baseline 142 points from the top: "Keep" runs from 72 to 156
@@ -146,11 +146,7 @@ def every_hit_of_a_search_is_redacted(desktop):
     write_pdf(pdf, 2, text="Keep Secret {n}")
     program = open_in_english(desktop, pdf)
     try:
-        gestures.click(program, ".page-area")
-        gestures.key(program, "ctrl+f")
-        wait_css(program, ".search-panel input")
-        gestures.type_text(program, "secret")
-        gestures.key(program, "Return")
+        search_for(program, "secret")
         wait_for("two hits", lambda: program.js(
             "return document.querySelector('.search-status').textContent").startswith("1 of 2"))
         offered(program, ".search-panel button", "Redact all")

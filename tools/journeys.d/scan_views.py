@@ -11,7 +11,7 @@ import gestures
 from harness import (Desktop, Program, check, export_through_dialog, wait_for,
                      write_pdf_objects)
 from page_objects import poppler_text
-from panels import wait_css
+from panels import search_for, wait_css
 from person import Person
 
 TILT = 3.0  # degrees, clockwise on the page
@@ -192,11 +192,7 @@ def recognise_search_and_export(desktop, language, line, sought):
         wait_for("the recognised words", lambda: program.js(
             "return [...document.querySelectorAll('.toast.success')].some(t => t.textContent.startsWith(arguments[0]))",
             texts["recognised"]), 60)
-        gestures.click(program, ".page-area")
-        gestures.key(program, "ctrl+f")
-        wait_css(program, ".search-panel input")
-        gestures.type_text(program, sought)
-        gestures.key(program, "Return")
+        search_for(program, sought)
         found = lambda: program.js(  # noqa: E731
             "return [...document.querySelectorAll('.search-result')].some(r => r.textContent.includes(arguments[0]))",
             sought)
