@@ -11,10 +11,9 @@ import time
 import zipfile
 
 import gestures
-from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, ask_window_to_close, check,
-                     wait_for, write_pdf)
+from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program, wait_for,
+                     write_pdf)
 from person import Person
-from procs import descendants, name_of
 
 OPEN_TITLE = "פתיחת קבצים"
 SAVE_TITLE = "שמירה"
@@ -80,13 +79,6 @@ def render(path, page, name):
     """A page of the written file drawn by Poppler, kept beside the screenshots to be looked at."""
     subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", str(page), "-l", str(page), "-singlefile",
                     str(path), str(OUT / name)], check=True)
-
-
-def quit_program(desktop, program, title):
-    ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named(title))
-    wait_for("the program to end", lambda: not [p for p in descendants(program.driver.pid)
-                                                 if name_of(p) == "quirevale"], 20)
-    program.close()
 
 
 def add_folder(desktop, folder, title=OPEN_TITLE):

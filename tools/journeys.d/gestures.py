@@ -168,15 +168,7 @@ def element_at_pointer(program, x, y):
 
 def pixels(program, box):
     """What the X server shows over a box of the view (left, top, right, bottom): (width, rows of RGB)."""
-    from screen import Screen
+    from screen import rgb_rows
     x0, y0 = to_screen(program, box[0], box[1])
     x1, y1 = to_screen(program, box[2], box[3])
-    width, height = x1 - x0, y1 - y0
-    screen = Screen(program.desktop.env["DISPLAY"])
-    try:
-        raw = screen.grab((x0, y0, width, height))
-    finally:
-        screen.close()
-    rgb = bytearray(width * height * 3)
-    rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
-    return width, [bytes(rgb[r * width * 3:(r + 1) * width * 3]) for r in range(height)]
+    return x1 - x0, rgb_rows(program.desktop.env["DISPLAY"], (x0, y0, x1 - x0, y1 - y0))

@@ -259,17 +259,9 @@ class Program:
         """The window as the user sees it, grabbed from the X server: (width, height, channels, rows
         of RGB bytes), for checks that the page's own canvas could not make, such as whether a picture
         really reached the screen."""
-        from screen import Screen
-        x, y, width, height = self.window_box()
-        screen = Screen(self.desktop.env["DISPLAY"])
-        try:
-            raw = screen.grab((x, y, width, height))
-        finally:
-            screen.close()
-        rgb = bytearray(width * height * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
-        stride = width * 3
-        return width, height, 3, [bytes(rgb[r * stride:(r + 1) * stride]) for r in range(height)]
+        from screen import rgb_rows
+        box = self.window_box()
+        return box[2], box[3], 3, rgb_rows(self.desktop.env["DISPLAY"], box)
 
     def screenshot(self, name):
         OUT.mkdir(parents=True, exist_ok=True)
@@ -436,6 +428,20 @@ def write_project_of_pdf(pdf, target, name, scratch):
     finally:
         driver.stdin.close()
         driver.wait(timeout=30)
+
+
+def wait_until_ended(program):
+    """Waits for the program itself to end, its WebDriver session aside."""
+    from procs import descendants, name_of
+    wait_for("the program to end", lambda: not [p for p in descendants(program.driver.pid)
+                                                 if name_of(p) == "quirevale"], 20)
+
+
+def quit_program(desktop, program, title):
+    """Closes the window titled `title` as its close button would, and waits for the program to end."""
+    ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named(title))
+    wait_until_ended(program)
+    program.close()
 
 
 def ask_window_to_close(display, window_id):

@@ -10,7 +10,8 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from harness import Program, answer_open_dialog_with_folder, answer_save_dialog, ask_window_to_close, check, wait_for, write_pdf
+from harness import (Program, answer_open_dialog_with_folder, answer_save_dialog, ask_window_to_close, check,
+                     quit_program, wait_for, wait_until_ended, write_pdf)
 from person import Person, answer_file_dialog, open_windows
 from procs import descendants, name_of
 
@@ -85,12 +86,13 @@ def unsaved_mark(program):
     return program.js("return document.querySelector('.tab.active .dirty-dot') !== null")
 
 
-def quit_program(desktop, program, title):
-    """Closes the window as its close button would, and waits for the program to end."""
+def ask_to_quit(desktop, program, title, waiting_for="the quit question"):
+    """Closes the window titled `title` as its close button would; answers the question's text once
+    it has faded in."""
     ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named(title))
-    wait_for("the program to end", lambda: not [p for p in descendants(program.driver.pid)
-                                                 if name_of(p) == "quirevale"], 20)
-    program.close()
+    body = wait_for(waiting_for, lambda: modal_text(program))
+    time.sleep(0.5)  # the dialog fades in
+    return body
 
 
 def kill_program(program):
@@ -240,9 +242,7 @@ def quitting_names_the_unsaved_work_and_enter_keeps_it(desktop):
     try:
         wait_for("the document", lambda: program.js(PAGE_COUNT) == 1)
         duplicate_document(person)
-        ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("lease (2) — Quirevale"))
-        body = wait_for("the quit question", lambda: modal_text(program))
-        time.sleep(0.5)  # the dialog fades in
+        body = ask_to_quit(desktop, program, "lease (2) — Quirevale")
         program.screenshot("quit-question")
         check('"\u2068lease (2)\u2069"' in body and "נשמרו אוטומטית" in body, f"the question says {body!r}")
         person.keys("Return")
@@ -250,12 +250,9 @@ def quitting_names_the_unsaved_work_and_enter_keeps_it(desktop):
         check(not person.shown(".modal"), "Enter left the question open")
         check(open_windows(desktop, "lease (2) — Quirevale"), "Enter quit with unsaved work")
         check(unsaved_mark(program), "the unsaved work went")
-        ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("lease (2) — Quirevale"))
-        wait_for("the quit question again", lambda: modal_text(program))
-        time.sleep(0.5)
+        ask_to_quit(desktop, program, "lease (2) — Quirevale", "the quit question again")
         person.click(".modal .btn.danger")  # quit
-        wait_for("the program to end", lambda: not [p for p in descendants(program.driver.pid)
-                                                     if name_of(p) == "quirevale"], 20)
+        wait_until_ended(program)
     finally:
         program.close()
         for leftover in autosave_files(desktop):
@@ -277,9 +274,7 @@ def quitting_says_when_the_work_could_not_be_autosaved(desktop):
     try:
         wait_for("the document", lambda: program.js(PAGE_COUNT) == 1)
         duplicate_document(person)
-        ask_window_to_close(desktop.env["DISPLAY"], desktop.window_named("unsaved (2) — Quirevale"))
-        body = wait_for("the quit question", lambda: modal_text(program))
-        time.sleep(0.5)  # the dialog fades in
+        body = ask_to_quit(desktop, program, "unsaved (2) — Quirevale")
         program.screenshot("quit-autosave-failed")
         check("unsaved (2)" in body and "נשמרו אוטומטית" not in body, f"the question says {body!r}")
         person.click(".modal .btn:not(.danger)")

@@ -76,6 +76,20 @@ class Screen:
         self.x.XCloseDisplay(self.display)
 
 
+def rgb_rows(display, box):
+    """What the display shows over a box (left, top, width, height): its rows, three bytes a pixel."""
+    screen = Screen(display)
+    try:
+        raw = screen.grab(box)
+    finally:
+        screen.close()
+    width, height = box[2], box[3]
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+    stride = width * 3
+    return [bytes(rgb[r * stride:(r + 1) * stride]) for r in range(height)]
+
+
 # 1 for a dark green channel, 0 otherwise; text and lines on paper are dark in every channel.
 _DARK = bytes(1 if v < 128 else 0 for v in range(256))
 SAMPLE_STEP = 7  # pixels between samples: a glyph's stem is wider, so text is always hit
