@@ -57,6 +57,20 @@ def write_tilted_scan(path):
     ])
 
 
+def wait_for_the_editor(program, language):
+    """Waits for the first page, and in English for the toolbar's labels in that language."""
+    wait_css(program, '.page-wrap[data-page-index="0"] canvas')
+    if language == "en":
+        wait_css(program, '.toolbar button[aria-label="Undo"]')
+
+
+def choose_further_action(person, language, action):
+    """Chooses `action` (a key of TEXTS) from the editor's menu of further actions."""
+    texts = TEXTS[language]
+    person.click(f'.editor:not([hidden]) .toolbar button[aria-label="{texts["more"]}"]')
+    person.click(".ctx-menu .ctx-item .grow", texts[action])
+
+
 def shown_tilt(program):
     """The tilt in degrees of the first bar as the window shows the page: the top edge's height in a
     band near its left end against one near its right end."""
@@ -94,14 +108,11 @@ def straighten_a_tilted_scan(language, screen):
         program = Program(desktop, files=[pdf])
         person = Person(program)
         try:
-            wait_css(program, '.page-wrap[data-page-index="0"] canvas')
-            if language == "en":
-                wait_css(program, '.toolbar button[aria-label="Undo"]')
+            wait_for_the_editor(program, language)
             time.sleep(1)
             before = wait_for("the tilted page on screen", lambda: shown_tilt(program), 20)
             check(abs(before - TILT) < 0.8, f"the page is shown tilted by {before:.2f}°, not {TILT}°")
-            person.click(f'.editor:not([hidden]) .toolbar button[aria-label="{texts["more"]}"]')
-            person.click(".ctx-menu .ctx-item .grow", texts["straighten"])
+            choose_further_action(person, language, "straighten")
             person.box(".modal .modal-foot .btn.primary")
             time.sleep(0.3)  # the dialog fades in
             program.screenshot(f"straighten-dialog-{language}")
@@ -178,11 +189,8 @@ def recognise_search_and_export(desktop, language, line, sought):
     program = Program(desktop, files=[pdf])
     person = Person(program)
     try:
-        wait_css(program, '.page-wrap[data-page-index="0"] canvas')
-        if language == "en":
-            wait_css(program, '.toolbar button[aria-label="Undo"]')
-        person.click(f'.editor:not([hidden]) .toolbar button[aria-label="{texts["more"]}"]')
-        person.click(".ctx-menu .ctx-item .grow", texts["ocr"])
+        wait_for_the_editor(program, language)
+        choose_further_action(person, language, "ocr")
         # Hebrew comes first, and its recogniser reads Latin words as well.
         wait_for("Hebrew chosen", lambda: program.js(
             "const s = document.querySelector('.modal select'); return s && s.value === 'he-IL'"), 20)
