@@ -11,8 +11,8 @@ import time
 import zipfile
 
 import gestures
-from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program, wait_for,
-                     write_pdf)
+from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program,
+                     type_into_save_dialog, wait_for, write_pdf)
 from person import Person
 
 OPEN_TITLE = "פתיחת קבצים"
@@ -192,12 +192,7 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
         # The export with its index: the index already there is replaced only once asked about.
         person.click(f"{EDITOR} .annex-toolbar .annex-more")
         person.click(".ctx-menu .ctx-item", "ייצוא + רשימת נספחים (CSV)")
-        dialog = desktop.window_named(SAVE_TITLE)
-        time.sleep(0.5)
-        desktop.xdotool("windowfocus", "--sync", dialog)
-        desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-        desktop.xdotool("type", "--delay", "20", str(target.with_suffix("")))
-        desktop.xdotool("key", "Return")
+        type_into_save_dialog(desktop, SAVE_TITLE, str(target.with_suffix("")))
         wait_for("the question about the index", lambda: "bundle.csv" in (program.js(
             "return document.querySelector('.modal')?.textContent ?? ''")), 60)
         check(not target.exists() and index.read_text() == "left from before\n",

@@ -297,24 +297,33 @@ class Program:
 EXPORT_DIALOG_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
 
 
-def answer_save_dialog(desktop, title, path):
-    """Types `path` (its extension added by the dialog) into the native save dialog titled `title`
-    and waits for the file."""
+def focus_dialog(desktop, title):
+    """Gives the keyboard to the native dialog titled `title` once it has come up; answers its window."""
     dialog = desktop.window_named(title)
     time.sleep(0.5)
     desktop.xdotool("windowfocus", "--sync", dialog)
+    return dialog
+
+
+def type_into_save_dialog(desktop, title, name):
+    """Types `name` over the one the native save dialog titled `title` offers, and accepts it."""
+    focus_dialog(desktop, title)
     desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-    desktop.xdotool("type", "--delay", "20", str(path.with_suffix("")))
+    desktop.xdotool("type", "--delay", "20", name)
     desktop.xdotool("key", "Return")
+
+
+def answer_save_dialog(desktop, title, path):
+    """Types `path` (its extension added by the dialog) into the native save dialog titled `title`
+    and waits for the file."""
+    type_into_save_dialog(desktop, title, str(path.with_suffix("")))
     wait_for("the exported file", path.exists, timeout=60)
 
 
 def answer_open_dialog_with_folder(desktop, title, folder):
     """Answers the native open dialog titled `title` with every file of `folder`, as a person does:
     the folder typed into the location, then all its files chosen."""
-    dialog = desktop.window_named(title)
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
+    focus_dialog(desktop, title)
     desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
     desktop.xdotool("type", "--delay", "20", str(folder))
     time.sleep(0.5)

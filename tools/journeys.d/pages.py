@@ -5,7 +5,8 @@ import re
 import time
 
 import gestures
-from harness import JourneyFailed, Program, check, export_through_dialog, wait_for, write_pdf, write_pdf_objects
+from harness import (JourneyFailed, Program, check, export_through_dialog, focus_dialog, wait_for, write_pdf,
+                     write_pdf_objects)
 
 # The interface speaks Hebrew unless told otherwise; these are its labels.
 ROTATE_RIGHT = "סיבוב ימינה"
@@ -59,9 +60,7 @@ def thumb(n):
 
 
 def answer_file_dialog(desktop, title, path):
-    dialog = desktop.window_named(title)
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
+    focus_dialog(desktop, title)
     # A typed "/" opens the chooser's location field, which takes a moment to take the keys.
     desktop.xdotool("type", "/")
     time.sleep(0.5)

@@ -4,7 +4,7 @@ shows. WebDriver is used only to find where something is drawn and what it says.
 import time
 
 import gestures
-from harness import wait_for
+from harness import focus_dialog, wait_for
 
 # Where an element is drawn, in CSS pixels of the view, once it is there, shown and enabled.
 BOX = """
@@ -66,9 +66,7 @@ def open_windows(desktop, title):
 
 def answer_file_dialog(desktop, title, path):
     """Types `path` into the location of the native file chooser titled `title` and accepts it."""
-    dialog = desktop.window_named(title)
-    time.sleep(0.5)
-    desktop.xdotool("windowfocus", "--sync", dialog)
+    focus_dialog(desktop, title)
     desktop.xdotool("key", "--clearmodifiers", "ctrl+l")
     desktop.xdotool("type", "--delay", "20", str(path))
     time.sleep(0.3)
