@@ -1,6 +1,5 @@
 #include "export/export_document.hpp"
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,19 +134,14 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
     const SharedBytes bytes = share(std::move(composed.bytes));
     QV_TRY(unless_cancelled(context));
 
-    // The redactions are verified while the output check draws and examines the pages; each reads
-    // the bytes with a document of its own, and what the verification decodes counts as the export's.
-    std::future<Result<std::vector<RedactionFinding>>> verifying;
-    if (!composed.redacted.empty())
-        verifying = std::async(std::launch::async, [&bytes, &composed, decoding = current_decode_budget()] {
-            const DecodeScope verify_scope(decoding);
-            return verify_redactions(*bytes, composed.redacted);
-        });
-    const std::vector<ExportIssue> issues = QV_TRY(validate_output(
-        bytes,
-        {.check_page_count = true, .expected_pages = result.report.pageCount, .strict_fonts = strict_fonts}));
-    result.report.issues.insert(result.report.issues.end(), issues.begin(), issues.end());
-    if (verifying.valid()) result.verify = QV_TRY(verifying.get());
+    // The redactions are verified as the output check examines the pages, from the same reading of
+    // each page's content.
+    OutputFindings found = QV_TRY(examine_output(bytes, {.check_page_count = true,
+                                                         .expected_pages = result.report.pageCount,
+                                                         .strict_fonts = strict_fonts,
+                                                         .redacted = composed.redacted}));
+    result.report.issues.insert(result.report.issues.end(), found.issues.begin(), found.issues.end());
+    result.verify = std::move(found.redaction);
     QV_TRY(within(budget));
 
     QV_TRY(unless_cancelled(context));

@@ -16,6 +16,8 @@
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "raster/raster_document.hpp"
+#include "redact/plan.hpp"
+#include "redact/verify.hpp"
 #include "source/pdf_open.hpp"
 #include "source/source.hpp"
 #include "writer/page_access.hpp"
@@ -37,8 +39,9 @@ unsigned rendering_threads() {
 }
 
 // Each examining thread parses the document again, so few of them: the renderers draw beside them.
-unsigned examining_threads() {
-    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, 3U);
+// Verifying redactions makes each page's examination several times longer, and the threads more.
+unsigned examining_threads(bool verifying) {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1U, verifying ? 5U : 3U);
 }
 
 // The resources of the normal appearances of a page's annotations: a viewer draws their text with
@@ -76,36 +79,63 @@ void walk_page_fonts(QPDF& pdf, ObjectId page, std::uint64_t index, FontCheck& f
     }
 }
 
-// What one page gave: whether its content reads and parses, and the fonts it was first to miss
-// among the pages its thread examined.
+// What one page gave: whether its content reads and parses, the fonts it was first to miss among
+// the pages its thread examined, and the verification of each of its redaction entries.
 struct PageFindings {
     bool unreadable = false;
     std::vector<FontFinding> fonts;
 };
 
+// The redaction entries of each page, by their index in the check's list.
+std::vector<std::vector<std::size_t>> entries_by_page(std::span<const RedactedPage> redacted,
+                                                      std::size_t pages) {
+    std::vector<std::vector<std::size_t>> entries(pages);
+    for (std::size_t e = 0; e < redacted.size(); ++e)
+        if (redacted[e].page < pages) entries[redacted[e].page].push_back(e);
+    return entries;
+}
+
+struct Examined {
+    std::vector<PageFindings> pages;
+    std::vector<Result<std::vector<RedactionFinding>>> redaction;  // by entry; empty for pages past the end
+};
+
 // Pages are dealt out in batches to threads that each read the bytes with a QPDF of their own
 // (QPDF objects must not be shared between threads), the first with the document reopened.
 // A font is reported by each thread on the first page of its own on which it is missing; merged
-// in page order, the first report of a name is the document's first page that misses it.
-std::vector<PageFindings> examine_in_parallel(const LoadedSource& reopened, bool strict) {
+// in page order, the first report of a name is the document's first page that misses it. A page
+// with redaction areas is verified from the same reading of its content, after its fonts.
+Examined examine_in_parallel(const LoadedSource& reopened, bool strict,
+                             std::span<const RedactedPage> redacted) {
     constexpr std::size_t batch = 32;
     const std::vector<SourcePage>& pages = reopened.source.pages;
-    std::vector<PageFindings> findings(pages.size());
+    const std::vector<std::vector<std::size_t>> entries = entries_by_page(redacted, pages.size());
+    Examined examined{std::vector<PageFindings>(pages.size()), {}};
+    examined.redaction.resize(redacted.size(), std::vector<RedactionFinding>{});
     std::atomic<std::size_t> next{0};
     const auto examine = [&](QPDF& pdf) {
         FontCheck fonts{.strict = strict};
+        FontCache redaction_fonts;  // the file's fonts as the verification reads them, once per thread
         for (std::size_t start = next.fetch_add(batch); start < pages.size(); start = next.fetch_add(batch))
             for (std::size_t i = start; i < std::min(start + batch, pages.size()); ++i) {
                 const ObjectId page = pages[i].object;
                 const Result<Bytes> content = guarded([&] { return read_page_content(pdf, page); });
-                findings[i].unreadable =
-                    !content || !guarded([&] { return parse_content(*content); }).has_value();
+                const Result<std::vector<Operation>> operations =
+                    content ? guarded([&] { return parse_content(*content); })
+                            : Result<std::vector<Operation>>(fail(content.error()));
+                examined.pages[i].unreadable = !operations;
                 walk_page_fonts(pdf, page, i, fonts);
-                findings[i].fonts = std::move(fonts.findings);
+                examined.pages[i].fonts = std::move(fonts.findings);
                 fonts.findings.clear();
+                const ReadContent read{.readable = content.has_value(),
+                                       .operations = operations ? &*operations : nullptr};
+                for (const std::size_t e : entries[i])
+                    examined.redaction[e] =
+                        guarded([&] { return verify_page(pdf, page, redacted[e], read, redaction_fonts); });
             }
     };
-    const unsigned threads = unsigned(std::min<std::size_t>(examining_threads(), pages.size() / batch + 1));
+    const unsigned threads =
+        unsigned(std::min<std::size_t>(examining_threads(!redacted.empty()), pages.size() / batch + 1));
     {
         std::vector<std::jthread> workers;
         for (unsigned t = 1; t < threads; ++t)
@@ -118,14 +148,13 @@ std::vector<PageFindings> examine_in_parallel(const LoadedSource& reopened, bool
             });
         examine(*reopened.document);
     }
-    return findings;
+    return examined;
 }
 
 // Content and font findings of every page, in page order.
-std::vector<ExportIssue> examine_pages(const LoadedSource& reopened, bool strict) {
+std::vector<ExportIssue> page_issues(std::vector<PageFindings>& findings) {
     std::vector<ExportIssue> issues;
     std::unordered_set<std::string> reported;
-    std::vector<PageFindings> findings = examine_in_parallel(reopened, strict);
     for (std::uint64_t i = 0; i < findings.size(); ++i) {
         if (findings[i].unreadable) issues.push_back({i, "content", "page content could not be read"});
         for (FontFinding& font : findings[i].fonts)
@@ -146,7 +175,7 @@ void append_render_issues(const RenderCheck& rendered, std::vector<ExportIssue>&
 
 }  // namespace
 
-Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const OutputCheck& check) {
+Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputCheck& check) {
     // The pages are drawn while the bytes are reopened, counted and examined, so the drawing, the
     // longest part, starts at once. A count to check is the count the drawing goes to; should the
     // bytes hold another, the check fails anyway and the drawing's findings are never read.
@@ -164,9 +193,22 @@ Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const
     QV_TRY(compare_count(check, reopened.source.page_count()));
     if (!rendering) start_rendering(reopened.source.page_count());
 
-    std::vector<ExportIssue> issues = examine_pages(reopened, check.strict_fonts);
-    append_render_issues(rendering->get(), issues);
-    return issues;
+    Examined examined = examine_in_parallel(reopened, check.strict_fonts, check.redacted);
+    OutputFindings found{page_issues(examined.pages), {}};
+    append_render_issues(rendering->get(), found.issues);
+    for (Result<std::vector<RedactionFinding>>& entry : examined.redaction) {
+        if (!entry) return fail(std::move(entry.error()));
+        found.redaction.insert(found.redaction.end(), std::make_move_iterator(entry->begin()),
+                               std::make_move_iterator(entry->end()));
+    }
+    return found;
+}
+
+Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const OutputCheck& check) {
+    OutputCheck without = check;
+    without.redacted = {};
+    OutputFindings found = QV_TRY(examine_output(bytes, without));
+    return std::move(found.issues);
 }
 
 }  // namespace qv

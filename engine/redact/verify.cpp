@@ -11,6 +11,7 @@
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "redact/redact_content.hpp"
+#include "source/page_objects.hpp"
 #include "writer/page_access.hpp"
 
 namespace qv {
@@ -31,16 +32,17 @@ bool annotation_overlaps(QPDF& doc, QPDFObjectHandle annotation, std::span<const
     return rect && overlaps_any(*rect, areas);
 }
 
-// One page's findings, the page being a dictionary of the loaded file.
-std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_t index,
-                                            std::span<const RedactionArea> areas, FontCache& fonts) {
-    const auto content = read_page_content(doc, id);
-    if (!content) return {parse_finding(index, "page content could not be read")};
-    auto operations = parse_content(*content);
-    if (!operations) return {parse_finding(index, "page content could not be parsed")};
+}  // namespace
+
+std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const RedactedPage& entry,
+                                          const ReadContent& content, FontCache& fonts) {
+    const std::uint64_t index = entry.page;
+    if (!content.readable) return {parse_finding(index, "page content could not be read")};
+    if (content.operations == nullptr) return {parse_finding(index, "page content could not be parsed")};
+    const std::vector<RedactionArea> areas = check_areas(entry.areas);
 
     RedactionPlan plan;
-    plan.areas.assign(areas.begin(), areas.end());
+    plan.areas = areas;
     plan.purpose = RedactionPurpose::Collect;
     plan.document = &doc;
     plan.shared_fonts = &fonts;
@@ -51,7 +53,7 @@ std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_
         QPDFObjectHandle found = resolve_object(doc, *own);
         if (found.isDictionary()) resources = found.shallowCopy();
     }
-    (void)redact_content(plan, *operations, resources);
+    (void)redact_content(plan, *content.operations, resources);
     // Collection raises the flag only for a form whose content cannot be read.
     if (plan.needs_raster)
         return {parse_finding(index, "the content of a form on the page could not be parsed")};
@@ -61,6 +63,17 @@ std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, std::uint64_
         if (annotation_overlaps(doc, annotation, areas))
             findings.push_back({index, "annotation", "an annotation overlaps a redacted area"});
     return findings;
+}
+
+namespace {
+
+// One page's findings, the page being a dictionary of the loaded file.
+std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, const RedactedPage& entry,
+                                            FontCache& fonts) {
+    const Result<Bytes> bytes = read_page_content(doc, id);
+    if (!bytes) return verify_page(doc, id, entry, {.readable = false}, fonts);
+    const Result<std::vector<Operation>> operations = parse_content(*bytes);
+    return verify_page(doc, id, entry, {.operations = operations ? &*operations : nullptr}, fonts);
 }
 
 }  // namespace
@@ -120,18 +133,29 @@ struct CheckedPage {
     const RedactedPage* entry = nullptr;
 };
 
-// The pages of the entries, in their order; those past the end are passed over.
+// The pages of the entries, in their order; those past the end are passed over. Only the page tree
+// is parsed, so this document holds little when the runs open theirs.
 Result<std::vector<CheckedPage>> checked_pages(ByteView pdf, std::span<const RedactedPage> redacted) {
     std::unique_ptr<QPDF> doc = QV_TRY(open_document(pdf, "the written file"));
+    std::vector<ObjectId> ids;
+    if (const std::optional<std::vector<SourcePage>> table = QV_TRY(read_page_objects(*doc))) {
+        ids.reserve(table->size());
+        for (const SourcePage& page : *table) ids.push_back(page.object);
+    }
     return guarded([&]() -> Result<std::vector<CheckedPage>> {
-        const std::vector<QPDFObjectHandle> pages = doc->getAllPages();
+        // The table's pages are dictionaries of the tree; a tree that qpdf must repair as it walks
+        // is read its way.
+        std::vector<QPDFObjectHandle> repaired;
+        if (ids.empty()) {
+            repaired = doc->getAllPages();
+            for (const QPDFObjectHandle& page : repaired) ids.push_back(page.getObjGen());
+        }
         std::vector<CheckedPage> checked;
         for (const RedactedPage& entry : redacted) {
-            if (entry.page >= pages.size()) continue;
-            QPDFObjectHandle page = pages[entry.page];
-            if (!page.isDictionary())
+            if (entry.page >= ids.size()) continue;
+            if (!repaired.empty() && !repaired[entry.page].isDictionary())
                 return fail(EngineError::pdf("page " + std::to_string(entry.page) + " is not a dictionary"));
-            checked.push_back({page.getObjGen(), &entry});
+            checked.push_back({ids[entry.page], &entry});
         }
         return checked;
     });
@@ -145,9 +169,7 @@ Result<std::vector<RedactionFinding>> verify_run(ByteView pdf, std::span<const C
         std::vector<RedactionFinding> findings;
         FontCache fonts;  // the written file's fonts, read once for all the pages of the run
         for (const CheckedPage& page : pages) {
-            const std::vector<RedactionArea> areas = check_areas(page.entry->areas);
-            std::vector<RedactionFinding> found =
-                page_findings(*doc, page.id, page.entry->page, areas, fonts);
+            std::vector<RedactionFinding> found = page_findings(*doc, page.id, *page.entry, fonts);
             findings.insert(findings.end(), std::make_move_iterator(found.begin()),
                             std::make_move_iterator(found.end()));
         }

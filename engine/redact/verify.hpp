@@ -11,6 +11,7 @@
 
 #include "base/bytes.hpp"
 #include "base/result.hpp"
+#include "pdf/content.hpp"
 #include "redact/area.hpp"
 #include "redact/plan.hpp"
 #include "writer/output_document.hpp"
@@ -33,6 +34,19 @@ std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas);
 // The text and image findings of one collection walk over a page: a glyph more than 30 % of whose
 // box lies inside a check area, and each image whose verdict is not clean.
 std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan);
+
+// A page's content as a checker that reads every page read it: whether its streams decode, and its
+// operations when they also parse.
+struct ReadContent {
+    bool readable = true;
+    const std::vector<Operation>* operations = nullptr;
+};
+
+// The findings of one page of a loaded file, in the order verify_redactions gives them, from the
+// content already read; the walk's fonts are read once into `fonts` for all the pages a caller
+// checks with the document. The page must be a dictionary.
+std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId page, const RedactedPage& entry,
+                                          const ReadContent& content, FontCache& fonts);
 
 // The findings of the file's pages that have areas, in the order of `redacted` and within a page
 // text, then images, then annotations; a page whose content cannot be read or parsed (its own or a

@@ -1,4 +1,5 @@
 #include "source/page_table.hpp"
+#include "source/page_objects.hpp"
 
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -228,3 +229,11 @@ Result<std::optional<std::vector<SourcePage>>> record_page_table(QPDF& pdf) {
 }
 
 }  // namespace qv::detail
+
+namespace qv {
+
+Result<std::optional<std::vector<SourcePage>>> read_page_objects(QPDF& pdf) {
+    return detail::record_page_table(pdf);
+}
+
+}  // namespace qv

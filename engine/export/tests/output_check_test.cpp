@@ -56,5 +56,42 @@ TEST(OutputCheck, FontsOfAnnotationAppearancesAreFindingsToo) {
     EXPECT_EQ((*issues)[0].detail, "Symbol");
 }
 
+// The redactions verified on the examining threads are found as the verification alone finds them, in
+// the order of the entries, over more pages than one thread examines and with a page that does not
+// parse among them.
+TEST(OutputCheck, RedactionsVerifiedWhileExaminingAreFoundAsTheVerificationFindsThem) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 80; ++i) texts.push_back("page" + std::to_string(i));
+    std::vector<std::string> objects = text_page_objects(texts);
+    objects[4 + 2 * 45] = test::stream_body("", "BT /F1 24 Tf [ (broken) Tj ET");
+    const SharedBytes file = share(test::pdf_file(objects));
+    const RedactionArea over_text{60, 700, 300, 760}, elsewhere{60, 100, 300, 160};
+    const std::vector<RedactedPage> redacted = {{70, {elsewhere, over_text}},
+                                                {3, {over_text}},
+                                                {45, {elsewhere}},
+                                                {33, {elsewhere}},
+                                                {90, {over_text}}};
+
+    const auto examined = examine_output(file, {.expected_pages = 80, .redacted = redacted});
+    ASSERT_TRUE(examined.has_value()) << examined.error();
+    const auto alone = verify_redactions(*file, redacted);
+    ASSERT_TRUE(alone.has_value()) << alone.error();
+    EXPECT_EQ(examined->redaction, *alone);
+    ASSERT_EQ(examined->redaction.size(), 12u)
+        << "a finding for each glyph of page70 and page3, and one parse";
+    EXPECT_EQ(examined->redaction.front(),
+              (RedactionFinding{70, "text", "text 'p' remains inside a redacted area"}));
+    EXPECT_EQ(examined->redaction.back(),
+              (RedactionFinding{45, "parse", "page content could not be parsed"}));
+
+    const auto issues = validate_output(file, {.expected_pages = 80});
+    ASSERT_TRUE(issues.has_value());
+    ASSERT_EQ(examined->issues.size(), issues->size());
+    for (std::size_t i = 0; i < issues->size(); ++i) {
+        EXPECT_EQ(examined->issues[i].page, (*issues)[i].page);
+        EXPECT_EQ(examined->issues[i].code, (*issues)[i].code);
+    }
+}
+
 }  // namespace
 }  // namespace qv
