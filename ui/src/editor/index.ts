@@ -20,6 +20,7 @@ export { dropFiles as dropIntoDoc } from "./pages/insertion";
 export {
   displayTextRuns,
   forgetSourcePdf,
+  getSourcePage,
   loadBytesPdf,
   loadSourcePdf,
   releaseCanvas,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { sourceBytesArrived } from "../editor/pdf";
+import { getSourcePage, sourceBytesArrived } from "../editor/pdf";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import type { OpenResult } from "./api";
 import {
@@ -18,6 +18,7 @@ import { appStore } from "./store";
 // pdf.js needs a real browser; these tests only see which sources are forgotten.
 vi.mock("../editor/pdf", () => ({
   forgetSourcePdf: vi.fn(),
+  getSourcePage: vi.fn(async () => ({})),
   loadSourcePdf: vi.fn(async () => ({})),
   sourceBytesArrived: vi.fn(async () => {}),
 }));
@@ -112,11 +113,39 @@ describe("openAny", () => {
     expect(s().settings.recent).toEqual(["/p/a.pdf", "/p/b.qvale"]);
   });
 
-  it("shows a document whose bytes are slow to come after a short wait, not when they come", async () => {
-    installFakeShell({ open_paths: (args) => (args.paths as string[]).map((path) => opened(path, "slow")) });
-    vi.mocked(sourceBytesArrived).mockReturnValueOnce(new Promise(() => {}));
+  it("shows a short document once the renderer has its first page, not before", async () => {
+    installFakeShell({ open_paths: (args) => (args.paths as string[]).map((path) => opened(path, "short")) });
+    let pageRead = () => {};
+    vi.mocked(getSourcePage).mockReturnValueOnce(
+      new Promise((resolve) => {
+        pageRead = () => resolve({} as never);
+      }),
+    );
+    const opening = openAny(["/p/short.pdf"]);
+    await vi.waitFor(() => expect(getSourcePage).toHaveBeenCalledWith("short", 0));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(docs()).toHaveLength(0);
+    pageRead();
+    await opening;
+    expect(docs()).toHaveLength(1);
+  });
+
+  it.each([
+    ["a short document whose first page is slow to read", 1000, "page"],
+    ["a long document whose bytes are slow to come", 50_000_000, "bytes"],
+  ] as const)("shows %s after a short wait, not when it is read", async (_, fileSize, slow) => {
+    installFakeShell({
+      open_paths: (args) =>
+        (args.paths as string[]).map((path) => {
+          const result = opened(path, "slow");
+          return { ...result, source: result.source && { ...result.source, fileSize } };
+        }),
+    });
+    const never = new Promise<never>(() => {});
+    if (slow === "page") vi.mocked(getSourcePage).mockReturnValueOnce(never);
+    else vi.mocked(sourceBytesArrived).mockReturnValueOnce(never);
     const started = performance.now();
-    await openAny(["/p/huge.pdf"]);
+    await openAny(["/p/slow.pdf"]);
     expect(performance.now() - started).toBeLessThan(1000);
     expect(docs()).toHaveLength(1);
   });

@@ -1,7 +1,7 @@
 // Every way a file enters the program: PDF files, images and project files; the check that a loaded
 // project's files have not changed since it was saved.
 
-import { forgetSourcePdf, loadSourcePdf, sourceBytesArrived } from "../editor";
+import { forgetSourcePdf, getSourcePage, loadSourcePdf, sourceBytesArrived } from "../editor";
 import { discardAutosaves } from "../projects/autosave";
 import { normaliseDoc, type ReadManifest } from "../projects/manifest";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
@@ -95,8 +95,32 @@ function showOpenOnes(paths: string[]): string[] {
   return rest;
 }
 
-/** How long opened documents wait for their bytes to reach the renderer before they are shown. */
-const BYTES_WAIT_MS = 150;
+/** How long opened documents wait for the renderer before they are shown. */
+const READ_AHEAD_WAIT_MS = 150;
+/** Documents of at most this many bytes in all are read by the renderer in a few milliseconds. */
+const QUICK_READ_BYTES = 1 << 20;
+
+/**
+ * Hands newly opened documents to the renderer before the editor is first drawn. A new document
+ * opens at its first page. A short one is read at once, and its first page is then waited for: the
+ * page's picture is drawn as soon as the editor is laid out, instead of after the exchanges with the
+ * renderer's worker that find the page, each of which would wait behind the editor's first layout
+ * and paint. A long one is read while the editor is laid out; only its bytes are waited for. No
+ * document slow to come holds the window longer than the wait; the views show a failure when they
+ * ask.
+ */
+async function readAhead(opened: SourceInfo[]): Promise<void> {
+  const ignore = () => {};
+  const firstPages = opened.map((source) => {
+    loadSourcePdf(source.id).catch(ignore);
+    return getSourcePage(source.id, 0).then(ignore, ignore);
+  });
+  const quick = opened.reduce((sum, source) => sum + source.fileSize, 0) <= QUICK_READ_BYTES;
+  await Promise.race([
+    Promise.all(quick ? firstPages : opened.map((source) => sourceBytesArrived(source.id))),
+    new Promise((resolve) => setTimeout(resolve, READ_AHEAD_WAIT_MS)),
+  ]);
+}
 
 /**
  * Opens a mixed list: projects first, then documents, then all images together as one document.
@@ -111,13 +135,7 @@ export async function openAny(requested: string[]): Promise<void> {
   for (const project of projects) await openProjectFile(project);
 
   const opened = await openSources(others);
-  for (const source of opened) loadSourcePdf(source.id).catch(() => {}); // the views show the failure when they ask
-  // With its bytes in hand before the editor is first drawn, the renderer reads the document while
-  // the page's thread draws the editor, instead of after it; a long transfer does not hold the window.
-  await Promise.race([
-    Promise.all(opened.map((source) => sourceBytesArrived(source.id))),
-    new Promise((resolve) => setTimeout(resolve, BYTES_WAIT_MS)),
-  ]);
+  await readAhead(opened);
   for (const source of opened) {
     store().addDoc(newDocFromSource(source), { originPath: source.path ?? undefined });
     if (source.path) addRecent(source.path);

@@ -21,6 +21,7 @@ import {
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
 vi.mock("../editor", () => ({
   dropIntoDoc: vi.fn(async () => []),
+  getSourcePage: vi.fn(async () => ({})),
   loadSourcePdf: vi.fn(async () => ({})),
   sourceBytesArrived: vi.fn(async () => {}),
 }));

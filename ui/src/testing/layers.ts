@@ -48,7 +48,8 @@ const outsideLayers = (path: string) =>
   /\.test\.tsx?$/.test(path) || path.startsWith("testing/") || path.startsWith("dev/");
 
 const BRIDGE_GATES = new Set(["shell/api.ts", "shell/native.ts"]);
-const EDITOR_ENTRY = "editor/index.ts";
+/** The editor's entries: the whole editor, and the renderer's start that the page runs first. */
+const EDITOR_ENTRIES = new Set(["editor/index.ts", "editor/renderer.ts"]);
 const NOT_FROM_EDITOR = new Set(["shell/files.ts", "shell/AppRoot.tsx", "shell/windowDuties.ts"]);
 
 function ruleBroken(path: string, target: string): string | null {
@@ -56,8 +57,8 @@ function ruleBroken(path: string, target: string): string | null {
   if (target === "bridge.ts" && !BRIDGE_GATES.has(path))
     return "the bridge is reached only through shell/api.ts and shell/native.ts";
   const inEditor = path.startsWith("editor/");
-  if (!inEditor && target.startsWith("editor/") && target !== EDITOR_ENTRY)
-    return "the editor is reached only through editor/index.ts";
+  if (!inEditor && target.startsWith("editor/") && !EDITOR_ENTRIES.has(target))
+    return "the editor is reached only through editor/index.ts (and the renderer's start)";
   if (inEditor && NOT_FROM_EDITOR.has(target))
     return "the editor does not reach back into the shell's own modules";
   return null;
