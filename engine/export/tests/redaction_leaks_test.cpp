@@ -39,17 +39,36 @@ std::vector<std::string> source_objects() {
     const std::string text_form =
         "/Type /XObject /Subtype /Form /BBox [0 0 200 20] "
         "/Resources << /Font << /F1 9 0 R >> >>";
-    return {
+    // Each object is one string, however many lines it takes.
+    const std::string catalog =
         "<< /Type /Catalog /Pages 2 0 R /Outlines 19 0 R /Metadata 22 0 R /AcroForm << /Fields [16 0 R] >> "
-        "/Names << /Dests << /Names [(Destword) [3 0 R /XYZ 0 792 0]] >> >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "/Names << /Dests << /Names [(Destword) [3 0 R /XYZ 0 792 0]] >> >> >>";
+    const std::string first_page =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [15 0 R 16 0 R 17 0 R "
         "18 0 R] /Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmA 10 0 R /FmS 12 0 R >> "
-        "/Properties << /P0 << /ActualText (Namedword) >> >> >> >>",
+        "/Properties << /P0 << /ActualText (Namedword) >> >> >> >>";
+    const std::string second_page =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R "
-        "/Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmS 12 0 R >> >> >>",
+        "/Resources << /Font << /F1 9 0 R /T3 13 0 R >> /XObject << /FmS 12 0 R >> >> >>";
+    const std::string third_page =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R "
-        "/Resources << /Font << /F1 9 0 R >> >> >>",
+        "/Resources << /Font << /F1 9 0 R >> >> >>";
+    const std::string type3_font =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 14 0 R /b 23 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [5000 5000] /Resources << /Font << /F1 9 0 R >> >> >>";
+    const std::string field =
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field1) /Rect [60 50 160 70] /V (Fieldword value) "
+        "/DA (/Helv 10 Tf 0 g) >>";
+    const std::string uri_link =
+        "<< /Type /Annot /Subtype /Link /Rect [200 50 260 70] /A << /S /URI /URI "
+        "(http://example.com/Linkword) >> >>";
+    return {
+        catalog,
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        first_page,
+        second_page,
+        third_page,
         stream_body("", content0),
         stream_body("",
                     "q 1 0 0 1 20 680 cm /FmS Do Q BT /F1 12 Tf 20 300 Td (Other) Tj ET "
@@ -61,15 +80,11 @@ std::vector<std::string> source_objects() {
             "/FmB Do"),
         stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Nestword) Tj ET"),
         stream_body(text_form, "BT /F1 12 Tf 0 2 Td (Shareword) Tj ET"),
-        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /a 14 0 R /b 23 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
-        "/FirstChar 97 /LastChar 98 /Widths [5000 5000] /Resources << /Font << /F1 9 0 R >> >> >>",
+        type3_font,
         stream_body("", "5000 0 d0 BT /F1 800 Tf 0 100 Td (Glyphword) Tj ET"),
         "<< /Type /Annot /Subtype /Text /Rect [20 50 40 70] /Contents (Noteword remark) >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field1) /Rect [60 50 160 70] /V (Fieldword value) "
-        "/DA (/Helv 10 Tf 0 g) >>",
-        "<< /Type /Annot /Subtype /Link /Rect [200 50 260 70] /A << /S /URI /URI "
-        "(http://example.com/Linkword) >> >>",
+        field,
+        uri_link,
         "<< /Type /Annot /Subtype /Link /Rect [300 50 360 70] /Dest (Destword) >>",
         "<< /Type /Outlines /First 20 0 R /Last 20 0 R /Count 1 >>",
         "<< /Title (Bookword chapter) /Parent 19 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
