@@ -14,7 +14,6 @@
 #include "export/interactive_form.hpp"
 #include "export/page_annotations.hpp"
 #include "export/redaction_hardening.hpp"
-#include "export/redaction_scrub.hpp"
 #include "fonts/embed.hpp"
 #include "images/recompress.hpp"
 #include "pdf/objects.hpp"
@@ -160,8 +159,7 @@ Result<AssembledExport> assemble(OutputDocument& output) {
     }));
     // The words removed from the pages, wherever else they stand, and what could act on the file
     // once it is opened.
-    if (!output.redacted_texts.empty()) QV_TRY(guarded([&] { scrub_document(doc, output.redacted_texts); }));
-    if (redacted) strip_active_content(doc, catalog_id);
+    if (redacted) QV_TRY(guarded([&] { scrub_and_strip(doc, catalog_id, output.redacted_texts); }));
     // Every page is drawn, so each font is embedded once with all the glyphs any page used, before
     // the PDF/A conversion and the output check, which look for fonts without their program.
     QV_TRY(embed_fonts(doc, output.used_fonts));

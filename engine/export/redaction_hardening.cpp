@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "export/redaction_scrub.hpp"
 #include "pdf/content.hpp"
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
@@ -384,28 +386,53 @@ void prune_unused_resources(OutputDocument& output) {
     });
 }
 
+namespace {
+
+void strip_object(QPDF& doc, QPDFObjectHandle object, ObjectId catalog) {
+    if (object.isStream()) {
+        strip_dictionary(doc, object.getDict(), false, 0);
+    } else if (object.isDictionary()) {
+        strip_dictionary(doc, object, object.getObjGen() == catalog, 0);
+    } else if (object.isArray()) {
+        for (const QPDFObjectHandle& item : object.getArrayAsVector()) strip_value(doc, item, 1);
+    }
+}
+
+void strip_catalog(QPDF& doc, ObjectId catalog) {
+    QPDFObjectHandle root = doc.getObject(catalog);
+    if (root.isDictionary()) {
+        root.removeKey("/OpenAction");
+        root.removeKey("/Names");
+    }
+}
+
+}  // namespace
+
 void strip_active_content(QPDF& doc, ObjectId catalog) {
     [[maybe_unused]] const Status skipped = guarded([&] {
-        std::vector<QPDFObjectHandle> objects = doc.getAllObjects();
-        std::sort(objects.begin(), objects.end(), [](const QPDFObjectHandle& a, const QPDFObjectHandle& b) {
-            return a.getObjGen() < b.getObjGen();
-        });
-        for (QPDFObjectHandle& object : objects) {
-            const bool is_catalog = object.getObjGen() == catalog;
-            if (object.isStream()) {
-                strip_dictionary(doc, object.getDict(), false, 0);
-            } else if (object.isDictionary()) {
-                strip_dictionary(doc, object, is_catalog, 0);
-            } else if (object.isArray()) {
-                for (const QPDFObjectHandle& item : object.getArrayAsVector()) strip_value(doc, item, 1);
-            }
-        }
-        QPDFObjectHandle root = doc.getObject(catalog);
-        if (root.isDictionary()) {
-            root.removeKey("/OpenAction");
-            root.removeKey("/Names");
-        }
+        for (QPDFObjectHandle& object : objects_in_order(doc)) strip_object(doc, object, catalog);
+        strip_catalog(doc, catalog);
     });
+}
+
+void scrub_and_strip(QPDF& doc, ObjectId catalog, const std::vector<std::string>& redacted_texts) {
+    const RedactedWords words(build_redacted_words(redacted_texts));
+    // What fails in the stripping ends it and nothing more; what fails in the scrub is thrown.
+    std::vector<QPDFObjectHandle> objects;
+    try {
+        objects = objects_in_order(doc);
+    } catch (const std::exception&) {
+        if (!words.empty()) throw;
+        return;
+    }
+    bool stripping = true;
+    for (QPDFObjectHandle& object : objects) {
+        scrub_object(doc, object, words);
+        if (stripping) stripping = guarded([&] { strip_object(doc, object, catalog); }).has_value();
+    }
+    scrub_trailer(doc, words);
+    if (!stripping) return;
+    [[maybe_unused]] const Status skipped = guarded([&] { strip_catalog(doc, catalog); });
 }
 
 }  // namespace qv

@@ -6,6 +6,9 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <string>
+#include <vector>
+
 #include "pdf/objects.hpp"
 #include "writer/output_document.hpp"
 
@@ -24,5 +27,10 @@ void prune_unused_resources(OutputDocument& output);
 // of attachment annotations, in every object of the document; then the catalog's open action and
 // name tree.
 void strip_active_content(QPDF& doc, ObjectId catalog);
+
+// The scrub of the redacted texts' words (scrub_document) and strip_active_content in one walk of the
+// objects, each object scrubbed and then stripped: the file is the one the two walks in turn make.
+// A failure of the stripping ends it silently, one of the scrub is thrown, as each does alone.
+void scrub_and_strip(QPDF& doc, ObjectId catalog, const std::vector<std::string>& redacted_texts);
 
 }  // namespace qv

@@ -246,23 +246,20 @@ void scrub_redacted_strings(const QPDFObjectHandle& object, const RedactedWords&
     if (!words.empty()) scrub_value(object, words, 0);
 }
 
-void scrub_document(QPDF& doc, const std::vector<std::string>& redacted_texts) {
-    const RedactedWords words(build_redacted_words(redacted_texts));
+void scrub_object(QPDF& doc, QPDFObjectHandle& object, const RedactedWords& words) {
     if (words.empty()) return;
-    std::vector<QPDFObjectHandle> objects = doc.getAllObjects();
-    std::sort(objects.begin(), objects.end(), [](const QPDFObjectHandle& a, const QPDFObjectHandle& b) {
-        return a.getObjGen() < b.getObjGen();
-    });
-    for (QPDFObjectHandle& object : objects) {
-        // A string stored as an object of its own is rewritten under its number.
-        if (object.isString() && object.isIndirect()) {
-            const std::u32string matched = matching_u32(percent_decoded(object_to_text(object)));
-            if (std::optional<std::u32string> out = words.scrubbed(matched))
-                doc.replaceObject(object.getObjGen(), text_string_object(to_utf8(*out)));
-            continue;
-        }
-        scrub_redacted_strings(object, words);
+    // A string stored as an object of its own is rewritten under its number.
+    if (object.isString() && object.isIndirect()) {
+        const std::u32string matched = matching_u32(percent_decoded(object_to_text(object)));
+        if (std::optional<std::u32string> out = words.scrubbed(matched))
+            doc.replaceObject(object.getObjGen(), text_string_object(to_utf8(*out)));
+        return;
     }
+    scrub_value(object, words, 0);
+}
+
+void scrub_trailer(QPDF& doc, const RedactedWords& words) {
+    if (words.empty()) return;
     QPDFObjectHandle trailer = doc.getTrailer();
     for (const std::string& key : trailer.getKeys()) {
         if (is_machine_key(key)) continue;
@@ -275,6 +272,21 @@ void scrub_document(QPDF& doc, const std::vector<std::string>& redacted_texts) {
             scrub_value(value, words, 0);
         }
     }
+}
+
+std::vector<QPDFObjectHandle> objects_in_order(QPDF& doc) {
+    std::vector<QPDFObjectHandle> objects = doc.getAllObjects();
+    std::sort(objects.begin(), objects.end(), [](const QPDFObjectHandle& a, const QPDFObjectHandle& b) {
+        return a.getObjGen() < b.getObjGen();
+    });
+    return objects;
+}
+
+void scrub_document(QPDF& doc, const std::vector<std::string>& redacted_texts) {
+    const RedactedWords words(build_redacted_words(redacted_texts));
+    if (words.empty()) return;
+    for (QPDFObjectHandle& object : objects_in_order(doc)) scrub_object(doc, object, words);
+    scrub_trailer(doc, words);
 }
 
 }  // namespace qv

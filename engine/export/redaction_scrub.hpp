@@ -47,6 +47,16 @@ class RedactedWords {
 // a word, apart from the strings that are not text for people.
 void scrub_redacted_strings(const QPDFObjectHandle& object, const RedactedWords& words);
 
+// One object of the document as the scrub of the document treats it: a string that is an object of
+// its own is replaced under its number, anything else is scrubbed in its direct parts.
+void scrub_object(QPDF& doc, QPDFObjectHandle& object, const RedactedWords& words);
+
+// Each value of the trailer.
+void scrub_trailer(QPDF& doc, const RedactedWords& words);
+
+// Every object of the document in ascending number.
+std::vector<QPDFObjectHandle> objects_in_order(QPDF& doc);
+
 // Every object of the document in ascending number, then each value of the trailer.
 void scrub_document(QPDF& doc, const std::vector<std::string>& redacted_texts);
 
