@@ -15,6 +15,9 @@ namespace {
 
 // Walks beyond the last page taken; enough to keep the threads busy while the export composes.
 constexpr std::size_t kWindow = 48;
+// Pages claimed by a thread at once and walked in turn: a page's objects share compressed object
+// streams with its neighbours', which each thread would otherwise parse again for itself.
+constexpr std::size_t kRun = 8;
 constexpr unsigned kMaxThreads = 2;
 // A thread's document is opened again after this many pages, dropping the objects the earlier ones
 // parsed; the metrics of fonts, which are the same objects in any document of the bytes, are kept.
@@ -77,6 +80,24 @@ std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& r
     return walked;
 }
 
+// The walk of a page with the thread's document of its source, opened when there is none.
+std::optional<WalkedAhead> walk_in(OpenSource& open, const AheadPage& request, bool encode) {
+    if (open.pages_read >= kPagesPerDocument) open.document.reset();
+    if (!open.document) {
+        open.pages_read = 0;
+        Result<std::unique_ptr<QPDF>> opened = request.source->open_document();
+        if (!opened) return std::nullopt;
+        open.document = std::move(*opened);
+    }
+    ++open.pages_read;
+    // What qpdf throws on a damaged file leaves the page to the export's own walk.
+    try {
+        return walk_source_page(open, request, encode);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& operations) {
@@ -123,33 +144,19 @@ void RedactionAhead::work() {
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || claimable(); });
         if (stopping_) return;
-        const std::size_t position = next_++;
-        if (!pages_[position]) continue;
-        const AheadPage& request = *pages_[position];
-        lock.unlock();
-
-        std::optional<WalkedAhead> walked;
-        OpenSource& open = sources[request.source->info.id];
-        if (open.pages_read >= kPagesPerDocument) open.document.reset();
-        if (!open.document) {
-            open.pages_read = 0;
-            if (Result<std::unique_ptr<QPDF>> opened = request.source->open_document())
-                open.document = std::move(*opened);
+        const std::size_t first = next_;
+        const std::size_t end = std::min(pages_.size(), first + kRun);
+        next_ = end;
+        for (std::size_t position = first; position < end && !stopping_; ++position) {
+            // A page the export has passed meanwhile would be walked for nothing.
+            if (!pages_[position] || position < taken_) continue;
+            const AheadPage& request = *pages_[position];
+            lock.unlock();
+            std::optional<WalkedAhead> walked = walk_in(sources[request.source->info.id], request, encode_);
+            lock.lock();
+            if (position >= taken_) done_.emplace(position, std::move(walked));
+            changed_.notify_all();
         }
-        if (open.document) {
-            ++open.pages_read;
-            // What qpdf throws on a damaged file leaves the page to the export's own walk.
-            try {
-                walked = walk_source_page(open, request, encode_);
-            } catch (const std::exception&) {
-                walked.reset();
-            }
-        }
-
-        lock.lock();
-        // A page the export has passed meanwhile is walked for nothing.
-        if (position >= taken_) done_.emplace(position, std::move(walked));
-        changed_.notify_all();
     }
 }
 

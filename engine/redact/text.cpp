@@ -2,6 +2,10 @@
 // that moves the text as far as the glyph did, so every kept glyph stays where it was drawn.
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <system_error>
 
 #include "fontmetrics/decode_codes.hpp"
 #include "fontmetrics/load_font_metrics.hpp"
@@ -52,14 +56,51 @@ void Walk::ext_gstate(const Operation& operation) {
 
 namespace {
 
-// Appends a TJ displacement, merged into a real number just before it.
-void append_displacement(std::vector<QPDFObjectHandle>& array, float d) {
-    if (!array.empty() && array.back().isReal()) {
-        array.back() = QPDFObjectHandle::newReal(array.back().getNumericValue() + d, 3);
-        return;
-    }
-    array.push_back(QPDFObjectHandle::newReal(d, 3));
+// What a number written with three decimals reads back as.
+double as_written(double value) {
+    std::array<char, 400> text{};  // room for any double in fixed notation
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 3);
+    if (error != std::errc{}) return value;
+    double read = value;
+    std::from_chars(text.data(), end, read);
+    return read;
 }
+
+// The elements of the TJ array that replaces a shown text. The displacement of a removed glyph
+// merges into a real number just before it, written with three decimals; the sum of a run of
+// removed glyphs is carried as a value and made an object once, when something else follows.
+class AdjustedArray {
+  public:
+    void push(QPDFObjectHandle element) {
+        flush();
+        items_.push_back(std::move(element));
+    }
+
+    void displace(float d) {
+        if (!pending_ && !items_.empty() && items_.back().isReal()) {
+            pending_ = items_.back().getNumericValue();
+            items_.pop_back();
+        }
+        // Alone, the displacement keeps its sign when it is zero, as a sum would not.
+        pending_ = as_written(pending_ ? *pending_ + d : d);
+    }
+
+    QPDFObjectHandle take() {
+        flush();
+        return QPDFObjectHandle::newArray(items_);
+    }
+
+  private:
+    void flush() {
+        if (!pending_) return;
+        items_.push_back(QPDFObjectHandle::newReal(*pending_, 3));
+        pending_.reset();
+    }
+
+    std::vector<QPDFObjectHandle> items_;
+    std::optional<double> pending_;
+};
 
 // Whether a glyph's advance is the font's own rather than an estimate.
 bool width_known(const FontMetrics& metrics, const std::string& bytes, const DecodedCode& code) {
@@ -105,12 +146,12 @@ void Walk::show_text(const Operation& operation) {
     const float size = text.font_size, scale = text.horizontal_scale;
     const bool untrusted = metrics->vertical || metrics->unsupported_cmap;
 
-    std::vector<QPDFObjectHandle> array;
+    AdjustedArray array;
     bool removed = false;
     for (QPDFObjectHandle element : elements) {
         if (element.isNumber()) {
             tracker_.advance_adjustment(float(element.getNumericValue()));
-            array.push_back(element);
+            array.push(element);
             continue;
         }
         if (!element.isString()) continue;
@@ -149,11 +190,11 @@ void Walk::show_text(const Operation& operation) {
                     raise("text whose widths are not known");
                 if (redacting()) plan_.removed_run += code.text;
                 if (!kept.empty()) {
-                    array.push_back(QPDFObjectHandle::newString(kept));
+                    array.push(QPDFObjectHandle::newString(kept));
                     kept.clear();
                 }
                 if (size * scale != 0)
-                    append_displacement(array, -1000 * advance / (size * scale));
+                    array.displace(-1000 * advance / (size * scale));
                 else if (advance != 0 && plan_.purpose != RedactionPurpose::Collect)
                     raise("text that a removal would move");  // no TJ number moves text of size 0
                 removed = true;
@@ -163,14 +204,14 @@ void Walk::show_text(const Operation& operation) {
             }
             tracker_.advance_glyph(code.width, code.word_space);
         }
-        if (!kept.empty()) array.push_back(removed ? QPDFObjectHandle::newString(kept) : element);
+        if (!kept.empty()) array.push(removed ? QPDFObjectHandle::newString(kept) : element);
     }
     if (!removed) {
         emit(operation);
         return;
     }
     for (const Operation& op : prefix) emit(op);
-    emit(Operation(Operator::ShowTextAdjusted, {QPDFObjectHandle::newArray(array)}));
+    emit(Operation(Operator::ShowTextAdjusted, {array.take()}));
     changed_ = true;
 }
 
