@@ -13,8 +13,11 @@
 namespace qv {
 namespace {
 
-// Walks beyond the last page taken; enough to keep the threads busy while the export composes.
-constexpr std::size_t kWindow = 48;
+// How far the walks may run ahead of the export: far enough that a page the export takes long over
+// (one that becomes a picture) does not leave the threads idle, and that the ones after it are
+// ready when it is done. What the finished walks hold is bounded as well.
+constexpr std::size_t kWindow = 1024;
+constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
 // Pages claimed by a thread at once and walked in turn: a page's objects share compressed object
 // streams with its neighbours', which each thread would otherwise parse again for itself.
 constexpr std::size_t kRun = 8;
@@ -80,6 +83,15 @@ std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& r
     return walked;
 }
 
+// The memory a finished walk holds, roughly.
+std::size_t held_bytes(const std::optional<WalkedAhead>& walked) {
+    if (!walked) return 0;
+    std::size_t bytes = sizeof(WalkedAhead) + walked->areas.size() * sizeof(RedactionArea);
+    if (walked->content) bytes += walked->content->data.size();
+    for (const std::string& text : walked->removed_texts) bytes += sizeof(std::string) + text.size();
+    return bytes;
+}
+
 // The walk of a page with the thread's document of its source, opened when there is none.
 std::optional<WalkedAhead> walk_in(OpenSource& open, const AheadPage& request, bool encode) {
     if (open.pages_read >= kPagesPerDocument) open.document.reset();
@@ -134,7 +146,12 @@ RedactionAhead::~RedactionAhead() {
 }
 
 bool RedactionAhead::claimable() const {
-    return next_ < pages_.size() && next_ <= taken_ + kWindow;
+    return next_ < pages_.size() && next_ <= taken_ + kWindow && held_ < kHeldBytes;
+}
+
+void RedactionAhead::drop(Finished::iterator first, Finished::iterator last) {
+    for (auto at = first; at != last; ++at) held_ -= held_bytes(at->second);
+    done_.erase(first, last);
 }
 
 void RedactionAhead::work() {
@@ -154,7 +171,10 @@ void RedactionAhead::work() {
             lock.unlock();
             std::optional<WalkedAhead> walked = walk_in(sources[request.source->info.id], request, encode_);
             lock.lock();
-            if (position >= taken_) done_.emplace(position, std::move(walked));
+            if (position >= taken_) {
+                held_ += held_bytes(walked);
+                done_.emplace(position, std::move(walked));
+            }
             changed_.notify_all();
         }
     }
@@ -163,13 +183,14 @@ void RedactionAhead::work() {
 std::optional<WalkedAhead> RedactionAhead::take(std::size_t position) {
     std::unique_lock lock(mutex_);
     taken_ = std::max(taken_, position);
-    done_.erase(done_.begin(), done_.lower_bound(position));
+    drop(done_.begin(), done_.lower_bound(position));
     changed_.notify_all();
     if (position >= pages_.size() || !pages_[position]) return std::nullopt;
     changed_.wait(lock, [&] { return done_.contains(position); });
     const auto found = done_.find(position);
     std::optional<WalkedAhead> walked;
     walked.swap(found->second);
+    held_ -= held_bytes(walked);
     done_.erase(found);
     return walked;
 }

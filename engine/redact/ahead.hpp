@@ -11,8 +11,8 @@
 // - A page whose walk would add objects to its document (a form or an image rewritten as a copy), or
 //   that must become a picture, or whose content cannot be read, comes back as none: redact_page
 //   then walks it on the export's own document as it always does.
-// - At most a bounded number of pages are walked beyond the last one taken, so the walks hold little
-//   memory whatever the document's length.
+// - At most a bounded number of pages are walked beyond the last one taken, and their results are
+//   bounded in bytes, so the walks hold little memory whatever the document's length.
 
 #include <condition_variable>
 #include <cstddef>
@@ -76,7 +76,10 @@ class RedactionAhead {
 
   private:
     void work();
-    bool claimable() const;  // under the lock
+    // Under the lock.
+    bool claimable() const;
+    using Finished = std::map<std::size_t, std::optional<WalkedAhead>>;  // by position
+    void drop(Finished::iterator first, Finished::iterator last);
 
     std::vector<std::optional<AheadPage>> pages_;
     bool encode_ = false;
@@ -87,7 +90,8 @@ class RedactionAhead {
     std::size_t next_ = 0;   // the next position to claim
     std::size_t taken_ = 0;  // the last position taken
     bool stopping_ = false;
-    std::map<std::size_t, std::optional<WalkedAhead>> done_;
+    Finished done_;
+    std::size_t held_ = 0;  // what done_ holds, in bytes
     std::vector<std::thread> threads_;
 };
 
