@@ -2,24 +2,30 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <tesseract/baseapi.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "ocr/recognizer.hpp"
+#include "ocr/tesseract_library.hpp"
 
 extern char** environ;
 
 namespace qv {
 namespace {
 
+// Without the recogniser itself, no language is installed.
 bool models_load(std::string_view models) {
-    keep_recognition_on_this_thread();
-    tesseract::TessBaseAPI api;
-    api.SetVariable("debug_file", "/dev/null");
-    return api.Init(nullptr, std::string(models).c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+    auto library = tesseract_library();
+    if (!library) return false;
+    const TesseractLibrary* t = *library;
+    t->set_max_active_levels(0);
+    TessBaseAPI* api = t->create();
+    t->set_variable(api, "debug_file", "/dev/null");
+    const bool loaded = t->init(api, nullptr, std::string(models).c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+    t->destroy(api);
+    return loaded;
 }
 
 }  // namespace

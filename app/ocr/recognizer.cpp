@@ -1,17 +1,10 @@
 #include "ocr/recognizer.hpp"
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 
-// From the OpenMP runtime that Tesseract is built with (its header belongs to the compiler). No
-// nesting level may be active, so every parallel region runs on the thread that enters it; the
-// loops ask for their thread counts themselves, which no count set from outside overrides.
-extern "C" void omp_set_max_active_levels(int levels);
+#include "ocr/tesseract_library.hpp"
 
 namespace qv {
 namespace {
@@ -21,8 +14,18 @@ constexpr std::array<OcrLanguageModel, 2> kLanguages = {{
     {"en-US", "eng", "English", "tesseract-ocr-eng"},
 }};
 
+// The recogniser's objects, each given back through the library that made it.
+struct ApiDeleter {
+    const TesseractLibrary* t;
+    void operator()(TessBaseAPI* api) const { t->destroy(api); }
+};
+struct IteratorDeleter {
+    const TesseractLibrary* t;
+    void operator()(TessResultIterator* it) const { t->delete_iterator(it); }
+};
 struct TextDeleter {
-    void operator()(char* text) const { delete[] text; }
+    const TesseractLibrary* t;
+    void operator()(char* text) const { t->delete_text(text); }
 };
 
 bool blank(std::string_view text) {
@@ -53,8 +56,10 @@ std::string without_direction_marks(std::string_view text) {
 
 }  // namespace
 
+// No nesting level of OpenMP may be active, so every parallel region runs on the thread that enters
+// it; the loops ask for their thread counts themselves, which no count set from outside overrides.
 void keep_recognition_on_this_thread() {
-    omp_set_max_active_levels(0);
+    if (auto t = tesseract_library()) (*t)->set_max_active_levels(0);
 }
 
 std::span<const OcrLanguageModel> ocr_language_models() {
@@ -74,12 +79,16 @@ std::expected<std::vector<RecognizedWord>, std::string> recognize_text(const Rec
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() < std::size_t{image.width} * image.height * 4)
         return std::vector<RecognizedWord>{};
+    auto library = tesseract_library();
+    if (!library) return std::unexpected(library.error());
+    const TesseractLibrary* t = *library;
     keep_recognition_on_this_thread();
-    tesseract::TessBaseAPI api;
-    api.SetVariable("debug_file", "/dev/null");
-    if (api.Init(nullptr, std::string(language->models).c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+    const std::unique_ptr<TessBaseAPI, ApiDeleter> owned(t->create(), ApiDeleter{t});
+    TessBaseAPI* api = owned.get();
+    t->set_variable(api, "debug_file", "/dev/null");
+    if (t->init(api, nullptr, std::string(language->models).c_str(), tesseract::OEM_LSTM_ONLY) != 0)
         return std::unexpected("OCR language not installed: " + tag);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+    t->set_page_seg_mode(api, tesseract::PSM_AUTO);
 
     // Grey, as the recogniser reads it in the end: a quarter of the memory of its own colour copy,
     // which matters with a reader on every core. The alpha of the picture plays no part.
@@ -88,25 +97,26 @@ std::expected<std::vector<RecognizedWord>, std::string> recognize_text(const Rec
         const std::uint8_t* p = &image.rgba[i * 4];
         grey[i] = static_cast<std::uint8_t>((299U * p[0] + 587U * p[1] + 114U * p[2] + 500U) / 1000U);
     }
-    api.SetImage(grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1,
+    t->set_image(api, grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1,
                  static_cast<int>(image.width));
-    api.SetSourceResolution(std::clamp(dpi, 70, 2400));
-    if (api.Recognize(nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
+    t->set_source_resolution(api, std::clamp(dpi, 70, 2400));
+    if (t->recognize(api, nullptr) != 0) return std::unexpected(std::string("text recognition failed"));
 
     std::vector<RecognizedWord> words;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<TessResultIterator, IteratorDeleter> it(t->iterator(api), IteratorDeleter{t});
     if (!it) return words;
     do {
-        if (it->Empty(tesseract::RIL_WORD)) continue;
-        const std::unique_ptr<char[], TextDeleter> raw(it->GetUTF8Text(tesseract::RIL_WORD));
+        const std::unique_ptr<char, TextDeleter> raw(t->utf8_text(it.get(), tesseract::RIL_WORD),
+                                                     TextDeleter{t});
         if (!raw) continue;
         std::string text = without_direction_marks(raw.get());
         if (blank(text)) continue;
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+        if (!t->bounding_box(t->page_iterator(it.get()), tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
         words.push_back({std::move(text), static_cast<float>(left), static_cast<float>(top),
                          static_cast<float>(right - left), static_cast<float>(bottom - top)});
-    } while (it->Next(tesseract::RIL_WORD));
+    } while (t->next(it.get(), tesseract::RIL_WORD));
     return words;
 }
 

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/result.hpp"
+#include "base/shared_library.hpp"
 #include "base/utf8.hpp"
 
 namespace qv {
@@ -64,4 +65,17 @@ TEST(PathText, EveryPathReadsBackAsTheSameBytes) {
         EXPECT_EQ(qv::path_from_text(c.text), c.path);
         EXPECT_EQ(qv::to_valid_utf8(c.text), c.text);  // what JSON carries is valid text
     }
+}
+
+TEST(SharedLibrary, FindsALoadedLibrarysFunctionsAndNamesWhatIsMissing) {
+    auto zlib = qv::SharedLibrary::load("libz.so.1");
+    ASSERT_TRUE(zlib) << zlib.error();
+    const auto version = zlib->function<const char*()>("zlibVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version()[0], '1');
+    EXPECT_EQ(zlib->function<void()>("no_such_function"), nullptr);
+
+    auto missing = qv::SharedLibrary::load("libquirevale-none.so.0");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("libquirevale-none.so.0"), std::string::npos) << missing.error();
 }

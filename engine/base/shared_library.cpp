@@ -1,0 +1,20 @@
+#include "base/shared_library.hpp"
+
+#include <dlfcn.h>
+
+namespace qv {
+
+std::expected<SharedLibrary, std::string> SharedLibrary::load(const char* soname) {
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        return std::unexpected(why != nullptr ? why : std::string(soname) + " could not be loaded");
+    }
+    return SharedLibrary(handle);
+}
+
+void* SharedLibrary::symbol(const char* name) const {
+    return ::dlsym(handle_, name);
+}
+
+}  // namespace qv
