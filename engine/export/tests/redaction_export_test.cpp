@@ -51,8 +51,8 @@ class RedactionExport : public ExportTest {
     // Exports the page without the assembly, which refuses a redacted output until the file as a
     // whole can be cleaned, and writes what the output holds.
     std::filesystem::path exported_page(OutputDocument& output, const PageModel& page,
-                                        const std::string& name) {
-        const Result<std::size_t> position = export_page(output, document_of({page}), 0, 0, 1);
+                                        const std::string& name, const PageExtras& extras = {}) {
+        const Result<std::size_t> position = export_page(output, document_of({page}), 0, 0, 1, extras);
         EXPECT_TRUE(position.has_value()) << position.error();
         QPDF& doc = *output.document;
         QPDFObjectHandle pages =
@@ -136,6 +136,39 @@ TEST_F(RedactionExport, AWalkDoneAheadWritesWhatThePageWalkWrites) {
         ASSERT_TRUE(export_page(mismatched, document, 0, 0, 1, extras).has_value());
         EXPECT_EQ(mismatched.redacted_texts, std::vector<std::string>{"SECRET"});
     }
+}
+
+// A walk done ahead sees the source page's content alone. A page with a comment over an area has
+// the comment drawn into its content first, so that only the comment's words under the area go:
+// that page is walked again on the export's own document, and the comment's other words stay.
+TEST_F(RedactionExport, APageWhoseCommentLiesOverAnAreaKeepsTheCommentsOtherWordsThoughWalkedAhead) {
+    // NOTE HIDDEN from (20, 145): HIDDEN spans x 56.7 to 102.7, in base space y 44 to 58.
+    const std::string page_body =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents 4 0 R /Annots [5 0 R] >>";
+    const std::string appearance = test::stream_body(
+        "/Type /XObject /Subtype /Form /BBox [0 0 120 20] /Resources << /Font << /F1 6 0 R >> >>",
+        "BT /F1 12 Tf 10 5 Td (NOTE HIDDEN) Tj ET");
+    src = add_source(
+        registry,
+        test::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        page_body, test::stream_body("", "BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET"),
+                        "<< /Type /Annot /Subtype /FreeText /Rect [10 140 130 160] /AP << /N 7 0 R >> >>",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                        appearance}));
+    const PageModel page = page_with({redaction({54, 88, 46, 16}), redaction({58, 42, 46, 18})});
+    std::vector<std::optional<AheadPage>> requests{ahead_redaction(registry, page)};
+    ASSERT_TRUE(requests[0].has_value());
+    RedactionAhead ahead(requests, true);
+    PageExtras extras;
+    extras.redaction_ahead = ahead.take(0);
+    ASSERT_TRUE(extras.redaction_ahead.has_value());  // the walk of the content alone stands
+    EXPECT_EQ(extras.redaction_ahead->removed_texts, std::vector<std::string>{"SECRET"});
+
+    OutputDocument output = precise();
+    const std::filesystem::path file = exported_page(output, page, "comment-ahead.pdf", extras);
+    EXPECT_EQ(words_of(file), "NOTE LEFT RIGHT ");
+    EXPECT_EQ(output.redacted_texts, (std::vector<std::string>{"SECRET", "HIDDEN"}));
 }
 
 // The rewritten content is put inside a save and restore of its own: a content that restores more
