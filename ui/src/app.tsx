@@ -1,6 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { editorViewStore } from "./editor";
 import { AppRoot } from "./shell/AppRoot";
+import { narrowInterfaceFont } from "./shell/interfaceFont";
 import { installEventSink } from "./shell/native";
 import { applyTheme, watchSystemTheme } from "./shell/settings";
 import { appStore } from "./shell/store";
@@ -24,6 +25,7 @@ bindTextUndo();
 resetAutosaveClock();
 applyTheme();
 watchSystemTheme();
+narrowInterfaceFont();
 
 const root = document.getElementById("root");
 if (root) createRoot(root).render(<AppRoot />);
