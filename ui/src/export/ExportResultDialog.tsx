@@ -1,4 +1,4 @@
-import { AlertTriangle, CheckCircle2, Info, ShieldAlert, ShieldCheck } from "lucide-react";
+import { AlertTriangle, CheckCircle2, ImageIcon, Info, ShieldAlert, ShieldCheck } from "lucide-react";
 import { inspectExportedFile } from "../inspect/inspector";
 import type { ExportIssue, ExportResult } from "../shell/api";
 import { displayName, revealOrOpen } from "../shell/files";
@@ -37,14 +37,23 @@ export function checkedByBoth(redactedPages: readonly number[], checkedPages: re
   return redactedPages.every((page) => checked.has(page));
 }
 
+/** The page numbers of output pages (from 0), the first MAX_LINES of them. */
+function pageList(language: string, pages: readonly number[]): string {
+  const shown = pages.slice(0, MAX_LINES).map((t) => formatNumber(language, t + 1));
+  return shown.join(", ") + (pages.length > MAX_LINES ? ", …" : "");
+}
+
 export function ExportResultDialog({
   result,
   check,
+  pictures,
   path,
   close,
 }: {
   result: ExportResult;
   check: RedactionCheck;
+  /** Output pages that became pictures of themselves although the dialog did not say they would. */
+  pictures: readonly number[];
   path: string;
   close: Close<void>;
 }) {
@@ -127,6 +136,12 @@ export function ExportResultDialog({
             </div>
           </div>
         ))}
+      {pictures.length > 0 && (
+        <div className="banner warning with-icon">
+          <ImageIcon size={16} />
+          <span>{t("export.pictures", { n: pictures.length, pages: pageList(language, pictures) })}</span>
+        </div>
+      )}
       {stripExt(name) !== "" && (
         <div className="hint">
           <bdi dir="ltr">{path}</bdi>

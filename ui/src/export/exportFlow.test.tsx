@@ -61,13 +61,17 @@ function addDoc(name: string, pages: PageModel[], extra = {}): string {
   return appStore.getState().addDoc(model, { originPath: "/docs/a.pdf", ...extra });
 }
 
-function result(redactedPages: number[] = [], verify: ExportResult["verify"] = []): ExportResult {
+function result(
+  redactedPages: number[] = [],
+  verify: ExportResult["verify"] = [],
+  flattenedPages: number[] = [],
+): ExportResult {
   return {
     report: {
       pageCount: 5,
       byteSize: 2048,
       redactedPages,
-      flattenedPages: [],
+      flattenedPages,
       flattenedWithoutText: [],
       warnings: [],
       issues: [],
@@ -361,4 +365,31 @@ describe("the redaction re-check", () => {
       screen.getByText(/no text or image content remains in redacted areas \(1 page checked\)/),
     );
   });
+
+  const removing = { crop: { rect: { x: 0, y: 0, w: 300, h: 300 }, removeOutside: true } };
+  it.each([
+    ["precise", [page(0, [redaction]), page(1)], [0], "Page 1 was exported as a picture of itself"],
+    ["secure", [page(0, [redaction]), page(1)], [0], null],
+    [
+      "secure",
+      [page(0, [], removing), page(1, [], removing)],
+      [0, 1],
+      "Pages 1, 2 were exported as pictures",
+    ],
+    ["secure", [page(0, [redaction]), page(1, [], removing)], [0, 1], "Page 2 was exported as a picture"],
+  ])(
+    "in %s mode says which pages became pictures that the dialog did not foretell",
+    async (mode, pages, flat, said) => {
+      answers.export_document = () => result(flat, [], flat);
+      runs.mockResolvedValue({ runs: [], toDisplay: [1, 0, 0, -1, 0, 792] });
+      const docId = addDoc("Brief", pages);
+      await openAndConfirm(docId, () => {
+        if (mode === "precise") fireEvent.click(screen.getByText("Keep original text"));
+      });
+      await waitFor(() => screen.getByText("Export complete"));
+      const shown = [...document.querySelectorAll(".modal .banner")].map((b) => b.textContent).join(" | ");
+      if (said) expect(shown).toContain(said);
+      else expect(shown).not.toContain("picture");
+    },
+  );
 });

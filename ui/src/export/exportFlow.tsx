@@ -13,7 +13,7 @@ import { appStore } from "../shell/store";
 import { ExportDialog } from "./ExportDialog";
 import { ExportProgress } from "./ExportProgress";
 import { ExportResultDialog } from "./ExportResultDialog";
-import { type ExportPreset, folderOf } from "./exportOptions";
+import { type ExportPreset, folderOf, unannouncedPicturePages } from "./exportOptions";
 import { shownRedactionRects, textUnderRects } from "./redactionCheck";
 
 export async function openExportDialog(docId: string, preset?: ExportPreset): Promise<void> {
@@ -84,8 +84,9 @@ export async function runExport(docId: string, options: ExportOptions, path: str
     setBusy(null);
   }
   appStore.getState().patchDocState(docId, { exportPath: path });
+  const pictures = unannouncedPicturePages(model, options, result.report.flattenedPages);
   void openModal<void>((close) => (
-    <ExportResultDialog result={result} check={check} path={path} close={close} />
+    <ExportResultDialog result={result} check={check} pictures={pictures} path={path} close={close} />
   ));
 }
 

@@ -121,6 +121,27 @@ export function issueMessages(
   return messages;
 }
 
+/**
+ * The output pages (from 0) that became pictures of themselves without the dialog having said so.
+ * Secure redaction turns every page with a redaction area into one, as its hint tells; any other
+ * page the report lists, a page whose content could not be redacted in place or a crop's that
+ * removed what lay outside it, would otherwise go unmentioned.
+ */
+export function unannouncedPicturePages(
+  model: DocumentModel,
+  options: ExportOptions,
+  flattenedPages: readonly number[],
+): number[] {
+  const secure = options.redactionMode !== "precise";
+  const order = options.pages ?? model.pages.map((_, i) => i);
+  return flattenedPages.filter((t) => {
+    const index = order[t];
+    const page = index === undefined ? undefined : model.pages[index];
+    const announced = secure && !!page?.objects.some((o) => o.type === "redaction" && !o.textOnly);
+    return !announced;
+  });
+}
+
 /** The folder of a path: everything before its last separator, or null without one. */
 export function folderOf(path: string | undefined): string | null {
   if (!path) return null;
