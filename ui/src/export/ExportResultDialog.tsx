@@ -2,7 +2,7 @@ import { AlertTriangle, CheckCircle2, ImageIcon, Info, ShieldAlert, ShieldCheck 
 import { inspectExportedFile } from "../inspect/inspector";
 import type { ExportIssue, ExportResult } from "../shell/api";
 import { displayName, revealOrOpen } from "../shell/files";
-import { formatNumber, useTranslate } from "../shell/i18n/translate";
+import { formatNumber, isolate, useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
 import { appStore } from "../shell/store";
@@ -61,7 +61,8 @@ export function ExportResultDialog({
   const language = appStore((s) => s.settings.language);
   const { report } = result;
   const messages = [
-    ...result.verify.map((f) => t("verify.engineIssue", { page: f.page + 1, detail: f.detail })),
+    // The engine's details are English; set apart, they read in their own order in a Hebrew line.
+    ...result.verify.map((f) => t("verify.engineIssue", { page: f.page + 1, detail: isolate(f.detail) })),
     ...check.messages,
   ];
   const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);

@@ -338,10 +338,35 @@ describe("the redaction re-check", () => {
     await openAndConfirm(docId);
     expect(exported().options.sanitize).toMatchObject({ metadata: true, javascript: true, comments: true });
     await waitFor(() => screen.getByText("Warning: redaction verification found problems!"));
-    expect(screen.getByText(/Page 1: text "Account 1234" found in a redacted area/)).toBeTruthy();
+    expect(screen.getByText(/Page 1: text "\u2068Account 1234\u2069" found in a redacted area/)).toBeTruthy();
     expect(calls.some((c) => c.name === "release_sources" && (c.args.ids as string[])[0] === "w1")).toBe(
       true,
     );
+  });
+
+  it("sets the found texts apart from a Hebrew line, so that they read in their own order", async () => {
+    appStore.getState().setSettings({ language: "he" });
+    const left = { page: 0, kind: "text", detail: "text 'סוד' remains inside a redacted area" };
+    answers.export_document = () => result([0], [left]);
+    runs.mockResolvedValue({ runs: [{ ...secret, str: "Secret." }], toDisplay: [1, 0, 0, -1, 0, 792] });
+    const docId = addDoc("Brief", [page(0, [redaction])]);
+    render(<ModalHost />);
+    let flow!: Promise<void>;
+    act(() => {
+      flow = openExportDialog(docId);
+    });
+    fireEvent.click(screen.getByText("בחירת מיקום ושמירה…"));
+    await act(async () => {
+      await flow;
+    });
+    const lines = [...document.querySelectorAll(".modal .banner.danger > div > div")].map(
+      (l) => l.textContent,
+    );
+    expect(lines).toEqual([
+      "אזהרה: אימות ההשחרה מצא בעיות!",
+      "• עמוד 1: \u2068text 'סוד' remains inside a redacted area\u2069",
+      '• עמוד 1: נמצא טקסט "\u2068Secret.\u2069" באזור מושחר',
+    ]);
   });
 
   it("claims two checks only when both looked at every redacted page", async () => {

@@ -4,7 +4,7 @@
 import { displayTextRuns, forgetSourcePdf } from "../editor";
 import { api, type ExportResult, errorText } from "../shell/api";
 import { toastFailure } from "../shell/failure";
-import { translate } from "../shell/i18n/translate";
+import { isolate, translate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
 import { type Close, openModal } from "../shell/modal";
 import type { DocumentModel, ExportOptions, SourceInfo } from "../shell/model";
@@ -120,7 +120,7 @@ export async function verifyExportedRedactions(
       if (rects.length === 0) continue;
       const { runs, toDisplay } = await displayTextRuns(written.id, t);
       for (const text of textUnderRects(runs, toDisplay, rects)) {
-        check.messages.push(translate("verify.textFound", { page: String(t + 1), text }));
+        check.messages.push(translate("verify.textFound", { page: String(t + 1), text: isolate(text) }));
       }
       check.checkedPages.push(t);
     }
