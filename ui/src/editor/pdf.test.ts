@@ -65,6 +65,8 @@ describe("loadSourcePdf", () => {
     const params = getDocument.mock.calls[0]?.[0];
     expect(params.isEvalSupported).toBe(false);
     expect(params.cMapUrl).toMatch(/pdfjs\/cmaps\/$/);
+    // Fonts given to the page stay in WebKit's caches after the document has gone.
+    expect(params.disableFontFace).toBe(true);
   });
 
   it("tries again after a failure", async () => {

@@ -80,11 +80,18 @@ function documentOptions() {
   };
 }
 
-/** A source's bytes opened on the current worker, which counts the opening until `endOpening`. */
+/**
+ * A source's bytes opened on the current worker, which counts the opening until `endOpening`.
+ * Its text is drawn as outlines, never through fonts added to the page: WebKit keeps each font
+ * the page was given, with its bytes and its parsed face, in caches that outlive the font, and
+ * every fresh opening and every emptied cache gives it the document's fonts anew: reading a
+ * long document through left hundreds of copies of each of its fonts in the web process.
+ */
 function openDocument(data: Uint8Array): { task: PDFDocumentLoadingTask; use: WorkerUse } {
   const use = rendererWorker();
   use.openings++;
-  return { task: pdfjs.getDocument({ ...documentOptions(), data, worker: use.worker }), use };
+  const task = pdfjs.getDocument({ ...documentOptions(), data, worker: use.worker, disableFontFace: true });
+  return { task, use };
 }
 
 // Previews are destroyed by the views that asked for them, whenever they like, so they have a worker
