@@ -1,5 +1,7 @@
 #include "redact/ahead.hpp"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -110,6 +112,23 @@ std::optional<WalkedAhead> walk_in(OpenSource& open, const AheadPage& request, b
     }
 }
 
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// The data in the zlib format that /FlateDecode reads, at zlib's default level: a page's new content
+// is compressed on every page of a long redacted export.
+std::optional<Bytes> deflated(ByteView data) {
+    thread_local const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(6));
+    if (!compressor) return std::nullopt;
+    Bytes packed(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    packed.resize(
+        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), packed.data(), packed.size()));
+    if (packed.empty()) return std::nullopt;
+    return packed;
+}
+
 }  // namespace
 
 Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& operations) {
@@ -121,7 +140,7 @@ Result<EncodedContent> encode_enclosed_content(const std::vector<Operation>& ope
     encoded.insert(encoded.end(), kept.begin(), kept.end());
     for (std::size_t i = 0; i <= balance.unclosed_saves; ++i) encoded.insert(encoded.end(), {'\n', 'Q'});
     encoded.push_back('\n');
-    if (Result<Bytes> compressed = flate_compress(encoded))
+    if (std::optional<Bytes> compressed = deflated(encoded))
         return EncodedContent{std::move(*compressed), true};
     return EncodedContent{std::move(encoded), false};
 }
