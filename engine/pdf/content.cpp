@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,8 +76,7 @@ class ContentReader::Parser {
                 if (operations_ >= limits_.max_operations)
                     return limit("more than " + std::to_string(limits_.max_operations) + " operations");
                 ++operations_;
-                Operation operation = Operation::of(token.getValue(), std::move(operands_));
-                operands_.clear();
+                Operation operation = Operation::of(token.getValue(), take_operands());
                 if (operation.op == Operator::InlineImage) {
                     if (!operation.operands.empty()) return error("operands before an inline image");
                     operation = QV_TRY(inline_image());
@@ -92,6 +92,14 @@ class ContentReader::Parser {
     }
 
     Token read() { return tokenizer_.readToken(input_, "content", true); }
+
+    // The operands read, in a vector of their own size; the reader's keeps its room for the next.
+    std::vector<QPDFObjectHandle> take_operands() {
+        std::vector<QPDFObjectHandle> taken(std::make_move_iterator(operands_.begin()),
+                                            std::make_move_iterator(operands_.end()));
+        operands_.clear();
+        return taken;
+    }
 
     std::unexpected<EngineError> error(const std::string& what) const {
         return fail(EngineError::pdf("content stream at offset " + std::to_string(input_->getLastOffset()) +
