@@ -77,6 +77,67 @@ export function glyphsOfRun(run: RunGeometry, glyphs: readonly PlacedGlyph[]): P
 
 const isBlank = (unit: string) => /\s/.test(unit);
 
+type Direction = "R" | "L" | "EN" | "N";
+/** A bracket inside right-to-left text is drawn as its mirror image, and may be written so. */
+const MIRRORED: Record<string, string> = {
+  "(": ")",
+  ")": "(",
+  "[": "]",
+  "]": "[",
+  "{": "}",
+  "}": "{",
+  "<": ">",
+  ">": "<",
+};
+const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/u;
+const directionOf = (unit: string): Direction =>
+  RIGHT_TO_LEFT.test(unit) ? "R" : /\p{Nd}/u.test(unit) ? "EN" : /\p{L}/u.test(unit) ? "L" : "N";
+
+/**
+ * The positions of a line's units (blanks left out) in the order they are drawn, left to right,
+ * when the line is laid out in the given direction, as the bidirectional algorithm orders a line
+ * without embeddings: Hebrew reversed, numbers and Latin words kept in their own order, a mark
+ * between two runs of one direction going with them and any other with the line's own direction.
+ */
+function drawnOrder(units: readonly string[], rtl: boolean): number[] {
+  const base: Direction = rtl ? "R" : "L";
+  const types = units.map(directionOf);
+  let strong: Direction = base;
+  for (let i = 0; i < types.length; i++) {
+    if (types[i] === "R" || types[i] === "L") strong = types[i] as Direction;
+    else if (types[i] === "EN" && strong === "L") types[i] = "L";
+  }
+  // A number stands for right-to-left text when its marks are placed.
+  const side = (t: Direction | undefined) => (t === "EN" ? "R" : t);
+  for (let i = 0; i < types.length; ) {
+    if (types[i] !== "N") {
+      i++;
+      continue;
+    }
+    let end = i;
+    while (types[end] === "N") end++;
+    const before = i > 0 ? side(types[i - 1]) : base;
+    const after = end < types.length ? side(types[end]) : base;
+    for (let k = i; k < end; k++) types[k] = before === after ? (before as Direction) : base;
+    i = end;
+  }
+  const levels = types.map((t) => (rtl ? (t === "R" ? 1 : 2) : t === "R" ? 1 : t === "EN" ? 2 : 0));
+  const order = units.map((_, i) => i);
+  for (let level = Math.max(0, ...levels); level >= 1; level--) {
+    for (let i = 0; i < order.length; ) {
+      if ((levels[order[i] as number] as number) < level) {
+        i++;
+        continue;
+      }
+      let end = i;
+      while (end < order.length && (levels[order[end] as number] as number) >= level) end++;
+      order.splice(i, end - i, ...order.slice(i, end).reverse());
+      i = end;
+    }
+  }
+  return order;
+}
+
 /**
  * For each code unit of the run's text that is not blank, the glyph that draws it; null when the
  * glyphs do not spell the text forwards (left to right) or backwards (right to left written
@@ -89,17 +150,36 @@ export function unitGlyphs(str: string, glyphs: readonly PlacedGlyph[]): (Placed
       for (const unit of glyph.text.normalize("NFKC")) if (!isBlank(unit)) units.push({ unit, glyph });
     return units;
   };
-  const wanted = [...str].filter((unit) => !isBlank(unit)).join("");
-  for (const ordered of [glyphs, [...glyphs].reverse()]) {
-    const units = spell(ordered);
-    if (units.map((u) => u.unit).join("") !== wanted) continue;
+  const wantedUnits = [...str].filter((unit) => !isBlank(unit));
+  const wanted = wantedUnits.join("");
+  const byUnit = (found: readonly (PlacedGlyph | undefined)[]) => {
     const result: (PlacedGlyph | null)[] = [];
     let next = 0;
     for (const char of str) {
-      for (let k = 0; k < char.length; k++) result.push(isBlank(char) ? null : (units[next]?.glyph ?? null));
+      for (let k = 0; k < char.length; k++) result.push(isBlank(char) ? null : (found[next] ?? null));
       if (!isBlank(char)) next++;
     }
     return result;
+  };
+  for (const ordered of [glyphs, [...glyphs].reverse()]) {
+    const units = spell(ordered);
+    if (units.map((u) => u.unit).join("") === wanted) return byUnit(units.map((u) => u.glyph));
+  }
+  // A line that mixes Hebrew with numbers or Latin words is drawn in neither order.
+  const drawn = spell(glyphs);
+  if (drawn.length !== wantedUnits.length) return null;
+  for (const rtl of [true, false]) {
+    const order = drawnOrder(wantedUnits, rtl);
+    const same = (at: number, logical: number) => {
+      const unit = wantedUnits[logical] as string;
+      return drawn[at]?.unit === unit || drawn[at]?.unit === MIRRORED[unit];
+    };
+    if (!order.every((logical, at) => same(at, logical))) continue;
+    const found: PlacedGlyph[] = [];
+    order.forEach((logical, at) => {
+      found[logical] = (drawn[at] as { glyph: PlacedGlyph }).glyph;
+    });
+    return byUnit(found);
   }
   return null;
 }

@@ -218,6 +218,23 @@ describe("the boxes of a hit", () => {
     expect((await searchDocument("d", "wiaw")).hits).toHaveLength(0);
   });
 
+  it.each([
+    // Drawn left to right in the order a line of that direction shows it.
+    ["אבג בא 12", "12 אב גבא", "בא", "אב"],
+    ["אבג בא 12", "12 אב גבא", "12", "12"],
+    ["אבג Wi", "Wi גבא", "אבג", "גבא"],
+    ["Wi אבג 12", "Wi 12 גבא", "אבג", "גבא"],
+    ["אבג (Wi).", ".(Wi) גבא", "wi", "Wi"],
+  ])("in %j cover only the glyphs of %j's %j", async (str, drawn, query, part) => {
+    fakePages.set("s:0", drawPage([{ str, drawn, matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", query);
+    const rect = hits[0]?.rects[0] as Rect;
+    const start = 100 + (widthOf(drawn.slice(0, drawn.indexOf(part))) * 12) / 1000;
+    expect(rect.x).toBeCloseTo(start, 3);
+    expect(right(rect)).toBeCloseTo(start + (widthOf(part) * 12) / 1000, 3);
+  });
+
   it("cover the whole run when its glyphs do not spell its text", async () => {
     const page = drawPage([{ str: "aWi", matrix: [1, 0, 0, 1, 100, 700] }]);
     page.glyphs = page.glyphs.map((glyph) => ({ ...glyph, text: "?" }));
