@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <future>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/heap.hpp"
 #include "fontmetrics/unembedded_fonts.hpp"
 #include "pdf/content.hpp"
 #include "pdf/document.hpp"
@@ -100,24 +102,56 @@ struct Examined {
     std::vector<Result<std::vector<RedactionFinding>>> redaction;  // by entry; empty for pages past the end
 };
 
-// Pages are dealt out in batches to threads that each read the bytes with a QPDF of their own
-// (QPDF objects must not be shared between threads), the first with the document reopened.
-// A font is reported by each thread on the first page of its own on which it is missing; merged
-// in page order, the first report of a name is the document's first page that misses it. A page
-// with redaction areas is verified from the same reading of its content, after its fonts.
+// The pages cut into one contiguous range for each examining thread, each range handed out in
+// batches from its start: a thread takes its own range's batches, then helps with the ranges after
+// it and then those before. The writer puts the objects of neighbouring pages together, so a
+// thread's document parses more of its own stretch of the file and less of the others' than with
+// batches dealt in turn (some 50 MB less at the peak of the manual's check).
+class PageRanges {
+  public:
+    PageRanges(std::size_t pages, unsigned threads) : pages_(pages), size_((pages + threads - 1) / threads) {
+        for (unsigned r = 0; r < threads; ++r) next_.emplace_back(std::min(pages, r * size_));
+    }
+
+    // The next batch for the thread, once its own range is done from any other; none when all are.
+    std::optional<std::pair<std::size_t, std::size_t>> take(unsigned thread) {
+        for (std::size_t k = 0; k < next_.size(); ++k) {
+            const std::size_t r = (thread + k) % next_.size();
+            const std::size_t end = std::min(pages_, (r + 1) * size_);
+            const std::size_t start = next_[r].fetch_add(kBatch);
+            if (start < end) return std::pair{start, std::min(start + kBatch, end)};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    static constexpr std::size_t kBatch = 32;
+    std::size_t pages_, size_;
+    std::deque<std::atomic<std::size_t>> next_;
+};
+
+// Threads each read the bytes with a QPDF of their own (QPDF objects must not be shared between
+// threads), the first with the document reopened. A font is reported by a thread on the first page
+// on which it is missing since the thread last went back to an earlier page; merged in page order,
+// the first report of a name is the document's first page that misses it. A page with redaction
+// areas is verified from the same reading of its content, after its fonts.
 Examined examine_in_parallel(const LoadedSource& reopened, bool strict,
                              std::span<const RedactedPage> redacted) {
-    constexpr std::size_t batch = 32;
     const std::vector<SourcePage>& pages = reopened.source.pages;
     const std::vector<std::vector<std::size_t>> entries = entries_by_page(redacted, pages.size());
     Examined examined{std::vector<PageFindings>(pages.size()), {}};
     examined.redaction.resize(redacted.size(), std::vector<RedactionFinding>{});
-    std::atomic<std::size_t> next{0};
-    const auto examine = [&](QPDF& pdf) {
+    const unsigned threads =
+        unsigned(std::min<std::size_t>(examining_threads(!redacted.empty()), pages.size() / 32 + 1));
+    PageRanges ranges(pages.size(), threads);
+    const auto examine = [&](QPDF& pdf, unsigned thread) {
         FontCheck fonts{.strict = strict};
         FontCache redaction_fonts;  // the file's fonts as the verification reads them, once per thread
-        for (std::size_t start = next.fetch_add(batch); start < pages.size(); start = next.fetch_add(batch))
-            for (std::size_t i = start; i < std::min(start + batch, pages.size()); ++i) {
+        std::size_t last = 0;
+        while (const auto batch = ranges.take(thread)) {
+            if (batch->first < last) fonts = FontCheck{.strict = strict};
+            last = batch->first;
+            for (std::size_t i = batch->first; i < batch->second; ++i) {
                 const ObjectId page = pages[i].object;
                 const Result<Bytes> content = guarded([&] { return read_page_content(pdf, page); });
                 const Result<std::vector<Operation>> operations =
@@ -133,20 +167,19 @@ Examined examine_in_parallel(const LoadedSource& reopened, bool strict,
                     examined.redaction[e] =
                         guarded([&] { return verify_page(pdf, page, redacted[e], read, redaction_fonts); });
             }
+        }
     };
-    const unsigned threads =
-        unsigned(std::min<std::size_t>(examining_threads(!redacted.empty()), pages.size() / batch + 1));
     {
         std::vector<std::jthread> workers;
         for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back([&, budget = current_decode_budget()] {
+            workers.emplace_back([&, t, budget = current_decode_budget()] {
                 const DecodeScope scope(budget);  // what they decode counts as the caller's
                 // The bytes the source was read from: a repaired page tree has ids of its own.
                 Result<std::unique_ptr<QPDF>> pdf =
                     open_pdf(reopened.source.bytes, "check.pdf", std::nullopt);
-                if (pdf) examine(**pdf);
+                if (pdf) examine(**pdf, t);
             });
-        examine(*reopened.document);
+        examine(*reopened.document, 0);
     }
     return examined;
 }
@@ -182,7 +215,11 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     std::optional<std::future<RenderCheck>> rendering;
     const auto start_rendering = [&](std::size_t count) {
         rendering = std::async(std::launch::async, [&bytes, count] {
-            return check_pages_render(bytes, count, rendering_threads());
+            RenderCheck rendered = check_pages_render(bytes, count, rendering_threads());
+            // The drawing ends well before the examination, whose threads would not reuse what the
+            // renderers freed.
+            release_free_heap();
+            return rendered;
         });
     };
     if (check.check_page_count) start_rendering(check.expected_pages);
@@ -194,6 +231,8 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     if (!rendering) start_rendering(reopened.source.page_count());
 
     Examined examined = examine_in_parallel(reopened, check.strict_fonts, check.redacted);
+    // What the examining threads parsed is freed in heaps of their own, which nothing reuses.
+    release_free_heap();
     OutputFindings found{page_issues(examined.pages), {}};
     append_render_issues(rendering->get(), found.issues);
     for (Result<std::vector<RedactionFinding>>& entry : examined.redaction) {
