@@ -134,6 +134,7 @@ export function ExportResultDialog({
                 // biome-ignore lint/suspicious/noArrayIndexKey: the list never changes while shown
                 <div key={i}>• {line}</div>
               ))}
+              {messages.length > MAX_LINES && <div>…</div>}
             </div>
           </div>
         ))}

@@ -369,6 +369,24 @@ describe("the redaction re-check", () => {
     ]);
   });
 
+  it("shows the first twelve findings and says that there are more", async () => {
+    const letters = [..."CONFIDENTIAL", ..."XY"];
+    const left = letters.map((c) => ({
+      page: 0,
+      kind: "text",
+      detail: `text '${c}' remains inside a redacted area`,
+    }));
+    answers.export_document = () => result([0], left);
+    runs.mockResolvedValue({ runs: [], toDisplay: [1, 0, 0, -1, 0, 792] });
+    await openAndConfirm(addDoc("Brief", [page(0, [redaction])]));
+    const lines = [...document.querySelectorAll(".modal .banner.danger > div > div")].map(
+      (l) => l.textContent,
+    );
+    expect(lines).toHaveLength(14);
+    expect(lines.at(-2)).toContain("'L'");
+    expect(lines.at(-1)).toBe("…");
+  });
+
   it("claims two checks only when both looked at every redacted page", async () => {
     answers.export_document = () => result([0, 1]);
     runs.mockResolvedValue({ runs: [], toDisplay: [1, 0, 0, -1, 0, 792] });
