@@ -3,11 +3,15 @@ text rewritten and the content outside a crop, each exported through the dialog 
 Poppler: the words are gone from the text, the areas are black on the page, and the result dialog
 says the file was checked, in Hebrew and in English."""
 
+import json
+import os
+import subprocess
 import time
 
 import gestures
-from harness import JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf, write_pdf_objects
-from page_objects import Page, poppler_text
+from harness import (ROOT, JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf,
+                     write_pdf_objects)
+from page_objects import Page, has_words, poppler_text
 from panels import count_pixels, model, open_in_english, page_pixels, search_for, wait_css
 from person import Person
 
@@ -228,9 +232,73 @@ def content_outside_a_crop_is_removed(desktop):
         program.close()
 
 
+def write_hebrew_line(desktop, path, line):
+    """A page with one line of Hebrew in an installed Hebrew face, written by our driver from a text
+    box (no hand-written PDF embeds such a face), right-aligned near the top."""
+    drive = ROOT / "build" / "quirevale-drive"
+    check(drive.exists(), f"{drive} is needed to write the page; build first")
+    scratch = desktop.tmp / "hebrew-driver"
+    scratch.mkdir(exist_ok=True)
+    driver = subprocess.Popen([str(drive)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                              env=dict(os.environ, XDG_DATA_HOME=str(scratch)))
+
+    def call(number, command, args):
+        driver.stdin.write(json.dumps({"id": number, "command": command, "args": args}) + "\n")
+        driver.stdin.flush()
+        answer = json.loads(driver.stdout.readline())
+        check("ok" in answer, f"{command} failed while writing the page: {answer}")
+        return answer["ok"]
+
+    try:
+        face = next(f["id"] for f in call(1, "list_fonts", {}) if f["hebrew"] and not f["bold"])
+        box = {"id": "t", "type": "text", "x": 60, "y": 200, "w": 450, "h": 50, "text": line, "fontId": face,
+               "fontSize": 32, "color": "#000000", "align": "right", "direction": "rtl", "lineHeight": 1.2,
+               "autoWidth": False}
+        doc = {"id": "d", "name": "line", "decorations": {}, "metadata": None,
+               "pages": [{"id": "p", "source": {"kind": "blank", "width": 595, "height": 842}, "rotation": 0,
+                          "objects": [box], "resize": None, "crop": None}]}
+        options = {"flatten": True, "flattenExistingAnnotations": False, "flattenForms": False,
+                   "grayscale": False, "sanitize": {k: False for k in ("metadata", "javascript", "embeddedFiles",
+                                                                        "comments", "forms", "links")},
+                   "compression": {"level": "none", "imageDpi": 150, "jpegQuality": 75}, "pages": None,
+                   "keepBookmarks": True, "metadata": None, "pdfa": False, "redactionMode": "precise"}
+        call(2, "export_document", {"doc": doc, "options": options, "path": str(path)})
+    finally:
+        driver.stdin.close()
+        driver.wait(timeout=30)
+
+
+def a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays(desktop):
+    # A line that mixes Hebrew with a number is drawn neither in its reading order nor reversed.
+    pdf = desktop.tmp / "hebrew-line.pdf"
+    write_hebrew_line(desktop, pdf, "שמור סוד כאן 2024")
+    check(has_words(poppler_text(pdf), "שמור", "סוד", "כאן", "2024"), "the page lacks its words")
+    program = Program(desktop, files=[pdf])
+    try:
+        Page(desktop, program)
+        search_for(program, "סוד")
+        wait_for("one hit", lambda: program.js(
+            "return document.querySelector('.search-status').textContent").startswith("1 "))
+        gestures.click_button(program, "השחרת הכול", ".search-panel")
+        wait_css(program, ".modal .btn.danger")
+        gestures.click(program, ".modal .btn.danger")
+        wait_for("the area", lambda: len(redactions(program)) == 1, 5)
+        gestures.key(program, "Escape")
+        out = desktop.tmp / "hebrew-line-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out, precise=True)
+        check_verified(banners, "he", 1)
+        close_result(program)
+        text = poppler_text(out)
+        check(not has_words(text, "סוד"), f"pdftotext still reads the word: {text!r}")
+        check(has_words(text, "שמור", "כאן", "2024"), f"the rest of the line is gone too: pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
 JOURNEYS = [
     a_drawn_redaction_removes_the_word_under_it,
     selected_text_is_redacted,
     every_hit_of_a_search_is_redacted,
     content_outside_a_crop_is_removed,
+    a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays,
 ]
