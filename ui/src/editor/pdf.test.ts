@@ -26,6 +26,7 @@ const {
   loadSourcePdf,
   openTextReader,
   PAGES_BEFORE_REOPEN,
+  PAGES_OPENED_AHEAD,
   RELEASES_BEFORE_CLEANUP,
   releasePage,
   textBoxesOf,
@@ -182,9 +183,13 @@ describe("releasePage", () => {
     first.page.getTextContent.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
     const reading = getTextContent("long", 0);
     await vi.waitFor(() => expect(first.page.getTextContent).toHaveBeenCalled());
-    await getSourcePage("long", PAGES_BEFORE_REOPEN);
+    // The fresh opening was made a few pages ahead, so the page that needs it finds it open.
     expect(tasks).toHaveLength(2);
     expect(sourceBytes).toHaveBeenCalledTimes(2);
+    await getSourcePage("long", PAGES_BEFORE_REOPEN);
+    expect(tasks).toHaveLength(2);
+    expect(tasks[1]?.doc.getPage).toHaveBeenCalledWith(PAGES_BEFORE_REOPEN + 1);
+    expect(first.doc.getPage).not.toHaveBeenCalledWith(PAGES_BEFORE_REOPEN + 1);
     expect(first.destroy).not.toHaveBeenCalled();
     // The fresh opening has a worker of its own; the old worker ends with the old opening.
     const [oldWorker, newWorker] = getDocument.mock.calls.map(
@@ -201,6 +206,18 @@ describe("releasePage", () => {
     await getSourcePage("long", 0);
     expect(tasks[1]?.doc.getPage).toHaveBeenCalledWith(1);
     expect(tasks[1]?.destroy).not.toHaveBeenCalled();
+  });
+
+  it("ends the opening made ahead with the source, and makes none of a short document", async () => {
+    const tasks = recordTasks();
+    for (let i = 0; i < PAGES_BEFORE_REOPEN - PAGES_OPENED_AHEAD; i++) await getSourcePage("long", i);
+    expect(tasks).toHaveLength(1);
+    await getSourcePage("long", PAGES_BEFORE_REOPEN);
+    expect(tasks).toHaveLength(2);
+    forgetSourcePdf("long");
+    await vi.waitFor(() => {
+      for (const task of tasks) expect(task.destroy).toHaveBeenCalledTimes(1);
+    });
   });
 });
 

@@ -110,6 +110,10 @@ interface DocEntry {
   working: number;
   /** Replaced by a fresh opening: destroyed once its work in flight is done. */
   retired: boolean;
+  /** Could not be opened. */
+  failed: boolean;
+  /** The fresh opening that takes over from this one, made before it is needed. */
+  next: DocEntry | null;
 }
 
 const documents = new Map<string, DocEntry>();
@@ -128,6 +132,13 @@ export const pageKey = (sourceId: string, pageIndex: number) => `${sourceId}:${p
 export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
   const cached = documents.get(sourceId);
   if (cached) return cached.doc;
+  const entry = openEntry(sourceId);
+  documents.set(sourceId, entry);
+  return entry.doc;
+}
+
+/** A new opening of the source: its bytes fetched and handed to the current worker. */
+function openEntry(sourceId: string): DocEntry {
   const entry: DocEntry = {
     task: null,
     use: null,
@@ -136,6 +147,8 @@ export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
     pagesOpened: 0,
     working: 0,
     retired: false,
+    failed: false,
+    next: null,
   };
   const fetched = api.sourceBytes(sourceId);
   entry.bytes = fetched.then(
@@ -148,12 +161,12 @@ export function loadSourcePdf(sourceId: string): Promise<PDFDocumentProxy> {
     entry.use = use;
     return task.promise;
   });
-  documents.set(sourceId, entry);
   entry.doc.catch(() => {
+    entry.failed = true;
     if (documents.get(sourceId) === entry) documents.delete(sourceId);
     endOpening(entry);
   });
-  return entry.doc;
+  return entry;
 }
 
 /** Settles once the source's bytes have reached the renderer (at once when it is not being opened). */
@@ -184,6 +197,8 @@ export function getSourcePage(sourceId: string, pageIndex: number): Promise<PDFP
   if (cached) return cached;
   const opened = documents.get(sourceId);
   if (opened && opened.pagesOpened >= PAGES_BEFORE_REOPEN) retire(sourceId, opened);
+  else if (opened && opened.pagesOpened >= PAGES_BEFORE_REOPEN - PAGES_OPENED_AHEAD)
+    prepareNext(sourceId, opened);
   const doc = loadSourcePdf(sourceId);
   const entry = documents.get(sourceId);
   if (entry) entry.pagesOpened++;
@@ -226,6 +241,7 @@ function closeDocument(sourceId: string): void {
   const entry = documents.get(sourceId);
   documents.delete(sourceId);
   if (entry) destroyEntry(entry);
+  if (entry?.next) destroyEntry(entry.next);
   dropPagesOf(sourceId);
 }
 
@@ -256,6 +272,17 @@ function retire(sourceId: string, entry: DocEntry): void {
   if (entry.use) replaceWorker(entry.use);
   entry.retired = true;
   if (entry.working === 0) destroyEntry(entry);
+  if (entry.next && !entry.next.failed) documents.set(sourceId, entry.next);
+}
+
+/**
+ * Opens the document afresh, on a worker of its own, a few pages before the fresh opening is
+ * needed, so that the page that needs it does not wait for the worker to start and read the file.
+ */
+function prepareNext(sourceId: string, entry: DocEntry): void {
+  if (entry.next || !entry.use) return;
+  replaceWorker(entry.use);
+  entry.next = openEntry(sourceId);
 }
 
 function dropPagesOf(sourceId: string): void {
@@ -272,10 +299,13 @@ let cleanupTimer: ReturnType<typeof setTimeout> | null = null;
 export const RELEASES_BEFORE_CLEANUP = 32;
 /**
  * pdf.js's worker keeps every page it was asked for, with the objects read for it, for as long as
- * the document is open; a document that has had this many pages is opened afresh for the next
- * one, so that reading a long one through does not end up holding all of it.
+ * the document is open, and emptying its caches gives little of that back: only a worker that
+ * ends does. A document that has had this many pages is opened afresh for the next one, so that
+ * reading a long one through holds no more than about this many pages' worth.
  */
-export const PAGES_BEFORE_REOPEN = 128;
+export const PAGES_BEFORE_REOPEN = 32;
+/** How many pages before that the fresh opening is made. */
+export const PAGES_OPENED_AHEAD = 8;
 
 function tracked<T>(work: Promise<T>, owner?: DocEntry): Promise<T> {
   working++;
