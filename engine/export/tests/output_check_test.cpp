@@ -56,6 +56,35 @@ TEST(OutputCheck, FontsOfAnnotationAppearancesAreFindingsToo) {
     EXPECT_EQ((*issues)[0].detail, "Symbol");
 }
 
+// Over more pages than one thread examines, each missing font is reported once, at the first page that
+// misses it, wherever the threads' stretches of pages begin.
+TEST(OutputCheck, AMissingFontIsReportedAtTheFirstPageThatMissesIt) {
+    constexpr int kPages = 200;
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) kids += std::to_string(5 + 2 * i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+    };
+    for (int i = 0; i < kPages; ++i) {
+        const bool courier = i == 150 || i == 10, symbol = i == 199 || i == 100 || i == 150;
+        std::string fonts = std::string(courier ? "/C 3 0 R " : "") + (symbol ? "/S 4 0 R " : "");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << " +
+                          fonts + ">> >> /Contents " + std::to_string(6 + 2 * i) + " 0 R >>");
+        objects.push_back(test::stream_body("", "0 0 10 10 re f"));
+    }
+    auto issues =
+        validate_output(share(test::pdf_file(objects)), {.expected_pages = kPages, .strict_fonts = true});
+    ASSERT_TRUE(issues.has_value());
+    ASSERT_EQ(issues->size(), 2u);
+    EXPECT_EQ((*issues)[0].page, 10u);
+    EXPECT_EQ((*issues)[0].detail, "Courier");
+    EXPECT_EQ((*issues)[1].page, 100u);
+    EXPECT_EQ((*issues)[1].detail, "Symbol");
+}
+
 // The redactions verified on the examining threads are found as the verification alone finds them, in
 // the order of the entries, over more pages than one thread examines and with a page that does not
 // parse among them.
