@@ -9,7 +9,7 @@ import subprocess
 import time
 
 import gestures
-from harness import (ROOT, JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf,
+from harness import (ROOT, Desktop, JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf,
                      write_pdf_objects)
 from page_objects import Page, has_words, poppler_text
 from panels import count_pixels, model, open_in_english, page_pixels, search_for, wait_css
@@ -295,10 +295,55 @@ def a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays(des
         program.close()
 
 
+# Whether the dialog's body shows all it holds, and whether the button lies wholly inside it.
+SHOWN_WHOLE = """const body = document.querySelector('.modal .modal-body');
+    const b = [...body.querySelectorAll('.segmented button')].find(b => b.textContent === arguments[0]);
+    const r = b.getBoundingClientRect(), v = body.getBoundingClientRect();
+    return [body.scrollHeight - body.clientHeight, r.top >= v.top && r.bottom <= v.bottom && r.bottom <= innerHeight]"""
+
+
+def the_export_dialog_of_a_redacted_document_fits_the_least_window(_desktop):
+    for language in ("he", "en"):
+        desktop = Desktop(screen="900x600")
+        try:
+            if language == "en":
+                desktop.speak("en")
+            pdf = desktop.tmp / "least.pdf"
+            write_pdf(pdf, 1, text=LINE)
+            program = Program(desktop, files=[pdf])
+            try:
+                page = Page(desktop, program)
+                page.keys("x")
+                page.drag([(160, 108), (220, 130), (276, 150)])
+                check(len(redactions(program)) == 1, "no area was drawn")
+                gestures.click(program, ".editor:not([hidden]) .toolbar .btn.primary")
+                wait_css(program, ".modal .export-columns")
+                time.sleep(0.4)  # the dialog fades in
+                hidden, whole = program.js(SHOWN_WHOLE, PRECISE[language])
+                program.screenshot(f"export-dialog-least-{language}")
+                check(hidden <= 1 and whole, f"in {language} the dialog hides {hidden} pixels of itself below its"
+                      " fold, and with them the choice for the pages with redactions")
+                # Keeping the original text shows the longer hint.
+                x, y = gestures.centre_of(program, gestures.mark_button(program, PRECISE[language], ".modal"),
+                                          reveal=False)
+                gestures.click_at(program, x, y)
+                time.sleep(0.2)
+                hidden, whole = program.js(SHOWN_WHOLE, PRECISE[language])
+                check(hidden <= 1 and whole, f"in {language}, with the original text kept, the dialog hides"
+                      f" {hidden} pixels of itself")
+                check(program.js("return document.querySelector('.modal .modal-foot .btn.primary')"
+                                 ".getBoundingClientRect().bottom") <= 600, "the dialog's footer runs off the window")
+            finally:
+                program.close()
+        finally:
+            desktop.close()
+
+
 JOURNEYS = [
     a_drawn_redaction_removes_the_word_under_it,
     selected_text_is_redacted,
     every_hit_of_a_search_is_redacted,
     content_outside_a_crop_is_removed,
     a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays,
+    the_export_dialog_of_a_redacted_document_fits_the_least_window,
 ]

@@ -150,26 +150,28 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
               ]}
             />
           </Field>
-          <Checkbox
-            checked={opts.flattenExistingAnnotations}
-            onChange={(v) => set({ flattenExistingAnnotations: v })}
-            label={t("export.flattenExisting")}
-          />
-          <Checkbox
-            checked={opts.flattenForms}
-            onChange={(v) => set({ flattenForms: v })}
-            label={t("export.flattenForms")}
-          />
-          <Checkbox
-            checked={opts.grayscale}
-            onChange={(v) => set({ grayscale: v })}
-            label={t("export.grayscale")}
-          />
-          <Checkbox
-            checked={opts.keepBookmarks}
-            onChange={(v) => set({ keepBookmarks: v })}
-            label={t("export.keepBookmarks")}
-          />
+          <div className="export-checks">
+            <Checkbox
+              checked={opts.flattenExistingAnnotations}
+              onChange={(v) => set({ flattenExistingAnnotations: v })}
+              label={t("export.flattenExisting")}
+            />
+            <Checkbox
+              checked={opts.flattenForms}
+              onChange={(v) => set({ flattenForms: v })}
+              label={t("export.flattenForms")}
+            />
+            <Checkbox
+              checked={opts.grayscale}
+              onChange={(v) => set({ grayscale: v })}
+              label={t("export.grayscale")}
+            />
+            <Checkbox
+              checked={opts.keepBookmarks}
+              onChange={(v) => set({ keepBookmarks: v })}
+              label={t("export.keepBookmarks")}
+            />
+          </div>
           {facts.hasRedactions && (
             <Field
               label={t("export.redactionMode")}
