@@ -126,6 +126,7 @@ std::optional<Bytes> deflated(ByteView data) {
     packed.resize(
         libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), packed.data(), packed.size()));
     if (packed.empty()) return std::nullopt;
+    packed.shrink_to_fit();  // it waits beside many others, and held the room of the data uncompressed
     return packed;
 }
 
