@@ -33,7 +33,7 @@ std::unique_ptr<OutputDocument> redacted_output(const std::uint8_t* data, std::s
     } catch (const std::exception&) {
         return nullptr;
     }
-    output->redaction_areas.push_back({0, {{0, 0, 612, 792}}});
+    output->redaction_areas.push_back({0, {{0, 0, 612, 792}}, {}});
     output->redacted_texts = {"Secret plan", "שלום"};
     prune_unused_resources(*output);
     return output;

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 16) return 0;
     static const std::set<std::string> kinds = {"text", "image", "annotation", "parse"};
     const std::vector<RedactedPage> pages = {
-        {0, {{-1e4f, -1e4f, 1e4f, 1e4f}}},
-        {1, {{50, 50, 150, 52}, {0, 0, 1.5f, 1.5f}}},
-        {7, {{0, 0, 612, 792}}},
+        {0, {{-1e4f, -1e4f, 1e4f, 1e4f}}, {"REDACTED", "", "\xD7\x97\xD7\xA1\xD7\x95\xD7\x99"}},
+        {1, {{50, 50, 150, 52}, {0, 0, 1.5f, 1.5f}}, {}},
+        {7, {{0, 0, 612, 792}}, {"a"}},
     };
     const auto findings = verify_redactions(ByteView(data, size), pages);
     if (!findings) return 0;

@@ -8,6 +8,7 @@
 #include "export/native_annotations.hpp"
 #include "export/page_objects.hpp"
 #include "pdf/content_build.hpp"
+#include "redact/plan.hpp"
 #include "text/layout.hpp"
 #include "text/text_run.hpp"
 #include "text/unicode.hpp"
@@ -83,11 +84,14 @@ Status draw_redaction_boxes(OutputDocument& output, const RedactionMarks& marks,
             if (const std::optional<TextLayout> layout =
                     layout_text(fonts, redaction->overlay_text, style, Wrap::ToWidth, box.w)) {
                 const bool light = 0.299F * fill.r + 0.587F * fill.g + 0.114F * fill.b > 0.5F;
-                push_line(content, "/QvRedactLabel BMC");
+                push_line(content, std::string(kRedactionLabelTag) + " BMC");
                 write_text_run({*output.document, output.used_fonts, content, additions.resources}, *layout,
                                0, (box.h - layout->height) * 0.5F,
                                light ? RgbColor{0, 0, 0} : RgbColor{1, 1, 1});
                 push_line(content, "EMC");
+                // The check of the written file knows these glyphs for the export's own.
+                if (!output.redaction_areas.empty() && output.redaction_areas.back().page == frame.position)
+                    output.redaction_areas.back().labels.push_back(redaction->overlay_text);
             }
         }
         push_restore(content);

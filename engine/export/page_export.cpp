@@ -241,6 +241,15 @@ Status write_grayscale_overlay(OutputDocument& output, const PageDraft& page, By
     return {};
 }
 
+// The page's areas were recorded where redaction found them, in source space; a fitted page's content
+// now stands in another space, and the check of the written file reads the page there.
+void record_areas_placed(OutputDocument& output, std::size_t position, const Matrix& placement) {
+    if (output.redaction_areas.empty() || output.redaction_areas.back().page != position) return;
+    if (placement == Matrix::identity()) return;
+    for (RedactionArea& area : output.redaction_areas.back().areas)
+        area = transform_rect_bounds(placement, area);
+}
+
 PlacedFrame placed_frame(const DocumentModel& document, const PageDraft& page, const Placement& placed) {
     PlacedFrame frame;
     frame.position = page.position;
@@ -427,6 +436,7 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     QV_TRY(flatten_page_annotations(output, page.id));
     QV_TRY(sanitize_page_annotations(output, page.id));
     Placement placed = QV_TRY(place_page(output, page, model, extras));
+    record_areas_placed(output, position, placed.placement);
     // What redaction wrote needs no enclosing again, unless a step since has changed the content.
     if (redacted_enclosed && page_content_ids(*output.document, page.id) == redacted_content)
         placed.enclosed = true;

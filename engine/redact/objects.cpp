@@ -199,6 +199,18 @@ void Walk::inline_image(const Operation& operation) {
     emit(Operator::Restore);
 }
 
+void Walk::note_marked(const Operation& operation) {
+    if (!collecting() || depth_ != 0) return;
+    std::vector<int>& open = plan_.open_sections;
+    if (operation.op == Operator::EndMarked) {
+        if (!open.empty()) open.pop_back();
+        return;
+    }
+    const bool label = operation.op == Operator::BeginMarked && operation.operands_fit() &&
+                       QPDFObjectHandle(operation.operands[0]).getName() == kRedactionLabelTag;
+    open.push_back(label ? plan_.label_sections++ : -1);
+}
+
 void Walk::marked_content(const Operation& operation) {
     if (collecting() || !operation.operands_fit()) {
         emit(operation);

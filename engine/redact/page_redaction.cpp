@@ -239,7 +239,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
         result.picture = QV_TRY(secure_redact_page(output, page_id, position, areas, has_text_layer, render));
         result.changed = true;
     }
-    output.redaction_areas.push_back({position, std::vector<RedactionArea>(areas.begin(), areas.end())});
+    output.redaction_areas.push_back({position, std::vector<RedactionArea>(areas.begin(), areas.end()), {}});
     output.export_report.redactedPages.push_back(position);
     return result;
 }

@@ -37,10 +37,16 @@ struct ImageVerdict {
     ImageCheck check = ImageCheck::Unchecked;
 };
 
+// The marked-content tag inside which the export writes a redaction box's label.
+inline constexpr const char* kRedactionLabelTag = "/QvRedactLabel";
+
 // One glyph as collection records it, in the page's user space.
 struct PlacedText {
     std::string text;  // UTF-8, empty when the font does not say
     RectCorners box;
+    // The page's own label sections (kRedactionLabelTag opened by BMC in the page's content, not a
+    // form's) counted from 0 in content order: the innermost one the glyph stands in, or -1.
+    int label_section = -1;
 };
 
 // Fonts are read once per font object for a page and the forms it draws.
@@ -70,6 +76,10 @@ struct RedactionPlan {
     // Collection: every glyph, and a verdict for every image drawn over an area.
     std::vector<PlacedText> collected_text;
     std::vector<ImageVerdict> image_verdicts;
+    // The marked-content sections open in the page's content, innermost last: a label section's
+    // number, -1 for any other.
+    std::vector<int> open_sections;
+    int label_sections = 0;
 
     int forms_walked = 0;  // bounds the work of forms that draw each other
 

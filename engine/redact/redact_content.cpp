@@ -87,7 +87,16 @@ void Walk::step(const Operation& operation) {
             return;
         case Operator::PaintXObject: paint_xobject(operation); return;
         case Operator::InlineImage: inline_image(operation); return;
-        case Operator::BeginMarkedProperties: marked_content(operation); return;
+        case Operator::BeginMarkedProperties:
+            note_marked(operation);
+            marked_content(operation);
+            return;
+        case Operator::BeginMarked:
+        case Operator::EndMarked:
+            note_marked(operation);
+            apply_state(operation);
+            emit(operation);
+            return;
         default:
             if (operator_group(operation.op) == OperatorGroup::PathPainting) {
                 paint_path(operation);

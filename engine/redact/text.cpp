@@ -178,7 +178,12 @@ void Walk::show_text(const Operation& operation) {
                 raise(untrusted ? "text of a font whose glyph positions are not known"
                                 : "pattern-filled text");
             if (collecting()) {
-                plan_.collected_text.push_back({code.text, box});
+                int section = -1;
+                if (depth_ == 0)
+                    for (auto open = plan_.open_sections.rbegin();
+                         open != plan_.open_sections.rend() && section < 0; ++open)
+                        section = *open;
+                plan_.collected_text.push_back({code.text, box, section});
                 inside = false;
             }
             const float advance =

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "pdf/content.hpp"
@@ -19,6 +20,42 @@ namespace {
 
 // More than this share of a glyph's box inside a check area is text left in it.
 constexpr float kTextShare = 0.3f;
+
+// A text's characters but white space, in order of code point: a label's glyphs stand in the
+// order they are shown, which for right-to-left text is not the order of its characters.
+std::u32string label_characters(std::string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r' && c != U'\f' && c != U'\v' && c != 0xA0)
+            out.push_back(c);
+    }
+    std::ranges::sort(out);
+    return out;
+}
+
+// The label sections that hold the export's labels: matched from the last section and the last
+// label back, a label that no section holds (its font could not be loaded, say) passed over.
+std::vector<bool> own_label_sections(const RedactionPlan& plan, std::span<const std::string> labels) {
+    std::vector<std::string> texts(static_cast<std::size_t>(plan.label_sections));
+    for (const PlacedText& glyph : plan.collected_text)
+        if (glyph.label_section >= 0) texts[static_cast<std::size_t>(glyph.label_section)] += glyph.text;
+    std::vector<bool> own(texts.size(), false);
+    std::size_t section = texts.size(), label = labels.size();
+    while (section > 0 && label > 0) {
+        if (label_characters(texts[section - 1]) == label_characters(labels[label - 1])) {
+            own[section - 1] = true;
+            --section;
+        }
+        --label;
+    }
+    return own;
+}
 
 RedactionFinding parse_finding(std::uint64_t page, std::string detail) {
     return {page, "parse", std::move(detail)};
@@ -58,7 +95,7 @@ std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const Redacted
     if (plan.needs_raster)
         return {parse_finding(index, "the content of a form on the page could not be parsed")};
 
-    std::vector<RedactionFinding> findings = collected_findings(index, plan);
+    std::vector<RedactionFinding> findings = collected_findings(index, plan, entry.labels);
     for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, id))
         if (annotation_overlaps(doc, annotation, areas))
             findings.push_back({index, "annotation", "an annotation overlaps a redacted area"});
@@ -88,9 +125,12 @@ std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas) {
     return out;
 }
 
-std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan) {
+std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan,
+                                                 std::span<const std::string> labels) {
     std::vector<RedactionFinding> findings;
+    const std::vector<bool> own = own_label_sections(plan, labels);
     for (const PlacedText& glyph : plan.collected_text) {
+        if (glyph.label_section >= 0 && own[static_cast<std::size_t>(glyph.label_section)]) continue;
         const RectCorners& b = glyph.box;
         const float box_area = std::max((b.x1 - b.x0) * (b.y1 - b.y0), 0.0001f);
         for (const RedactionArea& a : plan.areas) {

@@ -32,8 +32,12 @@ inline constexpr float kCheckInset = 0.75f;
 std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas);
 
 // The text and image findings of one collection walk over a page: a glyph more than 30 % of whose
-// box lies inside a check area, and each image whose verdict is not clean.
-std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan);
+// box lies inside a check area, and each image whose verdict is not clean. The glyphs of the label
+// sections that hold the labels the export wrote (`labels`, in the order written) are the export's
+// own and pass; the labels are the page's last such sections, so a section of the same name earlier
+// in the content, or one whose characters are not a label's, is checked like any other text.
+std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan,
+                                                 std::span<const std::string> labels = {});
 
 // A page's content as a checker that reads every page read it: whether its streams decode, and its
 // operations when they also parse.

@@ -68,6 +68,7 @@ class Walk {
     void paint_form(const Operation& operation, const std::string& name, QPDFObjectHandle form);
     void inline_image(const Operation& operation);
     void marked_content(const Operation& operation);
+    void note_marked(const Operation& operation);
     std::string add_object(const QPDFObjectHandle& object, std::string_view prefix);
 
     RedactionPlan& plan_;

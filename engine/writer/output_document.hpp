@@ -78,6 +78,8 @@ using RedactionArea = RectCorners;
 struct RedactedPage {
     std::size_t page = 0;  // output page index
     std::vector<RedactionArea> areas;
+    // The labels the export wrote over the page's redaction boxes, in the order written.
+    std::vector<std::string> labels;
 };
 
 // A page turned into pixels and handed to text recognition: straight RGBA, rows from the top.

@@ -146,6 +146,55 @@ TEST_F(ExportDocument, SecurelyRedactedPagesAreSearchableWithTheWordsOfTheirOwnP
     }
 }
 
+// A resized page's content stands scaled in its new size, and the written file is checked there: the
+// area of a page made twice as large is found over the black of its picture and over the place where
+// the word was, and neither mode reports anything left under it.
+TEST_F(ExportDocument, AResizedPageIsCheckedWhereItsRedactionNowLies) {
+    for (const RedactionMode mode : {RedactionMode::Secure, RedactionMode::Precise}) {
+        SCOPED_TRACE(mode == RedactionMode::Secure ? "secure" : "precise");
+        PageModel page = source_page(src, 0);
+        page.resize = PageResize{1224, 1584};
+        Obj area;
+        area.id = "r";
+        area.box = {60, 40, 100, 50};  // over "one", drawn from 72 points below the top
+        area.body = RedactionObject{};
+        page.objects.push_back(area);
+        ExportOptions options;
+        options.redaction_mode = mode;
+        const auto result = export_document_file(document_of({page}), options, target, {registry, assets});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->report.redactedPages, std::vector<std::uint64_t>{0});
+        EXPECT_TRUE(result->verify.empty()) << result->verify.front().detail;
+        EXPECT_EQ(page_text(target, 0).find("one"), std::string::npos);
+    }
+}
+
+// The labels written over the boxes are the export's own: the check of the written file leaves them
+// out in both modes, a right-to-left one too, while the word under a box is still gone.
+TEST_F(ExportDocument, TheLabelsOverRedactionsAreNotFoundUnderThem) {
+    for (const RedactionMode mode : {RedactionMode::Secure, RedactionMode::Precise}) {
+        SCOPED_TRACE(mode == RedactionMode::Secure ? "secure" : "precise");
+        PageModel page = source_page(src, 0);
+        for (const char* label : {"RE DACTED", "\u05D7\u05E1\u05D5\u05D9 \u05DC\u05D2\u05DE\u05E8\u05D9"}) {
+            Obj area;
+            area.id = label;
+            area.box = {60, page.objects.empty() ? 40.0F : 300.0F, 200, 50};
+            RedactionObject body;
+            body.overlay_text = label;
+            area.body = body;
+            page.objects.push_back(area);
+        }
+        ExportOptions options;
+        options.redaction_mode = mode;
+        const auto result = export_document_file(document_of({page}), options, target, {registry, assets});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_TRUE(result->verify.empty()) << result->verify.size() << ": " << result->verify.front().detail;
+        const std::string text = page_text(target, 0);
+        EXPECT_EQ(text.find("one"), std::string::npos);
+        EXPECT_NE(text.find("RE DACTED"), std::string::npos) << text;
+    }
+}
+
 TEST_F(ExportDocument, DamagedContentIsCopiedAndReportedNotFatal) {
     std::string text(as_chars(test::pdf_file(text_page_objects({"one", "two"}))));
     text.replace(text.find("BT"), 2, "((");  // an unterminated string in the first page's content

@@ -95,11 +95,11 @@ TEST(OutputCheck, RedactionsVerifiedWhileExaminingAreFoundAsTheVerificationFinds
     objects[4 + 2 * 45] = test::stream_body("", "BT /F1 24 Tf [ (broken) Tj ET");
     const SharedBytes file = share(test::pdf_file(objects));
     const RedactionArea over_text{60, 700, 300, 760}, elsewhere{60, 100, 300, 160};
-    const std::vector<RedactedPage> redacted = {{70, {elsewhere, over_text}},
-                                                {3, {over_text}},
-                                                {45, {elsewhere}},
-                                                {33, {elsewhere}},
-                                                {90, {over_text}}};
+    const std::vector<RedactedPage> redacted = {{70, {elsewhere, over_text}, {}},
+                                                {3, {over_text}, {}},
+                                                {45, {elsewhere}, {}},
+                                                {33, {elsewhere}, {}},
+                                                {90, {over_text}, {}}};
 
     const auto examined = examine_output(file, {.expected_pages = 80, .redacted = redacted});
     ASSERT_TRUE(examined.has_value()) << examined.error();

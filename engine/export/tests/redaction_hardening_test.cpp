@@ -65,7 +65,7 @@ struct RedactionHardening : test::OutputTest {
         OutputDocument out = output();
         test::place_page(out, source, 0);
         test::place_page(out, source, 1);
-        if (redacted) out.redaction_areas.push_back({0, {{100, 100, 150, 150}}});
+        if (redacted) out.redaction_areas.push_back({0, {{100, 100, 150, 150}}, {}});
         Result<AssembledExport> result = assemble_export(std::move(out));
         EXPECT_TRUE(result.has_value()) << result.error();
         return result ? test::uncompressed_text(result->bytes) : std::string();

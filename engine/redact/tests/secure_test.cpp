@@ -106,7 +106,7 @@ TEST_F(SecureTest, VerificationFindsNothingOnThePictureButAnAnnotationLeftOverTh
                  "[<< /Subtype /Square /Rect [0 0 10 10] >> << /Subtype /Text /Rect [100 60 120 80] >>]");
     ASSERT_TRUE(redact_page_secure(*out, page, std::vector{kOverSecret}));
     const auto findings = verify_redactions(test::read_bytes(saved("verified.pdf")),
-                                            std::vector{RedactedPage{0, {kOverSecret}}});
+                                            std::vector{RedactedPage{0, {kOverSecret}, {}}});
     ASSERT_TRUE(findings) << findings.error();
     ASSERT_EQ(findings->size(), 1u);
     EXPECT_EQ((*findings)[0].kind, "annotation");

@@ -27,7 +27,7 @@ Bytes page_file(const std::string& content, const std::string& annots = "") {
 }
 
 std::vector<RedactedPage> areas_on_first_page(std::vector<RedactionArea> areas) {
-    return {RedactedPage{0, std::move(areas)}};
+    return {RedactedPage{0, std::move(areas), {}}};
 }
 
 std::vector<std::string> kinds(const std::vector<RedactionFinding>& findings) {
@@ -114,9 +114,64 @@ TEST(Verify, GlyphsCountWhenMoreThanThirtyPercentOfTheirBoxIsInside) {
               (RedactionFinding{4, "image", "image 'inline' inside a redacted area could not be checked"}));
 }
 
+// The glyphs of the text findings, joined.
+std::string found_text(const std::vector<RedactionFinding>& findings) {
+    std::string out;
+    for (const RedactionFinding& f : findings)
+        if (f.kind == "text") out += f.detail.substr(6, f.detail.find('\'', 6) - 6);
+    return out;
+}
+
+// The label the export writes over a box is its own and passes; text of the page inside a section of
+// the same name, or a section that does not hold a label written there, is still found.
+TEST(Verify, OnlyTheLabelsTheExportWroteAreLeftOut) {
+    const std::string secret = "BT /F1 12 Tf 60 120 Td (SECRET) Tj ET ";
+    // As the export writes it, each line of the label in a span that gives its text.
+    const std::string label =
+        "/QvRedactLabel BMC BT /Span << /ActualText (RE DACTED) >> BDC /F1 12 Tf 60 100 Td (RE DACTED) Tj "
+        "EMC "
+        "ET EMC";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::string> labels;
+        const char* found;
+    } cases[] = {
+        {"the label after the page's text", "q " + secret + "Q " + label, {"RE DACTED"}, "SECRET"},
+        {"the label, nothing recorded", label, {}, "RE DACTED"},
+        {"a label written in another order, as right-to-left text is", label, {" DETCADER"}, ""},
+        {"a section of that name in the page's text first",
+         "/QvRedactLabel BMC " + secret + "EMC " + label,
+         {"RE DACTED"},
+         "SECRET"},
+        {"the page's own section holding the label's text",
+         "/QvRedactLabel BMC " + secret + "EMC ",
+         {"SECRET"},
+         ""},
+        {"a section with more than the label", "/QvRedactLabel BMC " + secret + "EMC ", {"SECRE"}, "SECRET"},
+        {"the label inside a section the page left open",
+         "/Span BMC " + secret + label,
+         {"RE DACTED"},
+         "SECRET"},
+        {"a section of that name with properties",
+         "/QvRedactLabel << >> BDC " + secret + "EMC",
+         {"SECRET"},
+         "SECRET"},
+        {"a label that was not drawn", "q " + secret + "Q " + label, {"RE DACTED", "MISSING"}, "SECRET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RedactedPage> pages = areas_on_first_page({kArea});
+        pages[0].labels = c.labels;
+        const auto findings = verify_redactions(page_file(c.content), pages);
+        ASSERT_TRUE(findings) << findings.error();
+        EXPECT_EQ(found_text(*findings), c.found);
+    }
+}
+
 TEST(Verify, PagesPastTheEndPassAndBytesThatDoNotLoadFail) {
     const Bytes file = page_file("", "[<< /Subtype /Square /Rect [60 60 70 70] >>]");
-    std::vector<RedactedPage> pages = {{1, {kArea}}, {0, {kArea}}};
+    std::vector<RedactedPage> pages = {{1, {kArea}, {}}, {0, {kArea}, {}}};
     const auto findings = verify_redactions(file, pages);
     ASSERT_TRUE(findings);
     ASSERT_EQ(findings->size(), 1u);

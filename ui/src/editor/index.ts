@@ -18,6 +18,7 @@ export { formatPageRanges, parsePageRanges } from "./pageRanges";
  */
 export { dropFiles as dropIntoDoc } from "./pages/insertion";
 export {
+  displayMarkedText,
   displayTextRuns,
   forgetSourcePdf,
   getSourcePage,

@@ -405,6 +405,19 @@ export async function displayTextRuns(
   return { runs, toDisplay: page.getViewport({ scale: 1 }).transform };
 }
 
+/**
+ * A page's text items together with the bounds of its marked-content sections, in content order,
+ * and the matrix to the page as shown. Read apart from the cached text, which has no sections.
+ */
+export async function displayMarkedText(
+  sourceId: string,
+  pageIndex: number,
+): Promise<{ items: TextContent["items"]; toDisplay: readonly number[] }> {
+  const page = await getSourcePage(sourceId, pageIndex);
+  const content = await tracked(page.getTextContent({ includeMarkedContent: true }), pageOwners.get(page));
+  return { items: content.items, toDisplay: page.getViewport({ scale: 1 }).transform };
+}
+
 async function readRuns(
   sourceId: string,
   pageIndex: number,

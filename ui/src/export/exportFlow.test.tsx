@@ -11,7 +11,10 @@ const runs = vi.fn();
 vi.mock("../editor", async () => ({
   ...(await vi.importActual("../editor/geometry")),
   ...(await vi.importActual("../editor/pageRanges")),
-  displayTextRuns: (id: string, page: number) => runs(id, page),
+  displayMarkedText: async (id: string, page: number) => {
+    const read = await runs(id, page);
+    return { items: read.runs, toDisplay: read.toDisplay };
+  },
   forgetSourcePdf: vi.fn(),
 }));
 
@@ -342,6 +345,32 @@ describe("the redaction re-check", () => {
     expect(calls.some((c) => c.name === "release_sources" && (c.args.ids as string[])[0] === "w1")).toBe(
       true,
     );
+  });
+
+  it("leaves out the label written over the area, and nothing else", async () => {
+    answers.export_document = () => result([0]);
+    const label = { str: "REDACTED", transform: [10, 0, 0, 10, 160, 792 - 115], width: 50 };
+    runs.mockResolvedValue({
+      runs: [
+        { type: "beginMarkedContent", tag: "QvRedactLabel" },
+        secret,
+        { type: "endMarkedContent" },
+        { type: "beginMarkedContent", tag: "QvRedactLabel" },
+        label,
+        { type: "endMarkedContent" },
+      ],
+      toDisplay: [1, 0, 0, -1, 0, 792],
+    });
+    const docId = addDoc("Brief", [page(0, [{ ...redaction, overlayText: "REDACTED" }])]);
+    await openAndConfirm(docId);
+    await waitFor(() => screen.getByText("Warning: redaction verification found problems!"));
+    const lines = [...document.querySelectorAll(".modal .banner.danger > div > div")].map(
+      (l) => l.textContent,
+    );
+    expect(lines).toEqual([
+      "Warning: redaction verification found problems!",
+      '• Page 1: text "\u2068Account 1234\u2069" found in a redacted area',
+    ]);
   });
 
   it("sets the found texts apart from a Hebrew line, so that they read in their own order", async () => {

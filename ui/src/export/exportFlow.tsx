@@ -1,7 +1,7 @@
 // Exporting a document: the options dialog, the native save dialog, the back-end's export, our
 // own re-check of the redactions in the written file, and the result dialog.
 
-import { displayTextRuns, forgetSourcePdf } from "../editor";
+import { displayMarkedText, forgetSourcePdf } from "../editor";
 import { api, type ExportResult, errorText } from "../shell/api";
 import { toastFailure } from "../shell/failure";
 import { isolate, translate } from "../shell/i18n/translate";
@@ -14,7 +14,13 @@ import { ExportDialog } from "./ExportDialog";
 import { ExportProgress } from "./ExportProgress";
 import { ExportResultDialog } from "./ExportResultDialog";
 import { type ExportPreset, folderOf, unannouncedPicturePages } from "./exportOptions";
-import { shownRedactionRects, textUnderRects } from "./redactionCheck";
+import {
+  exportedLabels,
+  type MarkedItem,
+  runsWithoutLabels,
+  shownRedactionRects,
+  textUnderRects,
+} from "./redactionCheck";
 
 export async function openExportDialog(docId: string, preset?: ExportPreset): Promise<void> {
   const entry = appStore.getState().docs[docId];
@@ -118,7 +124,8 @@ export async function verifyExportedRedactions(
       if (!page) continue;
       const rects = shownRedactionRects(page, sources);
       if (rects.length === 0) continue;
-      const { runs, toDisplay } = await displayTextRuns(written.id, t);
+      const { items, toDisplay } = await displayMarkedText(written.id, t);
+      const runs = runsWithoutLabels(items as MarkedItem[], exportedLabels(page));
       for (const text of textUnderRects(runs, toDisplay, rects)) {
         check.messages.push(translate("verify.textFound", { page: String(t + 1), text: isolate(text) }));
       }

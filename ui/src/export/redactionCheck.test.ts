@@ -4,7 +4,9 @@ import type { PageModel } from "../shell/model";
 // The geometry alone, without the editor's views and pdf.js, which need a browser.
 vi.mock("../editor", () => vi.importActual("../editor/geometry"));
 
-const { shownRedactionRects, textUnderRects } = await import("./redactionCheck");
+const { exportedLabels, runsWithoutLabels, shownRedactionRects, textUnderRects } = await import(
+  "./redactionCheck"
+);
 
 const letter = { s: { pages: [{ width: 612, height: 792, rotation: 0 }] } } as never;
 const page = (extra: Partial<PageModel>, rect = { x: 100, y: 100, w: 50, h: 20 }): PageModel => ({
@@ -81,5 +83,62 @@ describe("textUnderRects on pages that were changed on export", () => {
     const view = [1, 0, 0, -1, 0, 396];
     const under = { str: "secret", transform: [5, 0, 0, 5, 55, 396 - 57.5], width: 15 };
     expect(textUnderRects([under], view, rects)).toEqual(["secret"]);
+  });
+});
+
+describe("runsWithoutLabels", () => {
+  const text = (str: string) => ({ str, transform: [10, 0, 0, 10, 0, 0], width: 10 });
+  const open = (tag: string, type = "beginMarkedContent") => ({ type, tag });
+  const close = { type: "endMarkedContent" };
+  // As the export writes it, each line of the label in a span that gives its text.
+  const span = open("Span", "beginMarkedContentProps");
+  const label = [open("QvRedactLabel"), span, text("RE"), text(" "), text("DACTED"), close, close];
+  const kept = (items: unknown[], labels: string[]) =>
+    runsWithoutLabels(items as never, labels)
+      .map((r) => r.str)
+      .join("|");
+
+  it.each([
+    ["the label after the page's text", [text("SECRET"), ...label], ["REDACTED"], "SECRET"],
+    ["the label, none written", label, [], "RE| |DACTED"],
+    ["a label in another order, as right-to-left text is", label, ["DETCA DER"], ""],
+    [
+      "a section of that name first",
+      [open("QvRedactLabel"), text("SECRET"), close, ...label],
+      ["REDACTED"],
+      "SECRET",
+    ],
+    [
+      "a section holding more than the label",
+      [open("QvRedactLabel"), text("SECRETS"), close],
+      ["SECRET"],
+      "SECRETS",
+    ],
+    [
+      "the label inside a section the page left open",
+      [open("Span"), text("SECRET"), ...label],
+      ["REDACTED"],
+      "SECRET",
+    ],
+    [
+      "a section of that name with properties",
+      [open("QvRedactLabel", "beginMarkedContentProps"), text("SECRET"), close],
+      ["SECRET"],
+      "SECRET",
+    ],
+    ["a label that was not drawn", [text("SECRET"), ...label], ["REDACTED", "MISSING"], "SECRET"],
+  ])("%s", (_, items, labels, expected) => {
+    expect(kept(items, labels)).toBe(expected);
+  });
+
+  it("takes the labels of redaction boxes only, in their order", () => {
+    const objects = [
+      { id: "a", type: "redaction", x: 0, y: 0, w: 1, h: 1, overlayText: "ONE" },
+      { id: "b", type: "redaction", x: 0, y: 0, w: 1, h: 1, overlayText: "  " },
+      { id: "c", type: "redaction", x: 0, y: 0, w: 1, h: 1, overlayText: "COVER", textOnly: true },
+      { id: "d", type: "text", x: 0, y: 0, w: 1, h: 1, overlayText: "TEXT" },
+      { id: "e", type: "redaction", x: 0, y: 0, w: 1, h: 1, overlayText: " TWO " },
+    ];
+    expect(exportedLabels(page({ objects: objects as never }))).toEqual(["ONE", " TWO "]);
   });
 });

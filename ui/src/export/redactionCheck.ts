@@ -25,6 +25,66 @@ export function shownRedactionRects(page: PageModel, sources: Readonly<Record<st
   return rects;
 }
 
+/** The marked-content tag inside which the export writes a redaction box's label. */
+export const LABEL_TAG = "QvRedactLabel";
+
+/** The labels the export writes over the page's redaction boxes, in the order it writes them. */
+export function exportedLabels(page: PageModel): string[] {
+  const labels: string[] = [];
+  for (const obj of page.objects)
+    if (obj.type === "redaction" && !obj.textOnly && (obj.overlayText ?? "").trim() !== "")
+      labels.push(obj.overlayText ?? "");
+  return labels;
+}
+
+/** One entry of pdf.js's text content read with its marked content. */
+export type MarkedItem =
+  { str: string; transform: readonly number[]; width: number } | { type: string; tag?: string };
+
+/**
+ * A text's characters but white space, in order of code point: the glyphs of a label stand in the
+ * order they are shown, which for right-to-left text is not the order of its characters.
+ */
+function labelCharacters(text: string): string {
+  return Array.from(text.replace(/\s/gu, ""))
+    .sort((a, b) => (a.codePointAt(0) ?? 0) - (b.codePointAt(0) ?? 0))
+    .join("");
+}
+
+/**
+ * The page's text runs without the export's own labels: those of the label sections (opened by the
+ * label's tag without properties; a run belongs to the innermost one it stands in) that hold the
+ * labels written, matched from the page's last such
+ * section and its last label back, a label that no section holds passed over. A section of that name
+ * earlier in the page, or one whose characters are not a label's, keeps its text.
+ */
+export function runsWithoutLabels(items: readonly MarkedItem[], labels: readonly string[]): TextRun[] {
+  const runs: { run: TextRun; section: number }[] = [];
+  const sections: string[] = [];
+  const open: number[] = [];
+  for (const item of items) {
+    if ("str" in item) {
+      const section = open.findLast((s) => s >= 0) ?? -1;
+      runs.push({ run: { str: item.str, transform: item.transform, width: item.width }, section });
+      if (section >= 0) sections[section] += item.str;
+    } else if (item.type === "beginMarkedContent" || item.type === "beginMarkedContentProps") {
+      const label = item.type === "beginMarkedContent" && item.tag === LABEL_TAG;
+      open.push(label ? sections.push("") - 1 : -1);
+    } else if (item.type === "endMarkedContent") {
+      open.pop();
+    }
+  }
+  const own = new Set<number>();
+  let section = sections.length;
+  for (let label = labels.length; section > 0 && label > 0; label--) {
+    if (labelCharacters(sections[section - 1] ?? "") === labelCharacters(labels[label - 1] ?? "")) {
+      own.add(section - 1);
+      section--;
+    }
+  }
+  return runs.filter((r) => !own.has(r.section)).map((r) => r.run);
+}
+
 /** A character counts only when its centre lies more than this far inside an area. */
 const EDGE_MARGIN = 1;
 /** The part of a run's height that must lie within an area, across the run's direction. */
