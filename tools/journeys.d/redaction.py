@@ -119,6 +119,33 @@ def a_drawn_redaction_removes_the_word_under_it(desktop):
         program.close()
 
 
+def a_labelled_redaction_is_verified_in_both_modes(desktop):
+    """The label typed for the area is written over it, and neither check takes it for text left
+    under the area, in either mode."""
+    pdf = desktop.tmp / "labelled.pdf"
+    write_pdf(pdf, 1, text=LINE)
+    program = Program(desktop, files=[pdf])
+    try:
+        page = Page(desktop, program)
+        offered(program, ".toolbar button", "השחרת אזור")
+        page.keys("x")
+        gestures.click(program, 'input[aria-label="טקסט על ההשחרה"]')
+        gestures.type_text(program, "REDACTED")
+        page.drag([(160, 108), (220, 130), (276, 150)])
+        area = redactions(program)
+        check(len(area) == 1 and area[0].get("overlayText") == "REDACTED", f"the area drawn is {area}")
+        for precise in (False, True):
+            out = desktop.tmp / f"labelled-{'precise' if precise else 'secure'}.pdf"
+            banners = export_and_read_verdict(desktop, program, out, precise=precise)
+            program.screenshot(f"redaction-labelled-{'precise' if precise else 'secure'}")
+            check_verified(banners, "he", 1)
+            close_result(program)
+            text = poppler_text(out)
+            check("Secret" not in text and "REDACTED" in text, f"pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
 def selected_text_is_redacted(desktop):
     pdf = desktop.tmp / "selected.pdf"
     write_pdf(pdf, 1, text=LINE)
@@ -341,6 +368,7 @@ def the_export_dialog_of_a_redacted_document_fits_the_least_window(_desktop):
 
 JOURNEYS = [
     a_drawn_redaction_removes_the_word_under_it,
+    a_labelled_redaction_is_verified_in_both_modes,
     selected_text_is_redacted,
     every_hit_of_a_search_is_redacted,
     content_outside_a_crop_is_removed,
