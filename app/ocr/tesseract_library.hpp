@@ -26,8 +26,9 @@ struct TesseractLibrary {
     char* (*utf8_text)(const TessResultIterator*, TessPageIteratorLevel);
     void (*delete_text)(const char*);
     const TessPageIterator* (*page_iterator)(const TessResultIterator*);
-    BOOL (*bounding_box)
-    (const TessPageIterator*, TessPageIteratorLevel, int* left, int* top, int* right, int* bottom);
+    using BoundingBox = BOOL(const TessPageIterator*, TessPageIteratorLevel, int* left, int* top, int* right,
+                             int* bottom);
+    BoundingBox* bounding_box;
     // From the OpenMP runtime that Tesseract is built with.
     void (*set_max_active_levels)(int levels);
 };
