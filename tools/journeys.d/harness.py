@@ -5,6 +5,8 @@ nothing reaches the user's own session) and a data folder of its own. One `Progr
 WebDriver session whose browser is build/quirevale started with --automation.
 """
 
+import contextlib
+import itertools
 import json
 import re
 import os
@@ -408,23 +410,36 @@ def write_pdf_objects(path, objects):
     Path(path).write_bytes(out)
 
 
-def write_project_of_pdf(pdf, target, name, scratch):
-    """A project of one document made of every page of `pdf`, saved to `target` by our driver with
-    the manifest that the window writes; `scratch` is an empty folder for the driver's data."""
+@contextlib.contextmanager
+def headless_driver(scratch, purpose):
+    """Our headless driver, with `scratch` (an empty folder) for its data: yields `call(command,
+    args)`, which answers the command's result and fails the journey, naming `purpose`, when the
+    driver refuses it."""
     drive = ROOT / "build" / "quirevale-drive"
-    check(drive.exists(), f"{drive} is needed to write a project; build first")
+    check(drive.exists(), f"{drive} is needed {purpose}; build first")
     driver = subprocess.Popen([str(drive)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                               env=dict(os.environ, XDG_DATA_HOME=str(scratch)))
+    numbers = itertools.count(1)
 
-    def call(number, command, args):
-        driver.stdin.write(json.dumps({"id": number, "command": command, "args": args}) + "\n")
+    def call(command, args):
+        driver.stdin.write(json.dumps({"id": next(numbers), "command": command, "args": args}) + "\n")
         driver.stdin.flush()
         answer = json.loads(driver.stdout.readline())
-        check("ok" in answer, f"{command} failed while writing the project: {answer}")
+        check("ok" in answer, f"{command} failed {purpose}: {answer}")
         return answer["ok"]
 
     try:
-        source = call(1, "open_paths", {"paths": [str(pdf)], "password": None})[0]["source"]
+        yield call
+    finally:
+        driver.stdin.close()
+        driver.wait(timeout=30)
+
+
+def write_project_of_pdf(pdf, target, name, scratch):
+    """A project of one document made of every page of `pdf`, saved to `target` by our driver with
+    the manifest that the window writes; `scratch` is an empty folder for the driver's data."""
+    with headless_driver(scratch, "to write a project") as call:
+        source = call("open_paths", {"paths": [str(pdf)], "password": None})[0]["source"]
         doc = {"id": f"doc-{name}", "name": name, "decorations": {}, "metadata": None,
                "pages": [{"id": f"page-{i}", "source": {"kind": "pdf", "sourceId": source["id"], "pageIndex": i},
                           "rotation": 0, "objects": [], "resize": None, "crop": None}
@@ -432,11 +447,8 @@ def write_project_of_pdf(pdf, target, name, scratch):
         manifest = {"version": 1, "kind": "editor", "docs": {doc["id"]: doc},
                     "meta": {doc["id"]: {"originPath": str(pdf)}},
                     "history": {doc["id"]: {"past": [], "future": []}}}
-        call(2, "save_project", {"path": str(target), "manifest": manifest, "sourceIds": [source["id"]],
-                                 "assetIds": []})
-    finally:
-        driver.stdin.close()
-        driver.wait(timeout=30)
+        call("save_project", {"path": str(target), "manifest": manifest, "sourceIds": [source["id"]],
+                              "assetIds": []})
 
 
 def wait_until_ended(program):

@@ -3,14 +3,11 @@ text rewritten and the content outside a crop, each exported through the dialog 
 Poppler: the words are gone from the text, the areas are black on the page, and the result dialog
 says the file was checked, in Hebrew and in English."""
 
-import json
-import os
-import subprocess
 import time
 
 import gestures
-from harness import (ROOT, Desktop, JourneySkipped, Program, answer_save_dialog, check, wait_for, write_pdf,
-                     write_pdf_objects)
+from harness import (Desktop, JourneySkipped, Program, answer_save_dialog, check, headless_driver, wait_for,
+                     write_pdf, write_pdf_objects)
 from page_objects import Page, has_words, poppler_text
 from panels import count_pixels, model, open_in_english, page_pixels, search_for, wait_css
 from person import Person
@@ -262,22 +259,10 @@ def content_outside_a_crop_is_removed(desktop):
 def write_hebrew_line(desktop, path, line):
     """A page with one line of Hebrew in an installed Hebrew face, written by our driver from a text
     box (no hand-written PDF embeds such a face), right-aligned near the top."""
-    drive = ROOT / "build" / "quirevale-drive"
-    check(drive.exists(), f"{drive} is needed to write the page; build first")
     scratch = desktop.tmp / "hebrew-driver"
     scratch.mkdir(exist_ok=True)
-    driver = subprocess.Popen([str(drive)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                              env=dict(os.environ, XDG_DATA_HOME=str(scratch)))
-
-    def call(number, command, args):
-        driver.stdin.write(json.dumps({"id": number, "command": command, "args": args}) + "\n")
-        driver.stdin.flush()
-        answer = json.loads(driver.stdout.readline())
-        check("ok" in answer, f"{command} failed while writing the page: {answer}")
-        return answer["ok"]
-
-    try:
-        face = next(f["id"] for f in call(1, "list_fonts", {}) if f["hebrew"] and not f["bold"])
+    with headless_driver(scratch, "to write the page") as call:
+        face = next(f["id"] for f in call("list_fonts", {}) if f["hebrew"] and not f["bold"])
         box = {"id": "t", "type": "text", "x": 60, "y": 200, "w": 450, "h": 50, "text": line, "fontId": face,
                "fontSize": 32, "color": "#000000", "align": "right", "direction": "rtl", "lineHeight": 1.2,
                "autoWidth": False}
@@ -289,10 +274,7 @@ def write_hebrew_line(desktop, path, line):
                                                                         "comments", "forms", "links")},
                    "compression": {"level": "none", "imageDpi": 150, "jpegQuality": 75}, "pages": None,
                    "keepBookmarks": True, "metadata": None, "pdfa": False, "redactionMode": "precise"}
-        call(2, "export_document", {"doc": doc, "options": options, "path": str(path)})
-    finally:
-        driver.stdin.close()
-        driver.wait(timeout=30)
+        call("export_document", {"doc": doc, "options": options, "path": str(path)})
 
 
 def a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays(desktop):
