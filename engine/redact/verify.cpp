@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "pdf/content.hpp"
 #include "pdf/document.hpp"
 #include "pdf/qpdf_guard.hpp"
@@ -26,12 +27,9 @@ constexpr float kTextShare = 0.3f;
 std::u32string label_characters(std::string_view text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? lead : lead & (0x3F >> (n - 1));
-        for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += n;
+        const Utf8Char decoded = decode_utf8_at(text, i);
+        const char32_t c = decoded.value;
+        i += decoded.length;
         if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r' && c != U'\f' && c != U'\v' && c != 0xA0)
             out.push_back(c);
     }
