@@ -10,18 +10,14 @@ std::expected<CurlLibrary, std::string> load_curl() {
     auto library = SharedLibrary::load("libcurl.so.4");
     if (!library) return std::unexpected("the download library could not be loaded: " + library.error());
     std::string missing;
-    const auto find = [&]<class Function>(Function*& slot, const char* name) {
-        slot = library->function<Function>(name);
-        if (slot == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
-    };
     CurlLibrary c{};
-    find(c.global_init, "curl_global_init");
-    find(c.easy_init, "curl_easy_init");
-    find(c.easy_setopt, "curl_easy_setopt");
-    find(c.easy_perform, "curl_easy_perform");
-    find(c.easy_getinfo, "curl_easy_getinfo");
-    find(c.easy_cleanup, "curl_easy_cleanup");
-    find(c.easy_strerror, "curl_easy_strerror");
+    library->bind(c.global_init, "curl_global_init", missing);
+    library->bind(c.easy_init, "curl_easy_init", missing);
+    library->bind(c.easy_setopt, "curl_easy_setopt", missing);
+    library->bind(c.easy_perform, "curl_easy_perform", missing);
+    library->bind(c.easy_getinfo, "curl_easy_getinfo", missing);
+    library->bind(c.easy_cleanup, "curl_easy_cleanup", missing);
+    library->bind(c.easy_strerror, "curl_easy_strerror", missing);
     if (!missing.empty()) return std::unexpected("the download library lacks " + missing);
     if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         return std::unexpected(std::string("the download library could not be set up"));

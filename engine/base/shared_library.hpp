@@ -22,6 +22,14 @@ class SharedLibrary {
         return reinterpret_cast<Function*>(symbol(name));
     }
 
+    // Sets `slot` to the function of that name; a name the library lacks is added to `missing`,
+    // the names separated by commas.
+    template <class Function>
+    void bind(Function*& slot, const char* name, std::string& missing) const {
+        slot = function<Function>(name);
+        if (slot == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
+    }
+
   private:
     explicit SharedLibrary(void* handle) : handle_(handle) {}
     void* symbol(const char* name) const;

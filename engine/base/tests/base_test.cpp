@@ -75,6 +75,15 @@ TEST(SharedLibrary, FindsALoadedLibrarysFunctionsAndNamesWhatIsMissing) {
     EXPECT_EQ(version()[0], '1');
     EXPECT_EQ(zlib->function<void()>("no_such_function"), nullptr);
 
+    std::string lacking;
+    const char* (*bound)() = nullptr;
+    void (*absent)() = nullptr;
+    zlib->bind(bound, "zlibVersion", lacking);
+    zlib->bind(absent, "no_such_function", lacking);
+    zlib->bind(absent, "nor_this_one", lacking);
+    EXPECT_EQ(bound, version);
+    EXPECT_EQ(lacking, "no_such_function, nor_this_one");
+
     auto missing = qv::SharedLibrary::load("libquirevale-none.so.0");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("libquirevale-none.so.0"), std::string::npos) << missing.error();
