@@ -5,6 +5,8 @@ import { appStore } from "../shell/store";
 import { TOOL_DEFAULTS, useViewStore, viewStore } from "./viewState";
 
 vi.mock("./pdf", () => ({
+  drawingViewPicture: () => () => {},
+  viewPicturesDrawn: async () => {},
   getSourcePage: () => new Promise(() => {}),
   getTextContent: () => new Promise(() => {}),
   pageKey: (id: string, i: number) => `${id}:${i}`,

@@ -3,7 +3,7 @@ import { appStore } from "../shell/store";
 import { EditorToolbar } from "./EditorToolbar";
 import { runEditorKey } from "./editorKeys";
 import { InteractivePage } from "./InteractivePage";
-import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle } from "./pageLayout";
+import { type ColumnLayout, layoutColumn, nearPages, pageAtMiddle, pagesInRange } from "./pageLayout";
 import { PropertiesPanel } from "./panels/PropertiesPanel";
 import { StatusBar } from "./StatusBar";
 import { SearchPanel } from "./search/SearchPanel";
@@ -97,6 +97,7 @@ function PageColumn(props: {
   // that does not bound it), every page would count as near.
   const shownHeight = Math.min(viewport.height || window.innerHeight, window.innerHeight);
   const near = nearPages(layout, viewport.top, shownHeight);
+  const inView = pagesInRange(layout, viewport.top, viewport.top + shownHeight);
   const mounted: number[] = [];
   for (let i = near.start; i < near.end; i++) mounted.push(i);
   return (
@@ -110,7 +111,14 @@ function PageColumn(props: {
             className="page-slot"
             style={{ top: layout.tops[i], left: `calc(50% - ${(layout.widths[i] ?? 0) / 2}px)` }}
           >
-            <InteractivePage docId={docId} index={i} pageCount={pageCount} visible shownSince={shownSince} />
+            <InteractivePage
+              docId={docId}
+              index={i}
+              pageCount={pageCount}
+              visible
+              shownSince={shownSince}
+              behindView={i < inView.start || i >= inView.end}
+            />
           </div>
         );
       })}
@@ -132,7 +140,8 @@ function useFirstShowing(
   const fitted = useRef(false);
   const centre = useRef(false);
 
-  useEffect(() => {
+  // Before the first paint, so that the pages are laid out and drawn once, at the fitted zoom.
+  useLayoutEffect(() => {
     const area = areaRef.current;
     if (!area || pageCount === 0 || !active) return;
     if (!fitted.current && area.clientWidth > 0) {

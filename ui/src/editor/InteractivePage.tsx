@@ -51,6 +51,8 @@ interface InteractivePageProps {
   visible: boolean;
   /** Changes each time the tab is shown again; the picture is then drawn again. */
   shownSince?: number;
+  /** Outside the viewport: its picture waits for those in it. */
+  behindView?: boolean;
 }
 
 const NO_DECORATIONS: Decorations = {};
@@ -62,6 +64,7 @@ export const InteractivePage = memo(function InteractivePage({
   pageCount,
   visible,
   shownSince = 0,
+  behindView = false,
 }: InteractivePageProps) {
   const page = appStore((s) => s.docs[docId]?.model.pages[index]);
   const sources = appStore((s) => s.sources);
@@ -160,6 +163,7 @@ export const InteractivePage = memo(function InteractivePage({
             pixelScale={pixelScale}
             visible={visible}
             shownSince={shownSince}
+            behindView={behindView}
           />
         </div>
         <DecorationsLayer items={under} {...deco} />

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { PageModel } from "../shell/model";
-import { getSourcePage, getTextContent, makeTextLayer, type TextLayerHandle } from "./pdf";
+import { getSourcePage, getTextContent, makeTextLayer, type TextLayerHandle, viewPicturesDrawn } from "./pdf";
 
 interface PageTextLayerProps {
   page: PageModel;
@@ -22,15 +22,21 @@ export function PageTextLayer({ page, baseW, baseH, active }: PageTextLayerProps
     container.replaceChildren();
     let stale = false;
     let layer: TextLayerHandle | null = null;
-    Promise.all([getSourcePage(sourceId, pageIndex), getTextContent(sourceId, pageIndex)])
-      .then(([pdfPage, content]) => {
-        if (stale) return;
-        layer = makeTextLayer(pdfPage, content, container);
-        return layer.render();
-      })
-      .catch(() => {
-        // A page without readable text simply has an empty layer.
-      });
+    // The picture comes first: the worker reads the text once the view's pictures are drawn.
+    const build = async () => {
+      await viewPicturesDrawn();
+      if (stale) return;
+      const [pdfPage, content] = await Promise.all([
+        getSourcePage(sourceId, pageIndex),
+        getTextContent(sourceId, pageIndex),
+      ]);
+      if (stale) return;
+      layer = makeTextLayer(pdfPage, content, container);
+      await layer.render();
+    };
+    build().catch(() => {
+      // A page without readable text simply has an empty layer.
+    });
     return () => {
       stale = true;
       layer?.cancel();

@@ -27,7 +27,6 @@ export {
   releaseCanvas,
   renderPageToCanvas,
   sourceBytesArrived,
-  startRenderer,
   type TextRun,
 } from "./pdf";
 /** For the journeys' set-up under automation only. */

@@ -6,9 +6,9 @@
 
 import type { PDFDocumentLoadingTask, PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import * as pdfjs from "pdfjs-dist";
-import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
-import type { TextContent, TextItem } from "pdfjs-dist/types/src/display/api";
+import type { PDFWorkerParameters, TextContent, TextItem } from "pdfjs-dist/types/src/display/api";
 import { api } from "../shell/api";
+import { takeStartedWorker, workerUrl } from "./startedWorker";
 import { type GlyphFont, type GlyphOps, type PlacedGlyph, placeGlyphs } from "./textGlyphs";
 
 // pdf.js reads text content with `for await` over a ReadableStream, which WebKit lacks.
@@ -32,37 +32,45 @@ if (!streamProto[Symbol.asyncIterator]) {
 
 pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
 
-// One worker for every document, started with the page so that its script is ready by the time the
-// first document arrives. A document's task does not own it, so destroying one leaves it running.
-// When a long document is opened afresh (see `retire`), the fresh opening goes to a new worker and
-// the old one ends with the last opening on it: only a worker that ends gives back all it held.
+// One worker for every document; the first is the one the page's entry started (`port`), which
+// pdf.js does not end itself. A document's task does not own it, so destroying one leaves it
+// running. When a long document is opened afresh (see `retire`), the fresh opening goes to a new
+// worker and the old one ends with the last opening on it: only a worker that ends gives back all
+// it held.
 interface WorkerUse {
   worker: pdfjs.PDFWorker;
+  port: Worker | null;
   openings: number;
   replaced: boolean;
 }
 let sharedWorker: WorkerUse | null = null;
 function rendererWorker(): WorkerUse {
-  if (!sharedWorker || sharedWorker.worker.destroyed)
-    sharedWorker = { worker: new pdfjs.PDFWorker(), openings: 0, replaced: false };
+  if (!sharedWorker || sharedWorker.worker.destroyed) {
+    const port = takeStartedWorker();
+    // The constructor's declared parameter lost its documented type, whose port is a Worker.
+    const worker = port
+      ? new pdfjs.PDFWorker({ port } satisfies PDFWorkerParameters as never)
+      : new pdfjs.PDFWorker();
+    sharedWorker = { worker, port, openings: 0, replaced: false };
+  }
   return sharedWorker;
+}
+
+function endWorker(use: WorkerUse): void {
+  use.worker.destroy();
+  use.port?.terminate();
 }
 
 function replaceWorker(use: WorkerUse): void {
   if (sharedWorker !== use) return;
   use.replaced = true;
   sharedWorker = null;
-  if (use.openings === 0) use.worker.destroy();
+  if (use.openings === 0) endWorker(use);
 }
 
 function openingEnded(use: WorkerUse): void {
   use.openings--;
-  if (use.replaced && use.openings === 0) use.worker.destroy();
-}
-
-/** Starts the renderer's worker ahead of the first document. */
-export function startRenderer(): void {
-  rendererWorker();
+  if (use.replaced && use.openings === 0) endWorker(use);
 }
 
 /** The renderer's data folders, copied into the build output next to the entry document. */
@@ -682,6 +690,34 @@ export async function renderPageToCanvas(
   } finally {
     releaseCanvas(scratch);
   }
+}
+
+/**
+ * Pictures of the page view in the making. The thumbnails and the text layers wait for them, so
+ * that the worker reads first the page the reader looks at: at start-up it would otherwise read
+ * every thumbnail's page before it.
+ */
+let viewPictures = 0;
+let waitingForView: Array<() => void> = [];
+
+/** Counts a picture of the page view as in the making until the answer is called. */
+export function drawingViewPicture(): () => void {
+  viewPictures++;
+  let ended = false;
+  return () => {
+    if (ended) return;
+    ended = true;
+    if (--viewPictures > 0) return;
+    const waiting = waitingForView;
+    waitingForView = [];
+    for (const go of waiting) go();
+  };
+}
+
+/** Settles once no picture of the page view is in the making, those asked for in the same turn included. */
+export async function viewPicturesDrawn(): Promise<void> {
+  await Promise.resolve();
+  while (viewPictures > 0) await new Promise<void>((resolve) => waitingForView.push(resolve));
 }
 
 export interface TextLayerHandle {

@@ -1,3 +1,3 @@
 // The renderer's start, an entry of its own so that the page can start pdf.js's worker before it
-// has read the editor and the rest of the interface.
-export { startRenderer } from "./pdf";
+// has read pdf.js, the editor and the rest of the interface.
+export { startRenderer } from "./startedWorker";

@@ -71,6 +71,7 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
             baseH={box.baseH}
             pixelScale={pixelScale}
             visible={props.draw}
+            behindView
           />
           {props.draw && page.objects.length > 0 && (
             <svg
