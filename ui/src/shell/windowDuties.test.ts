@@ -12,6 +12,7 @@ import {
   onCloseRequested,
   resetAutosaveClock,
   routeDroppedFiles,
+  START_FILES_WAIT_MS,
   startUp,
   subscribeOpenFiles,
   windowTitle,
@@ -54,7 +55,7 @@ beforeEach(() => {
 });
 
 describe("start-up", () => {
-  it("becomes ready without app_info, then opens the start-up files", async () => {
+  it("becomes ready without app_info, with the start-up files opened", async () => {
     const shell = installFakeShell({
       load_settings: () => ({ language: "en", plugins: {} }),
       app_info: () => {
@@ -67,16 +68,35 @@ describe("start-up", () => {
       ],
     });
     await startUp();
-    expect(s()).toMatchObject({ ready: true, defaultFont: "", openingAtStart: true });
+    // The first view drawn is the document's.
+    expect(s()).toMatchObject({ ready: true, defaultFont: "", openingAtStart: false });
+    expect(Object.keys(s().docs)).toHaveLength(1);
     expect(s().settings.plugins.annex).toBe(true);
     expect(document.documentElement.dir).toBe("ltr");
-    await vi.waitFor(() => expect(Object.keys(s().docs)).toHaveLength(1));
-    await vi.waitFor(() => expect(s().openingAtStart).toBe(false));
-    expect(s().fonts).toHaveLength(1);
+    await vi.waitFor(() => expect(s().fonts).toHaveLength(1));
     // The questions of start-up go out together; the files are asked to open before the font list.
     const names = shell.calls.map((c) => c.name);
     expect(names.slice(0, 3).sort()).toEqual(["app_info", "load_settings", "startup_files"]);
     expect(names.indexOf("open_paths")).toBeLessThan(names.indexOf("list_fonts"));
+  });
+
+  it("draws the window once the wait is over when a start-up file is slow to open", async () => {
+    vi.useFakeTimers();
+    try {
+      installFakeShell({
+        load_settings: () => ({ language: "en", plugins: {} }),
+        startup_files: () => ["/p/slow.pdf"],
+        open_paths: () => new Promise(() => {}),
+      });
+      const started = startUp();
+      await vi.advanceTimersByTimeAsync(START_FILES_WAIT_MS - 1);
+      expect(s().ready).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await started;
+      expect(s()).toMatchObject({ ready: true, openingAtStart: true });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("opens the files of a second start", async () => {

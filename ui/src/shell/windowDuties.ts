@@ -19,10 +19,16 @@ function openArrived(paths: string[]): Promise<void> {
   return openAny(paths).catch((error) => console.error("opening arrived files failed", error));
 }
 
+/** How long the window stays blank at most while the files given at start-up open. */
+export const START_FILES_WAIT_MS = 300;
+
 /**
  * The questions of start-up are asked together. Files given at start-up are opened before the
  * first view is drawn, so that the window goes straight to them and the back-end reads them while
- * the page draws; the font list, wanted only by the font pickers, is asked last.
+ * the page draws: its first picture is the document, not its bars alone a moment before, which
+ * would cost the document the time of one more layout and paint. A file that asks for a password,
+ * or is slow to come, has the window drawn once the wait is over. The font list, wanted only by
+ * the font pickers, is asked last.
  */
 export async function startUp(): Promise<void> {
   // Without an answer there are no start-up files, and no default font.
@@ -32,7 +38,8 @@ export async function startUp(): Promise<void> {
   const startFiles = await files;
   if (startFiles.length > 0) {
     appStore.setState({ openingAtStart: true });
-    void openArrived(startFiles).finally(() => appStore.setState({ openingAtStart: false }));
+    const opening = openArrived(startFiles).finally(() => appStore.setState({ openingAtStart: false }));
+    await Promise.race([opening, new Promise((resolve) => setTimeout(resolve, START_FILES_WAIT_MS))]);
   }
   appStore.setState({ defaultFont: (await info)?.defaultFont ?? "", ready: true });
   api
