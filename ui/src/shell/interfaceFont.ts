@@ -1,7 +1,9 @@
 // The interface's font stack names faces that many systems lack. WebKit looks a missing family up
 // in fontconfig again for every size and weight it lays out, some thousands of times before the
-// first page shows, so the stack is narrowed once at start to the families this system draws. The
+// first page shows, so the stack is narrowed at start to the families this system draws. The
 // interface then looks exactly as the whole stack would make it look, without the searches.
+// Finding them costs the web view as many font searches again, so the answer is remembered for the
+// next start, which uses it at once and finds it again once the window has shown itself.
 
 const GENERIC = new Set(["serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"]);
 
@@ -45,11 +47,66 @@ function canvasMeasure(): Measure | null {
   };
 }
 
-/** Narrows the `--font` property of the root to the families this system draws. */
-export function narrowInterfaceFont(root: HTMLElement = document.documentElement): void {
+const REMEMBERED_KEY = "interface-font";
+/** How long after a start with a remembered answer the families are found again. */
+export const RECHECK_MS = 5000;
+
+function recall(storage: Storage | null, stack: string): string | null {
+  try {
+    const remembered = JSON.parse(storage?.getItem(REMEMBERED_KEY) ?? "null");
+    return remembered?.stack === stack && typeof remembered.narrowed === "string"
+      ? remembered.narrowed
+      : null;
+  } catch {
+    return null;
+  }
+}
+
+function remember(storage: Storage | null, stack: string, narrowed: string): void {
+  try {
+    storage?.setItem(REMEMBERED_KEY, JSON.stringify({ stack, narrowed }));
+  } catch {
+    // Not remembered: the next start finds the families again.
+  }
+}
+
+function pageStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Narrows the `--font` property of the root to the families this system draws: at once to those
+ * remembered from the last start for the same stack, found again a little later (a font installed
+ * or removed since then shows from then on), else found now.
+ */
+export function narrowInterfaceFont(
+  root: HTMLElement = document.documentElement,
+  storage: Storage | null = pageStorage(),
+  measure: () => Measure | null = canvasMeasure,
+): void {
   const stack = getComputedStyle(root).getPropertyValue("--font").trim();
-  const measure = stack ? canvasMeasure() : null;
-  if (!measure) return;
-  const narrowed = narrowFontStack(stack, measure);
-  if (narrowed !== stack) root.style.setProperty("--font", narrowed);
+  if (!stack) return;
+  const apply = (narrowed: string) => root.style.setProperty("--font", narrowed);
+  const find = () => {
+    const measuring = measure();
+    if (!measuring) return null;
+    const narrowed = narrowFontStack(stack, measuring);
+    remember(storage, stack, narrowed);
+    return narrowed;
+  };
+  const remembered = recall(storage, stack);
+  if (remembered === null) {
+    const narrowed = find();
+    if (narrowed !== null && narrowed !== stack) apply(narrowed);
+    return;
+  }
+  if (remembered !== stack) apply(remembered);
+  setTimeout(() => {
+    const narrowed = find();
+    if (narrowed !== null && narrowed !== remembered) apply(narrowed);
+  }, RECHECK_MS);
 }
