@@ -30,6 +30,11 @@ export default defineConfig({
     outDir: "dist",
     target: "safari16",
     chunkSizeWarningLimit: 4096,
+    // The page's entry starts pdf.js's worker and then imports the interface. With the interface's
+    // styles in a file of their own, linked from the page, that import waits for nothing; a
+    // preload of its chunk was fetched and then fetched again by the import.
+    modulePreload: false,
+    cssCodeSplit: false,
     rollupOptions: {
       // lucide-react marks its modules "use client", a directive for server rendering that a bundle
       // for one page drops as it should; the warning would say so on every build.
