@@ -90,7 +90,12 @@ export function narrowInterfaceFont(
 ): void {
   const stack = getComputedStyle(root).getPropertyValue("--font").trim();
   if (!stack) return;
-  const apply = (narrowed: string) => root.style.setProperty("--font", narrowed);
+  let shown = stack;
+  const show = (narrowed: string | null) => {
+    if (narrowed === null || narrowed === shown) return;
+    root.style.setProperty("--font", narrowed);
+    shown = narrowed;
+  };
   const find = () => {
     const measuring = measure();
     if (!measuring) return null;
@@ -100,13 +105,9 @@ export function narrowInterfaceFont(
   };
   const remembered = recall(storage, stack);
   if (remembered === null) {
-    const narrowed = find();
-    if (narrowed !== null && narrowed !== stack) apply(narrowed);
+    show(find());
     return;
   }
-  if (remembered !== stack) apply(remembered);
-  setTimeout(() => {
-    const narrowed = find();
-    if (narrowed !== null && narrowed !== remembered) apply(narrowed);
-  }, RECHECK_MS);
+  show(remembered);
+  setTimeout(() => show(find()), RECHECK_MS);
 }
