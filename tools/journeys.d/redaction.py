@@ -4,6 +4,7 @@ Poppler: the words are gone from the text, the areas are black on the page, and 
 says the file was checked, in Hebrew and in English."""
 
 import time
+from contextlib import contextmanager
 
 import gestures
 from harness import (Desktop, JourneySkipped, Program, answer_save_dialog, check, headless_driver, wait_for,
@@ -16,6 +17,8 @@ from person import Person
 # points, "Secret" from 166 to 270, their letters from about 116 to 142.
 LINE = "Keep Secret"
 SECRET = (166, 116, 270, 142)
+# A drag of the area tool over "Secret", from above its letters to below them.
+OVER_SECRET = [(160, 108), (220, 130), (276, 150)]
 
 PRECISE = {"he": "שמירת הטקסט המקורי", "en": "Keep original text"}
 SAVE_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
@@ -87,17 +90,26 @@ def redactions(program):
     return [o for p in model(program)["pages"] for o in p["objects"] if o["type"] == "redaction"]
 
 
-def a_drawn_redaction_removes_the_word_under_it(desktop):
-    pdf = desktop.tmp / "drawn.pdf"
+@contextmanager
+def area_tool_on_the_line(desktop, name):
+    """A window on a one-page file of LINE with the area tool taken by its key; closed at the end."""
+    pdf = desktop.tmp / f"{name}.pdf"
     write_pdf(pdf, 1, text=LINE)
     program = Program(desktop, files=[pdf])
     try:
         page = Page(desktop, program)
-        offered(program, ".toolbar button", "השחרת אזור")
         page.keys("x")
+        yield program, page
+    finally:
+        program.close()
+
+
+def a_drawn_redaction_removes_the_word_under_it(desktop):
+    with area_tool_on_the_line(desktop, "drawn") as (program, page):
+        offered(program, ".toolbar button", "השחרת אזור")
         page.click(300, 300)
         check(page.objects() == 0, "a click with the redaction tool made an area")
-        page.drag([(160, 108), (220, 130), (276, 150)])
+        page.drag(OVER_SECRET)
         check(page.objects() == 1, f"{page.objects()} objects after drawing an area")
         area = redactions(program)
         check(len(area) == 1 and area[0]["x"] < 166 and area[0]["x"] + area[0]["w"] > 270,
@@ -112,23 +124,16 @@ def a_drawn_redaction_removes_the_word_under_it(desktop):
         check("Secret" not in text and "Keep" in text, f"pdftotext reads {text!r}")
         share = dark_share(desktop, out, SECRET)
         check(share > 0.95, f"only {share:.0%} of the area is black in pdftoppm")
-    finally:
-        program.close()
 
 
 def a_labelled_redaction_is_verified_in_both_modes(desktop):
     """The label typed for the area is written over it, and neither check takes it for text left
     under the area, in either mode."""
-    pdf = desktop.tmp / "labelled.pdf"
-    write_pdf(pdf, 1, text=LINE)
-    program = Program(desktop, files=[pdf])
-    try:
-        page = Page(desktop, program)
+    with area_tool_on_the_line(desktop, "labelled") as (program, page):
         offered(program, ".toolbar button", "השחרת אזור")
-        page.keys("x")
         gestures.click(program, 'input[aria-label="טקסט על ההשחרה"]')
         gestures.type_text(program, "REDACTED")
-        page.drag([(160, 108), (220, 130), (276, 150)])
+        page.drag(OVER_SECRET)
         area = redactions(program)
         check(len(area) == 1 and area[0].get("overlayText") == "REDACTED", f"the area drawn is {area}")
         for precise in (False, True):
@@ -139,8 +144,6 @@ def a_labelled_redaction_is_verified_in_both_modes(desktop):
             close_result(program)
             text = poppler_text(out)
             check("Secret" not in text and "REDACTED" in text, f"pdftotext reads {text!r}")
-    finally:
-        program.close()
 
 
 def selected_text_is_redacted(desktop):
@@ -317,13 +320,8 @@ def the_export_dialog_of_a_redacted_document_fits_the_least_window(_desktop):
         try:
             if language == "en":
                 desktop.speak("en")
-            pdf = desktop.tmp / "least.pdf"
-            write_pdf(pdf, 1, text=LINE)
-            program = Program(desktop, files=[pdf])
-            try:
-                page = Page(desktop, program)
-                page.keys("x")
-                page.drag([(160, 108), (220, 130), (276, 150)])
+            with area_tool_on_the_line(desktop, "least") as (program, page):
+                page.drag(OVER_SECRET)
                 check(len(redactions(program)) == 1, "no area was drawn")
                 gestures.click(program, ".editor:not([hidden]) .toolbar .btn.primary")
                 wait_css(program, ".modal .export-columns")
@@ -342,8 +340,6 @@ def the_export_dialog_of_a_redacted_document_fits_the_least_window(_desktop):
                       f" {hidden} pixels of itself")
                 check(program.js("return document.querySelector('.modal .modal-foot .btn.primary')"
                                  ".getBoundingClientRect().bottom") <= 600, "the dialog's footer runs off the window")
-            finally:
-                program.close()
         finally:
             desktop.close()
 
