@@ -6,7 +6,7 @@ import { installEventSink } from "./shell/native";
 import { applyTheme, watchSystemTheme } from "./shell/settings";
 import { appStore } from "./shell/store";
 import { bindTextUndo } from "./shell/textUndo";
-import { resetAutosaveClock } from "./shell/windowDuties";
+import { resetAutosaveClock, startUp } from "./shell/windowDuties";
 import "./shell/styles.css";
 
 installEventSink();
@@ -26,6 +26,9 @@ resetAutosaveClock();
 applyTheme();
 watchSystemTheme();
 narrowInterfaceFont();
+// The questions of start-up go out now, so that the start-up files are read while React draws its
+// first, empty frame; an effect of the root would ask them only after that frame.
+void startUp();
 
 const root = document.getElementById("root");
 if (root) createRoot(root).render(<AppRoot />);

@@ -5,6 +5,7 @@ import { AppRoot, tabLook } from "./AppRoot";
 import { translate } from "./i18n/translate";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
+import { startUp } from "./windowDuties";
 
 vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
 vi.mock("../editor", () => ({
@@ -57,6 +58,7 @@ describe("application root", () => {
       list_autosaves: () => [],
     });
     const { container } = render(<AppRoot />);
+    void startUp();
     expect(container.querySelector(".topbar")).toBeNull();
     await screen.findByRole("tablist");
     act(() => {

@@ -18,7 +18,6 @@ import {
   keepWindowTitle,
   routeDroppedFiles,
   startAutosaveTimer,
-  startUp,
   subscribeCloseRequest,
   subscribeOpenFiles,
 } from "./windowDuties";
@@ -27,7 +26,6 @@ export function AppRoot() {
   const ready = appStore((s) => s.ready);
 
   useEffect(() => {
-    void startUp();
     const stops = [
       subscribeOpenFiles(),
       subscribeDrops(),
