@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "commands/font_commands.hpp"
@@ -109,6 +112,16 @@ void start_again_after_exit(char** argv) {
     constexpr std::string_view kRemoved = " (deleted)";
     if (self.ends_with(kRemoved)) self.resize(self.size() - kRemoved.size());
     const char* program = ec ? argv[0] : self.c_str();
+    // The new program is started as this one was, without what it set for its web view's processes.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::size_t equals = text.find('=');
+        const std::string name(text.substr(0, equals));
+        const char* value = equals == std::string_view::npos ? nullptr : *entry + equals + 1;
+        if (!is_web_process_setting(name.c_str(), value)) environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::perror("quirevale: restart failed");
     const pid_t child = ::fork();
@@ -123,7 +136,7 @@ void start_again_after_exit(char** argv) {
         while (::read(ends[0], &byte, 1) != 0 && errno == EINTR) {
         }
         ::close(ends[0]);
-        ::execv(program, argv);
+        ::execve(program, argv, environment.data());
         ::_exit(127);
     }
     ::close(ends[0]);

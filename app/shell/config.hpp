@@ -37,9 +37,22 @@ inline constexpr const char* kRequestFilterRules = R"([
   {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
   {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}}
 ])";
-// The memory JavaScriptCore in the web process sizes its heaps by, as if the machine had 256 MiB.
-inline constexpr const char* kScriptHeapSetting = "JSC_forceRAMSize";
-inline constexpr const char* kScriptHeapBytes = "268435456";
+// What the web view's processes read from the environment they are started with. Programs opened
+// from the window don't get them.
+struct WebProcessSetting {
+    const char* name;
+    const char* value;
+};
+inline constexpr WebProcessSetting kWebProcessSettings[] = {
+    // JavaScriptCore sizes its heaps as if the machine had 256 MiB: it lets that much garbage pile up
+    // between collections, and the page's scripts need little. Reading a long document went from 175
+    // MB to about 490 MB in the web process before collections caught up.
+    {"JSC_forceRAMSize", "268435456"},
+    // The C library maps blocks of 128 KiB and more apart and gives them back as they are freed. By
+    // default it raises that bound to the largest block freed so far, and the pixels of every page
+    // drawn since then stay in its heap once their canvases are gone.
+    {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=131072"},
+};
 
 struct WindowSettings {
     std::string label = "main";

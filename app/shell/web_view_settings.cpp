@@ -16,11 +16,14 @@ bool open_display() {
 }
 
 void prepare_web_process() {
-    // JavaScriptCore sizes its heaps by the machine's memory and lets that much garbage pile up
-    // between collections; the page's scripts need little, and reading a long document went from
-    // 175 MB to about 490 MB in the web process before collections caught up. Programs opened from
-    // the window don't get the setting (see native.cpp).
-    g_setenv(kScriptHeapSetting, kScriptHeapBytes, FALSE);
+    // Set where the user hasn't set them, after this process has started: they are for its children.
+    for (const WebProcessSetting& setting : kWebProcessSettings) g_setenv(setting.name, setting.value, FALSE);
+}
+
+bool is_web_process_setting(const char* name, const char* value) {
+    for (const WebProcessSetting& setting : kWebProcessSettings)
+        if (g_strcmp0(name, setting.name) == 0) return g_strcmp0(value, setting.value) == 0;
+    return false;
 }
 
 GObjectPtr<WebKitWebContext> new_web_context() {

@@ -12,8 +12,13 @@ namespace qv::shell {
 // gtk_init without GDK's probe of the GL visuals; false when there is no display.
 bool open_display();
 
-// Before the first web context: what the web process reads from its environment as it starts.
+// Before the first web context: what the web view's processes read from their environment as they
+// start (kWebProcessSettings).
 void prepare_web_process();
+
+// Whether an environment variable is one of those, with the value set for them (a user's own value
+// of the same name is theirs).
+bool is_web_process_setting(const char* name, const char* value);
 
 // A web context for one local page that never navigates.
 GObjectPtr<WebKitWebContext> new_web_context();

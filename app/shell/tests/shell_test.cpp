@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "commands/state.hpp"
@@ -19,6 +21,7 @@
 #include "shell/instance.hpp"
 #include "shell/save_target.hpp"
 #include "shell/startup.hpp"
+#include "shell/web_view_settings.hpp"
 #include "shell/window_size.hpp"
 
 namespace qv::shell {
@@ -116,6 +119,26 @@ TEST(InstanceHandOver, WithoutAUsableSocketAStartGoesOnAlone) {
         EXPECT_FALSE(claim.listening);
     }
     EXPECT_EQ(std::ifstream(dir / "file").get(), 'n') << "a file of that name is left alone";
+}
+
+TEST(WebProcessSettings, AreSetWhereUnsetAndToldApartFromTheUsersOwn) {
+    const char* name = kWebProcessSettings[1].name;
+    const char* ours = kWebProcessSettings[1].value;
+    const char* before = g_getenv(name);
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    g_setenv(name, "glibc.malloc.arena_max=2", TRUE);
+    g_unsetenv(kWebProcessSettings[0].name);
+    prepare_web_process();
+    EXPECT_STREQ(g_getenv(name), "glibc.malloc.arena_max=2");  // the user's own stays
+    EXPECT_STREQ(g_getenv(kWebProcessSettings[0].name), kWebProcessSettings[0].value);
+    EXPECT_FALSE(is_web_process_setting(name, g_getenv(name)));
+    EXPECT_TRUE(is_web_process_setting(name, ours));
+    EXPECT_FALSE(is_web_process_setting(name, nullptr));
+    EXPECT_FALSE(is_web_process_setting("HOME", ours));
+    if (saved)
+        g_setenv(name, saved->c_str(), TRUE);
+    else
+        g_unsetenv(name);
 }
 
 TEST(DataDirectory, FollowsXdgDataHomeAndIsPrivate) {
