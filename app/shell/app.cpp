@@ -154,6 +154,8 @@ int run(int argc, char** argv, CommandsFactory make_commands) {
                      "unusable)\n");
         return 1;
     }
+    // Before any thread starts: setting a variable may move the table that getenv reads elsewhere.
+    prepare_web_process();
     Program program{generated_context(started_for_automation(args)), make_commands, nullptr, nullptr};
 
     g_autoptr(GtkApplication) app = gtk_application_new(kAppIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);

@@ -12,8 +12,8 @@ namespace qv::shell {
 // gtk_init without GDK's probe of the GL visuals; false when there is no display.
 bool open_display();
 
-// Before the first web context: what the web view's processes read from their environment as they
-// start (kWebProcessSettings).
+// Before the first web context, and before any thread of the program starts: what the web view's
+// processes read from their environment as they start (kWebProcessSettings).
 void prepare_web_process();
 
 // Whether an environment variable is one of those, with the value set for them (a user's own value

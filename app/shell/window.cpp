@@ -39,7 +39,6 @@ Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, A
       assets_(std::move(assets)),
       window_state_(std::move(window_state)),
       alive_(std::make_shared<Shell*>(this)) {
-    prepare_web_process();
     web_context_ = new_web_context();
     WebKitWebContext* web_context = web_context_.get();
     webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
