@@ -11,7 +11,6 @@
 #include "shell/save_target.hpp"
 #include "shell/shell.hpp"
 #include "shell/update_ops.hpp"
-#include "shell/web_view_settings.hpp"
 
 namespace qv::shell {
 
@@ -364,7 +363,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer raw) {
 void launch(const std::string& uri, ReplyFn reply) {
     g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
     for (const WebProcessSetting& setting : kWebProcessSettings)
-        if (is_web_process_setting(setting.name, g_getenv(setting.name)))
+        if (g_strcmp0(g_getenv(setting.name), setting.value) == 0)
             g_app_launch_context_unsetenv(context, setting.name);
     g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, on_launched,
                                             new ReplyFn(std::move(reply)));
