@@ -4,15 +4,19 @@ from pathlib import Path
 
 
 def children_by_parent():
+    # Each process is read on its own: one that ends meanwhile is skipped. Globbing "*/stat" would
+    # test each entry's "stat" first, and that test raises for a process that has just ended.
     tree = {}
-    for stat in Path("/proc").glob("[0-9]*/stat"):
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
         try:
-            text = stat.read_text()
+            text = (entry / "stat").read_text()
         except OSError:
             continue
         # The command name may hold blanks and parentheses; the fields after its last ")" are fixed.
         fields = text[text.rindex(")") + 2:].split()
-        tree.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+        tree.setdefault(int(fields[1]), []).append(int(entry.name))
     return tree
 
 
