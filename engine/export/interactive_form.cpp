@@ -53,8 +53,10 @@ void add_source_fields(OutputDocument& output, const HeldSource& source, ObjectI
 class FieldPruner {
   public:
     explicit FieldPruner(OutputDocument& output) : doc_(*output.document) {
+        add_page_tree(output);
         for (const auto& held : output.held_sources)
             skip_unreadable([&] { add_source_fields(output, *held, nodes_); });
+        for (ObjectId node : page_tree_) nodes_.erase(node);
         for (const OutputPage& page : output.output_pages)
             for (QPDFObjectHandle& entry : page_annotation_refs(doc_, page.page_id))
                 if (entry.isIndirect() && is_widget(doc_.getObject(entry.getObjGen())))
@@ -67,9 +69,14 @@ class FieldPruner {
     bool run() {
         std::vector<ObjectId> gone;
         for (ObjectId node : nodes_)
-            if (keeps(node))
-                drop_gone_kids(doc_.getObject(node));
-            else
+            if (keeps(node)) {
+                QPDFObjectHandle field = doc_.getObject(node);
+                drop_gone_kids(field);
+                // A field whose /Parent is a page is a top-level field: the page is not its parent.
+                QPDFObjectHandle parent = field.getKey("/Parent");
+                if (parent.isIndirect() && page_tree_.contains(parent.getObjGen()))
+                    field.removeKey("/Parent");
+            } else
                 gone.push_back(node);
         for (ObjectId node : gone) doc_.replaceObject(node, QPDFObjectHandle::newNull());
         return !gone.empty();
@@ -88,11 +95,25 @@ class FieldPruner {
     }
 
   private:
+    // The output's pages and the nodes above them. A widget's /Parent chain may climb into them (a
+    // widget naming its page, or the source's page tree root that a page now names as its /Parent),
+    // but they are never fields: a field node among them would have its "kids", the pages, pruned.
+    void add_page_tree(const OutputDocument& output) {
+        for (const OutputPage& page : output.output_pages) {
+            ObjectId node = page.page_id;
+            for (int depth = 0; depth < 64 && page_tree_.insert(node).second; ++depth) {
+                QPDFObjectHandle parent = doc_.getObject(node).getKey("/Parent");
+                if (!parent.isIndirect()) break;
+                node = parent.getObjGen();
+            }
+        }
+    }
+
     // A widget on an output page stays with its /Parent chain of fields, which belong to the tree
-    // even when the source's /Fields does not list them.
+    // even when the source's /Fields does not list them. The chain ends where it reaches the pages.
     void add_with_ancestors(ObjectId widget) {
         ObjectId node = widget;
-        for (int depth = 0; depth < 64 && kept_.insert(node).second; ++depth) {
+        for (int depth = 0; depth < 64 && !page_tree_.contains(node) && kept_.insert(node).second; ++depth) {
             nodes_.insert(node);
             QPDFObjectHandle parent = doc_.getObject(node).getKey("/Parent");
             if (!parent.isIndirect() || !doc_.getObject(parent.getObjGen()).isDictionary()) return;
@@ -110,8 +131,8 @@ class FieldPruner {
             QPDFObjectHandle kids = resolve_object(doc_, doc_.getObject(node).getKey("/Kids"));
             if (!kids.isArray()) continue;
             for (QPDFObjectHandle& kid : kids.aitems())
-                if (kid.isIndirect() && doc_.getObject(kid.getObjGen()).isDictionary() &&
-                    nodes_.insert(kid.getObjGen()).second)
+                if (kid.isIndirect() && !page_tree_.contains(kid.getObjGen()) &&
+                    doc_.getObject(kid.getObjGen()).isDictionary() && nodes_.insert(kid.getObjGen()).second)
                     pending.push_back(kid.getObjGen());
         }
     }
@@ -128,6 +149,7 @@ class FieldPruner {
     }
 
     QPDF& doc_;
+    ObjectIdSet page_tree_;
     ObjectIdSet on_pages_;
     ObjectIdSet nodes_;
     ObjectIdSet kept_;

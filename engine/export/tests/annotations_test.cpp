@@ -134,6 +134,50 @@ TEST_F(Annotations, AWidgetWhoseParentIsThePageTreeLeavesEveryPageInTheFile) {
     }
 }
 
+TEST_F(Annotations, AChainOfWidgetsUpToThePageTreeLeavesEveryPageInTheFile) {
+    // A widget that stands as a field node: the first page's widget names the page tree's root (or a
+    // page) as its /Parent, the next names that widget, and so on down the pages. However the form
+    // lists them, the pages stay pages and nothing above them is a field.
+    struct Case {
+        std::string fields;
+        std::string first_kids;
+        int first_parent = 2;  // the root, or a page
+    };
+    for (const Case& c : {Case{"4 0 R", ""}, Case{"4 0 R", "/Kids [6 0 R]"}, Case{"2 0 R", "/Kids [6 0 R]"},
+                          Case{"4 0 R 6 0 R 8 0 R", ""}, Case{"8 0 R", "/Kids [6 0 R 2 0 R]"},
+                          Case{"4 0 R", "", 3}, Case{"8 0 R", "/Kids [6 0 R]", 5}}) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + c.fields + "] >> >>",
+            "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
+        for (int page = 0; page < 3; ++page) {
+            const int widget = 4 + 2 * page;
+            objects.push_back(
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots [" +
+                std::to_string(widget) + " 0 R] >>");
+            objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(page) +
+                              ") /V (value) /Parent " +
+                              std::to_string(page == 0 ? c.first_parent : widget - 2) +
+                              " 0 R /Rect [10 10 90 30] " + (page == 0 ? c.first_kids : "") + " >>");
+        }
+        const std::string src = add_source(registry, test::pdf_file(objects));
+        for (const ExportOptions& options : {ExportOptions{}, flattening(false, true)}) {
+            const std::filesystem::path path = scratch("widget-chain.pdf");
+            const auto result = export_document_file(
+                document_of({source_page(src, 0), source_page(src, 1), source_page(src, 2)}), options, path,
+                {registry, assets});
+            ASSERT_TRUE(result.has_value()) << c.fields << c.first_kids << ": " << result.error();
+            EXPECT_EQ(run("qpdf --show-npages " + quoted(path)), "3\n") << c.fields << c.first_kids;
+            EXPECT_TRUE(qpdf_accepts(path));
+        }
+        // A bundle of the last page alone keeps it too.
+        const std::filesystem::path path = scratch("widget-chain-last.pdf");
+        const auto result = export_document_file(document_of({source_page(src, 2)}), ExportOptions{}, path,
+                                                 {registry, assets});
+        ASSERT_TRUE(result.has_value()) << c.fields << c.first_kids << ": " << result.error();
+        EXPECT_EQ(run("qpdf --show-npages " + quoted(path)), "1\n");
+    }
+}
+
 TEST_F(Annotations, SanitizeRemovesByKind) {
     const std::vector<std::string> objects =
         annotated("", "5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 99 0 R",
