@@ -131,6 +131,9 @@ Result<Bytes> one_page_pdf(ByteView jpeg, float width, float height) {
         catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
         catalog.replaceKey("/Pages", pages);
         pdf->getTrailer().replaceKey("/Root", pdf->makeIndirectObject(catalog));
+        // The writer puts its own count in place of a /Size the trailer has, and leaves the key out
+        // when there is none, which other readers take for a damaged file.
+        pdf->getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(0));
         QPDFWriter writer(*pdf);
         writer.setOutputMemory();
         writer.write();

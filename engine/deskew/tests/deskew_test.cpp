@@ -8,7 +8,9 @@
 
 #include "pdf/document.hpp"
 #include "raster/page_raster.hpp"
+#include "testing/files.hpp"
 #include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
 
 namespace qv {
 namespace {
@@ -65,6 +67,19 @@ TEST(Deskew, TheStraightenedPageIsLevelAndKeepsTheShownSize) {
     const auto again = deskew_page((*page)->pdf, 0, 595, 842);
     ASSERT_TRUE(again);
     EXPECT_FALSE(*again);
+}
+
+TEST(Deskew, TheStraightenedPageIsAFileOtherReadersOpenWithoutRepair) {
+    const auto page = deskew_page(text_page(595, 842, 3.1F), 0, 595, 842);
+    ASSERT_TRUE(page && *page);
+    const std::filesystem::path path = test::scratch_file("straightened.pdf", (*page)->pdf);
+    const test::CommandOutput check = test::run_command("qpdf --check " + test::quoted(path) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("damaged"), std::string::npos) << check.out;
+    const test::CommandOutput info = test::run_command("pdfinfo " + test::quoted(path) + " 2>&1");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out.find("Error"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
 }
 
 TEST(Deskew, APageLargerThanTheRendererDrawsKeepsItsSize) {
