@@ -63,7 +63,8 @@ class BundleRecognizer {
     Result<std::vector<RecognizedWord>> read(const RecognitionImage& image) {
         std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
         if (!language_) return fail(EngineError::invalid_input("no OCR language"));
-        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)));
+        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)),
+                                    LanguageChoice::ByScript);
         if (!words) return fail(EngineError::image(std::move(words.error())));
         return std::move(*words);
     }

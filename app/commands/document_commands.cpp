@@ -73,7 +73,8 @@ class ExportRecognizer {
             events_->emit("export-progress", "{\"done\":" + std::to_string(done_.load()) +
                                                  ",\"total\":" + std::to_string(total_.load()) +
                                                  ",\"reading\":" + std::to_string(image.position + 1) + "}");
-        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)));
+        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)),
+                                    LanguageChoice::ByScript);
         if (!words) return fail(EngineError::image(std::move(words.error())));
         return std::move(*words);
     }

@@ -59,11 +59,14 @@ std::vector<OcrWord> place_recognized_words(const std::vector<RecognizedWord>& w
     const float shown_width = turned(rotate) ? height : width, shown_height = turned(rotate) ? width : height;
     const float sx = static_cast<float>(raster_width) / shown_width;
     const float sy = static_cast<float>(raster_height) / shown_height;
-    const auto upright = static_cast<float>((360 - rotate) % 360);
     std::vector<OcrWord> placed;
     placed.reserve(words.size());
     for (const RecognizedWord& word : words) {
-        const float w = word.w / sx, h = word.h / sy;
+        // A word of a sideways scan runs down the picture: its width is measured along the other axis.
+        const int turn = static_cast<int>(word.rotation) % 360;
+        const bool across = turn == 90 || turn == 270;
+        const float w = word.w / (across ? sy : sx), h = word.h / (across ? sx : sy);
+        const auto upright = static_cast<float>((turn + 360 - rotate) % 360);
         const float cx = word.x / sx + w / 2, cy = word.y / sy + h / 2;
         float x = cx, y = cy;
         if (rotate == 90) x = cy, y = height - cx;

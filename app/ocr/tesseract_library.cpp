@@ -26,6 +26,7 @@ std::expected<TesseractLibrary, std::string> load_tesseract() {
     library->bind(t.delete_text, "TessDeleteText", missing);
     library->bind(t.page_iterator, "TessResultIteratorGetPageIteratorConst", missing);
     library->bind(t.bounding_box, "TessPageIteratorBoundingBox", missing);
+    library->bind(t.detect_orientation_script, "TessBaseAPIDetectOrientationScript", missing);
     library->bind(t.set_max_active_levels, "omp_set_max_active_levels", missing);
     if (!missing.empty()) return std::unexpected("the text recogniser lacks " + missing);
     return t;

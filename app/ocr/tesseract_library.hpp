@@ -29,6 +29,10 @@ struct TesseractLibrary {
     using BoundingBox = BOOL(const TessPageIterator*, TessPageIteratorLevel, int* left, int* top, int* right,
                              int* bottom);
     BoundingBox* bounding_box;
+    // The script name it gives points into the loaded model: it is not ours to free.
+    using DetectOrientation = BOOL(TessBaseAPI*, int* degrees, float* confidence, const char** script,
+                                   float* script_confidence);
+    DetectOrientation* detect_orientation_script;
     // From the OpenMP runtime that Tesseract is built with.
     void (*set_max_active_levels)(int levels);
 };

@@ -97,7 +97,7 @@ std::vector<OcrWord> place_ocr_words(const std::vector<OcrWord>& words, std::uin
     placed.reserve(words.size());
     for (const OcrWord& word : words)
         placed.push_back({word.text, area.x0 + word.x * sx - origin_x, origin_top - (area.y1 - word.y * sy),
-                          word.w * sx, word.h * sy, 0});
+                          word.w * sx, word.h * sy, word.rotation});
     return placed;
 }
 

@@ -357,7 +357,7 @@ Result<bool> empty_areas(OutputDocument& output, const PageDraft& page, const Pa
     }
     std::vector<OcrWord> found;
     for (const RecognizedWord& word : picture.words)
-        found.push_back({word.text, word.x, word.y, word.w, word.h, 0});
+        found.push_back({word.text, word.x, word.y, word.w, word.h, word.rotation});
     const PageRaster& raster = *picture.redaction.raster;
     areas.marks.recognised = place_ocr_words(found, raster.width, raster.height, picture.redaction.media_box,
                                              page.initial_visible.x0, page.initial_visible.y1);
@@ -381,7 +381,7 @@ void defer_text_layer(OutputDocument& output, const PageDraft& page, const PageM
         }
         std::vector<OcrWord> found;
         for (const RecognizedWord& word : *words)
-            found.push_back({word.text, word.x, word.y, word.w, word.h, 0});
+            found.push_back({word.text, word.x, word.y, word.w, word.h, word.rotation});
         RedactionMarks marks;
         marks.hidden = hidden;
         marks.recognised = place_ocr_words(found, picture.width, picture.height, picture.media_box,

@@ -93,6 +93,9 @@ struct RecognitionImage {
 struct RecognizedWord {
     std::string text;
     float x = 0, y = 0, w = 0, h = 0;  // in image pixels, y downward
+    // Clockwise degrees by which the box, turned about its centre, covers the word: how far a
+    // sideways or upside-down scan is turned from upright.
+    float rotation = 0;
 };
 
 using OcrRecognizer = std::function<Result<std::vector<RecognizedWord>>(const RecognitionImage&)>;

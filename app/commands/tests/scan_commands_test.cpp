@@ -90,6 +90,16 @@ TEST(ScanCommands, WordsArePlacedOnTheUnturnedPageUnderEveryRotation) {
         EXPECT_FLOAT_EQ(placed[0].h, 20) << c.rotate;
         EXPECT_EQ(placed[0].rotation, c.rotation) << c.rotate;
     }
+    // A word the recogniser found turned, in a scan fed sideways, keeps its turn on top of the page's.
+    for (const auto& [rotate, rotation] :
+         {std::pair{0, 90.0F}, std::pair{90, 0.0F}, std::pair{270, 180.0F}}) {
+        const bool turned = rotate == 90 || rotate == 270;
+        const std::vector<OcrWord> placed = place_recognized_words(
+            {{"word", 200, 100, 400, 40, 90}}, turned ? 1600 : 1200, turned ? 1200 : 1600, 600, 800, rotate);
+        ASSERT_EQ(placed.size(), 1U);
+        EXPECT_EQ(placed[0].rotation, rotation) << rotate;
+        EXPECT_FLOAT_EQ(placed[0].w, 200) << rotate;
+    }
 }
 
 TEST(ScanCommands, AHebrewScanIsReadInOrderAtEveryPageRotation) {

@@ -80,6 +80,69 @@ TEST(Recognition, BlankPicturesUnknownTagsAndTheLanguageList) {
     EXPECT_EQ(default_ocr_language(), "he-IL");
 }
 
+// A scan fed in sideways or upside down reads as the upright page does, each word with the turn
+// that covers it and its box centred where the word now lies; read as it stands it was noise.
+TEST(Recognition, TurnedScansAreReadUpright) {
+    const std::string paragraph =
+        "The tenant shall pay the rent on the first day of each month.\n"
+        "The landlord shall keep the building in good repair at all times.\n"
+        "Notices are sent by registered mail to the addresses above.\n";
+    const Image upright = drawn_line(paragraph, false);
+    const std::vector<RecognizedWord> read_upright = read(upright, "en-US");
+    ASSERT_GE(read_upright.size(), 30U);
+    for (const RecognizedWord& word : read_upright) EXPECT_EQ(word.rotation, 0);
+    const auto w = static_cast<float>(upright.width), h = static_cast<float>(upright.height);
+    struct Turn {
+        int exif, degrees;
+    };
+    for (const Turn turn : {Turn{6, 90}, Turn{3, 180}, Turn{8, 270}}) {
+        const Image turned = apply_exif_orientation(upright, turn.exif);
+        const std::vector<RecognizedWord> words = read(turned, "en-US");
+        ASSERT_EQ(texts(words), texts(read_upright)) << turn.degrees;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const RecognizedWord& was = read_upright[i];
+            const float cx = was.x + was.w / 2, cy = was.y + was.h / 2;
+            float x = cx, y = cy;  // where the turn took the upright word's centre
+            if (turn.degrees == 90) x = h - cy, y = cx;
+            if (turn.degrees == 180) x = w - cx, y = h - cy;
+            if (turn.degrees == 270) x = cy, y = w - cx;
+            EXPECT_EQ(words[i].rotation, static_cast<float>(turn.degrees)) << words[i].text;
+            EXPECT_NEAR(words[i].x + words[i].w / 2, x, 4) << turn.degrees << " " << words[i].text;
+            EXPECT_NEAR(words[i].y + words[i].h / 2, y, 4) << turn.degrees << " " << words[i].text;
+            EXPECT_NEAR(words[i].w, was.w, 4) << words[i].text;
+        }
+    }
+}
+
+// The orientation model tells the script apart, which the export's choice of models follows; a
+// picture without text has no orientation and is read as it stands.
+TEST(Recognition, TheOrientationModelNamesTheScript) {
+    const auto found = [](const Image& image) {
+        std::vector<std::uint8_t> grey(std::size_t{image.width} * image.height);
+        for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = image.pixels[i * 4];
+        return find_text_orientation(grey, image.width, image.height);
+    };
+    const auto latin =
+        found(drawn_line("The tenant shall pay the rent on the first day of each month.\n"
+                         "Notices are sent by registered mail to the addresses above.",
+                         false));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->script, "Latin");
+    const auto hebrew =
+        found(drawn_line("השוכר ישלם את דמי השכירות ביום הראשון של כל חודש.\n"
+                         "הודעות יישלחו בדואר רשום לכתובות שלעיל.",
+                         true));
+    ASSERT_TRUE(hebrew);
+    EXPECT_EQ(hebrew->script, "Hebrew");
+    EXPECT_EQ(hebrew->degrees, 0);
+    Image white{300, 200, PixelFormat::Rgba, Bytes(300 * 200 * 4, 255)};
+    EXPECT_FALSE(found(white));
+    const auto words =
+        recognize_text({white.pixels, white.width, white.height}, "he-IL", 300, LanguageChoice::ByScript);
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(words->empty());
+}
+
 // A stand-in for pkexec first on the path: it notes its arguments, one a line, and ends with the
 // status named in the file beside it.
 class Installation : public ::testing::Test {
