@@ -773,6 +773,13 @@ class Bundle {
     std::vector<PageLabelRange> page_labels() const {
         std::vector<PageLabelRange> ranges;
         for (std::size_t s = 0; s < slots_.size();) {
+            // A decimal label starts at 1 or more (ISO 32000-1, 12.4.2): a page printed 0 or below is
+            // labelled by its number as a prefix, which shows the same text.
+            if (numbers_[s] && *numbers_[s] < 1) {
+                ranges.push_back({std::to_string(*numbers_[s]), s, 1, std::nullopt});
+                ++s;
+                continue;
+            }
             if (numbers_[s]) {
                 const std::int64_t first = *numbers_[s];
                 ranges.push_back({"", s, static_cast<std::uint64_t>(first), 'D'});

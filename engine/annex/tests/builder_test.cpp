@@ -178,6 +178,51 @@ TEST_F(Builder, NumbersAndStampsFollowTheSettings) {
     EXPECT_NEAR(height(1), 200.0, 0.01);
 }
 
+// The page label a viewer shows for each page, read from qpdf's view of the file's /PageLabels.
+std::vector<std::string> shown_labels(const Bytes& bytes) {
+    const nlohmann::json file = test::qpdf_json(bytes, "pagelabels,pages");
+    std::vector<std::string> shown;
+    for (std::size_t page = 0; page < file["pages"].size(); ++page) {
+        std::size_t start = 0;
+        nlohmann::json label;
+        for (const nlohmann::json& range : file["pagelabels"])
+            if (range["index"].get<std::size_t>() <= page) {
+                start = range["index"];
+                label = range["label"];
+            }
+        std::string text = label.contains("/P") ? label["/P"].get<std::string>().substr(2) : "";
+        if (label.contains("/S"))
+            text += std::to_string(label.value("/St", 1LL) + static_cast<long long>(page - start));
+        shown.push_back(text);
+    }
+    return shown;
+}
+
+TEST_F(Builder, PageLabelsShowTheNumbersPrintedFromAnyStart) {
+    AnnexSettings& s = input.project.settings;
+    s.covers = false;
+    input.project.rows.erase(input.project.rows.begin());  // no contents
+    for (const std::int64_t start : {0, -2, 3}) {
+        s.page_start_number = start;
+        const BuiltAnnex built = build(true);
+        const auto path = test::scratch_file("numbered-from.pdf", built.bytes);
+        ASSERT_TRUE(test::qpdf_accepts(path)) << start;
+        const std::vector<std::string> labels = shown_labels(built.bytes);
+        ASSERT_EQ(labels.size(), 6U);
+        for (std::size_t page = 0; page < labels.size(); ++page) {
+            const std::string printed = std::to_string(start + static_cast<std::int64_t>(page));
+            EXPECT_EQ(labels[page], printed) << "from " << start;
+            const auto words = test::page_words(path, page);
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                    [&](const test::PageWord& w) { return w.text == printed && w.y1 < 40; }))
+                << "from " << start << ", page " << page;
+        }
+        // No label starts below 1, which the file format forbids.
+        EXPECT_EQ(test::uncompressed_text(built.bytes).find("/St -"), std::string::npos);
+        EXPECT_EQ(test::uncompressed_text(built.bytes).find("/St 0"), std::string::npos);
+    }
+}
+
 TEST_F(Builder, AnExhibitKeepsItsSourcesBookmarksForThePagesItTakes) {
     // Three pages with a bookmark each; the exhibit takes pages 2 and 3.
     const Bytes outlined =
