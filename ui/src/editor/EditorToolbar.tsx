@@ -282,7 +282,7 @@ function FittedSections({ sections, lead }: { sections: Section[]; lead: ReactNo
   const [shown, setShown] = useState(sections.length);
   const keys = sections.map((section) => section.key).join(" ");
 
-  const fit = useCallback(() => {
+  const fitStrip = useCallback(() => {
     const node = strip.current;
     if (!node) return;
     for (const child of node.querySelectorAll<HTMLElement>("[data-section]")) {
@@ -304,13 +304,13 @@ function FittedSections({ sections, lead }: { sections: Section[]; lead: ReactNo
   }, [keys]);
 
   useLayoutEffect(() => {
-    fit();
+    fitStrip();
     const node = strip.current;
     if (!node || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => fit());
+    const observer = new ResizeObserver(() => fitStrip());
     observer.observe(node);
     return () => observer.disconnect();
-  }, [fit]);
+  }, [fitStrip]);
 
   const hidden = sections.slice(shown);
   const last = sections.length - 1;

@@ -123,7 +123,7 @@ export async function runOcr(docId: string, indices: readonly number[], tag: str
   try {
     for (const [position, index] of indices.entries()) {
       const page = store().docs[docId]?.model.pages[index];
-      if (!page || page.source.kind !== "pdf") continue;
+      if (page?.source.kind !== "pdf") continue;
       store().setBusy(translate("ocr.progress", { i: position + 1, n: indices.length }));
       const words = await api.ocrPage(page.source.sourceId, page.source.pageIndex, tag);
       count += words.length;

@@ -70,7 +70,7 @@ export async function runStraighten(docId: string, indices: readonly number[]): 
   try {
     for (const [position, index] of indices.entries()) {
       const page = store().docs[docId]?.model.pages[index];
-      if (!page || page.source.kind !== "pdf") continue;
+      if (page?.source.kind !== "pdf") continue;
       const reason = reasonToSkip(page);
       if (reason === "redacted") {
         redacted += 1;
