@@ -13,7 +13,6 @@ import {
   useState,
 } from "react";
 import { flushSync } from "react-dom";
-import { saveAnnexProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { api, errorText, type PreflightIssue } from "../shell/api";
 import { IconButton } from "../shell/atoms";
@@ -23,6 +22,7 @@ import { isImagePath, pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { promptText } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
+import { saveAnnexProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
 import { type HeldPreview, PreviewTab, type ScrollRequest } from "./AnnexPreview";
 import { blankPagesByRow, rangesWithout } from "./blankPages";

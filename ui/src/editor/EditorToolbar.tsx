@@ -48,7 +48,6 @@ import { memo, type ReactNode, useCallback, useLayoutEffect, useRef, useState } 
 import { openExportDialog } from "../export/exportFlow";
 import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
 import { openInspector } from "../inspect/inspector";
-import { saveDocProject } from "../projects/save";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { openOcrDialog } from "../scans/ocr";
 import { openStraightenDialog } from "../scans/straighten";
@@ -61,6 +60,7 @@ import { translate, useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
 import { openModal } from "../shell/modal";
 import type { ImagePdfOptions } from "../shell/model";
+import { saveDocProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
 import { openDecorationsDialog } from "./decorations/DecorationsDialog";
 import { redoDoc, rotatePages, undoDoc } from "./edit/pageCommands";

@@ -2,9 +2,9 @@
 // and the tools. The page panel's keys belong to the view that owns those actions.
 
 import { openExportDialog } from "../export/exportFlow";
-import { saveDocProject } from "../projects/save";
 import { toolNotYet } from "../shell/features";
 import { anyModalOpen } from "../shell/modal";
+import { saveDocProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
 import {
   arrangeObjects,

@@ -1,6 +1,5 @@
 import { FilePlus2, FileText, FolderOpen, History, Images, Layers, Package, Trash2 } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
-import { keysInUse } from "../projects/autosave";
 import { openVersionsDialog } from "../projects/VersionsDialog";
 import { type AutosaveEntry, api } from "../shell/api";
 import { IconButton } from "../shell/atoms";
@@ -20,6 +19,7 @@ import { isolate, translate, useTranslate } from "../shell/i18n/translate";
 import { newDocFromSource } from "../shell/ids";
 import { openModal } from "../shell/modal";
 import { PathText } from "../shell/PathText";
+import { keysInUse } from "../shell/project/autosave";
 import { updateSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
 import { ImagesToPdfDialog } from "./ImagesToPdfDialog";

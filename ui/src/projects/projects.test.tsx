@@ -5,12 +5,12 @@ import { requestCloseDocument } from "../shell/close";
 import { blankPagesBeyond, openProjectFile } from "../shell/files";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
+import { autosaveAll } from "../shell/project/autosave";
+import { saveDocProject } from "../shell/project/save";
 import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
 import { onCloseRequested } from "../shell/windowDuties";
 import { fakeSource, type Handler, installFakeShell } from "../testing/fakeShell";
-import { autosaveAll } from "./autosave";
-import { saveDocProject } from "./save";
 import { openVersionsDialog, versionText } from "./VersionsDialog";
 
 // pdf.js needs a real browser; these tests only see which sources are forgotten.

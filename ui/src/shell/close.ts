@@ -2,9 +2,9 @@
 // through its undo history, are given back to the back-end.
 
 import { forgetSourcePdf } from "../editor";
-import { discardAutosaves } from "../projects/autosave";
-import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
+import { discardAutosaves } from "./project/autosave";
+import { settleUnsavedAnnex, settleUnsavedDoc } from "./project/save";
 import { appStore } from "./store";
 
 const store = () => appStore.getState();

@@ -2,9 +2,6 @@
 // project's files have not changed since it was saved.
 
 import { forgetSourcePdf, getSourcePage, loadSourcePdf, sourceBytesArrived } from "../editor";
-import { discardAutosaves } from "../projects/autosave";
-import { normaliseDoc, type ReadManifest } from "../projects/manifest";
-import { settleUnsavedAnnex, settleUnsavedDoc } from "../projects/save";
 import { api } from "./api";
 import { whileBusy } from "./busy";
 import { toastFailure } from "./failure";
@@ -15,6 +12,9 @@ import type { DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
 import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
 import { baseName, displayName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
+import { discardAutosaves } from "./project/autosave";
+import { normaliseDoc, type ReadManifest } from "./project/manifest";
+import { settleUnsavedAnnex, settleUnsavedDoc } from "./project/save";
 import { addRecent, RECENT_LIMIT } from "./recent";
 import { appStore, type TabDescription } from "./store";
 

@@ -2,10 +2,10 @@
 // and the restart, which first autosaves unsaved work and does not happen when that fails.
 
 import { create } from "zustand";
-import { autosaveAll } from "../projects/autosave";
 import { errorText } from "./api";
 import { translate } from "./i18n/translate";
 import { native, onEvent, type UpdateRelease } from "./native";
+import { autosaveAll } from "./project/autosave";
 import { appStore } from "./store";
 
 export const FIRST_CHECK_MS = 20_000;

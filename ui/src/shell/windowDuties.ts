@@ -2,13 +2,13 @@
 // title. Kept apart from the views so that each can be driven by a test.
 
 import { dropIntoDoc } from "../editor";
-import { autosaveAll } from "../projects/autosave";
-import { askToQuit } from "../projects/QuitQuestion";
 import { api } from "./api";
 import { whileBusy } from "./busy";
 import { annexModule } from "./features";
 import { isProjectPath, openAny } from "./files";
 import { native, onEvent } from "./native";
+import { autosaveAll } from "./project/autosave";
+import { askToQuit } from "./project/QuitQuestion";
 import { flushSettings, loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
 

@@ -1,9 +1,9 @@
 // Autosave copies: one project file per changed document or bundle, under the entry's own key. A
 // copy that was recovered from is dropped only once the work it holds has been written again.
 
-import { api } from "../shell/api";
-import { collectReferencedIds } from "../shell/ids";
-import { appStore } from "../shell/store";
+import { api } from "../api";
+import { collectReferencedIds } from "../ids";
+import { appStore } from "../store";
 import { annexManifest, annexUnsaved, editorManifest, editorModels } from "./manifest";
 
 const store = () => appStore.getState();

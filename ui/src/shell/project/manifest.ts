@@ -1,8 +1,8 @@
 // The project manifest: the one value a project file or an autosave keeps of the interface's work,
 // and how documents read from one are brought up to what the interface expects.
 
-import type { AnnexProject, DocumentModel } from "../shell/model";
-import { type AnnexEntry, appStore, type DocEntry } from "../shell/store";
+import type { AnnexProject, DocumentModel } from "../model";
+import { type AnnexEntry, appStore, type DocEntry } from "../store";
 
 /** A project file keeps this many undo states back and redo states forward. */
 export const PROJECT_HISTORY = 20;

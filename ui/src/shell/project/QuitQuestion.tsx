@@ -1,6 +1,6 @@
-import { errorText } from "../shell/api";
-import { isolate, translate } from "../shell/i18n/translate";
-import { confirmAction } from "../shell/modal";
+import { errorText } from "../api";
+import { isolate, translate } from "../i18n/translate";
+import { confirmAction } from "../modal";
 import type { AutosaveFailure } from "./autosave";
 
 const quoted = (names: string[]) => names.map((name) => `"${isolate(name)}"`).join(", ");

@@ -1,16 +1,16 @@
 // Writing documents and annex bundles as project files. A save never claims more than it wrote: a
 // change made while the file was being written keeps its document marked as changed.
 
-import { api } from "../shell/api";
-import { whileBusy } from "../shell/busy";
-import { toastFailure } from "../shell/failure";
-import { translate } from "../shell/i18n/translate";
-import { collectReferencedIds, stripExt } from "../shell/ids";
-import { confirmDiscard } from "../shell/modal";
-import { native } from "../shell/native";
-import { displayName, PROJECT_EXT } from "../shell/paths";
-import { addRecent } from "../shell/recent";
-import { appStore } from "../shell/store";
+import { api } from "../api";
+import { whileBusy } from "../busy";
+import { toastFailure } from "../failure";
+import { translate } from "../i18n/translate";
+import { collectReferencedIds, stripExt } from "../ids";
+import { confirmDiscard } from "../modal";
+import { native } from "../native";
+import { displayName, PROJECT_EXT } from "../paths";
+import { addRecent } from "../recent";
+import { appStore } from "../store";
 import { discardAutosaves } from "./autosave";
 import { annexManifest, annexUnsaved, editorManifest, editorModels } from "./manifest";
 
