@@ -13,10 +13,10 @@ import {
   useState,
 } from "react";
 import { flushSync } from "react-dom";
-import { openVersionsDialog } from "../projects/VersionsDialog";
 import { api, errorText, type PreflightIssue } from "../shell/api";
 import { IconButton } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
+import { dialogs } from "../shell/dialogs";
 import { toastFailure } from "../shell/failure";
 import { isImagePath, pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
@@ -320,7 +320,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       {
         label: t("annex.versions"),
         disabled: entry.projectPath === undefined,
-        run: () => entry.projectPath !== undefined && void openVersionsDialog(entry.projectPath),
+        run: () => entry.projectPath !== undefined && void dialogs.versions(entry.projectPath),
       },
     ]);
   const hasFiles = rows.some((row) => row.kind === "file");

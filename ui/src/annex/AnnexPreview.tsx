@@ -4,7 +4,7 @@
 import { RefreshCw } from "lucide-react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { memo, useCallback, useEffect, useRef, useState } from "react";
-import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor";
+import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor/pdf";
 import type { AnnexReport } from "../shell/api";
 import { IconButton } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";

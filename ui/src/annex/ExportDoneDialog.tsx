@@ -2,8 +2,8 @@
 
 import { CheckCircle2, ShieldCheck } from "lucide-react";
 import { ExportIssueList } from "../export/ExportResultDialog";
-import { inspectExportedFile } from "../inspect";
 import type { ExportIssue } from "../shell/api";
+import { dialogs } from "../shell/dialogs";
 import { revealOrOpen } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
@@ -36,7 +36,7 @@ function ExportDone({ outcome, close }: { outcome: ExportOutcome; close: Close<v
             {t("common.close")}
           </button>
           {first !== undefined && (
-            <button type="button" className="btn" onClick={() => void inspectExportedFile(first)}>
+            <button type="button" className="btn" onClick={() => void dialogs.inspectFile(first)}>
               <ShieldCheck size={14} /> {t("export.inspect")}
             </button>
           )}

@@ -3,7 +3,7 @@
 
 import { Bookmark, ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
 import { memo, type ReactNode, useCallback, useState } from "react";
-import { FontPicker } from "../editor";
+import { FontPicker } from "../editor/fonts/FontPicker";
 import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
 import { useTranslate } from "../shell/i18n/translate";

@@ -1,6 +1,6 @@
 // Taking the pages that a check found blank out of the rows' page selections.
 
-import { formatPageRanges, parsePageRanges } from "../editor";
+import { formatPageRanges, parsePageRanges } from "../editor/pageRanges";
 import type { PreflightIssue } from "../shell/api";
 import type { AnnexRow } from "./rows";
 

@@ -1,3 +1,7 @@
-// The annex organiser as the shell finds it.
-export { AnnexEditor } from "./AnnexEditor";
-export { addFilesToAnnex, annexDocs, newAnnexProject, openRowInEditor, runPreflight } from "./bundle";
+// The annex organiser joins the shell as its bundles' view and the target of files dropped on them.
+
+import { provideAnnexOrganiser } from "../shell/views";
+import { AnnexEditor } from "./AnnexEditor";
+import { addFilesToAnnex, newAnnexProject } from "./bundle";
+
+provideAnnexOrganiser({ AnnexEditor, newAnnexProject, addFilesToAnnex });

@@ -1,6 +1,6 @@
 // Exhibit numbers in the six styles, and the label each row shows in the organiser.
 
-import { parsePageRanges } from "../editor";
+import { parsePageRanges } from "../editor/pageRanges";
 import type { AnnexProject, DocumentModel } from "../shell/model";
 import type { AnnexRow } from "./rows";
 import type { AnnexSettings, NumberStyle } from "./settings";

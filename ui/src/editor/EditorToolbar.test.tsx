@@ -1,10 +1,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { EXPORT_NOT_YET } from "../shell/features";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
-vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
 // pdf.js needs a browser; closing a document only asks it to forget the source.
 vi.mock("./pdf", () => ({ forgetSourcePdf: vi.fn() }));
 const { duplicateDocument, EditorToolbar, toolbarMenuItems } = await import("./EditorToolbar");
@@ -116,18 +114,6 @@ describe("the toolbar's page and tool buttons", () => {
     expect(button.disabled).toBe(false);
     fireEvent.click(button);
     expect(viewStore.get("d1").tool).toBe(tool);
-  });
-
-  it("offers no tool whose work the export cannot write yet, saying why", () => {
-    const was = EXPORT_NOT_YET.redaction;
-    EXPORT_NOT_YET.redaction = true;
-    onTestFinished(() => {
-      EXPORT_NOT_YET.redaction = was;
-    });
-    render(<EditorToolbar docId="d1" />);
-    const redact = screen.getByLabelText(/^Redact area \(not available yet: exporting redaction/);
-    expect((redact as HTMLButtonElement).disabled).toBe(true);
-    expect((screen.getByLabelText("Rectangle") as HTMLButtonElement).disabled).toBe(false);
   });
 
   it("opens and closes the search, keeping its query", () => {

@@ -45,21 +45,13 @@ import {
   X,
 } from "lucide-react";
 import { memo, type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
-import { openExportDialog } from "../export/exportFlow";
-import { ImagesToPdfDialog } from "../home/ImagesToPdfDialog";
-import { openInspector } from "../inspect/inspector";
-import { openVersionsDialog } from "../projects/VersionsDialog";
-import { openOcrDialog } from "../scans/ocr";
-import { openStraightenDialog } from "../scans/straighten";
 import { IconButton } from "../shell/atoms";
 import { requestCloseDocument } from "../shell/close";
 import { type MenuItem, openMenuFrom } from "../shell/contextMenu";
-import { toolNotYet } from "../shell/features";
+import { dialogs } from "../shell/dialogs";
 import { fileOps } from "../shell/fileOps";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { newId } from "../shell/ids";
-import { openModal } from "../shell/modal";
-import type { ImagePdfOptions } from "../shell/model";
 import { saveDocProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
 import { openDecorationsDialog } from "./decorations/DecorationsDialog";
@@ -111,9 +103,6 @@ export function chooseTool(docId: string, tool: ToolId): void {
   }));
 }
 
-const askImageLayout = (count: number) =>
-  openModal<ImagePdfOptions>((close) => <ImagesToPdfDialog count={count} close={close} />);
-
 const menuIcon = (Icon: typeof Copy) => <Icon size={15} />;
 
 export function toolbarMenuItems(docId: string): MenuItem[] {
@@ -139,7 +128,7 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
       label: t("annex.versions"),
       icon: menuIcon(History),
       disabled: !projectPath,
-      run: () => projectPath && void openVersionsDialog(projectPath),
+      run: () => projectPath && void dialogs.versions(projectPath),
     },
     { separator: true },
     {
@@ -155,7 +144,7 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
     {
       label: t("action.insertImages"),
       icon: menuIcon(Images),
-      run: () => void insertImages(docId, undefined, askImageLayout),
+      run: () => void insertImages(docId, undefined, dialogs.imageLayout),
     },
     { separator: true },
     { label: t("action.pageSize"), icon: menuIcon(Maximize2), run: () => void openPageSizeDialog(docId) },
@@ -167,11 +156,11 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
     },
     { label: t("action.metadata"), icon: menuIcon(FileText), run: () => void openMetadataDialog(docId) },
     { label: t("action.compare"), icon: menuIcon(Columns2), run: () => void openCompareDialog(docId) },
-    { label: t("action.ocr"), icon: menuIcon(ScanSearch), run: () => void openOcrDialog(docId) },
+    { label: t("action.ocr"), icon: menuIcon(ScanSearch), run: () => void dialogs.recognise(docId) },
     {
       label: t("action.straighten"),
       icon: menuIcon(RotateCcwSquare),
-      run: () => void openStraightenDialog(docId),
+      run: () => void dialogs.straighten(docId),
     },
     { separator: true },
     { label: t("action.duplicateDoc"), icon: menuIcon(Copy), run: () => duplicateDocument(docId) },
@@ -217,14 +206,11 @@ interface ToolbarAction {
 
 function toolActions(docId: string, tools: ToolGroup, current: ToolId, t: typeof translate): ToolbarAction[] {
   return tools.map(([tool, icon, letter]) => {
-    const notYet = toolNotYet(tool);
-    const label = t(`tool.${tool}`);
     return {
-      label: notYet ? t("tool.notYet", { tool: label, limit: t(`limit.${notYet}`) }) : label,
+      label: t(`tool.${tool}`),
       icon,
-      shortcut: notYet ? null : letter,
+      shortcut: letter,
       pressed: current === tool,
-      disabled: notYet !== null,
       run: () => chooseTool(docId, tool),
     };
   });
@@ -429,7 +415,7 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
     },
     {
       key: "inspect",
-      actions: [{ label: t("action.inspect"), icon: Info, run: () => void openInspector(docId) }],
+      actions: [{ label: t("action.inspect"), icon: Info, run: () => void dialogs.inspect(docId) }],
     },
     {
       key: "panels",
@@ -470,7 +456,7 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
         type="button"
         className="btn primary"
         title={`${t("action.export")} (Ctrl+E)`}
-        onClick={() => void openExportDialog(docId)}
+        onClick={() => void dialogs.export(docId)}
       >
         <Download size={16} />
         <span>{t("action.export")}</span>

@@ -15,7 +15,6 @@ vi.mock("./pdf", () => ({
   renderPageToCanvas: vi.fn(),
   makeTextLayer: vi.fn(),
 }));
-vi.mock("../export/exportFlow", () => ({ openExportDialog: vi.fn() }));
 
 const { EditorView } = await import("./EditorView");
 

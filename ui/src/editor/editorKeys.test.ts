@@ -1,14 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { provideDialogs } from "../shell/dialogs";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { TOOL_DEFAULTS, useViewStore, viewStore } from "./viewState";
 
 const openExportDialog = vi.fn();
-vi.mock("../export/exportFlow", () => ({ openExportDialog: (id: string) => openExportDialog(id) }));
+provideDialogs({ export: async (id) => openExportDialog(id) });
 const modalOpen = vi.fn(() => false);
 vi.mock("../shell/modal", () => ({ anyModalOpen: () => modalOpen() }));
-// The shell's features reach the annex organiser, which draws pages with pdf.js: a browser's.
-vi.mock("./pdf", () => ({}));
 
 const { runEditorKey } = await import("./editorKeys");
 

@@ -1,8 +1,7 @@
 // Carries out the editor's shortcuts for the active tab: undo, saving, export, zoom, the objects
 // and the tools. The page panel's keys belong to the view that owns those actions.
 
-import { openExportDialog } from "../export/exportFlow";
-import { toolNotYet } from "../shell/features";
+import { dialogs } from "../shell/dialogs";
 import { anyModalOpen } from "../shell/modal";
 import { saveDocProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
@@ -81,7 +80,6 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       break;
     }
     case "tool":
-      if (toolNotYet(action.tool)) break;
       viewStore.patch(docId, (current) => ({
         tool: action.tool,
         selection: action.tool === "select" ? current.selection : [],
@@ -97,7 +95,7 @@ export function runEditorKey(e: KeyboardEvent, docId: string, view: ViewControls
       void saveDocProject(docId, action.saveAs);
       break;
     case "export":
-      void openExportDialog(docId);
+      void dialogs.export(docId);
       break;
     case "zoom":
       view.zoomStep(action.direction);

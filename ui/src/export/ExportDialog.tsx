@@ -1,13 +1,12 @@
 import { FileDown, ShieldAlert } from "lucide-react";
 import { useMemo, useState } from "react";
-import { parsePageRanges } from "../editor";
+import { parsePageRanges } from "../editor/pageRanges";
 import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 import { type Close, DialogFooter, Modal } from "../shell/modal";
 import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
 import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
-import { exportLimits } from "./exportLimits";
 import { documentFacts, type ExportPreset, initialExportOptions, rememberedOf } from "./exportOptions";
 
 const SANITIZE_ORDER: (keyof SanitizeOptions)[] = [
@@ -36,7 +35,6 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
   const [mode, setMode] = useState<"all" | "range">(preset?.pages ? "range" : "all");
   const [rangeText, setRangeText] = useState(() => (preset?.pages ?? []).map((i) => i + 1).join(","));
   const [remember, setRemember] = useState(false);
-  const [refused, setRefused] = useState(false);
 
   const pageCount = model.pages.length;
   const range = mode === "range" ? parsePageRanges(rangeText, pageCount) : null;
@@ -51,15 +49,9 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
     ...opts,
     pages: mode === "range" && range ? range.map((p) => p - 1) : null,
   };
-  const limits = exportLimits(model, final);
 
-  // Refused here, before the save dialog asks where: the dialog stays as the user left it.
   const confirm = () => {
     if (!canConfirm) return;
-    if (limits.length > 0) {
-      setRefused(true);
-      return;
-    }
     if (remember) {
       appStore.getState().setSettings({ exportDefaults: rememberedOf(final) });
       persistSettings();
@@ -85,17 +77,6 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
         />
       }
     >
-      {limits.length > 0 && (
-        <div className={`banner ${refused ? "danger" : "warning"} export-limits`} role="alert">
-          <div className="banner-title">{t("export.notYetTitle")}</div>
-          <ul>
-            {limits.map((limit) => (
-              <li key={limit}>{t(`limit.${limit}`)}</li>
-            ))}
-          </ul>
-          <div>{t("export.notYetHint")}</div>
-        </div>
-      )}
       {facts.hasRedactions && (
         <div className="banner danger with-icon">
           <ShieldAlert size={16} />

@@ -1,13 +1,13 @@
 import { AlertTriangle, CheckCircle2, ImageIcon, Info, ShieldAlert, ShieldCheck } from "lucide-react";
-import { inspectExportedFile } from "../inspect/inspector";
 import type { ExportIssue, ExportResult } from "../shell/api";
+import { dialogs } from "../shell/dialogs";
 import { displayName, revealOrOpen } from "../shell/files";
 import { formatNumber, isolate, useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
 import { appStore } from "../shell/store";
-import type { RedactionCheck } from "./exportFlow";
 import { formatByteSize, issueMessages } from "./exportOptions";
+import type { RedactionCheck } from "./redactionCheck";
 
 /** Banners list this many lines at most. */
 const MAX_LINES = 12;
@@ -78,7 +78,7 @@ export function ExportResultDialog({
           <button type="button" className="btn" onClick={() => close()}>
             {t("common.close")}
           </button>
-          <button type="button" className="btn" onClick={() => void inspectExportedFile(path)}>
+          <button type="button" className="btn" onClick={() => void dialogs.inspectFile(path)}>
             <Info size={16} />
             <span>{t("export.inspect")}</span>
           </button>

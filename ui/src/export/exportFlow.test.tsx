@@ -1,16 +1,13 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitEvent, setTransport } from "../bridge";
 import type { ExportResult } from "../shell/api";
-import { EXPORT_NOT_YET } from "../shell/features";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel, ExportOptions, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
 const runs = vi.fn();
-vi.mock("../editor", async () => ({
-  ...(await vi.importActual("../editor/geometry")),
-  ...(await vi.importActual("../editor/pageRanges")),
+vi.mock("../editor/pdf", async () => ({
   displayMarkedText: async (id: string, page: number) => {
     const read = await runs(id, page);
     return { items: read.runs, toDisplay: read.toDisplay };
@@ -177,37 +174,6 @@ describe("the export dialog", () => {
     expect(remembered.keepBookmarks).toBe(false);
     expect(remembered).not.toHaveProperty("pages");
     expect(remembered).not.toHaveProperty("metadata");
-  });
-
-  it("refuses what cannot be exported yet before asking where, and keeps the user's choices", async () => {
-    // Every feature is exported today; one is held back here to see that a refusal still works.
-    const was = EXPORT_NOT_YET.removeOutsideCrop;
-    EXPORT_NOT_YET.removeOutsideCrop = true;
-    onTestFinished(() => {
-      EXPORT_NOT_YET.removeOutsideCrop = was;
-    });
-    const cut = page(0, [], { crop: { rect: { x: 0, y: 0, w: 9, h: 9 }, removeOutside: true } });
-    const docId = addDoc("Contract", [cut, page(1), page(2)]);
-    render(<ModalHost />);
-    let flow!: Promise<void>;
-    act(() => {
-      flow = openExportDialog(docId);
-    });
-    fireEvent.click(screen.getByText("Archival format (PDF/A-2b)"));
-    fireEvent.click(screen.getByText("Choose location & save…"));
-    expect(screen.getByRole("alert").className).toContain("danger");
-    expect(screen.getByRole("alert").textContent).toContain("outside a crop");
-    expect(calls.some((c) => c.name === "dialog:save")).toBe(false);
-
-    // Leaving the cut page out is enough; PDF/A itself is no longer held back.
-    fireEvent.click(screen.getByText("Range"));
-    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "2-3" } });
-    expect(screen.queryByRole("alert")).toBeNull();
-    fireEvent.click(screen.getByText("Choose location & save…"));
-    await act(async () => {
-      await flow;
-    });
-    expect(exported().options).toMatchObject({ pdfa: true, pages: [1, 2] });
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // Exporting a document: the options dialog, the native save dialog, the back-end's export, our
 // own re-check of the redactions in the written file, and the result dialog.
 
-import { displayMarkedText, forgetSourcePdf } from "../editor";
+import { displayMarkedText, forgetSourcePdf } from "../editor/pdf";
 import { api, type ExportResult, errorText } from "../shell/api";
 import { toastFailure } from "../shell/failure";
 import { isolate, translate } from "../shell/i18n/translate";
@@ -17,6 +17,7 @@ import { type ExportPreset, folderOf, unannouncedPicturePages } from "./exportOp
 import {
   exportedLabels,
   type MarkedItem,
+  type RedactionCheck,
   runsWithoutLabels,
   shownRedactionRects,
   textUnderRects,
@@ -94,13 +95,6 @@ export async function runExport(docId: string, options: ExportOptions, path: str
   void openModal<void>((close) => (
     <ExportResultDialog result={result} check={check} pictures={pictures} path={path} close={close} />
   ));
-}
-
-export interface RedactionCheck {
-  /** One line per text found under an area, or the error that stopped the check. */
-  messages: string[];
-  /** The output pages (from 0) whose text was compared with their areas. */
-  checkedPages: number[];
 }
 
 /**

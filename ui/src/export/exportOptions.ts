@@ -1,7 +1,7 @@
 // The export dialog's options: defaults, what the user remembered, presets, and the facts about a
 // document that decide what the dialog shows.
 import type { ExportIssue } from "../shell/api";
-import type { DocumentModel, ExportOptions, SanitizeOptions, SourceInfo } from "../shell/model";
+import type { DocumentModel, ExportOptions, ExportPreset, SanitizeOptions, SourceInfo } from "../shell/model";
 
 export const EXPORT_DEFAULTS: Readonly<ExportOptions> = Object.freeze<ExportOptions>({
   flatten: true,
@@ -24,7 +24,7 @@ export const EXPORT_DEFAULTS: Readonly<ExportOptions> = Object.freeze<ExportOpti
   redactionMode: "secure",
 });
 
-export type ExportPreset = Partial<Omit<ExportOptions, "sanitize">> & { sanitize?: Partial<SanitizeOptions> };
+export type { ExportPreset };
 
 /**
  * A redacted document starts from these, whatever was remembered or preset: the hidden places a

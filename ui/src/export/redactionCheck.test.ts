@@ -1,8 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { PageModel } from "../shell/model";
-
-// The geometry alone, without the editor's views and pdf.js, which need a browser.
-vi.mock("../editor", () => vi.importActual("../editor/geometry"));
 
 const { exportedLabels, runsWithoutLabels, shownRedactionRects, textUnderRects } = await import(
   "./redactionCheck"

@@ -8,10 +8,17 @@ import {
   objectMatrix,
   pageBox,
   type Rect,
-  type TextRun,
   transformRectBounds,
-} from "../editor";
+} from "../editor/geometry";
+import type { TextRun } from "../editor/pdf";
 import type { PageModel, SourceInfo } from "../shell/model";
+
+export interface RedactionCheck {
+  /** One line per text found under an area, or the error that stopped the check. */
+  messages: string[];
+  /** The output pages (from 0) whose text was compared with their areas. */
+  checkedPages: number[];
+}
 
 /** The page's redaction areas (not the white covers of edited text), on the page as shown. */
 export function shownRedactionRects(page: PageModel, sources: Readonly<Record<string, SourceInfo>>): Rect[] {

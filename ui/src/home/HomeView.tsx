@@ -1,10 +1,9 @@
 import { FilePlus2, FileText, FolderOpen, History, Images, Layers, Package, Trash2 } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
-import { openVersionsDialog } from "../projects/VersionsDialog";
 import { type AutosaveEntry, api } from "../shell/api";
 import { IconButton } from "../shell/atoms";
+import { dialogs } from "../shell/dialogs";
 import { toastFailure } from "../shell/failure";
-import { ANNEX_NOT_YET, annexModule } from "../shell/features";
 import {
   displayName,
   isProjectPath,
@@ -22,6 +21,7 @@ import { PathText } from "../shell/PathText";
 import { keysInUse } from "../shell/project/autosave";
 import { updateSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
+import { annexOrganiser } from "../shell/views";
 import { ImagesToPdfDialog } from "./ImagesToPdfDialog";
 
 const store = () => appStore.getState();
@@ -60,7 +60,8 @@ async function imagesToPdf(): Promise<void> {
 export function HomeView() {
   const t = useTranslate();
   const recent = appStore((s) => s.settings.recent);
-  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annexModule !== undefined;
+  const annex = annexOrganiser();
+  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annex !== undefined;
   const [recovery, setRecovery] = useState<AutosaveEntry[]>([]);
 
   useEffect(() => {
@@ -144,8 +145,7 @@ export function HomeView() {
               icon={<Layers size={20} />}
               title={t("home.annex")}
               desc={t("home.annexDesc")}
-              disabledReason={ANNEX_NOT_YET ? t(ANNEX_NOT_YET) : undefined}
-              onClick={run(() => annexModule?.newAnnexProject())}
+              onClick={run(() => annex?.newAnnexProject())}
             />
           )}
           <Card
@@ -198,7 +198,7 @@ export function HomeView() {
                       className="icon-btn sm"
                       title={t("annex.versions")}
                       aria-label={`${t("annex.versions")}: ${displayName(path)}`}
-                      onClick={run(() => openVersionsDialog(path))}
+                      onClick={run(() => dialogs.versions(path))}
                     >
                       <History size={15} />
                     </button>
@@ -213,28 +213,14 @@ export function HomeView() {
   );
 }
 
-function Card(props: {
-  icon: ReactNode;
-  title: string;
-  desc: string;
-  onClick: () => void;
-  /** Shown in place of the description on a card that is offered but cannot be used yet. */
-  disabledReason?: string;
-}) {
-  const disabled = props.disabledReason !== undefined;
+function Card(props: { icon: ReactNode; title: string; desc: string; onClick: () => void }) {
   return (
-    <button
-      type="button"
-      className="card"
-      disabled={disabled}
-      title={props.disabledReason}
-      onClick={disabled ? undefined : props.onClick}
-    >
+    <button type="button" className="card" onClick={props.onClick}>
       <span className="card-icon" aria-hidden="true">
         {props.icon}
       </span>
       <span className="card-title">{props.title}</span>
-      <span className="card-desc">{props.disabledReason ?? props.desc}</span>
+      <span className="card-desc">{props.desc}</span>
     </button>
   );
 }

@@ -3,11 +3,15 @@ import { useState } from "react";
 import { Field, NumberInput, Segmented } from "../shell/atoms";
 import { A4, IMAGE_MARGIN } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
-import { type Close, DialogFooter, Modal } from "../shell/modal";
+import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";
 import type { ImagePdfOptions } from "../shell/model";
 
 const MM_PER_POINT = 25.4 / 72;
 const PER_PAGE = ["1", "2", "4", "6"] as const;
+
+/** Asks how `count` images are laid out on pages; answers nothing when cancelled. */
+export const askImageLayout = (count: number) =>
+  openModal<ImagePdfOptions>((close) => <ImagesToPdfDialog count={count} close={close} />);
 
 /** How images are laid out when they become a PDF; closes with the options, or nothing. */
 export function ImagesToPdfDialog({ count, close }: { count: number; close: Close<ImagePdfOptions> }) {

@@ -1,1 +1,6 @@
-export { InspectorDialog, inspectExportedFile, openInspector } from "./inspector";
+// The inspector opens for a document's sources, and for a file just written.
+
+import { provideDialogs } from "../shell/dialogs";
+import { inspectExportedFile, openInspector } from "./inspector";
+
+provideDialogs({ inspect: openInspector, inspectFile: inspectExportedFile });

@@ -1,14 +1,15 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { provideDialogs } from "../shell/dialogs";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
 const exportDialog = vi.fn();
-vi.mock("../export/exportFlow", () => ({ openExportDialog: (...args: unknown[]) => exportDialog(...args) }));
+provideDialogs({ export: async (...args) => exportDialog(...args) });
 const forget = vi.fn();
-vi.mock("../editor", () => ({ forgetSourcePdf: (id: string) => forget(id) }));
+vi.mock("../editor/pdf", () => ({ forgetSourcePdf: (id: string) => forget(id) }));
 
 const { inspectExportedFile, openInspector, pdfSourcesOf } = await import("./inspector");
 

@@ -3,11 +3,11 @@
 
 import { Info, ShieldAlert, ShieldCheck } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
-import { forgetSourcePdf } from "../editor";
-import { openExportDialog } from "../export/exportFlow";
+import { forgetSourcePdf } from "../editor/pdf";
 import { formatByteSize } from "../export/exportOptions";
 import { api, errorText } from "../shell/api";
 import { Field, SelectBox } from "../shell/atoms";
+import { dialogs } from "../shell/dialogs";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
@@ -151,7 +151,7 @@ export function InspectorDialog(props: Target & { close: Close<void> }) {
               className="btn primary"
               onClick={() => {
                 close();
-                void openExportDialog(docId, { sanitize: { ...CLEAN_COPY_SANITIZE } });
+                void dialogs.export(docId, { sanitize: { ...CLEAN_COPY_SANITIZE } });
               }}
             >
               <ShieldCheck size={16} />

@@ -13,9 +13,6 @@ import { onCloseRequested } from "../shell/windowDuties";
 import { fakeSource, type Handler, installFakeShell } from "../testing/fakeShell";
 import { openVersionsDialog, versionText } from "./VersionsDialog";
 
-// pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-
 const initial = appStore.getState();
 const s = () => appStore.getState();
 const modals = () => modalStore.getState().stack;

@@ -5,10 +5,7 @@ import type { DocumentModel, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
-vi.mock("../editor", async () => ({
-  ...(await vi.importActual("../editor/pageRanges")),
-  editorViewStore: { get: () => ({ currentPage: 3 }) },
-}));
+vi.mock("../editor/viewState", () => ({ viewStore: { get: () => ({ currentPage: 3 }) } }));
 const { openOcrDialog, preferredTag, runOcr } = await import("./ocr");
 
 const page = (id: string, pageIndex: number): PageModel => ({

@@ -3,7 +3,7 @@
 
 import { Download, ScanSearch } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { editorViewStore } from "../editor";
+import { viewStore as editorViewStore } from "../editor/viewState";
 import { api, errorText, type OcrLanguage } from "../shell/api";
 import { Field, SelectBox } from "../shell/atoms";
 import { translate, useTranslate } from "../shell/i18n/translate";

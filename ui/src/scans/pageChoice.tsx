@@ -1,7 +1,7 @@
 // Which pages a scan tool works on: all of them, the one in view, or a range the user types.
 
 import type { CSSProperties } from "react";
-import { parsePageRanges } from "../editor";
+import { parsePageRanges } from "../editor/pageRanges";
 import { Field, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
 

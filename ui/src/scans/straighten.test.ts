@@ -3,10 +3,7 @@ import type { DocumentModel, Obj, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
-vi.mock("../editor", async () => ({
-  ...(await vi.importActual("../editor/pageRanges")),
-  editorViewStore: { get: () => ({ currentPage: 0 }) },
-}));
+vi.mock("../editor/viewState", () => ({ viewStore: { get: () => ({ currentPage: 0 }) } }));
 const { runStraighten } = await import("./straighten");
 const { chosenPages } = await import("./pageChoice");
 

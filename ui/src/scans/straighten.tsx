@@ -3,7 +3,7 @@
 
 import { RotateCcwSquare } from "lucide-react";
 import { useState } from "react";
-import { editorViewStore } from "../editor";
+import { viewStore as editorViewStore } from "../editor/viewState";
 import { api, errorText } from "../shell/api";
 import { translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";

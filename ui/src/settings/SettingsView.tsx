@@ -1,13 +1,13 @@
 import { type ReactNode, useEffect, useState } from "react";
-import { FontPicker } from "../editor";
+import { FontPicker } from "../editor/fonts/FontPicker";
 import { type AppInfo, api } from "../shell/api";
 import { NumberInput, Segmented, TextField, Toggle } from "../shell/atoms";
-import { annexModule } from "../shell/features";
 import { useTranslate } from "../shell/i18n/translate";
 import { PathText } from "../shell/PathText";
 import { updateSettings } from "../shell/settings";
 import { appStore, type Language, type Theme } from "../shell/store";
 import { checkForUpdates } from "../shell/update";
+import { annexOrganiser } from "../shell/views";
 
 export function SettingsView() {
   const t = useTranslate();
@@ -91,7 +91,7 @@ export function SettingsView() {
           </Setting>
         </Section>
 
-        {annexModule && (
+        {annexOrganiser() && (
           <Section title={t("settings.plugins")}>
             <Setting title={t("settings.annexPlugin")} hint={t("settings.annexPluginHint")}>
               <Toggle

@@ -1,22 +1,26 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { HomeView } from "../home/HomeView";
+import { SettingsView } from "../settings/SettingsView";
 import { installFakeShell } from "../testing/fakeShell";
 import { AppRoot, tabLook } from "./AppRoot";
 import { translate } from "./i18n/translate";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
+import { provideViews } from "./views";
 import { startUp } from "./windowDuties";
 
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor", () => ({
-  dropIntoDoc: vi.fn(async () => []),
-  forgetSourcePdf: vi.fn(),
-  EditorView: ({ docId, active }: { docId: string; active: boolean }) => (
+// The editor stands in as its document's id; the start page and the settings are the real ones.
+provideViews({
+  Home: HomeView,
+  Settings: SettingsView,
+  Editor: ({ docId, active }: { docId: string; active: boolean }) => (
     <div data-testid="editor" hidden={!active}>
       {docId}
     </div>
   ),
-}));
+  dropIntoDoc: vi.fn(async () => []),
+});
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

@@ -1,18 +1,15 @@
 import { FileText, FolderOpen, House, Layers, Settings, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { EditorView } from "../editor";
-import { HomeView } from "../home/HomeView";
-import { SettingsView } from "../settings/SettingsView";
 import { requestCloseTab } from "./close";
 import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { ANNEX_NOT_YET, annexModule } from "./features";
 import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { ModalHost } from "./modal";
 import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
 import { UpdateBanner } from "./UpdateBanner";
+import { annexOrganiser, views } from "./views";
 import {
   dropHintKey,
   keepWindowTitle,
@@ -112,7 +109,8 @@ function DropOverlay() {
 
 function TopBar() {
   const t = useTranslate();
-  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annexModule !== undefined;
+  const annex = annexOrganiser();
+  const annexOn = appStore((s) => s.settings.plugins.annex !== false) && annex !== undefined;
   return (
     <header className="topbar">
       <div className="brand">
@@ -136,10 +134,9 @@ function TopBar() {
           <button
             type="button"
             className="icon-btn"
-            title={ANNEX_NOT_YET ? `${t("home.annex")}: ${t(ANNEX_NOT_YET)}` : t("home.annex")}
+            title={t("home.annex")}
             aria-label={t("home.annex")}
-            disabled={ANNEX_NOT_YET !== null}
-            onClick={() => annexModule?.newAnnexProject()}
+            onClick={() => annex?.newAnnexProject()}
           >
             <Layers size={18} />
           </button>
@@ -249,45 +246,30 @@ function Views() {
   const annexes = appStore((s) => s.annexes);
   const openingAtStart = appStore((s) => s.openingAtStart);
   const active = tabs.find((tab) => tab.id === activeTab);
-  const AnnexEditor = annexModule?.AnnexEditor;
+  const { Home, Settings: SettingsView, Editor } = views();
+  const AnnexEditor = annexOrganiser()?.AnnexEditor;
   return (
     <main className="views">
-      {active?.kind === "home" && !openingAtStart && <HomeView />}
+      {active?.kind === "home" && !openingAtStart && <Home />}
       {active?.kind === "settings" && <SettingsView />}
       {tabs.map((tab) => {
         if (tab.kind === "editor" && tab.docId && docs[tab.docId]) {
           return (
             <ErrorBoundary key={tab.id}>
-              <EditorView docId={tab.docId} active={tab.id === activeTab} />
+              <Editor docId={tab.docId} active={tab.id === activeTab} />
             </ErrorBoundary>
           );
         }
-        if (tab.kind === "annex" && tab.annexId && annexes[tab.annexId]) {
+        if (tab.kind === "annex" && tab.annexId && annexes[tab.annexId] && AnnexEditor) {
           return (
             <ErrorBoundary key={tab.id}>
-              {AnnexEditor ? (
-                <AnnexEditor annexId={tab.annexId} active={tab.id === activeTab} />
-              ) : (
-                tab.id === activeTab && <MissingView name={annexes[tab.annexId]?.project.name ?? ""} />
-              )}
+              <AnnexEditor annexId={tab.annexId} active={tab.id === activeTab} />
             </ErrorBoundary>
           );
         }
         return null;
       })}
     </main>
-  );
-}
-
-/** An annex bundle's tab in a build made before the annex organiser joined the shell. */
-function MissingView({ name }: { name: string }) {
-  return (
-    <div className="empty-state">
-      <div className="big-icon">
-        <Layers size={28} />
-      </div>
-      <h2>{name}</h2>
-    </div>
   );
 }
 

@@ -1,13 +1,19 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { forgetSourcePdf } from "../editor/pdf";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import { requestCloseAnnex, requestCloseDocument, requestCloseTab } from "./close";
 import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
+import { provideSourcePdfs } from "./sourcePdfs";
 import { appStore } from "./store";
 
-// pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
+// The renderer as the close module sees it: which sources it forgets.
+const forgetSourcePdf = vi.fn((_id: string) => {});
+provideSourcePdfs({
+  load: async () => {},
+  page: async () => {},
+  bytesArrived: async () => {},
+  forget: forgetSourcePdf,
+});
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

@@ -1,10 +1,10 @@
 // Closing tabs: unsaved work is guarded here, and sources no open document can reach any more, also
 // through its undo history, are given back to the back-end.
 
-import { forgetSourcePdf } from "../editor";
 import { api } from "./api";
 import { discardAutosaves } from "./project/autosave";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "./project/save";
+import { sourcePdfs } from "./sourcePdfs";
 import { appStore } from "./store";
 
 const store = () => appStore.getState();
@@ -74,7 +74,7 @@ export function releaseUnusedSources(): void {
   }
   const unused = Object.keys(store().sources).filter((id) => !used.has(id));
   if (unused.length === 0) return;
-  for (const id of unused) forgetSourcePdf(id);
+  for (const id of unused) sourcePdfs().forget(id);
   store().removeSources(unused);
   void api.releaseSources(unused).catch(() => {});
 }

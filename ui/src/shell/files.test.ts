@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { getSourcePage, sourceBytesArrived } from "../editor/pdf";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import type { OpenResult } from "./api";
 import {
@@ -13,15 +12,18 @@ import {
 } from "./files";
 import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
+import { provideSourcePdfs } from "./sourcePdfs";
 import { appStore } from "./store";
 
-// pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({
-  forgetSourcePdf: vi.fn(),
-  getSourcePage: vi.fn(async () => ({})),
-  loadSourcePdf: vi.fn(async () => ({})),
-  sourceBytesArrived: vi.fn(async () => {}),
-}));
+// The renderer as the file module sees it: which sources it is handed and which it forgets.
+const getSourcePage = vi.fn(async (_id: string, _index: number): Promise<unknown> => ({}));
+const sourceBytesArrived = vi.fn(async (_id: string) => {});
+provideSourcePdfs({
+  load: vi.fn(async () => ({})),
+  page: getSourcePage,
+  bytesArrived: sourceBytesArrived,
+  forget: vi.fn(),
+});
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

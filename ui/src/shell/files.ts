@@ -1,7 +1,6 @@
 // Every way a file enters the program: PDF files, images and project files; the check that a loaded
 // project's files have not changed since it was saved.
 
-import { forgetSourcePdf, getSourcePage, loadSourcePdf, sourceBytesArrived } from "../editor";
 import { api } from "./api";
 import { whileBusy } from "./busy";
 import { toastFailure } from "./failure";
@@ -16,6 +15,7 @@ import { discardAutosaves } from "./project/autosave";
 import { normaliseDoc, type ReadManifest } from "./project/manifest";
 import { settleUnsavedAnnex, settleUnsavedDoc } from "./project/save";
 import { addRecent, RECENT_LIMIT } from "./recent";
+import { sourcePdfs } from "./sourcePdfs";
 import { appStore, type TabDescription } from "./store";
 
 export {
@@ -112,12 +112,12 @@ const QUICK_READ_BYTES = 1 << 20;
 async function readAhead(opened: SourceInfo[]): Promise<void> {
   const ignore = () => {};
   const firstPages = opened.map((source) => {
-    loadSourcePdf(source.id).catch(ignore);
-    return getSourcePage(source.id, 0).then(ignore, ignore);
+    sourcePdfs().load(source.id).catch(ignore);
+    return sourcePdfs().page(source.id, 0).then(ignore, ignore);
   });
   const quick = opened.reduce((sum, source) => sum + source.fileSize, 0) <= QUICK_READ_BYTES;
   await Promise.race([
-    Promise.all(quick ? firstPages : opened.map((source) => sourceBytesArrived(source.id))),
+    Promise.all(quick ? firstPages : opened.map((source) => sourcePdfs().bytesArrived(source.id))),
     new Promise((resolve) => setTimeout(resolve, READ_AHEAD_WAIT_MS)),
   ]);
 }
@@ -317,7 +317,7 @@ async function reloadSource(id: string, path: string, name: string): Promise<voi
   const before = store().sources[id];
   try {
     const source = await api.reloadSource(id, path);
-    forgetSourcePdf(id);
+    sourcePdfs().forget(id);
     store().addSources([source]);
     const blanked = blankPagesBeyond(id, source.pageCount, before);
     if (blanked > 0) store().toast("warning", translate("warn.reloadedFewerPages", { name, n: blanked }));

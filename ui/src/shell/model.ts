@@ -269,6 +269,9 @@ export interface ExportOptions {
   redactionMode: "secure" | "precise";
 }
 
+/** Options an export dialog starts from in place of the remembered ones, such as a clean copy's. */
+export type ExportPreset = Partial<Omit<ExportOptions, "sanitize">> & { sanitize?: Partial<SanitizeOptions> };
+
 /**
  * An annex bundle as the shell stores and saves it. The organiser owns the shape of rows and
  * settings; the shell reads only the row documents and the cover template.

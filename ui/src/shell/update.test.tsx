@@ -16,9 +16,6 @@ import {
   updateStore,
 } from "./update";
 
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor", () => ({ dropIntoDoc: vi.fn(async () => []), forgetSourcePdf: vi.fn() }));
-
 const initial = appStore.getState();
 const release = { version: "1.3.0", date: "2026-12-01", body: "Fixes" };
 const toasts = () => appStore.getState().toasts.map((toast) => [toast.kind, toast.text]);

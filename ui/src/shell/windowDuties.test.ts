@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { emitEvent } from "../bridge";
-import { dropIntoDoc } from "../editor";
 import { fakeSource, installFakeShell } from "../testing/fakeShell";
 import { modalStore } from "./modal";
 import type { DocumentModel } from "./model";
 import { appStore } from "./store";
+import { provideViews } from "./views";
 import {
   activeName,
   autosaveTick,
@@ -18,14 +18,10 @@ import {
   windowTitle,
 } from "./windowDuties";
 
-// pdf.js needs a real browser; these tests only see which sources are forgotten.
-vi.mock("../editor/pdf", () => ({ forgetSourcePdf: vi.fn() }));
-vi.mock("../editor", () => ({
-  dropIntoDoc: vi.fn(async () => []),
-  getSourcePage: vi.fn(async () => ({})),
-  loadSourcePdf: vi.fn(async () => ({})),
-  sourceBytesArrived: vi.fn(async () => {}),
-}));
+// The editor as the window sees it: where dropped files go.
+const dropIntoDoc = vi.fn(async (_docId: string, _paths: string[]): Promise<string[]> => []);
+const noView = () => null;
+provideViews({ Home: noView, Settings: noView, Editor: noView, dropIntoDoc });
 
 const initial = appStore.getState();
 const s = () => appStore.getState();

@@ -1,16 +1,15 @@
 // What the application root does for the whole window: start-up, autosave, the close guard and the
 // title. Kept apart from the views so that each can be driven by a test.
 
-import { dropIntoDoc } from "../editor";
 import { api } from "./api";
 import { whileBusy } from "./busy";
-import { annexModule } from "./features";
 import { isProjectPath, openAny } from "./files";
 import { native, onEvent } from "./native";
 import { autosaveAll } from "./project/autosave";
 import { askToQuit } from "./project/QuitQuestion";
 import { flushSettings, loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
+import { annexOrganiser, views } from "./views";
 
 const store = () => appStore.getState();
 
@@ -152,7 +151,7 @@ export function dropHintKey(
   state: AppState = store(),
 ): "home.dropNow" | "home.dropInsert" | "home.dropAnnex" {
   const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
-  if (tab?.kind === "annex" && tab.annexId && annexModule) return "home.dropAnnex";
+  if (tab?.kind === "annex" && tab.annexId && annexOrganiser()) return "home.dropAnnex";
   if (tab?.kind === "editor" && tab.docId && state.docs[tab.docId]) return "home.dropInsert";
   return "home.dropNow";
 }
@@ -161,10 +160,11 @@ export function dropHintKey(
 export async function routeDroppedFiles(paths: string[]): Promise<void> {
   const state = store();
   const tab = state.tabs.find((candidate) => candidate.id === state.activeTab);
-  if (tab?.kind === "annex" && tab.annexId && annexModule) {
-    await annexModule.addFilesToAnnex(tab.annexId, paths);
+  const annex = annexOrganiser();
+  if (tab?.kind === "annex" && tab.annexId && annex) {
+    await annex.addFilesToAnnex(tab.annexId, paths);
   } else if (tab?.kind === "editor" && tab.docId && !paths.some(isProjectPath)) {
-    const untaken = await dropIntoDoc(tab.docId, paths);
+    const untaken = await views().dropIntoDoc(tab.docId, paths);
     if (untaken.length > 0) await openAny(untaken);
   } else {
     await openAny(paths);

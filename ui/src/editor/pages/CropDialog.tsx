@@ -2,7 +2,6 @@ import { Crop } from "lucide-react";
 import { useRef, useState } from "react";
 import { Checkbox } from "../../shell/atoms";
 import { toastFailure } from "../../shell/failure";
-import { EXPORT_NOT_YET } from "../../shell/features";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { type Close, DialogFooter, Modal, openModal } from "../../shell/modal";
 import type { PageModel } from "../../shell/model";
@@ -124,17 +123,7 @@ function CropDialog({ docId, pageId, close }: { docId: string; pageId: string; c
               <div className="hint">{t(detectEach ? "crop.detectEachHint" : "crop.allPagesHint")}</div>
             </div>
           )}
-          <Checkbox
-            checked={removeOutside}
-            onChange={setRemoveOutside}
-            disabled={EXPORT_NOT_YET.removeOutsideCrop && !removeOutside}
-            title={
-              EXPORT_NOT_YET.removeOutsideCrop
-                ? t("tool.notYet", { tool: t("crop.removeOutside"), limit: t("limit.removeOutsideCrop") })
-                : undefined
-            }
-            label={t("crop.removeOutside")}
-          />
+          <Checkbox checked={removeOutside} onChange={setRemoveOutside} label={t("crop.removeOutside")} />
           <div className="hint">{t("crop.removeHint")}</div>
         </div>
       </div>

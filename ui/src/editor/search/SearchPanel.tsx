@@ -1,7 +1,6 @@
 import { ChevronDown, ChevronUp, Highlighter, X } from "lucide-react";
 import { memo, useEffect, useRef, useState } from "react";
 import { Checkbox, IconButton } from "../../shell/atoms";
-import { EXPORT_NOT_YET } from "../../shell/features";
 import { useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
 import { hitPageIndex, type SearchHit, viewStore, watchDocView } from "../viewState";
@@ -117,12 +116,7 @@ function OpenSearchPanel({ docId }: { docId: string }) {
         <button
           type="button"
           className="btn sm danger"
-          disabled={!hasHits || EXPORT_NOT_YET.redaction}
-          title={
-            EXPORT_NOT_YET.redaction
-              ? t("tool.notYet", { tool: t("search.redactAll"), limit: t("limit.redaction") })
-              : undefined
-          }
+          disabled={!hasHits}
           onClick={() => void redactAll(docId)}
         >
           {t("search.redactAll")}

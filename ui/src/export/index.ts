@@ -1,0 +1,6 @@
+// Exporting opens from the toolbar, the shortcut and the inspector's clean copy.
+
+import { provideDialogs } from "../shell/dialogs";
+import { openExportDialog } from "./exportFlow";
+
+provideDialogs({ export: openExportDialog });
