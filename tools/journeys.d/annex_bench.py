@@ -19,6 +19,10 @@ SIZES = (3, 200)
 KEYS = 30
 MOVES = 60
 LIMIT_MS = 2 * 1000 / 60
+# A quick run: enough rows, keys and moves to see that each gesture still arrives and is timed.
+QUICK_SIZES = (3, 12)
+QUICK_KEYS = 8
+QUICK_MOVES = 16
 
 
 def bundle_of(desktop, count):
@@ -35,7 +39,7 @@ def keys(program, text):
     time.sleep(1)
 
 
-def measure(desktop, folder, count):
+def measure(desktop, folder, count, keys_typed=KEYS, moves_made=MOVES):
     program = Program(desktop)
     person = Person(program)
     try:
@@ -56,12 +60,12 @@ def measure(desktop, folder, count):
         person.click(f"{first} .annex-title")
         time.sleep(1)
         program.js("window.__benchSamples.keydown = []")
-        keys(program, "x" * KEYS)
+        keys(program, "x" * keys_typed)
         titles = program.js("return window.__benchSamples.keydown.splice(0)")
 
         start = gestures.centre_of(program, f'{annex.EDITOR} [data-row-id="{rows[-1]["id"]}"] .annex-handle')
         program.js("window.__benchSamples.pointermove = []")
-        path = [(start[0], start[1] - 150 * abs(((i / MOVES) * 2) % 2 - 1)) for i in range(MOVES)]
+        path = [(start[0], start[1] - 150 * abs(((i / moves_made) * 2) % 2 - 1)) for i in range(moves_made)]
         gestures.drag_path(program, [start, *path], hold=0.3, step_pause=0.03)
         time.sleep(1)
         moves = program.js("return window.__benchSamples.pointermove.splice(0)")
@@ -70,26 +74,30 @@ def measure(desktop, folder, count):
         person.click(f'{annex.EDITOR} .annex-side input[aria-label="קידומת"]')
         time.sleep(1)
         program.js("window.__benchSamples.keydown = []")
-        keys(program, "x" * KEYS)
+        keys(program, "x" * keys_typed)
         prefix = program.js("return window.__benchSamples.keydown.splice(0)")
-        check(min(len(titles), len(prefix)) >= KEYS - 3, f"{len(titles)} and {len(prefix)} keys were timed")
-        check(len(moves) >= MOVES // 2, f"only {len(moves)} pointer moves were timed")
+        check(min(len(titles), len(prefix)) >= keys_typed - 3, f"{len(titles)} and {len(prefix)} keys were timed")
+        check(len(moves) >= moves_made // 2, f"only {len(moves)} pointer moves were timed")
         return {"title": titles, "prefix": prefix, "drag": moves}, added, previewed
     finally:
         program.close()
 
 
-def run():
+def run(quick=False):
+    sizes = QUICK_SIZES if quick else SIZES
     desktop = Desktop()
     try:
         results = {}
-        for count in SIZES:
-            results[count] = measure(desktop, bundle_of(desktop, count), count)
+        for count in sizes:
+            if quick:
+                results[count] = measure(desktop, bundle_of(desktop, count), count, QUICK_KEYS, QUICK_MOVES)
+            else:
+                results[count] = measure(desktop, bundle_of(desktop, count), count)
     finally:
         desktop.close()
 
-    small, large = SIZES
-    for count in SIZES:
+    small, large = sizes
+    for count in sizes:
         print(f"{count} exhibits: rows in {results[count][1]:.2f} s, first preview in {results[count][2]:.2f} s")
     failures = []
     for what in ("title", "prefix", "drag"):
@@ -98,7 +106,7 @@ def run():
               f"(limit {LIMIT_MS:.1f}); medians {percentile(results[small][0][what], 0.5):.2f} and "
               f"{percentile(results[large][0][what], 0.5):.2f} ms; slowest with {large}: "
               f"{sorted(results[large][0][what])[-4:]}")
-        if l95 > LIMIT_MS:
+        if l95 > LIMIT_MS and not quick:
             failures.append(f"{what} took {l95:.1f} ms at the 95th percentile with {large} exhibits")
     for failure in failures:
         print(f"bench annex: FAILED: {failure}", file=sys.stderr)

@@ -10,16 +10,25 @@ import json
 import sys
 import time
 import zipfile
+from typing import NamedTuple
 
 from harness import Desktop, JourneyFailed, Program, check, wait_for, write_pdf
 from page_objects import Page
 
-LONG_PAGES = 2415
-OBJECTS = 2000
-MOVES = 120
-KEYS = 60
 LIMIT = 1.5
-ROUNDS = 3
+
+
+class Scale(NamedTuple):
+    long_pages: int
+    objects: int
+    moves: int
+    keys: int
+    rounds: int
+
+
+TIMED = Scale(long_pages=2415, objects=2000, moves=120, keys=60, rounds=3)
+# Enough to see that every step still works: the documents open, the drag and the keys arrive and are timed.
+QUICK = Scale(long_pages=30, objects=200, moves=12, keys=10, rounds=1)
 
 # Times every pointer move and key press from its arrival (a capturing listener on the window runs
 # first) until a task after it has run: by then the handlers, the store's subscribers, React's
@@ -38,11 +47,11 @@ TIMER = """
 """
 
 
-def project_file(desktop, name, pdf, page_count, worked, font_id):
-    """A project whose page `worked` holds a grid of 1,999 small rectangles and one text box."""
+def project_file(desktop, name, pdf, page_count, worked, font_id, count):
+    """A project whose page `worked` holds a grid of `count` - 1 small rectangles and one text box."""
     source_id = f"{name}src"
     objects = []
-    for i in range(OBJECTS - 1):
+    for i in range(count - 1):
         x, y = 20 + (i % 50) * 11, 60 + (i // 50) * 18
         objects.append({"id": f"o{i}", "type": "shape", "shape": "rect", "x": x, "y": y, "w": 8, "h": 8,
                         "rotation": 0, "opacity": 1, "locked": False, "groupId": None, "strokeColor": "#c00000",
@@ -77,6 +86,10 @@ def show_page(program, index, count):
     time.sleep(1)
 
 
+# Ten keys: Hebrew letters, a blank and digits.
+TYPED = "שלום 2026 "
+
+
 def percentile(samples, share):
     ordered = sorted(samples)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -98,7 +111,7 @@ class WorkedPage(Page):
             return [Math.round(r.left + x * scale), Math.round(r.top + y * scale)];""", self.index, x, y, self.width)
 
 
-def measure(desktop, project, worked, count):
+def measure(desktop, project, worked, count, scale):
     program = Program(desktop, files=[project], timeout=120)
     try:
         page = WorkedPage(desktop, program, 0)
@@ -106,34 +119,42 @@ def measure(desktop, project, worked, count):
         page.index = worked
         wait_for("the objects", lambda: program.js(
             "return document.querySelectorAll('.page-wrap[data-page-index=\"' + arguments[0] + '\"] g[data-obj]')"
-            ".length", worked) >= OBJECTS, timeout=60)
+            ".length", worked) >= scale.objects, timeout=60)
         program.js(TIMER)
         # Drag one rectangle of the grid back and forth.
-        path = [(25 + 200 * abs(((i / MOVES) * 2) % 2 - 1), 64 + 40 * (i % 3)) for i in range(MOVES)]
+        dragged = ('const e = document.querySelector(\'.page-wrap[data-page-index="\' + arguments[0] + '
+                   '\'"] g[data-obj="o0"]\'); return e && e.getBoundingClientRect().left')
+        before = program.js(dragged, worked)
+        path = [(25 + 200 * abs(((i / scale.moves) * 2) % 2 - 1), 64 + 40 * (i % 3)) for i in range(scale.moves)]
         page.drag([(24, 64), *path])
+        check(program.js(dragged, worked) != before, "the dragged rectangle stayed where it was")
         # Type into the text box: a double click opens it for typing.
-        x, y = page.at(66, 808)
-        page.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
-            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0},
-            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
+        page.double_click(66, 808)
         wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
-        field = list(program.find(".text-editor").values())[0]
         moves_done = len(program.js("return window.__benchSamples.pointermove"))
-        for chunk in range(KEYS // 10):
-            program.command("POST", f"/element/{field}/value", {"text": "שלום 2026 "[: 10]})
-        time.sleep(1)
+        check(moves_done >= scale.moves, f"only {moves_done} pointer moves were timed")
+        rounds = scale.keys // len(TYPED)
+        for _ in range(rounds):
+            page.type(TYPED)
+        # The keys may arrive faster than a page of many objects takes them: wait for the last one.
+        typed = lambda: program.js("return document.querySelector('.text-editor').value")  # noqa: E731
+        try:
+            wait_for("every key typed", lambda: typed().endswith(TYPED * rounds), timeout=30)
+            wait_for("every key timed", lambda: program.js(
+                "return window.__benchSamples.keydown.length") >= scale.keys, timeout=10)
+        except JourneyFailed:
+            timed = program.js("return window.__benchSamples.keydown.length")
+            raise JourneyFailed(f"{timed} of {scale.keys} key presses were timed; the text box holds "
+                                f"{typed()!r}") from None
         samples = program.js("return window.__benchSamples")
-        check(len(samples["keydown"]) >= KEYS, f"only {len(samples['keydown'])} key presses were timed")
-        typed = program.js("return document.querySelector('.text-editor').value")
-        check(len(typed) >= KEYS, f"the text box holds {typed!r}")
         program.screenshot(f"bench-editor-{project.stem}")
         return samples["pointermove"][:moves_done], samples["keydown"]
     finally:
         program.close()
 
 
-def run():
+def run(quick=False):
+    scale = QUICK if quick else TIMED
     desktop = Desktop()
     try:
         probe = Program(desktop)
@@ -143,16 +164,16 @@ def run():
         finally:
             probe.close()
         long_pdf, short_pdf = desktop.tmp / "long.pdf", desktop.tmp / "short.pdf"
-        write_pdf(long_pdf, LONG_PAGES)
+        write_pdf(long_pdf, scale.long_pages)
         write_pdf(short_pdf, 1)
-        worked = LONG_PAGES // 2
-        long_project = project_file(desktop, "long", long_pdf, LONG_PAGES, worked, font_id)
-        short_project = project_file(desktop, "short", short_pdf, 1, 0, font_id)
+        worked = scale.long_pages // 2
+        long_project = project_file(desktop, "long", long_pdf, scale.long_pages, worked, font_id, scale.objects)
+        short_project = project_file(desktop, "short", short_pdf, 1, 0, font_id, scale.objects)
         short, long = ([], []), ([], [])
-        for _ in range(ROUNDS):
+        for _ in range(scale.rounds):
             for pooled, project, page, count in ((short, short_project, 0, 1),
-                                                 (long, long_project, worked, LONG_PAGES)):
-                moves, keys = measure(desktop, project, page, count)
+                                                 (long, long_project, worked, scale.long_pages)):
+                moves, keys = measure(desktop, project, page, count, scale)
                 pooled[0].extend(moves)
                 pooled[1].extend(keys)
     finally:
@@ -162,10 +183,10 @@ def run():
     for i, what in enumerate(["dragging an object", "typing in a text box"]):
         s95, l95 = percentile(short[i], 0.95), percentile(long[i], 0.95)
         ratio = l95 / max(s95, 1e-6)
-        print(f"{what}: 95th percentile {s95:.2f} ms on one page, {l95:.2f} ms in {LONG_PAGES} pages "
+        print(f"{what}: 95th percentile {s95:.2f} ms on one page, {l95:.2f} ms in {scale.long_pages} pages "
               f"({ratio:.2f} times; limit {LIMIT}); {len(short[i])} and {len(long[i])} events, "
               f"medians {percentile(short[i], 0.5):.2f} and {percentile(long[i], 0.5):.2f} ms")
-        if ratio > LIMIT:
+        if ratio > LIMIT and not quick:
             failures.append(f"{what} cost {ratio:.2f} times as much in the long document")
     for failure in failures:
         print(f"bench editor: FAILED: {failure}", file=sys.stderr)

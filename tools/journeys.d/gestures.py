@@ -86,6 +86,14 @@ def click_at(program, x, y, button=1, modifiers=()):
     time.sleep(0.1)
 
 
+def double_click_at(program, x, y):
+    focus(program)
+    move_to(program, x, y)
+    time.sleep(0.05)
+    xdo(program, "click", "--repeat", 2, "--delay", 120, 1)
+    time.sleep(0.1)
+
+
 def click(program, css, button=1, modifiers=(), dx=0, dy=0):
     """A click in the middle of the element (moved by dx, dy)."""
     x, y = centre_of(program, css)

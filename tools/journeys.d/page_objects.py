@@ -54,6 +54,10 @@ class Page:
         gestures.click_at(self.program, *self.at(x, y), modifiers=keys)
         time.sleep(0.1)
 
+    def double_click(self, x, y):
+        gestures.double_click_at(self.program, *self.at(x, y))
+        time.sleep(0.1)
+
     def right_click(self, x, y):
         gestures.click_at(self.program, *self.at(x, y), button=3)
         time.sleep(0.1)
