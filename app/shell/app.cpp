@@ -147,6 +147,10 @@ void start_again_after_exit(char** argv) {
 
 int run(int argc, char** argv, CommandsFactory make_commands) {
     const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+    if (const auto answer = command_line_answer(std::vector<std::string>(args.begin(), args.end()))) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     const bool displayed = open_display();
     if (!displayed) {
         std::fprintf(stderr,

@@ -3,6 +3,7 @@
 // where the program keeps its data.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,5 +16,10 @@ namespace qv::shell {
 // empty; nothing is required to exist.
 std::vector<std::string> startup_file_args(std::span<const std::string> argv,
                                            const std::filesystem::path& cwd);
+
+// The text a command line (program path first) that asks for the usage ("--help", "-h") or the
+// version ("--version", "-V") is answered with, on standard output and without a display or a
+// window; nothing when it asks for the window. The usage wins when both are asked.
+std::optional<std::string> command_line_answer(std::span<const std::string> argv);
 
 }  // namespace qv::shell

@@ -1,15 +1,44 @@
 #include "shell/web_view_settings.hpp"
 
+#include <span>
+#include <string_view>
+
 #include "shell/config.hpp"
 
 namespace qv::shell {
+
+namespace {
+
+// WebKit asks GDK for a GL context as its first view is made, and warns on every start when GDK
+// refuses, which it does because open_display turned GL off: the warning reports our own choice.
+// Every other message goes on to GLib's own writer.
+GLogWriterOutput drop_gl_refusal(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    if ((level & G_LOG_LEVEL_WARNING) != 0) {
+        for (const GLogField& field : std::span(fields, count)) {
+            if (g_strcmp0(field.key, "MESSAGE") != 0) continue;
+            const auto* text = static_cast<const char*>(field.value);
+            const std::string_view message =
+                field.length < 0 ? std::string_view(text)
+                                 : std::string_view(text, static_cast<std::size_t>(field.length));
+            if (message.starts_with("Disabled hardware acceleration because GTK failed to initialize GL") &&
+                message.contains("disabled via GDK_DEBUG"))
+                return G_LOG_WRITER_HANDLED;
+        }
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+
+}  // namespace
 
 bool open_display() {
     // The window draws nothing with GL (WebKit brings its own), and GDK's probe of the GL visuals
     // loads a GL driver before the window can show. The setting is dropped again once read, so that
     // programs started from here don't inherit it.
     const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
-    if (!gl_chosen) g_setenv("GDK_GL", "disable", TRUE);
+    if (!gl_chosen) {
+        g_setenv("GDK_GL", "disable", TRUE);
+        g_log_set_writer_func(drop_gl_refusal, nullptr, nullptr);
+    }
     const bool displayed = gtk_init_check(nullptr, nullptr) != 0;
     if (!gl_chosen) g_unsetenv("GDK_GL");
     return displayed;

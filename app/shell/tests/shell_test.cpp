@@ -49,6 +49,23 @@ TEST(StartupFiles, RelativePathsAreReadInTheStartingFolder) {
               (std::vector<std::string>{"/home/u/cases/a.pdf", "/home/u/cases/sub/b.pdf", "/abs/c.pdf"}));
 }
 
+TEST(CommandLine, UsageAndVersionAreAnsweredAndEverythingElseOpensTheWindow) {
+    using Args = std::vector<std::string>;
+    const std::string version = std::string(kDisplayName) + " " + kVersion + "\n";
+    EXPECT_EQ(command_line_answer(Args{"quirevale", "--version"}), version);
+    EXPECT_EQ(command_line_answer(Args{"quirevale", "a.pdf", "-V"}), version);
+    for (const Args& usage : {Args{"quirevale", "--help"}, Args{"quirevale", "-h", "a.pdf"},
+                              Args{"quirevale", "--version", "--help"}}) {
+        const std::optional<std::string> answer = command_line_answer(usage);
+        ASSERT_TRUE(answer) << usage[1];
+        EXPECT_TRUE(answer->starts_with("Usage: quirevale [FILE...]\n")) << *answer;
+    }
+    // The program path is no option, and "--helpful.pdf" is a file as the start sees it, dropped.
+    for (const Args& window : {Args{"quirevale"}, Args{"--help"}, Args{"quirevale", "a.pdf", "--new"},
+                               Args{"quirevale", "--helpful.pdf"}, Args{}})
+        EXPECT_FALSE(command_line_answer(window)) << window.size();
+}
+
 // A later start, on a thread of its own, while this one runs the main loop that the first listens on.
 InstanceClaim start_later(const fs::path& socket, const StartRequest& start) {
     InstanceClaim claim;
