@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "annex/export.hpp"
+#include "annex/labels.hpp"
 #include "annex/preflight.hpp"
 #include "base/atomic_file.hpp"
 #include "commands/error_text.hpp"
@@ -76,8 +77,9 @@ class BundleRecognizer {
 
 }  // namespace
 
-std::vector<PreflightIssue> annex_preflight(const std::shared_ptr<SharedState>& state,
-                                            const AnnexInput& input, bool check_blank) {
+Result<std::vector<PreflightIssue>> annex_preflight(const std::shared_ptr<SharedState>& state,
+                                                    const AnnexInput& input, bool check_blank) {
+    QV_TRY(check_bundle_texts(input.project, input.docs));
     return annex_preflight_checks(input, {state->sources, system_fonts(), check_blank});
 }
 

@@ -17,8 +17,9 @@
 namespace qv {
 
 // The findings of the bundle's checks; `check_blank` also renders the selected pages to find blank ones.
-std::vector<PreflightIssue> annex_preflight(const std::shared_ptr<SharedState>& state,
-                                            const AnnexInput& input, bool check_blank);
+// Settings whose texts are beyond their bounds are refused, as the build refuses them.
+Result<std::vector<PreflightIssue>> annex_preflight(const std::shared_ptr<SharedState>& state,
+                                                    const AnnexInput& input, bool check_blank);
 
 // The whole bundle as the preview shows it: the report's JSON length (4 bytes, little-endian), the
 // report, then the PDF.

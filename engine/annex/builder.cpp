@@ -96,6 +96,7 @@ class Bundle {
     }
 
     Result<BuiltAnnex> build() {
+        QV_TRY(check_bundle_texts(request_.project, request_.docs));
         plan();
         if (slots_.empty())
             return std::unexpected(

@@ -1,6 +1,8 @@
 #include "annex/labels.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "export/number_styles.hpp"
 #include "export/page_ranges.hpp"
@@ -28,7 +30,74 @@ std::string group_part(std::size_t group, NumberStyle style) {
     return format_page_number(ordinal, group_style);
 }
 
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::size_t occurrences(std::string_view text, std::string_view token) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(token); at != std::string_view::npos;
+         at = text.find(token, at + token.size()))
+        ++count;
+    return count;
+}
+
+// The characters of `text` once every `token` stands for `characters_each`, counted without making it.
+std::size_t expanded_size(std::string_view text, std::string_view token, std::size_t characters_each) {
+    return characters(text) + occurrences(text, token) * characters_each -
+           occurrences(text, token) * token.size();
+}
+
+// A decimal number of 64 bits, its sign included, is at most this long.
+inline constexpr std::size_t kNumberCharacters = 20;
+
+Status too_long(std::string_view key, std::string_view what) {
+    return fail(EngineError::invalid_input("the setting `" + std::string(key) + "` " + std::string(what) +
+                                           " " + std::to_string(kMaxBundleText) + " characters"));
+}
+
 }  // namespace
+
+Status check_bundle_texts(const AnnexProject& project, const AnnexDocuments& docs) {
+    const AnnexSettings& s = project.settings;
+    const std::pair<std::string_view, const std::string*> texts[] = {
+        {"labelPrefix", &s.label_prefix},
+        {"fontId", &s.font_id},
+        {"coverPageText", &s.cover_page_text},
+        {"coverColor", &s.cover_color},
+        {"coverTemplateDoc", s.cover_template_doc ? &*s.cover_template_doc : nullptr},
+        {"stampText", &s.stamp_text},
+        {"tocTitle", &s.toc_title},
+        {"tocColLabel", &s.toc_col_label},
+        {"tocColTitle", &s.toc_col_title},
+        {"tocColPage", &s.toc_col_page},
+        {"pageNumberFormat", &s.page_number_format}};
+    for (const auto& [key, text] : texts)
+        if (text && characters(*text) > kMaxBundleText) return too_long(key, "is longer than");
+
+    if (expanded_size(s.cover_page_text, "{n}", kNumberCharacters) > kMaxBundleText)
+        return too_long("coverPageText", "expands to more than");
+    const std::string_view format = s.page_number_format;
+    if (expanded_size(format, "{n}", kNumberCharacters) +
+            occurrences(format, "{total}") * (kNumberCharacters - std::string_view("{total}").size()) >
+        kMaxBundleText)
+        return too_long("pageNumberFormat", "expands to more than");
+
+    // The stamp's "{label}" is replaced first, so a "{n}" that the label brings is replaced too.
+    for (const ExhibitLabel& label : compute_exhibit_labels(project, docs)) {
+        if (label.full_label.empty()) continue;
+        if (expanded_size(s.stamp_text, "{label}", characters(label.full_label)) > kMaxBundleText)
+            return too_long("stampText", "expands to more than");
+        std::string with_label = s.stamp_text;
+        for (std::size_t at = with_label.find("{label}"); at != std::string::npos;
+             at = with_label.find("{label}", at + label.full_label.size()))
+            with_label.replace(at, 7, label.full_label);
+        if (expanded_size(with_label, "{n}", characters(label.label)) > kMaxBundleText)
+            return too_long("stampText", "expands to more than");
+    }
+    return {};
+}
 
 std::vector<std::uint64_t> selected_pages(const AnnexRow& row, const AnnexDocuments& docs) {
     std::uint64_t count = 0;

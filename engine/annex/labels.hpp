@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "annex/project.hpp"
+#include "base/result.hpp"
 
 namespace qv {
 
@@ -26,5 +27,13 @@ std::vector<ExhibitLabel> compute_exhibit_labels(const AnnexProject& project, co
 // The pages of a file row's document that go into the bundle, from 0: its page-range text read
 // against the document's page count, or every page when the text is blank.
 std::vector<std::uint64_t> selected_pages(const AnnexRow& row, const AnnexDocuments& docs);
+
+// The most characters a text setting may hold, and a stamp, cover line or page number may expand to.
+inline constexpr std::size_t kMaxBundleText = 1000;
+
+// Settings arrive in templates and projects made by others, and a stamp repeats the label as often
+// as its text names it: each text setting, and what its placeholders make of it for every exhibit,
+// is bounded before anything is laid out. The error names the setting by its key.
+Status check_bundle_texts(const AnnexProject& project, const AnnexDocuments& docs);
 
 }  // namespace qv

@@ -91,6 +91,46 @@ TEST_F(AnnexCommands, MalformedInputIsRefusedBeforeAnyWork) {
         EXPECT_EQ(show(answer(state, json_call("annex_preflight", arguments))), expected) << arguments;
 }
 
+TEST_F(AnnexCommands, TextSettingsBeyondTheirBoundsAreRefusedByName) {
+    std::string labels;
+    for (int i = 0; i < 100; ++i) labels += "{label}";
+    std::string numbers;
+    for (int i = 0; i < 60; ++i) numbers += "{n}";
+    const std::string long_prefix(80'000, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"labelPrefix":")" + long_prefix + R"(","stampText":")" + labels + R"(","stamp":true})",
+         "the setting `labelPrefix` is longer than 1000 characters"},
+        {R"({"labelPrefix":")" + std::string(100, 'x') + R"(","stampText":")" + labels + R"(","stamp":true})",
+         "the setting `stampText` expands to more than 1000 characters"},
+        {R"({"pageNumberFormat":")" + numbers + R"("})",
+         "the setting `pageNumberFormat` expands to more than 1000 characters"},
+        {R"({"coverPageText":")" + numbers + R"("})",
+         "the setting `coverPageText` expands to more than 1000 characters"},
+        {R"({"tocTitle":")" + std::string(1001, 'x') + R"("})",
+         "the setting `tocTitle` is longer than 1000 characters"},
+    };
+    const fs::path target = test::scratch("refused.pdf");
+    for (const auto& [settings, expected] : cases) {
+        const std::string in = input(1, false, settings);
+        for (const Call& call :
+             {json_call("annex_preflight", R"({"input":)" + in + R"(,"checkBlank":false})"),
+              json_call("annex_build_preview", R"({"input":)" + in + "}"),
+              json_call("annex_export",
+                        R"({"input":)" + in + R"(,"path":")" + target.string() + R"(","csv":false})")})
+            EXPECT_EQ(show(answer(state, call)), "error: invalid input: " + expected) << expected;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // Hebrew counts by characters, not bytes: a 600-letter prefix is within bounds.
+    std::string hebrew;
+    for (int i = 0; i < 600; ++i) hebrew += "א";
+    EXPECT_EQ(
+        show(answer(state, json_call("annex_build_preview",
+                                     R"({"input":)" +
+                                         input(1, false, R"({"labelPrefix":")" + hebrew + R"("})") + "}")))
+            .rfind("error", 0),
+        std::string::npos);
+}
+
 TEST_F(AnnexCommands, PreviewFramesTheReportBeforeThePdf) {
     const Reply reply =
         answer(state, json_call("annex_build_preview", R"({"input":)" + input(2, false) + "}"));
