@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/files.hpp"
 #include "base/hash.hpp"
 #include "base/json.hpp"
@@ -38,6 +40,25 @@ Result<JsonText> page_text(const std::shared_ptr<SharedState>& state, const std:
             out.end_array();
             out.end_array();
         }
+    }
+    out.end_array();
+    return reply;
+}
+
+Result<JsonText> pages_with_text(const std::shared_ptr<SharedState>& state, const std::string& id) {
+    const SourceHandle source = QV_TRY(source_registry_get(state->sources, id));
+    std::unique_ptr<QPDF> doc = QV_TRY(source->open_document());
+    FontCache fonts;
+    JsonText reply;
+    json::Writer out(reply.text);
+    out.begin_array();
+    for (std::size_t page = 0; page < source->page_count(); ++page) {
+        const std::vector<PlacedText> pieces = extract_page_text(*doc, source->pages[page].object, &fonts);
+        if (std::ranges::any_of(pieces, [](const PlacedText& piece) {
+                return std::ranges::any_of(piece.text,
+                                           [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
+            }))
+            out.number(static_cast<std::uint64_t>(page));
     }
     out.end_array();
     return reply;

@@ -1,6 +1,7 @@
 #pragma once
 // The commands that examine a source without changing it (the hidden-information report, a page's
-// text with its boxes, the bounds of a page's content) and the one that tells what is at a path.
+// text with its boxes and the pages that have text, the bounds of a page's content) and the one that tells
+// what is at a path.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,10 @@ Result<InspectionReport> inspect_source(const std::shared_ptr<SharedState>& stat
 // [[text, [x0, y0, x1, y1]], ...]: one piece per character code, in user space; [] past the last page.
 Result<JsonText> page_text(const std::shared_ptr<SharedState>& state, const std::string& id,
                            std::uint64_t page);
+
+// The indices (from 0, ascending) of the source's pages that show some text, visible or not: a
+// page that recognition would give a second copy of its words.
+Result<JsonText> pages_with_text(const std::shared_ptr<SharedState>& state, const std::string& id);
 
 // [x, y, width, height] in points from the top-left of the visible box, unrotated, or null.
 Result<JsonText> content_bounds(const std::shared_ptr<SharedState>& state, const std::string& source_id,

@@ -66,6 +66,7 @@ const Command commands[] = {
     worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
     worker<inspect_source>("inspect_source", "id"),
     worker<page_text>("page_text", "id", "page"),
+    worker<pages_with_text>("pages_with_text", "id"),
     worker<content_bounds>("content_bounds", "sourceId", "pageIndex"),
     pool<file_info>("file_info", "path", "hash"),
     worker<straighten_page>("straighten_page", "sourceId", "pageIndex"),

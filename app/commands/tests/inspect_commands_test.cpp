@@ -121,6 +121,26 @@ TEST(InspectCommands, PageTextAnswersPairsAndNothingPastTheLastPage) {
     EXPECT_EQ(call(state, "page_text", R"({"id":"src","page":1})"), "[]");
 }
 
+// Recognition leaves alone the pages that already show text, an invisible layer of earlier
+// recognition included; a page of drawing alone, or of blanks, is one to read.
+TEST(InspectCommands, PagesWithTextAreTheOnesThatShowSome) {
+    AppState state("", {});
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + std::string(kFont) +
+               " /Contents " + std::to_string(contents) + " 0 R >>";
+    };
+    test::add_source(state.shared()->sources,
+                     test::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 >>", page(4),
+                                     test::stream_body("", "BT /F1 10 Tf 20 30 Td (Hello) Tj ET"), page(6),
+                                     test::stream_body("", "0 g 40 60 80 20 re f"), page(8),
+                                     test::stream_body("", "BT 3 Tr /F1 10 Tf 20 30 Td (ocr) Tj ET"),
+                                     page(10), test::stream_body("", "BT /F1 10 Tf 20 30 Td (   ) Tj ET")}),
+                     "mixed");
+    EXPECT_EQ(call(state, "pages_with_text", R"({"id":"mixed"})"), "[0,2]");
+    EXPECT_EQ(call(state, "pages_with_text", R"({"id":"nope"})"), "error: unknown source: nope");
+}
+
 TEST(InspectCommands, ContentBoundsAnswersABoxOrNull) {
     AppState state("", {});
     test::add_source(state.shared()->sources, test::pdf_file(test::one_page("0 g 40 60 80 20 re f")), "box");

@@ -6,7 +6,7 @@ import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
 vi.mock("../editor/viewState", () => ({ viewStore: { get: () => ({ currentPage: 3 }) } }));
-const { openOcrDialog, preferredTag, runOcr } = await import("./ocr");
+const { OcrRun, openOcrDialog, preferredTag, runOcr } = await import("./ocr");
 
 const page = (id: string, pageIndex: number): PageModel => ({
   id,
@@ -34,17 +34,28 @@ beforeEach(() => {
   shell = installFakeShell({
     ocr_languages: () => [english],
     ocr_page: ({ pageIndex }) => (pageIndex === 1 ? [] : [word(`w${pageIndex}`), word("שלום")]),
+    pages_with_text: () => [],
   });
 });
 
 describe("the recognition language", () => {
   it.each([
-    ["", [english, hebrew], "he-IL"],
-    ["", [english], "en-US"],
-    ["", [], ""],
-    ["en-US", [english, hebrew], "en-US"],
-  ])("chosen %j from %j is %j", (chosen, list, tag) => {
-    expect(preferredTag(chosen, list)).toBe(tag);
+    ["", [english, hebrew], "he", "he-IL"],
+    ["", [hebrew, english], "en", "en-US"],
+    ["", [hebrew], "en", "he-IL"],
+    ["", [english], "he", "en-US"],
+    ["", [], "en", ""],
+    ["en-US", [english, hebrew], "he", "en-US"],
+  ])("chosen %j from %j in a %j interface is %j", (chosen, list, language, tag) => {
+    expect(preferredTag(chosen, list, language)).toBe(tag);
+  });
+
+  it("says that Hebrew is read with English, and starts in the interface's language", async () => {
+    shell.handlers.ocr_languages = () => [hebrew, english];
+    render(<ModalHost />);
+    act(() => void openOcrDialog(addDoc([page("a", 0)])));
+    await screen.findByRole("option", { name: "Hebrew and English (he-IL)" });
+    expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("en-US");
   });
 
   it("offers Hebrew's installation, lists it afterwards and keeps the language chosen", async () => {
@@ -55,7 +66,7 @@ describe("the recognition language", () => {
     render(<ModalHost />);
     act(() => void openOcrDialog(addDoc([page("a", 0)])));
     fireEvent.click(await screen.findByText("Install Hebrew"));
-    await screen.findByRole("option", { name: "Hebrew (he-IL)" });
+    await screen.findByRole("option", { name: "Hebrew and English (he-IL)" });
     expect(shell.called("install_ocr_language")).toEqual([{ tag: "he-IL" }]);
     expect(screen.queryByText("Install Hebrew")).toBeNull();
     expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("en-US");
@@ -83,10 +94,10 @@ describe("the recognition run", () => {
   it("stores each page's words in its own step, in the order chosen, skipping blank pages", async () => {
     const blank: PageModel = { ...page("blank", 0), source: { kind: "blank", width: 595, height: 842 } };
     const docId = addDoc([page("a", 0), page("b", 1), blank, page("c", 2)]);
-    const busy: (string | null)[] = [];
-    const unwatch = appStore.subscribe((s) => busy.push(s.busy));
-    await runOcr(docId, [3, 0, 2, 1], "he-IL");
-    unwatch();
+    const run = new OcrRun();
+    const busy: string[] = [];
+    run.state.subscribe((s) => busy.push(s.text));
+    await runOcr(docId, [3, 0, 2, 1], "he-IL", run);
     const entry = appStore.getState().docs[docId];
     expect(entry?.model.pages.map((p) => p.ocr?.map((w) => w.text))).toEqual([
       ["w0", "שלום"],
@@ -100,7 +111,7 @@ describe("the recognition run", () => {
       { sourceId: "scan", pageIndex: 0, lang: "he-IL" },
       { sourceId: "scan", pageIndex: 1, lang: "he-IL" },
     ]);
-    expect([...new Set(busy.filter((b) => b !== null))]).toEqual([
+    expect([...new Set(busy)]).toEqual([
       "Recognizing text… page 1 of 4",
       "Recognizing text… page 2 of 4",
       "Recognizing text… page 4 of 4",
@@ -114,12 +125,51 @@ describe("the recognition run", () => {
       return [word("x")];
     };
     const docId = addDoc([page("a", 0), page("b", 1), page("c", 2), page("d", 3)]);
-    await runOcr(docId, [0, 1, 2, 3], "en-US");
+    await runOcr(docId, [0, 1, 2, 3], "en-US", new OcrRun());
     const pages = appStore.getState().docs[docId]?.model.pages ?? [];
     expect(pages.map((p) => p.ocr?.length)).toEqual([1, 1, undefined, undefined]);
     expect(appStore.getState().toasts.map((t) => [t.kind, t.text])).toEqual([
       ["error", "Text recognition failed: could not render page"],
     ]);
     expect(appStore.getState().busy).toBeNull();
+  });
+
+  it("stops after the page being read when cancelled, keeping its words and saying so", async () => {
+    render(<ModalHost />);
+    const docId = addDoc([page("a", 0), page("b", 2), page("c", 3)]);
+    let release = () => {};
+    shell.handlers.ocr_page = () => new Promise((resolve) => (release = () => resolve([word("x")])));
+    const running = runOcr(docId, [0, 1, 2], "en-US");
+    await screen.findByText("Recognizing text… page 1 of 3");
+    fireEvent.keyDown(window, { key: "Escape" });
+    await screen.findByText("Stopping after the page being read…");
+    await act(async () => {
+      release();
+      await running;
+    });
+    const pages = appStore.getState().docs[docId]?.model.pages ?? [];
+    expect(pages.map((p) => p.ocr?.length)).toEqual([1, undefined, undefined]);
+    expect(shell.called("ocr_page")).toHaveLength(1);
+    expect(appStore.getState().toasts.map((t) => t.text)).toEqual([
+      "Recognition stopped. The words of the page already read were kept.",
+    ]);
+    expect(modalStore.getState().stack).toHaveLength(0);
+  });
+
+  it("leaves pages that already have text alone unless asked", async () => {
+    shell.handlers.pages_with_text = () => [0, 2];
+    render(<ModalHost />);
+    const docId = addDoc([page("a", 0), page("b", 1), page("c", 2)]);
+    act(() => void openOcrDialog(docId));
+    await screen.findByText(/2 pages already have text \(1, 3\)/);
+    fireEvent.click(screen.getByText("Recognize"));
+    await vi.waitFor(() => expect(appStore.getState().toasts).toHaveLength(1));
+    expect(shell.called("ocr_page").map((c) => c.pageIndex)).toEqual([1]);
+
+    act(() => void openOcrDialog(docId));
+    fireEvent.click(await screen.findByText("Recognize them too"));
+    fireEvent.click(screen.getByText("Recognize"));
+    await vi.waitFor(() => expect(appStore.getState().toasts).toHaveLength(2));
+    expect(shell.called("ocr_page").map((c) => c.pageIndex)).toEqual([1, 0, 1, 2]);
   });
 });

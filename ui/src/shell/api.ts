@@ -213,6 +213,7 @@ export const api = {
     invoke<OcrWord[]>("ocr_page", { sourceId, pageIndex, lang }),
   installOcrLanguage: (tag: string) => invoke<null>("install_ocr_language", { tag }),
   pageText: (id: string, page: number) => invoke<PageTextReply>("page_text", { id, page }),
+  pagesWithText: (id: string) => invoke<number[]>("pages_with_text", { id }),
 };
 
 /** The text to show for any failure: the back-end's own message reaches the user unchanged. */
