@@ -155,18 +155,25 @@ HEBREW_LINE = "שלום עולם חדש"
 ENGLISH_LINE = "Quarterly filings arrived late"
 
 
-def write_scan(path, line):
-    """One page holding a picture, at 144 dots an inch, of a line set by Pango, as a scanner gives
-    it: pixels only, no text."""
+def scanned_picture(path, line, turn=0, size=40):
+    """A grey picture of `line` set by Pango at 144 dots an inch, turned clockwise by `turn`
+    degrees as a scan fed in sideways or upside down: (width, height, deflated samples)."""
     png = path.with_suffix(".png")
-    subprocess.run(["pango-view", "--text", line, "--font", "Liberation Sans 40", "--dpi", "144",
+    subprocess.run(["pango-view", "--text", line, "--font", f"Liberation Sans {size}", "--dpi", "144",
                     "--margin", "40", "-q", "-o", str(png)], check=True)
+    subprocess.run(["convert", str(png), "-rotate", str(turn), str(png)], check=True)
     size = subprocess.run(["convert", str(png), "-format", "%w %h", "info:"], capture_output=True, text=True,
                           check=True).stdout
     width, height = map(int, size.split())
     gray = subprocess.run(["convert", str(png), "-colorspace", "gray", "-depth", "8", "gray:-"],
                           capture_output=True, check=True).stdout
-    data = zlib.compress(gray, 6)
+    return width, height, zlib.compress(gray, 6)
+
+
+def write_scan(path, line):
+    """One page holding a picture, at 144 dots an inch, of a line set by Pango, as a scanner gives
+    it: pixels only, no text."""
+    width, height, data = scanned_picture(path, line)
     w, h = width / 2, height / 2  # points at 144 dots an inch
     content = f"q {w} 0 0 {h} 40 {842 - 80 - h} cm /Im0 Do Q".encode()
     write_pdf_objects(path, [
@@ -191,9 +198,10 @@ def recognise_search_and_export(desktop, language, line, sought):
     try:
         wait_for_the_editor(program, language)
         choose_further_action(person, language, "ocr")
-        # Hebrew comes first, and its recogniser reads Latin words as well.
-        wait_for("Hebrew chosen", lambda: program.js(
-            "const s = document.querySelector('.modal select'); return s && s.value === 'he-IL'"), 20)
+        # The interface's language comes first; Hebrew's recogniser reads Latin words as well.
+        tag = "he-IL" if language == "he" else "en-US"
+        wait_for(f"{tag} chosen", lambda: program.js(
+            "const s = document.querySelector('.modal select'); return s && s.value === arguments[0]", tag), 20)
         time.sleep(0.3)  # the dialog fades in
         program.screenshot(f"ocr-dialog-{language}")
         person.click(".modal .modal-foot .btn.primary", texts["run_ocr"])
@@ -240,3 +248,85 @@ def an_english_scan_is_recognised_searched_and_exported_searchable(_desktop):
 
 JOURNEYS += [a_hebrew_scan_is_recognised_searched_and_exported_searchable,
              an_english_scan_is_recognised_searched_and_exported_searchable]
+
+
+UPSIDE_DOWN_LINES = "The tenant shall pay the rent on the first day\nof each month to the landlord's account\nNotices are sent by registered mail"
+
+
+def write_turned_scan_and_text_page(path):
+    """Three pages: a scan fed in upside down, a page of real text, and an upright scan."""
+    pictures = [scanned_picture(path.with_name(f"{path.stem}-{k}.png"), UPSIDE_DOWN_LINES, turn, 20)
+                for k, turn in enumerate((180, 0))]
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Count 3 >>"]
+    for k, (width, height, data) in enumerate(pictures):
+        page, stream, image = (3, 4, 5) if k == 0 else (8, 9, 10)
+        w, h = width / 2, height / 2
+        content = f"q {w} 0 0 {h} 20 {842 - 40 - h} cm /Im0 Do Q".encode()
+        objects_of_page = [
+            f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents {stream} 0 R"
+            f" /Resources << /XObject << /Im0 {image} 0 R >> >> >>",
+            b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+            b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+            b" /BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n%s\nendstream"
+            % (width, height, len(data), data),
+        ]
+        if k == 0:
+            objects += objects_of_page
+            text = b"BT /F1 14 Tf 60 760 Td (Typed page: the tenant shall pay the rent) Tj ET"
+            objects += ["<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 7 0 R /Resources"
+                        " << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+                        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(text), text)]
+        else:
+            objects += objects_of_page
+    write_pdf_objects(path, objects)
+
+
+def page_words(program):
+    return program.js("const s = __quirevaleStore.getState(); return s.docs[s.tabs.find(t => t.kind === 'editor')"
+                      ".docId].model.pages.map(p => p.ocr ? p.ocr.map(w => w.text) : null)")
+
+
+def a_turned_scan_is_read_upright_a_typed_page_is_left_alone_and_a_run_stops_at_escape(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        desktop.speak("en")
+        pdf = desktop.tmp / "mixed-scan.pdf"
+        write_turned_scan_and_text_page(pdf)
+        program = Program(desktop, files=[pdf])
+        person = Person(program)
+        try:
+            wait_for_the_editor(program, "en")
+            choose_further_action(person, "en", "ocr")
+            notice = wait_for("the notice of the typed page", lambda: person.text(".modal .ocr-has-text"), 20)
+            check("Page 2 already has text" in notice, f"the dialog says {notice!r}")
+            time.sleep(0.3)  # the dialog fades in
+            program.screenshot("ocr-skips-typed-page-en")
+            person.click(".modal .modal-foot .btn.primary", "Recognize")
+            wait_for("the recognised words", lambda: program.js(
+                "return [...document.querySelectorAll('.toast.success')].some(t => t.textContent.startsWith('Recognized'))"),
+                90)
+            words = page_words(program)
+            check(words[1] is None, f"the typed page was recognised again: {words[1]}")
+            check(words[0] is not None and "tenant" in words[0] and "registered" in words[0],
+                  f"the upside-down scan reads {words[0]}")
+
+            # Again, the typed page too; Escape while the first page is read stops the run after it.
+            choose_further_action(person, "en", "ocr")
+            person.click(".modal .ocr-has-text .checkbox")
+            person.click(".modal .modal-foot .btn.primary", "Recognize")
+            person.box(".modal .ocr-cancel", timeout=10)
+            person.keys("Escape")
+            wait_for("the stopped run's notice", lambda: program.js(
+                "return [...document.querySelectorAll('.toast')].some(t => t.textContent.startsWith('Recognition stopped'))"),
+                60)
+            program.screenshot("ocr-stopped-en")
+            check(not person.shown(".modal .ocr-cancel"), "the progress stays after the run stopped")
+            after = page_words(program)
+            check(after[1] is None, f"the run went on past the stop: {after}")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS += [a_turned_scan_is_read_upright_a_typed_page_is_left_alone_and_a_run_stops_at_escape]

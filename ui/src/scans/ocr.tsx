@@ -173,7 +173,11 @@ function OcrDialog({ docId, close }: { docId: string; close: Close<void> }) {
           skipped.length > 0 && (
             <div className="banner warning ocr-has-text">
               <div>{t("ocr.hasText", { n: skipped.length, pages: pageNumbers(skipped) })}</div>
-              <Checkbox checked={includeText} onChange={setIncludeText} label={t("ocr.includeText")} />
+              <Checkbox
+                checked={includeText}
+                onChange={setIncludeText}
+                label={t("ocr.includeText", { n: skipped.length })}
+              />
             </div>
           )
         )}

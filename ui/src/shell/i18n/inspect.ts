@@ -59,6 +59,7 @@ export const inspectHe = {
   "ocr.hasText": "ב-{n} עמודים כבר יש טקסט ({pages}); זיהוי שלהם יכפיל את המילים בחיפוש, ולכן הם יידלגו.",
   "ocr.hasText#one": "בעמוד {pages} כבר יש טקסט; זיהוי שלו יכפיל את המילים בחיפוש, ולכן הוא יידלג.",
   "ocr.includeText": "לזהות גם אותם",
+  "ocr.includeText#one": "לזהות גם אותו",
   "ocr.stopping": "עוצר אחרי העמוד הנוכחי…",
   "ocr.stopped": "הזיהוי הופסק. המילים של {n} העמודים שכבר זוהו נשמרו.",
   "ocr.stopped#one": "הזיהוי הופסק. המילים של העמוד שכבר זוהה נשמרו.",
@@ -142,6 +143,7 @@ export const inspectEn: Record<keyof typeof inspectHe, string> = {
   "ocr.hasText#one":
     "Page {pages} already has text; recognizing it would give its words twice in a search, so it is skipped.",
   "ocr.includeText": "Recognize them too",
+  "ocr.includeText#one": "Recognize it too",
   "ocr.stopping": "Stopping after the page being read…",
   "ocr.stopped": "Recognition stopped. The words of the {n} pages already read were kept.",
   "ocr.stopped#one": "Recognition stopped. The words of the page already read were kept.",
