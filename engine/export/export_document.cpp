@@ -23,16 +23,6 @@ std::vector<std::size_t> page_selection(const DocumentModel& document, const Exp
     return all;
 }
 
-// Everything the request asks for that the export cannot do yet, refused before anything is built.
-Status refuse_unavailable(const DocumentModel& document, const ExportOptions& options,
-                          const std::vector<std::size_t>& selection) {
-    std::optional<std::string> missing = unavailable_in_options(options);
-    for (const std::size_t index : selection)
-        if (!missing && index < document.pages.size()) missing = unavailable_in_page(document.pages[index]);
-    if (missing) return fail(EngineError::invalid_input(*missing));
-    return {};
-}
-
 Status unless_cancelled(const ExportContext& context) {
     if (context.cancelled && context.cancelled()) return fail(export_cancelled_error());
     return {};
@@ -78,7 +68,6 @@ std::unique_ptr<RedactionAhead> redaction_ahead(const DocumentModel& document, c
 Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, const ExportContext& context,
                          const OcrRecognizer* recognizer, const DecodeBudget& budget) {
     const std::vector<std::size_t> selection = page_selection(document, options);
-    QV_TRY(refuse_unavailable(document, options, selection));
     // Pictures are read on other threads while the pages after them are composed.
     std::optional<PageRecognition> reading;
     if (recognizer && *recognizer)

@@ -395,14 +395,6 @@ void defer_text_layer(OutputDocument& output, const PageDraft& page, const PageM
 
 }  // namespace
 
-std::optional<std::string> unavailable_in_options(const ExportOptions& /*options*/) {
-    return std::nullopt;
-}
-
-std::optional<std::string> unavailable_in_page(const PageModel& /*page*/) {
-    return std::nullopt;
-}
-
 std::optional<AheadPage> ahead_redaction(const SourceRegistry& registry, const PageModel& model) {
     const auto* ref = std::get_if<PdfPageRef>(&model.source);
     if (ref == nullptr) return std::nullopt;
@@ -423,7 +415,6 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
     if (page_index >= document.pages.size())
         return fail(EngineError::invalid_input("page " + std::to_string(page_index) + " out of range"));
     const PageModel& model = document.pages[page_index];
-    if (auto missing = unavailable_in_page(model)) return fail(EngineError::invalid_input(*missing));
 
     const bool gray = output.export_options.grayscale;
     PageDraft page = QV_TRY(start_page(output, model));

@@ -49,11 +49,6 @@ Result<std::size_t> export_page(OutputDocument& output, const DocumentModel& doc
 // writing the layers (Font when no font can be loaded).
 Status finish_text_layers(OutputDocument& output);
 
-// What of this page or these options the export cannot do yet, as the text of an InvalidInput error;
-// none when everything asked for is available. An export checks every page before it writes anything.
-std::optional<std::string> unavailable_in_options(const ExportOptions& options);
-std::optional<std::string> unavailable_in_page(const PageModel& page);
-
 // What the redaction of a source page walks, for the page's walk to be done before its export: its
 // areas as export_page finds them. None for a page without redaction areas, a blank page, one whose
 // source or page is unknown, and one whose old text of edited lines is erased first.
