@@ -31,7 +31,8 @@ Result<JsonText> page_text(const std::shared_ptr<SharedState>& state, const std:
     json::Writer out(reply.text);
     out.begin_array();
     if (page < source->page_count()) {
-        for (const PlacedText& piece : extract_page_text(*doc, source->pages[page].object)) {
+        const std::vector<PlacedText> pieces = QV_TRY(read_page_text(*doc, source->pages[page].object));
+        for (const PlacedText& piece : pieces) {
             out.begin_array();
             out.string(piece.text);
             out.begin_array();

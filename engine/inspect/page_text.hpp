@@ -8,6 +8,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "base/result.hpp"
 #include "pdf/objects.hpp"
 #include "redact/plan.hpp"
 
@@ -17,5 +18,15 @@ namespace qv {
 // those a reader finds, inherited from the page tree when the page has none of its own. A caller that
 // reads many pages of one document may keep their fonts in `fonts`, read once for all of them.
 std::vector<PlacedText> extract_page_text(QPDF& doc, ObjectId page, FontCache* fonts = nullptr);
+
+// What one reading of a page for the command may take. A page of real text holds some tens of
+// thousands of glyphs; a file of a few kilobytes can hold millions of text operations, or a form that
+// draws its text thousands of times, and would hold the call for a minute and a gigabyte.
+inline constexpr std::size_t kMaxPageTextGlyphs = 200'000;
+inline constexpr std::size_t kMaxPageTextDecoded = std::size_t{256} << 20;
+
+// As extract_page_text, within those bounds: a page that passes them is an error, not a part of its
+// text. Content that cannot be read or parsed still gives no pieces.
+Result<std::vector<PlacedText>> read_page_text(QPDF& doc, ObjectId page);
 
 }  // namespace qv

@@ -75,6 +75,9 @@ struct RedactionPlan {
 
     // Collection: every glyph, and a verdict for every image drawn over an area.
     std::vector<PlacedText> collected_text;
+    // The most glyphs collected; the walk stops, with `collection_full` set, at the next one.
+    std::size_t max_collected = SIZE_MAX;
+    bool collection_full = false;
     std::vector<ImageVerdict> image_verdicts;
     // The marked-content sections open in the page's content, innermost last: a label section's
     // number, -1 for any other.

@@ -19,7 +19,7 @@ RedactedContent walk_content(RedactionPlan& plan, const std::vector<Operation>& 
                              const QPDFObjectHandle& resources, const WalkStart& start, int depth) {
     Walk walk(plan, resources, start, depth, operations.size());
     for (const Operation& operation : operations) {
-        if (plan.stop_when_raised && plan.needs_raster) break;
+        if ((plan.stop_when_raised && plan.needs_raster) || plan.collection_full) break;
         walk.step(operation);
     }
     return walk.finish();
@@ -28,7 +28,7 @@ RedactedContent walk_content(RedactionPlan& plan, const std::vector<Operation>& 
 Walk::Walk(RedactionPlan& plan, const QPDFObjectHandle& resources, const WalkStart& start, int depth,
            std::size_t size)
     : plan_(plan), resources_(resources), depth_(depth), tracker_(start.state), font_(start.font) {
-    out_.reserve(size);
+    if (!collecting()) out_.reserve(size);
 }
 
 void Walk::flush_run() {

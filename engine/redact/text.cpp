@@ -178,6 +178,10 @@ void Walk::show_text(const Operation& operation) {
                 raise(untrusted ? "text of a font whose glyph positions are not known"
                                 : "pattern-filled text");
             if (collecting()) {
+                if (plan_.collected_text.size() >= plan_.max_collected) {
+                    plan_.collection_full = true;
+                    return;
+                }
                 int section = -1;
                 if (depth_ == 0)
                     for (auto open = plan_.open_sections.rbegin();

@@ -47,7 +47,10 @@ class Walk {
         if (plan_.stop_when_raised) raise("an object to add");
         return plan_.stop_when_raised;
     }
-    void emit(const Operation& operation) { out_.push_back(operation); }
+    // A collecting walk writes nothing: its operations would only be thrown away.
+    void emit(const Operation& operation) {
+        if (!collecting()) out_.push_back(operation);
+    }
     void apply_state(const Operation& operation);
     void flush_run();
 

@@ -66,5 +66,38 @@ TEST(PageText, UnreadableContentGivesNothing) {
     EXPECT_TRUE(first_page_text(doc).empty());
 }
 
+TEST(PageText, AReadingStopsAtItsBoundOfGlyphs) {
+    // Drawn by the page's own operations, or by one small form drawn again and again.
+    std::string many, form, draws;
+    for (int i = 0; i < 210'000; ++i) many += "(a) Tj ";
+    for (int i = 0; i < 1'000; ++i) form += "(b) Tj ";
+    for (int i = 0; i < 250; ++i) draws += "/X Do ";
+    const std::string resources = "<< /Font << /F1 5 0 R >> /XObject << /X 6 0 R >> >>";
+    const std::string form_object = test::stream_body(
+        "/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font << /F1 5 0 R >> >>",
+        "BT /F1 10 Tf " + form + "ET");
+    struct Case {
+        std::string content;
+        bool within;
+    };
+    for (const Case& c : {Case{"BT /F1 10 Tf " + many + "ET", false}, Case{draws, false},
+                          Case{"BT /F1 10 Tf (ab) Tj ET /X Do", true}}) {
+        auto doc = test::open_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
+                                           resources + " /Contents 4 0 R >>",
+                                       test::stream_body("", c.content), kFont, form_object});
+        const Result<std::vector<PlacedText>> read =
+            read_page_text(*doc, doc->getAllPages().at(0).getObjGen());
+        ASSERT_EQ(read.has_value(), c.within) << c.content.substr(0, 40);
+        if (c.within) {
+            EXPECT_EQ(read->size(), 1002U);
+            EXPECT_EQ(texts(*read), texts(first_page_text(doc)));
+        } else {
+            EXPECT_NE(read.error().detail.find("more than 200000 characters"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv
