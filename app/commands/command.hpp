@@ -50,10 +50,18 @@ struct Command {
     Prepared (*prepare)(const Command&, AppState&, Call&) = nullptr;
     // For Pool commands: the JSON answered instead of an error when the body throws.
     std::string_view fallback;
+    // A long command whose work is small and bounded (a file's size and hash, a list, the wait for an
+    // installer) runs at once, never waiting for a turn behind the heavy calls.
+    bool quick = false;
 
     constexpr Command with_fallback(std::string_view json) const {
         Command copy = *this;
         copy.fallback = json;
+        return copy;
+    }
+    constexpr Command without_turn() const {
+        Command copy = *this;
+        copy.quick = true;
         return copy;
     }
 };

@@ -1,5 +1,7 @@
 #include "commands/dispatch.hpp"
 
+#include <optional>
+
 #include "base/error.hpp"
 #include "commands/command.hpp"
 #include "commands/error_text.hpp"
@@ -20,29 +22,38 @@ Reply run_now(const Command& command, AppState& state, Call& call) {
     }
 }
 
-// Holds the call's turn while its body runs.
+// Holds the call's turn while its body runs; a call without a ticket holds none.
 class Turn {
   public:
-    Turn(LongCallQueue& queue, std::uint64_t ticket) : queue_(queue) { queue_.wait_for_turn(ticket); }
-    ~Turn() { queue_.end_turn(); }
+    Turn(LongCallQueue& queue, std::optional<std::uint64_t> ticket)
+        : queue_(queue), held_(ticket.has_value()) {
+        if (held_) queue_.wait_for_turn(*ticket);
+    }
+    ~Turn() {
+        if (held_) queue_.end_turn();
+    }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
   private:
     LongCallQueue& queue_;
+    bool held_;
 };
 
-Reply run_long(const Command& command, AppState& state, Call& call, std::uint64_t ticket) {
+Reply run_long(const Command& command, AppState& state, Call& call, std::optional<std::uint64_t> ticket) {
     LongCallQueue& queue = long_call_queue();
+    const auto withdraw = [&] {
+        if (ticket) queue.withdraw(*ticket);
+    };
     Prepared job;
     try {
         job = command.prepare(command, state, call);
     } catch (...) {
-        queue.withdraw(ticket);
+        withdraw();
         return ErrorReply{std::string(task_panicked_text)};
     }
     if (!job) {
-        queue.withdraw(ticket);
+        withdraw();
         return ErrorReply{std::move(job).error()};
     }
     const Turn turn(queue, ticket);
@@ -77,12 +88,13 @@ void run_command(const Command& command, AppState& state, Call call, ReplyFn rep
     auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
     auto shared_call = std::make_shared<Call>(std::move(call));
     // The ticket is taken here, on the delivering thread, so that turns follow the calls' order.
-    const std::uint64_t ticket = long_call_queue().take_ticket();
+    const std::optional<std::uint64_t> ticket =
+        command.quick ? std::nullopt : std::optional(long_call_queue().take_ticket());
     const std::error_code error = start_task([command, &state, shared_call, shared_reply, ticket] {
         (*shared_reply)(run_long(command, state, *shared_call, ticket));
     });
     if (error) {
-        long_call_queue().withdraw(ticket);
+        if (ticket) long_call_queue().withdraw(*ticket);
         (*shared_reply)(ErrorReply{io_error_text(error)});
     }
 }

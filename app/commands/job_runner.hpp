@@ -3,7 +3,8 @@
 // arguments and then runs the body: on a worker thread with a 256 MiB stack, reserved rather than
 // committed, or, for the few bodies that need no deep stack, on the task thread itself. At most
 // one body per core runs at once (long_calls_at_once); the calls beyond wait for their turn in the
-// order they were delivered, and answer as they finish. Short calls never wait here.
+// order they were delivered, and answer as they finish. Short calls never wait here, nor do the
+// long commands whose work is small and bounded (Command::quick), so no heavy call holds them up.
 
 #include <condition_variable>
 #include <cstdint>

@@ -7,7 +7,10 @@
 //
 //     sync<source_info>("source_info", "id"),                  short: runs on the delivering thread
 //     worker<open_paths>("open_paths", "paths", "password"),   long: body on a 256 MiB worker thread
-//     pool<list_fonts>("list_fonts").with_fallback("[]"),      long: body on its task thread
+//     pool<list_fonts>("list_fonts").with_fallback("[]").without_turn(),      long: body on its task thread
+//
+// Long calls take turns, at most one body per core at once (job_runner.hpp), except those marked
+// `without_turn()`: small, bounded work that must answer while recognitions and exports run.
 //
 // Short commands first, then the long ones; a name is matched exactly, case included.
 
@@ -60,7 +63,7 @@ const Command commands[] = {
     worker<export_document>("export_document", "doc", "options", "path", "exportId"),
     worker<render_document>("render_document", "doc", "options"),
     pool<list_fonts>("list_fonts").with_fallback("[]"),
-    pool<text_preview>("text_preview", "props", "width").with_fallback("null"),
+    pool<text_preview>("text_preview", "props", "width").with_fallback("null").without_turn(),
     worker<save_project>("save_project", "path", "manifest", "sourceIds", "assetIds"),
     worker<load_project>("load_project", "path"),
     worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
@@ -68,11 +71,11 @@ const Command commands[] = {
     worker<page_text>("page_text", "id", "page"),
     worker<pages_with_text>("pages_with_text", "id"),
     worker<content_bounds>("content_bounds", "sourceId", "pageIndex"),
-    pool<file_info>("file_info", "path", "hash"),
+    pool<file_info>("file_info", "path", "hash").without_turn(),
     worker<straighten_page>("straighten_page", "sourceId", "pageIndex"),
     worker<ocr_page>("ocr_page", "sourceId", "pageIndex", "lang"),
-    pool<ocr_languages>("ocr_languages"),
-    pool<install_ocr_language>("install_ocr_language", "tag"),
+    pool<ocr_languages>("ocr_languages").without_turn(),
+    pool<install_ocr_language>("install_ocr_language", "tag").without_turn(),
     worker<annex_preflight>("annex_preflight", "input", "checkBlank"),
     worker<annex_build_preview>("annex_build_preview", "input"),
     worker<annex_export>("annex_export", "input", "path", "csv", "replace"),

@@ -216,6 +216,18 @@ TEST(Dispatch, LongCallsBeyondTheCoresWaitTheirTurnInOrder) {
     EXPECT_EQ(show(answer(state, json_call("app_info", "{}"))).rfind(R"({"version")", 0), 0u);
     EXPECT_EQ(
         show(answer(state, command, json_call("holds", R"({"n":"x"})"))).rfind("error: invalid args", 0), 0u);
+    // Nor do the long commands of small, bounded work: a file's facts are answered while every turn
+    // is taken.
+    for (const char* quick : {R"({"path":"/nonexistent/file.pdf","hash":true})", R"({})"}) {
+        const std::string name = quick[1] == 'p' ? "file_info" : "ocr_languages";
+        std::promise<std::string> reply;
+        run_command(*find_command(name), state, json_call(name, quick),
+                    [&](const Reply& r) { reply.set_value(show(r)); });
+        std::future<std::string> answered_now = reply.get_future();
+        ASSERT_EQ(answered_now.wait_for(std::chrono::seconds(20)), std::future_status::ready) << name;
+        EXPECT_EQ(answered_now.get().rfind("error", 0), std::string::npos) << name;
+    }
+    EXPECT_EQ(long_call_queue().waiting(), 3u);
 
     // Each call that ends lets the next one in the order they were made.
     for (std::size_t k = 0; k < 3; ++k) {
