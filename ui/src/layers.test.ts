@@ -62,7 +62,8 @@ describe("layers", () => {
       { path: "shell/files.ts", imports: ["../editor"] },
       { path: "shell/AppRoot.tsx", imports: ["../editor/index"] },
       { path: "editor/index.ts", imports: ["./pdf"] },
-      { path: "editor/pdf.ts", imports: [] },
+      { path: "editor/pdf/index.ts", imports: ["./documents"] },
+      { path: "editor/pdf/documents.ts", imports: ["pdfjs-dist", "../../shell/api"] },
       { path: "editor/EditorToolbar.tsx", imports: [] },
       { path: "editor/pages/insertion.ts", imports: [] },
       { path: "projects/VersionsDialog.tsx", imports: ["../shell/files"] },
@@ -74,8 +75,10 @@ describe("layers", () => {
       { path: "export/exportFlow.tsx", imports: ["../bridge", "../editor/pdf", "../editor/EditorToolbar"] },
       { path: "editor/EditorView.tsx", imports: ["../shell/files", "../shell/store", "react"] },
       { path: "home/HomeView.tsx", imports: ["../bridge.ts"] },
+      { path: "annex/AnnexPreview.tsx", imports: ["pdfjs-dist", "../editor/pdf/documents"] },
     ];
     expect(layerViolations(modules).map((v) => `${v.path} -> ${v.target}`)).toEqual([
+      "annex/AnnexPreview.tsx -> pdfjs-dist",
       "shell/files.ts -> editor/index.ts",
       "shell/AppRoot.tsx -> editor/index.ts",
       "shell/windowDuties.ts -> projects/VersionsDialog.tsx",
@@ -83,6 +86,7 @@ describe("layers", () => {
       "export/exportFlow.tsx -> editor/EditorToolbar.tsx",
       "editor/EditorView.tsx -> shell/files.ts",
       "home/HomeView.tsx -> bridge.ts",
+      "annex/AnnexPreview.tsx -> editor/pdf/documents.ts",
     ]);
   });
 

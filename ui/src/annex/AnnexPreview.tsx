@@ -2,9 +2,8 @@
 // are near the visible part of the list, and let go of their pictures once they are far from it.
 
 import { RefreshCw } from "lucide-react";
-import type { PDFDocumentProxy } from "pdfjs-dist";
 import { memo, useCallback, useEffect, useRef, useState } from "react";
-import { loadBytesPdf, releaseCanvas, renderPageToCanvas } from "../editor/pdf";
+import { loadBytesPdf, type PDFDocumentProxy, releaseCanvas, renderPageToCanvas } from "../editor/pdf";
 import type { AnnexReport } from "../shell/api";
 import { IconButton } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";

@@ -57,7 +57,7 @@ const BRIDGE_GATES = new Set(["shell/api.ts", "shell/native.ts"]);
 const EDITOR_ENTRIES = new Set([
   "editor/index.ts",
   "editor/renderer.ts",
-  "editor/pdf.ts",
+  "editor/pdf/index.ts",
   "editor/pageRanges.ts",
   "editor/geometry.ts",
   "editor/viewState.ts",
@@ -96,8 +96,17 @@ function importGraph(modules: ModuleImports[]): Map<string, string[]> {
   return graph;
 }
 
+/** pdf.js is read by the renderer's folder alone, and by the start of its worker. */
+const talksToPdfjs = (path: string) => path.startsWith("editor/pdf/") || path === "editor/startedWorker.ts";
+
 export function layerViolations(modules: ModuleImports[]): Violation[] {
   const violations: Violation[] = [];
+  for (const module of modules) {
+    if (outsideLayers(module.path) || talksToPdfjs(module.path)) continue;
+    for (const specifier of module.imports)
+      if (specifier === "pdfjs-dist" || specifier.startsWith("pdfjs-dist/"))
+        violations.push({ path: module.path, target: specifier, rule: "only editor/pdf talks to pdf.js" });
+  }
   for (const [path, targets] of importGraph(modules)) {
     for (const target of targets) {
       const rule = ruleBroken(path, target);
