@@ -3,21 +3,10 @@
 // history; typing into one field within a short while merges into one step.
 
 import { FileDown, ListChecks, MoreVertical, Plus, Redo2, Save, Undo2 } from "lucide-react";
-import {
-  type PointerEvent as ReactPointerEvent,
-  useCallback,
-  useEffect,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-} from "react";
-import { flushSync } from "react-dom";
-import { api, errorText, type PreflightIssue } from "../shell/api";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { IconButton } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
 import { dialogs } from "../shell/dialogs";
-import { toastFailure } from "../shell/failure";
 import { isImagePath, pickPdfs } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { promptText } from "../shell/modal";
@@ -26,141 +15,33 @@ import { saveAnnexProject } from "../shell/project/save";
 import { appStore } from "../shell/store";
 import { type HeldPreview, PreviewTab, type ScrollRequest } from "./AnnexPreview";
 import { blankPagesByRow, rangesWithout } from "./blankPages";
-import { addFilesToAnnex, annexDocs, openRowInEditor } from "./bundle";
-import { ChecksPanel, type Findings, issueRowId } from "./ChecksPanel";
-import { showExportDone } from "./ExportDoneDialog";
-import { checkBundle, exportAnnex } from "./exporting";
+import { addFilesToAnnex, openRowInEditor } from "./bundle";
+import { type Side, useBundleChecks } from "./bundleChecks";
+import { useBundlePreview } from "./bundlePreview";
+import { ChecksPanel } from "./ChecksPanel";
 import { askImageArrangement } from "./ImagesDialog";
+import { useHeldLabels, useReach } from "./listReach";
 import { computeRowLabels, type RowLabel, rangeRejected } from "./numbering";
-import { PreviewQueue } from "./previewQueue";
 import { DeleteButton, FileRowView, GroupRowView, NO_ISSUES, type RowActions, TocRowView } from "./RowViews";
-import { type AnnexRow, moveRow, newAnnexRow } from "./rows";
+import { useRowDrag } from "./rowDrag";
+import { type AnnexRow, newAnnexRow } from "./rows";
 import { SettingsForm } from "./SettingsForm";
 import "./annex.css";
-
-const DRAG_START = 5;
-/** How long after the last change the rows out of reach start to catch up, longer than a typing gap. */
-const LABEL_CATCH_UP_MS = 150;
-/** The rows out of reach given their labels in one step: a few frames' worth of relabelling. */
-const LABELS_PER_STEP = 25;
-
-interface Drag {
-  rowId: string;
-  startY: number;
-  pointerId: number;
-  moving: boolean;
-  overId: string | null;
-  /** Where the row under the pointer is drawn in the list, for the mark laid over it. */
-  over: { top: number; height: number } | null;
-}
 
 export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const { annexId, active } = props;
   const t = useTranslate();
   const entry = appStore((s) => s.annexes[annexId]);
   const docs = appStore((s) => s.docs);
-  const [drag, setDrag] = useState<Drag | null>(null);
-  const [side, setSide] = useState<"settings" | "preview" | "issues">("settings");
+  const [side, setSide] = useState<Side>("settings");
   const [selection, setSelection] = useState<string[]>([]);
   const selectionRef = useRef(selection);
   selectionRef.current = selection;
-  const [findings, setFindings] = useState<Findings | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const reach = useReach(listRef, entry?.project.rows.length ?? 0);
-  // The label each row was last given. A setting that renumbers every row gives the new labels to
-  // the rows within reach of the view alone; the others keep theirs, untouched, until the view
-  // comes near them, so that a keystroke changes a screenful of labels and not hundreds.
-  const heldLabels = useRef(new Map<string, string>());
-  // The rows that show an older label than their own, with the label due. Once the user pauses,
-  // they catch up a few at a time, so that no row keeps a stale number for assistive technology
-  // or for the view that comes to it later.
-  const staleLabels = useRef<[string, string][]>([]);
-  const [, setCaughtUp] = useState(0);
-  useEffect(() => {
-    if (staleLabels.current.length === 0) return;
-    const step = staleLabels.current.slice(0, LABELS_PER_STEP);
-    const timer = setTimeout(() => {
-      for (const [id, label] of step) heldLabels.current.set(id, label);
-      setCaughtUp((n) => n + 1);
-    }, LABEL_CATCH_UP_MS);
-    return () => clearTimeout(timer);
-  });
-  const checkRun = useRef(0);
-  const [preview, setPreview] = useState<HeldPreview | null>(null);
-  const [building, setBuilding] = useState(false);
-  const [previewError, setPreviewError] = useState<string | null>(null);
+  const shownLabel = useHeldLabels(reach);
   const [scroll, setScroll] = useState<ScrollRequest | null>(null);
-  const queue = useRef<PreviewQueue<HeldPreview> | null>(null);
-  const previewOn = active && side === "preview";
-
-  useEffect(() => {
-    if (!previewOn) return;
-    const q = new PreviewQueue<HeldPreview>(
-      async () => {
-        const project = appStore.getState().annexes[annexId]?.project;
-        if (!project) throw new Error("");
-        return api.annexBuildPreview(project, annexDocs(annexId));
-      },
-      (outcome) => {
-        if (outcome.ok) {
-          setPreview(outcome.value);
-          setPreviewError(null);
-        } else setPreviewError(errorText(outcome.error));
-      },
-      setBuilding,
-    );
-    queue.current = q;
-    q.schedule();
-    return () => {
-      q.close();
-      queue.current = null;
-      setBuilding(false);
-    };
-  }, [previewOn, annexId]);
-
-  /** Runs a check and holds what it found; only the latest of overlapping checks is kept. */
-  const check = useCallback(async () => {
-    const run = ++checkRun.current;
-    setFindings({ state: "checking" });
-    const outcome = await checkBundle(annexId, true);
-    if (run !== checkRun.current) return;
-    if (outcome.ok) setFindings({ state: "done", issues: outcome.issues });
-    else {
-      setFindings({ state: "failed", error: outcome.error });
-      toastFailure("annex.checkFailed", outcome.error);
-    }
-  }, [annexId]);
-
-  useEffect(() => {
-    if (active && side === "issues") void check();
-  }, [active, side, check]);
-
-  /** The check before writing: a check that failed, or found errors, stops the export and says why. */
-  const exportBundle = async (csv: boolean) => {
-    const run = ++checkRun.current;
-    const outcome = await checkBundle(annexId, false);
-    if (run === checkRun.current) checkRun.current++;
-    if (!outcome.ok) {
-      setFindings({ state: "failed", error: outcome.error });
-      setSide("issues");
-      toastFailure("annex.notExported", outcome.error);
-      return;
-    }
-    const errors = outcome.issues.filter((issue) => issue.severity === "error").length;
-    if (errors > 0) {
-      setFindings({ state: "done", issues: outcome.issues });
-      setSide("issues");
-      appStore.getState().toast("error", t("annex.fixErrors", { n: errors }));
-      return;
-    }
-    const written = await exportAnnex(annexId, csv);
-    if (!written) return;
-    if (csv) {
-      const report = written.report as { verify?: unknown[]; pageCount?: number };
-      if ((report.verify ?? []).length > 0) appStore.getState().toast("error", t("verify.failed"));
-      else appStore.getState().toast("success", t("annex.exportDone", { n: report.pageCount ?? 0 }));
-    } else await showExportDone(written);
-  };
+  const { drag, startDrag, moveDrag, endDrag, cancelDrag } = useRowDrag(annexId, listRef);
 
   const docModels = useMemo(() => {
     const out: Record<string, DocumentModel> = {};
@@ -174,10 +55,13 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
     [entry, docModels],
   );
-
-  useEffect(() => {
-    if (entry?.project && docModels) queue.current?.schedule();
-  }, [entry?.project, docModels]);
+  const {
+    preview,
+    building,
+    error: previewError,
+    refresh,
+  } = useBundlePreview(annexId, active && side === "preview", entry?.project, docModels);
+  const { findings, check, exportBundle, issuesByRow } = useBundleChecks(annexId, active, side, setSide);
 
   useEffect(() => {
     if (!active) return;
@@ -223,20 +107,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
       cancelDrag: () => now().cancelDrag(),
     };
   }, []);
-  const issuesByRow = useMemo(() => {
-    const found = new Map<string, PreflightIssue[]>();
-    if (findings?.state !== "done") return found;
-    for (const issue of findings.issues) {
-      const rowId = issueRowId(issue);
-      if (rowId !== null) found.set(rowId, [...(found.get(rowId) ?? []), issue]);
-    }
-    return found;
-  }, [findings]);
-  const refresh = useCallback(() => {
-    setPreview(null);
-    queue.current?.schedule();
-  }, []);
-
   if (!entry) return null;
   const rows = entry.project.rows as AnnexRow[];
   const commit = appStore.getState().commitAnnex;
@@ -326,64 +196,6 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const hasFiles = rows.some((row) => row.kind === "file");
   const hasToc = rows.some((row) => row.kind === "toc");
 
-  const rowAt = (y: number): string | null => {
-    const list = listRef.current?.getBoundingClientRect();
-    if (!list || y < list.top || y > list.bottom) return null;
-    // The row under the pointer, found by the view's own hit test; between rows, the nearest one.
-    const hit = document.elementFromPoint?.(list.left + list.width / 2, y);
-    const row = hit?.closest<HTMLElement>("[data-row-id]");
-    if (row && listRef.current?.contains(row)) return row.dataset.rowId ?? null;
-    let best: string | null = null;
-    let distance = Number.POSITIVE_INFINITY;
-    for (const element of listRef.current?.querySelectorAll<HTMLElement>("[data-row-id]") ?? []) {
-      const box = element.getBoundingClientRect();
-      if (y >= box.top && y <= box.bottom) return element.dataset.rowId ?? null;
-      const d = Math.min(Math.abs(y - box.top), Math.abs(y - box.bottom));
-      if (d < distance) {
-        distance = d;
-        best = element.dataset.rowId ?? null;
-      }
-    }
-    return best;
-  };
-  const startDrag = (rowId: string, event: ReactPointerEvent<HTMLElement>) => {
-    if (event.button !== 0) return;
-    event.preventDefault();
-    event.currentTarget.setPointerCapture?.(event.pointerId);
-    setDrag({
-      rowId,
-      startY: event.clientY,
-      pointerId: event.pointerId,
-      moving: false,
-      overId: null,
-      over: null,
-    });
-  };
-  const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
-    if (!drag || event.pointerId !== drag.pointerId) return;
-    const moving = drag.moving || Math.abs(event.clientY - drag.startY) >= DRAG_START;
-    const overId = moving ? rowAt(event.clientY) : null;
-    if (moving === drag.moving && overId === drag.overId) return;
-    // The drop target is marked over the list, not on its row: the rows are left as they are, which
-    // keeps a drag across hundreds of them from styling and laying them out again at every step.
-    const target =
-      overId === null || overId === drag.rowId
-        ? null
-        : listRef.current?.querySelector<HTMLElement>(`[data-row-id="${overId}"]`);
-    const over = target ? { top: target.offsetTop, height: target.offsetHeight } : null;
-    setDrag({ ...drag, moving, overId, over });
-  };
-  const endDrag = (event: ReactPointerEvent<HTMLElement>) => {
-    if (!drag || event.pointerId !== drag.pointerId) return;
-    const overId = drag.moving ? rowAt(event.clientY) : null;
-    setDrag(null);
-    if (overId === null || overId === drag.rowId) return;
-    commit(annexId, (project) => {
-      const from = project.rows.findIndex((r) => (r as AnnexRow).id === drag.rowId);
-      const to = project.rows.findIndex((r) => (r as AnnexRow).id === overId);
-      project.rows = moveRow(project.rows, from, to);
-    });
-  };
   const select = (rowId: string, toggle: boolean) => {
     setSelection((now) =>
       toggle ? (now.includes(rowId) ? now.filter((id) => id !== rowId) : [...now, rowId]) : [rowId],
@@ -403,13 +215,9 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     startDrag,
     moveDrag,
     endDrag,
-    cancelDrag: () => setDrag(null),
+    cancelDrag,
   };
   const selected = new Set(selection);
-  const held = heldLabels.current;
-  const givenLabels = new Map<string, string>();
-  heldLabels.current = givenLabels;
-  staleLabels.current = [];
   const rowClass = (row: AnnexRow, label: RowLabel | undefined) =>
     [
       "annex-row",
@@ -554,13 +362,7 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
           )}
           {rows.map((row, index) => {
             const label = labels.get(row.id);
-            const full = label?.full ?? "";
-            const shown =
-              reach === null || (index >= reach.from && index <= reach.to)
-                ? full
-                : (held.get(row.id) ?? full);
-            givenLabels.set(row.id, shown);
-            if (shown !== full) staleLabels.current.push([row.id, full]);
+            const shown = shownLabel(row.id, index, label?.full ?? "");
             const common = {
               row,
               className: rowClass(row, label),
@@ -650,84 +452,4 @@ function placementOf(preview: HeldPreview | null, rowId: string): number | null 
   const found = placements?.find((placement) => placement.rowId === rowId);
   const page = found?.coverPage ?? found?.firstPage;
   return typeof page === "number" ? page : null;
-}
-
-/** The rows within reach of the list's view, by index: those drawn or a scroll of a screenful away. */
-export interface Reach {
-  from: number;
-  to: number;
-}
-
-/**
- * The rows near the view of a list: the view and one and a half of its heights above and below it.
- * The reach moves only once the view comes within half a height of its edge, and it moves before
- * the frame that scrolls or resizes the view is drawn, so no row comes into sight with an old label.
- * Null while the list is not laid out (hidden): then every row counts as within reach.
- */
-export function useReach(listRef: React.RefObject<HTMLElement | null>, rowCount: number): Reach | null {
-  const [reach, setReach] = useState<Reach | null>(null);
-  const covered = useRef<{ top: number; bottom: number } | null>(null);
-  const measure = useCallback(
-    (force: boolean) => {
-      const list = listRef.current;
-      const height = list?.clientHeight ?? 0;
-      if (!list || height === 0) {
-        covered.current = null;
-        setReach(null);
-        return;
-      }
-      const view = { top: list.scrollTop, bottom: list.scrollTop + height };
-      const now = covered.current;
-      if (!force && now && view.top - height / 4 >= now.top && view.bottom + height / 4 <= now.bottom) return;
-      const top = view.top - height / 2;
-      const bottom = view.bottom + height / 2;
-      covered.current = { top, bottom };
-      const next = rowsBetween([...list.querySelectorAll<HTMLElement>("[data-row-id]")], top, bottom);
-      setReach((old) => (old && old.from === next.from && old.to === next.to ? old : next));
-    },
-    [listRef],
-  );
-  // Rows added, removed or laid out anew change which of them are near the view.
-  // biome-ignore lint/correctness/useExhaustiveDependencies: the row count is what moves the rows
-  useLayoutEffect(() => measure(true), [measure, rowCount]);
-  useEffect(() => {
-    const list = listRef.current;
-    if (!list) return;
-    const onScroll = () => flushSync(() => measure(false));
-    const resized =
-      typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => flushSync(() => measure(true)));
-    list.addEventListener("scroll", onScroll, { passive: true });
-    resized?.observe(list);
-    return () => {
-      list.removeEventListener("scroll", onScroll);
-      resized?.disconnect();
-    };
-  }, [listRef, measure]);
-  return reach;
-}
-
-/** The indices of the first and last of the rows, in order down the list, that reach into [top, bottom]. */
-export function rowsBetween(rows: readonly HTMLElement[], top: number, bottom: number): Reach {
-  const firstEndingAfter = (y: number) => {
-    let low = 0;
-    let high = rows.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      const row = rows[middle] as HTMLElement;
-      if (row.offsetTop + row.offsetHeight < y) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  };
-  const firstStartingAfter = (y: number) => {
-    let low = 0;
-    let high = rows.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if ((rows[middle] as HTMLElement).offsetTop <= y) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  };
-  return { from: firstEndingAfter(top), to: firstStartingAfter(bottom) - 1 };
 }
