@@ -156,6 +156,8 @@ def key(program, *chords):
 
 def type_text(program, text):
     """Types the text; when a field has the keyboard, waits until the page has read every key of it."""
+    from screen import give_keys_to
+    give_keys_to(program.desktop.env["DISPLAY"], text)
     focus(program)
     xdo(program, "type", "--delay", 30, text)
     # A template field shows its tokens between invisible isolate marks, which are not typed.

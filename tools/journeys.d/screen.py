@@ -134,3 +134,40 @@ def first_ink(frames, before, share=0.9):
         if overlap(without(samples, before), final) >= wanted:
             return at
     return frames[-1][0]
+
+
+
+def give_keys_to(display, text):
+    """Binds each Hebrew letter of `text` that no key of the keyboard types to a free key code of its
+    own, for as long as the X server runs. xdotool types a letter without a key by remapping a spare
+    key for that one press and back again; a window that reads the press after the map has changed
+    back gets another letter or none, which a busy page does. A few free codes stay free for it."""
+    lib = _xlib()
+    lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    # Hebrew letters have keysyms of their own (hebrew_aleph is 0xce0), which xdotool looks for.
+    letters = {0xCE0 + ord(c) - 0x5D0 for c in text if "\u05d0" <= c <= "\u05ea"}
+    if not letters:
+        return
+    dpy = lib.XOpenDisplay(display.encode())
+    if not dpy:
+        raise OSError(f"cannot open display {display}")
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        lib.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        per = ctypes.c_int()
+        mapping = lib.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+        table = [[mapping[k * per.value + i] for i in range(per.value)] for k in range(count)]
+        lib.XFree(mapping)
+        bound = {symbol for row in table for symbol in row}
+        free = [low.value + k for k, row in enumerate(table) if not any(row)]
+        for symbol, code in zip(sorted(letters - bound), free[:-4]):
+            row = (ctypes.c_ulong * 2)(symbol, symbol)
+            lib.XChangeKeyboardMapping(dpy, code, 2, row, 1)
+        lib.XSync(dpy, 0)
+    finally:
+        lib.XCloseDisplay(dpy)
