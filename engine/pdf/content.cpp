@@ -19,6 +19,14 @@ namespace qv {
 
 namespace {
 
+void read_as_viewers(Operation& operation) {
+    const ReadOperands read = read_operands(operation.op, operation.operands);
+    operation.reading = read.reading;
+    if (read.reading == OperandReading::Last)
+        operation.operands.erase(operation.operands.begin(),
+                                 operation.operands.end() - std::ptrdiff_t(read.operands.size()));
+}
+
 using Token = QPDFTokenizer::Token;
 
 // Producers write a lone "-" (or "+", ".") for a zero, as in [(a) - (b)] TJ; viewers read it so.
@@ -81,6 +89,7 @@ class ContentReader::Parser {
                     if (!operation.operands.empty()) return error("operands before an inline image");
                     operation = QV_TRY(inline_image());
                 }
+                read_as_viewers(operation);
                 return operation;
             }
             default: {

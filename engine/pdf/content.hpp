@@ -42,6 +42,9 @@ struct Operation {
     Operator op = Operator::Unknown;
     std::vector<QPDFObjectHandle> operands;
     std::string unknown;  // the operator as written, when op is Unknown; empty otherwise
+    // How the parser read the operands: given more than the operator takes, an operation keeps the
+    // last of them (Last) as viewers read it, or all of them when readers disagree (Disputed).
+    OperandReading reading = OperandReading::AsWritten;
 
     // The operation of an operator word as it stands in content: Unknown, keeping the word, when the
     // word is no operator of the list.
@@ -66,6 +69,8 @@ enum class ContentDamage {
 };
 
 // The operations of decoded content, one at a time, so that a walker need not hold them all.
+// Operands beyond those an operator takes are read as viewers read them (see OperandReading), so
+// that content written back from the operations reads one way in every reader.
 // Syntax errors: a token that cannot begin an object, an unterminated array or dictionary, a
 // dictionary with a non-name key, an inline image without its end. Operands left without an operator
 // at the end of the content are dropped, as viewers do.

@@ -1,18 +1,20 @@
 #include "pdf/graphics_state.hpp"
 
+#include <span>
+
 namespace qv {
 
 namespace {
 
 // The operands of an operation whose shape is numbers only, checked by operands_fit.
-float number(const Operation& operation, std::size_t i) {
-    QPDFObjectHandle operand = operation.operands[i];  // qpdf's accessors are not const
+float number(std::span<const QPDFObjectHandle> operands, std::size_t i) {
+    QPDFObjectHandle operand = operands[i];  // qpdf's accessors are not const
     return float(operand.getNumericValue());
 }
 
-Matrix matrix_of(const Operation& operation) {
-    return {number(operation, 0), number(operation, 1), number(operation, 2),
-            number(operation, 3), number(operation, 4), number(operation, 5)};
+Matrix matrix_of(std::span<const QPDFObjectHandle> operands) {
+    return {number(operands, 0), number(operands, 1), number(operands, 2),
+            number(operands, 3), number(operands, 4), number(operands, 5)};
 }
 
 }  // namespace
@@ -56,18 +58,21 @@ void GraphicsTracker::restore() {
 void GraphicsTracker::apply(const Operation& operation) {
     // Viewers run an operator that takes nothing whatever stray operands precede it, so q and Q count
     // as a reader would count them.
-    if (operand_shape(operation.op) != OperandShape::None && !operation.operands_fit()) {
+    // Operands beyond those the operator takes are read as viewers read them.
+    const std::span<const QPDFObjectHandle> operands =
+        read_operands(operation.op, operation.operands).operands;
+    if (operand_shape(operation.op) != OperandShape::None && !operands_fit(operation.op, operands)) {
         // ' and " still move to the next line when what they would show is malformed.
         if (operation.op == Operator::NextLineShowText || operation.op == Operator::NextLineSpacingShowText)
             move_line(0, -state_.text.leading);
         return;
     }
     TextState& text = state_.text;
-    const auto n = [&](std::size_t i) { return number(operation, i); };
+    const auto n = [&](std::size_t i) { return number(operands, i); };
     switch (operation.op) {
     case Operator::Save: save(); break;
     case Operator::Restore: restore(); break;
-    case Operator::ConcatMatrix: state_.ctm = concat_matrix(matrix_of(operation), state_.ctm); break;
+    case Operator::ConcatMatrix: state_.ctm = concat_matrix(matrix_of(operands), state_.ctm); break;
     case Operator::SetLineWidth: state_.line_width = n(0); break;
     case Operator::BeginText:
         in_text_ = true;
@@ -84,19 +89,19 @@ void GraphicsTracker::apply(const Operation& operation) {
         break;
     case Operator::SetRise: text.rise = n(0); break;
     case Operator::SetFont:
-        text.font = QPDFObjectHandle(operation.operands[0]).getName().substr(1);
+        text.font = QPDFObjectHandle(operands[0]).getName().substr(1);
         text.font_size = n(1);
         break;
     case Operator::MoveText: move_line(n(0), n(1)); break;
     case Operator::SetFillColourSpace:
     case Operator::SetStrokeColourSpace:
         set_pattern(operation.op == Operator::SetFillColourSpace,
-                    QPDFObjectHandle(operation.operands[0]).getName() == "/Pattern");
+                    QPDFObjectHandle(operands[0]).getName() == "/Pattern");
         break;
     case Operator::SetFillColourPattern:
     case Operator::SetStrokeColourPattern:
         set_pattern(operation.op == Operator::SetFillColourPattern,
-                    QPDFObjectHandle(operation.operands.back()).isName());
+                    QPDFObjectHandle(operands.back()).isName());
         break;
     case Operator::SetFillGray:
     case Operator::SetFillRgb:
@@ -108,7 +113,7 @@ void GraphicsTracker::apply(const Operation& operation) {
         text.leading = -n(1);
         move_line(n(0), n(1));
         break;
-    case Operator::SetTextMatrix: text_matrix_ = line_matrix_ = matrix_of(operation); break;
+    case Operator::SetTextMatrix: text_matrix_ = line_matrix_ = matrix_of(operands); break;
     case Operator::NextLine:
     case Operator::NextLineShowText: move_line(0, -text.leading); break;
     case Operator::NextLineSpacingShowText:

@@ -52,7 +52,8 @@ class GraphicsTracker {
     // the line moves and spacing of ' and ", and whether the colours paint a pattern (cs CS scn SCN
     // and the device colour operators). Operators without a state effect, and operations
     // whose operands do not fit (operands_fit), leave the state unchanged; a malformed ' or " still
-    // moves to the next line, and an operator that takes no operands ignores stray ones.
+    // moves to the next line, and an operator that takes no operands ignores stray ones. More
+    // operands than an operator takes are read as viewers read them (read_operands).
     void apply(const Operation& operation);
 
     const GraphicsState& state() const { return state_; }

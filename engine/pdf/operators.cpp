@@ -105,4 +105,41 @@ bool operands_fit(Operator op, std::span<const QPDFObjectHandle> operands) {
     return false;
 }
 
+namespace {
+
+// How many operands an operator of fixed shape takes; none for the shapes whose count varies.
+std::optional<std::size_t> operand_count(OperandShape shape) {
+    switch (shape) {
+    case OperandShape::None: return 0;
+    case OperandShape::N1:
+    case OperandShape::Name:
+    case OperandShape::String:
+    case OperandShape::Array: return 1;
+    case OperandShape::N2:
+    case OperandShape::NameN1:
+    case OperandShape::NameProperties:
+    case OperandShape::ArrayN1: return 2;
+    case OperandShape::N3:
+    case OperandShape::N2String: return 3;
+    case OperandShape::N4: return 4;
+    case OperandShape::N6: return 6;
+    case OperandShape::Components:
+    case OperandShape::Pattern:
+    case OperandShape::InlineImage: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ReadOperands read_operands(Operator op, std::span<const QPDFObjectHandle> operands) {
+    const std::optional<std::size_t> count = operand_count(operand_shape(op));
+    if (op == Operator::Unknown || !count || operands.size() <= *count)
+        return {operands, OperandReading::AsWritten};
+    const std::span<const QPDFObjectHandle> last = operands.last(*count);
+    if (operands_fit(op, last)) return {last, OperandReading::Last};
+    if (operands_fit(op, operands.first(*count))) return {operands, OperandReading::Disputed};
+    return {operands, OperandReading::AsWritten};
+}
+
 }  // namespace qv

@@ -152,4 +152,21 @@ OperatorGroup operator_group(Operator op);
 // malformed; walkers leave them without effect, as viewers do. Unknown fits anything.
 bool operands_fit(Operator op, std::span<const QPDFObjectHandle> operands);
 
+// How readers take the operands of an operation that has more than its operator takes. pdf.js,
+// Poppler and Ghostscript take the last ones (`1 0 0 1 0 0 0 cm` is `0 0 1 0 0 0 cm`, and
+// `(x) (y) Tj` shows y); MuPDF takes the first ones. Operators whose count of operands varies (sc,
+// scn, BI) are read as written.
+enum class OperandReading : std::uint8_t {
+    AsWritten,  // what the operator takes, too few, or nothing anyone reads
+    Last,       // more than it takes, and the last of them fit: the viewers' reading
+    Disputed,   // more than it takes, the last do not fit and the first do: readers draw different things
+};
+
+struct ReadOperands {
+    std::span<const QPDFObjectHandle> operands;  // those a viewer reads; all of them unless Last
+    OperandReading reading = OperandReading::AsWritten;
+};
+
+ReadOperands read_operands(Operator op, std::span<const QPDFObjectHandle> operands);
+
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "pdf/content.hpp"
 
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST(Operators, OperandsFitTheOperatorsShape) {
         {"1 0 0 1 5 cm", false},
         {"1 0 0 1 5 /A cm", false},
         {"q", true},
-        {"1 q", false},
+        {"1 q", true},  // read as q, the stray operand dropped as viewers drop it
         {"/F1 12 Tf", true},
         {"12 /F1 Tf", false},
         {"(a) Tj", true},
@@ -211,6 +212,31 @@ TEST(Operators, OperandsFitTheOperatorsShape) {
         EXPECT_EQ(operations[0].operands_fit(), fits) << content;
     }
     EXPECT_TRUE(parsed("BI /W 1 /H 1 ID x EI")[0].operands_fit());
+}
+
+// Viewers take an operator's last operands; where those do not fit but the first ones do, readers
+// draw different things and the operation keeps what was written.
+TEST(ParseContent, ExtraOperandsAreReadAsViewersReadThem) {
+    const std::vector<std::tuple<std::string_view, std::string_view, OperandReading>> cases{
+        {"1 0 0 1 0 144 700 cm", "0 0 1 0 144 700 cm", OperandReading::Last},
+        {"0 144 700 Td", "144 700 Td", OperandReading::Last},
+        {"1 0 0 1 72 300 1 0 0 1 300 700 Tm", "1 0 0 1 300 700 Tm", OperandReading::Last},
+        {"(x) (SECRET) Tj", "(SECRET) Tj", OperandReading::Last},
+        {"/F0 /F1 12 Tf", "/F1 12 Tf", OperandReading::Last},
+        {"(x) 5 Tj", "(x) 5 Tj", OperandReading::Disputed},
+        {"1 2 /A Td", "1 2 /A Td", OperandReading::Disputed},
+        {"/A /B Td", "/A /B Td", OperandReading::AsWritten},
+        {"5 Td", "5 Td", OperandReading::AsWritten},
+        {"0.1 0.2 0.3 0.4 0.5 sc", "0.1 0.2 0.3 0.4 0.5 sc", OperandReading::AsWritten},
+    };
+    for (const auto& [content, read, reading] : cases) {
+        const auto operations = parsed(content);
+        ASSERT_EQ(operations.size(), 1u) << content;
+        EXPECT_EQ(operations[0].reading, reading) << content;
+        const Result<Bytes> written = encode_operations(operations);
+        ASSERT_TRUE(written.has_value()) << content;
+        EXPECT_EQ(as_chars(*written), read) << content;
+    }
 }
 
 TEST(ParseContent, SkippingDamageReadsOnAsAViewerDoes) {

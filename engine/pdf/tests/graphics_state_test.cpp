@@ -33,6 +33,11 @@ TEST(GraphicsTracker, CmAppliesBeforeTheCurrentMatrixAndQRestores) {
     EXPECT_EQ(tracker.state().line_width, 1);
     run(tracker, "1 2 cm /A cm");  // wrong operands change nothing
     EXPECT_EQ(tracker.state().ctm, Matrix::scale(2, 2));
+    // An operation made by hand with more operands than cm takes reads its last six, as parsed ones do.
+    std::vector<QPDFObjectHandle> seven;
+    for (const int n : {9, 1, 0, 0, 1, 5, 7}) seven.push_back(QPDFObjectHandle::newInteger(n));
+    tracker.apply(Operation(Operator::ConcatMatrix, seven));
+    expect_near(tracker.state().ctm, Matrix{2, 0, 0, 2, 10, 14});
 }
 
 TEST(GraphicsTracker, TextPositioningOperators) {
