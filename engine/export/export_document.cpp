@@ -49,7 +49,7 @@ Status within(const DecodeBudget& budget) {
 
 // The redaction walks of the pages, started on other threads before the first page is composed;
 // none when no page has redaction areas.
-std::unique_ptr<RedactionAhead> redaction_ahead(const DocumentModel& document, const ExportOptions& options,
+std::unique_ptr<RedactionAhead> redaction_ahead(const DocumentModel& document,
                                                 const std::vector<std::size_t>& selection,
                                                 const SourceRegistry& sources) {
     std::vector<std::optional<AheadPage>> pages;
@@ -61,8 +61,8 @@ std::unique_ptr<RedactionAhead> redaction_ahead(const DocumentModel& document, c
         any = any || pages.back().has_value();
     }
     if (!any) return nullptr;
-    return std::make_unique<RedactionAhead>(std::move(pages),
-                                            options.redaction_mode == RedactionMode::Precise);
+    // Secure mode draws each page's picture from what its walk left, so it wants the content too.
+    return std::make_unique<RedactionAhead>(std::move(pages), true);
 }
 
 Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, const ExportContext& context,
@@ -73,7 +73,7 @@ Result<BuiltPdf> compose(const DocumentModel& document, ExportOptions options, c
     if (recognizer && *recognizer)
         reading.emplace(*recognizer, PageRecognition::default_threads(),
                         PageRecognition::default_threads() + 2);
-    std::unique_ptr<RedactionAhead> ahead = redaction_ahead(document, options, selection, context.sources);
+    std::unique_ptr<RedactionAhead> ahead = redaction_ahead(document, selection, context.sources);
     OutputDocument output = begin_output(context.sources, context.assets, std::move(options));
     output.ocr_recognizer = recognizer;
     if (reading) output.page_recognition = &*reading;

@@ -212,10 +212,13 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
     PageRedaction result;
     const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
     bool fallback = false;
-    if (ahead && std::ranges::equal(ahead->areas, areas) && (secure || !ahead->changed || ahead->content) &&
+    // A picture is drawn from what the walk left, never from the page as it was: a reader that
+    // places a removed glyph elsewhere would otherwise draw it outside the areas, into the picture
+    // and the words read from it.
+    if (ahead && std::ranges::equal(ahead->areas, areas) && (!ahead->changed || ahead->content) &&
         !draws_annotations(*output.document, page, areas)) {
         for (std::string& text : ahead->removed_texts) output.redacted_texts.push_back(std::move(text));
-        if (ahead->changed && !secure) {
+        if (ahead->changed) {
             replace_content(output, page, *ahead->content, own_resources(*output.document, page));
             result.changed = result.enclosed = true;
         }
@@ -224,7 +227,8 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
         // The words removed are scrubbed from the whole file even when the page becomes a picture.
         for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
         fallback = !walked.content || walked.plan.needs_raster;
-        if (!fallback && walked.content->changed && !secure) {
+        if (walked.plan.disputed_reading) add_issue(output, position, "readDifferently");
+        if (walked.content && walked.content->changed) {
             QV_TRY(replace_content(output, page, walked.content->operations, walked.resources));
             result.changed = result.enclosed = true;
         } else if (walked.with_annotations) {

@@ -68,6 +68,9 @@ struct RedactionPlan {
     bool needs_raster = false;
     // Why, one short phrase each, in the order met.
     std::vector<std::string> raster_reasons;
+    // Some operation has more operands than its operator takes, and readers disagree on what it
+    // draws (OperandReading::Disputed): the page holds something that not every viewer shows.
+    bool disputed_reading = false;
 
     // Redaction: the text of each run of consecutive removed glyphs, for the scrub of the file.
     std::vector<std::string> removed_texts;

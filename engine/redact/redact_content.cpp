@@ -1,6 +1,7 @@
 #include "redact/redact_content.hpp"
 
 #include <exception>
+#include <optional>
 
 #include "pdf/objects.hpp"
 #include "redact/resources.hpp"
@@ -49,7 +50,23 @@ void Walk::apply_state(const Operation& operation) {
     }
 }
 
-void Walk::step(const Operation& operation) {
+void Walk::step(const Operation& written) {
+    // Operands beyond those an operator takes are read, and written back, as viewers read them, so
+    // that the content left reads one way in every reader. Where readers disagree on what the
+    // operation draws, no reading is safe to trust.
+    std::optional<Operation> trimmed;
+    const ReadOperands read = read_operands(written.op, written.operands);
+    if (read.reading == OperandReading::Last) {
+        trimmed.emplace(written);
+        trimmed->operands.assign(read.operands.begin(), read.operands.end());
+        trimmed->reading = OperandReading::Last;
+    }
+    const Operation& operation = trimmed ? *trimmed : written;
+    if (operation.reading == OperandReading::Last) changed_ = true;
+    if (read.reading == OperandReading::Disputed && redacting()) {
+        plan_.disputed_reading = true;
+        raise("content that readers read differently");
+    }
     // A damaged object deep in the file makes qpdf throw; what could not be read may hide anything.
     try {
         if (hold_path(operation)) return;
