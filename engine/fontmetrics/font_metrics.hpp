@@ -38,6 +38,9 @@ struct FontMetrics {
     bool widths_estimated = true;   // widths not the font's own, or only partly: allow a margin
     bool vertical = false;          // written top to bottom: positions are not measured precisely
     bool unsupported_cmap = false;  // a predefined CMap other than Identity: codes are a guess
+    // A Type 3 font whose glyphs' reach could not be found (no FontBBox, and procedures that show
+    // text, fill a shading or cannot be read): a glyph may draw anywhere.
+    bool glyph_extent_unknown = false;
     FallbackText fallback_text = FallbackText::Ascii;
 };
 

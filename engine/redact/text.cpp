@@ -144,7 +144,7 @@ void Walk::show_text(const Operation& operation) {
         font_ ? font_ : std::make_shared<const FontMetrics>(default_font_metrics());
     const TextState& text = tracker_.state().text;
     const float size = text.font_size, scale = text.horizontal_scale;
-    const bool untrusted = metrics->vertical || metrics->unsupported_cmap;
+    const bool untrusted = metrics->vertical || metrics->unsupported_cmap || metrics->glyph_extent_unknown;
 
     AdjustedArray array;
     bool removed = false;
