@@ -4,9 +4,11 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/redaction_scrub.hpp"
@@ -45,11 +47,26 @@ std::optional<std::vector<Operation>> content_operations(const QPDFObjectHandle&
     return std::move(*operations);
 }
 
+// The font a content inherits where it is drawn, as a form inherits the font of the content that
+// draws it: known once some font was set, with the codes it shows when it is a Type 3 font.
+struct InheritedFont {
+    bool known = false;
+    std::set<unsigned char>* type3 = nullptr;
+
+    bool operator==(const InheritedFont&) const = default;
+    bool operator<(const InheritedFont& other) const {
+        if (known != other.known) return !known;
+        return std::less<const void*>{}(type3, other.type3);
+    }
+};
+
 // What the content read so far shows in Type 3 fonts, whose glyphs are drawings of their own: a
 // glyph that nothing shows any more may hold what was redacted. Unless every content was read, no
 // glyph is dropped.
 struct Type3Use {
     std::map<ObjectId, std::set<unsigned char>> codes;  // by font, every font set by content
+    // The fonts in which the content read so far draws each form of resources of its own.
+    std::map<ObjectId, std::set<InheritedFont>> form_fonts;
     bool complete = true;
 };
 
@@ -67,34 +84,39 @@ void add_codes(QPDFObjectHandle operand, std::set<unsigned char>& codes) {
 }
 
 // Every name the operations give, with those of the forms without resources of their own that they
-// draw (which use the same resources). None when such a form cannot be read.
-std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation> first,
+// draw (which use the same resources). None when such a form cannot be read. The operations are read
+// once for each font they may inherit.
+std::optional<std::set<std::string>> used_names(QPDF& doc, const std::vector<Operation>& first,
+                                                const std::set<InheritedFont>& inherited,
                                                 QPDFObjectHandle xobjects, QPDFObjectHandle fonts,
                                                 Type3Use& type3) {
+    struct Reading {
+        std::vector<Operation> operations;
+        InheritedFont font;
+    };
     std::set<std::string> names;
-    std::set<unsigned char>* shown = nullptr;
-    std::set<ObjectId> visited;
-    std::deque<std::vector<Operation>> work;
-    work.push_back(std::move(first));
+    std::set<ObjectId> fonts_read;
+    std::set<std::pair<ObjectId, InheritedFont>> forms_read;
+    std::deque<Reading> work;
+    for (const InheritedFont& font : inherited) work.push_back({first, font});
+    if (inherited.empty()) work.push_back({first, {}});
     while (!work.empty()) {
-        const std::vector<Operation> operations = std::move(work.front());
+        const Reading reading = std::move(work.front());
         work.pop_front();
-        // Each list starts with the font it inherits, which this reading does not know.
-        shown = nullptr;
-        bool font_set = false;
-        for (const Operation& operation : operations) {
+        InheritedFont current = reading.font;
+        for (const Operation& operation : reading.operations) {
             for (const QPDFObjectHandle& operand : operation.operands) collect_names(operand, names, 0);
             if (operation.op == Operator::SetFont && !operation.operands.empty()) {
-                shown = nullptr;
-                font_set = true;
+                current = {true, nullptr};
                 QPDFObjectHandle name = operation.operands[0];
                 if (!name.isName() || !fonts.isDictionary()) continue;
                 QPDFObjectHandle entry = fonts.getKey(name.getName());
                 QPDFObjectHandle font = resolve_object(doc, entry);
                 if (!entry.isIndirect() || !is_type3(font)) continue;
-                shown = &type3.codes[entry.getObjGen()];
-                // Glyphs of a font without resources of its own draw with these resources.
-                if (font.hasKey("/Resources") || !visited.insert(entry.getObjGen()).second) continue;
+                current.type3 = &type3.codes[entry.getObjGen()];
+                // Glyphs of a font without resources of its own draw with these resources, in
+                // that font.
+                if (font.hasKey("/Resources") || !fonts_read.insert(entry.getObjGen()).second) continue;
                 QPDFObjectHandle procedures = resolve_object(doc, font.getKey("/CharProcs"));
                 if (!procedures.isDictionary()) continue;
                 for (const auto& [glyph, procedure] : procedures.getDictAsMap()) {
@@ -102,30 +124,36 @@ std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation
                     if (!stream.isStream()) continue;
                     std::optional<std::vector<Operation>> inner = content_operations(stream);
                     if (!inner) return std::nullopt;
-                    work.push_back(std::move(*inner));
+                    work.push_back({std::move(*inner), current});
                 }
                 continue;
             }
             if (operation.op == Operator::ShowText || operation.op == Operator::ShowTextAdjusted ||
                 operation.op == Operator::NextLineShowText ||
                 operation.op == Operator::NextLineSpacingShowText) {
-                if (!font_set) type3.complete = false;
-                if (shown != nullptr && !operation.operands.empty())
-                    add_codes(operation.operands.back(), *shown);
+                if (!current.known) type3.complete = false;
+                if (current.type3 != nullptr && !operation.operands.empty())
+                    add_codes(operation.operands.back(), *current.type3);
                 continue;
             }
             if (operation.op != Operator::PaintXObject || operation.operands.empty()) continue;
             QPDFObjectHandle name = operation.operands[0];
             if (!name.isName() || !xobjects.isDictionary()) continue;
             QPDFObjectHandle entry = xobjects.getKey(name.getName());
-            if (!entry.isIndirect() || !visited.insert(entry.getObjGen()).second) continue;
+            if (!entry.isIndirect()) continue;
             QPDFObjectHandle object = resolve_object(doc, entry);
             if (!object.isStream()) continue;
             QPDFObjectHandle dict = object.getDict();
-            if (!has_name(dict, "/Subtype", "/Form") || dict.hasKey("/Resources")) continue;
+            if (!has_name(dict, "/Subtype", "/Form")) continue;
+            if (dict.hasKey("/Resources")) {
+                // Read with its own resources later, in the font it inherits here.
+                if (current.known) type3.form_fonts[entry.getObjGen()].insert(current);
+                continue;
+            }
+            if (!forms_read.insert({entry.getObjGen(), current}).second) continue;
             std::optional<std::vector<Operation>> inner = content_operations(object);
             if (!inner) return std::nullopt;
-            work.push_back(std::move(*inner));
+            work.push_back({std::move(*inner), current});
         }
     }
     return names;
@@ -134,7 +162,8 @@ std::optional<std::set<std::string>> used_names(QPDF& doc, std::vector<Operation
 // The resources with the entries the operations do not name left out; none when nothing is left
 // out or something cannot be read.
 std::optional<QPDFObjectHandle> pruned(QPDF& doc, const QPDFObjectHandle& stored,
-                                       std::vector<Operation> operations, Type3Use& type3) {
+                                       const std::vector<Operation>& operations,
+                                       const std::set<InheritedFont>& inherited, Type3Use& type3) {
     QPDFObjectHandle resources = resolve_object(doc, stored);
     if (!resources.isDictionary()) {
         type3.complete = false;
@@ -148,7 +177,7 @@ std::optional<QPDFObjectHandle> pruned(QPDF& doc, const QPDFObjectHandle& stored
         for (const auto& [name, entry] : fonts.getDictAsMap())
             if (entry.isIndirect() && is_type3(resolve_object(doc, entry))) type3.codes[entry.getObjGen()];
     const std::optional<std::set<std::string>> names =
-        used_names(doc, std::move(operations), xobjects, fonts, type3);
+        used_names(doc, operations, inherited, xobjects, fonts, type3);
     if (!names) {
         type3.complete = false;
         return std::nullopt;
@@ -221,7 +250,7 @@ class HolderQueue {
             if (!operations) {
                 type3_.complete = false;
             } else if (std::optional<QPDFObjectHandle> kept =
-                           pruned(doc_, dict.getKey("/Resources"), std::move(*operations), type3_)) {
+                           pruned(doc_, dict.getKey("/Resources"), *operations, inherited(stream), type3_)) {
                 dict.replaceKey("/Resources", *kept);
             }
             add_from_resources(dict.getKey("/Resources"));
@@ -229,6 +258,13 @@ class HolderQueue {
     }
 
   private:
+    // The fonts a form was drawn in by the content read so far; none for what no content read
+    // draws (an appearance, a pattern, a form drawn only by one not yet read).
+    std::set<InheritedFont> inherited(const QPDFObjectHandle& stream) const {
+        const auto found = type3_.form_fonts.find(stream.getObjGen());
+        return found == type3_.form_fonts.end() ? std::set<InheritedFont>{} : found->second;
+    }
+
     void add(const QPDFObjectHandle& entry) {
         if (!entry.isIndirect() || !seen_.insert(entry.getObjGen()).second) return;
         QPDFObjectHandle object = resolve_object(doc_, entry);
@@ -348,6 +384,9 @@ bool nothing_to_prune(QPDF& doc, const QPDFObjectHandle& stored) {
     return true;
 }
 
+// A page's content starts with no font, so no Type 3 glyph of its own.
+const std::set<InheritedFont> kPageFont{{true, nullptr}};
+
 }  // namespace
 
 void prune_unused_resources(OutputDocument& output) {
@@ -372,7 +411,7 @@ void prune_unused_resources(OutputDocument& output) {
             if (!operations) {
                 type3.complete = false;
             } else if (std::optional<QPDFObjectHandle> kept =
-                           pruned(doc, page.getKey("/Resources"), std::move(*operations), type3)) {
+                           pruned(doc, page.getKey("/Resources"), *operations, kPageFont, type3)) {
                 page.replaceKey("/Resources", *kept);
             }
             holders.add_from_resources(page.getKey("/Resources"));
