@@ -197,17 +197,20 @@ Result<SecurePage> secure_redact_page(OutputDocument& output, ObjectId page, std
     ExportReport& report = output.export_report;
     report.flattenedPages.push_back(position);
     const PageRaster* raster = out.redaction.raster ? &*out.redaction.raster : nullptr;
-    if (!raster)
+    // An emptied page is no picture: what the user lost is the page's content, not its text.
+    if (!raster) {
         report.issues.push_back(
-            {position, "render", "the page could not be drawn, so its content was removed"});
+            {position, "contentRemoved", "the page could not be drawn, so its content was removed"});
+        return out;
+    }
     if (has_text_layer) return out;
-    std::string why = raster ? "no text recognition is available" : "the page could not be drawn";
-    if (raster && output.ocr_recognizer && *output.ocr_recognizer && output.page_recognition) {
+    std::string why = "no text recognition is available";
+    if (output.ocr_recognizer && *output.ocr_recognizer && output.page_recognition) {
         output.page_recognition->submit(position, raster->rgba, raster->width, raster->height);
         out.words_pending = true;
         return out;
     }
-    if (raster && output.ocr_recognizer && *output.ocr_recognizer) {
+    if (output.ocr_recognizer && *output.ocr_recognizer) {
         auto words = (*output.ocr_recognizer)({raster->rgba, raster->width, raster->height, position});
         if (words) {
             out.words = std::move(*words);

@@ -60,7 +60,8 @@ struct SecurePage {
 void report_not_searchable(ExportReport& report, std::size_t position, const std::string& why);
 
 // redact_page_secure with the report of the export: the page (at `position` in the output) is counted
-// among flattenedPages; one that could not be drawn gets a "render" issue. When the page has no text
+// among flattenedPages; one that could not be drawn, and so was emptied, gets a "contentRemoved"
+// issue and nothing more. When the page has no text
 // layer of its own (`has_text_layer`), the painted picture, never the page as it was, goes to the
 // output's recogniser (or, when the output has a page recognition, is queued there to be read while
 // the export goes on); without one, or when it fails, the page is counted among flattenedWithoutText

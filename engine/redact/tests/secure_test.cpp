@@ -214,10 +214,11 @@ TEST_F(SecureTest, PageThatCannotBeDrawnIsEmptiedAndReported) {
     ASSERT_EQ(dict.getKey("/Contents").getArrayNItems(), 1);
     EXPECT_EQ(dict.getKey("/Contents").getArrayItem(0).getStreamData()->getSize(), 0u);
     EXPECT_EQ(out->export_report.flattenedPages, std::vector<std::uint64_t>{3});
-    ASSERT_EQ(out->export_report.issues.size(), 2u);
-    EXPECT_EQ(out->export_report.issues[0].code, "render");
+    // One issue says that the content went; the page is not told of as a picture without text.
+    ASSERT_EQ(out->export_report.issues.size(), 1u);
+    EXPECT_EQ(out->export_report.issues[0].code, "contentRemoved");
     EXPECT_EQ(out->export_report.issues[0].page, std::optional<std::uint64_t>{3});
-    EXPECT_EQ(out->export_report.issues[1].code, "notSearchable");
+    EXPECT_TRUE(out->export_report.flattenedWithoutText.empty());
     const auto file = saved("blank.pdf");
     EXPECT_EQ(test::uncompressed_text(test::read_bytes(file)).find("SECRETWORD"), std::string::npos);
 

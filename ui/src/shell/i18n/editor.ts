@@ -9,6 +9,7 @@ export const editorHe = {
   "action.undo": "ביטול פעולה",
   "toolbar.overflow": "עוד {n} כלים שאין להם מקום",
   "check.content": "עמוד {page}: לא ניתן היה לקרוא את תוכן העמוד",
+  "check.contentRemoved": "עמוד {page}: לא ניתן היה לצייר את העמוד, ולכן התוכן שלו הוסר",
   "check.contentFile": "לא ניתן היה לקרוא את תוכן העמוד",
   "check.eraseFailed":
     "עמוד {page}: עריכת הטקסט לא הצליחה להסיר את השורה המקורית (לא ניתן לקרוא את תוכן העמוד) — הטקסט הישן עדיין מתחת לחדש",
@@ -18,6 +19,8 @@ export const editorHe = {
   "check.notSearchable": "עמוד {page} יוצא כתמונה בלי טקסט שניתן לחפש בו (זיהוי טקסט אינו זמין)",
   "check.outside": "עמוד {page}: אובייקט שנוסף חורג מגבול העמוד וייחתך",
   "check.outsideFile": "אובייקט שנוסף חורג מגבול העמוד וייחתך",
+  "check.readDifferently":
+    "עמוד {page}: תוכנות צפייה שונות מציגות חלק מתוכן העמוד באופנים שונים, ולכן הוא יוצא כתמונה של אחד מהם — בדקו אותו לפני השליחה",
   "check.render": "עמוד {page}: לא ניתן היה להציג את העמוד",
   "check.renderFile": "לא ניתן היה לפתוח את הקובץ להצגה",
   "check.title": "בדיקות האיכות מצאו בעיות בקובץ שיוצא:",
@@ -105,6 +108,7 @@ export const editorEn: Record<keyof typeof editorHe, string> = {
   "action.undo": "Undo",
   "toolbar.overflow": "{n} more tools that do not fit",
   "check.content": "Page {page}: the page content could not be read",
+  "check.contentRemoved": "Page {page}: the page could not be drawn, so its content was removed",
   "check.contentFile": "Page content could not be read",
   "check.eraseFailed":
     "Page {page}: edited text could not remove the original line (its content can't be read) — the old text is still under the new one",
@@ -115,6 +119,8 @@ export const editorEn: Record<keyof typeof editorHe, string> = {
     "Page {page} was exported as an image without searchable text (text recognition isn't available)",
   "check.outside": "Page {page}: an added object runs past the page edge and will be cut off",
   "check.outsideFile": "An added object runs past the page edge and will be cut off",
+  "check.readDifferently":
+    "Page {page}: viewers show part of this page's content differently, so it was exported as a picture of one of them — check it before sending",
   "check.render": "Page {page}: the page could not be rendered",
   "check.renderFile": "The file could not be opened for rendering",
   "check.title": "Quality checks found problems in the exported file:",
