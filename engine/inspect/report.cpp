@@ -180,23 +180,29 @@ void read_document_actions(Inspection& in, QPDFObjectHandle catalog) {
         step([&] {
             QPDFObjectHandle files = resolve_object(in.doc, names.getKey("/EmbeddedFiles"));
             if (files.isDictionary())
-                for (std::string& name : name_tree_names(in.doc, files))
-                    in.report.embedded_files.push_back(name);
+                for (std::string& name : name_tree_names(in.doc, files)) {
+                    in.report.attachment_items.push_back({"named", 0, name, {}, {}});
+                    in.report.embedded_files.push_back(std::move(name));
+                }
         });
         step([&] {
             QPDFObjectHandle scripts = resolve_object(in.doc, names.getKey("/JavaScript"));
             if (scripts.isDictionary())
-                for (const std::string& name : name_tree_names(in.doc, scripts))
+                for (const std::string& name : name_tree_names(in.doc, scripts)) {
                     in.report.javascript.push_back("Document script: " + name);
+                    in.report.script_items.push_back({"document", 0, name, {}, {}});
+                }
         });
     }
     step([&] {
-        if (action_runs_script(in.doc, catalog.getKey("/OpenAction")))
-            in.report.javascript.emplace_back("The document runs a script when it opens");
+        if (!action_runs_script(in.doc, catalog.getKey("/OpenAction"))) return;
+        in.report.javascript.emplace_back("The document runs a script when it opens");
+        in.report.script_items.push_back({"openAction", 0, {}, {}, {}});
     });
     step([&] {
-        if (triggers_run_script(in.doc, catalog.getKey("/AA")))
-            in.report.javascript.emplace_back("The document runs scripts on its events");
+        if (!triggers_run_script(in.doc, catalog.getKey("/AA"))) return;
+        in.report.javascript.emplace_back("The document runs scripts on its events");
+        in.report.script_items.push_back({"documentEvents", 0, {}, {}, {}});
     });
 }
 
@@ -261,12 +267,34 @@ void read_fields(Inspection& in, QPDFObjectHandle catalog) {
                 std::string text = value.isNull() ? std::string() : object_to_text(value);
                 if (!text.empty()) in.report.form_fields.emplace_back(name, std::move(text));
             }
-            if (field_runs_script(in.doc, field))
-                in.gathered.field_scripts.push_back("Field " + name + " runs a script");
+            if (field_runs_script(in.doc, field)) in.gathered.field_scripts.push_back(name);
             QPDFObjectHandle kids = resolve_object(in.doc, field.getKey("/Kids"));
             if (kids.isArray())
                 for (const QPDFObjectHandle& kid : kids.getArrayAsVector()) stack.emplace_back(name, kid);
         });
+    }
+}
+
+// Where a link leads: a web address, a program or file it opens, or a place in the document.
+void read_link(Inspection& in, std::uint64_t page_number, QPDFObjectHandle annotation) {
+    QPDFObjectHandle action = resolve_object(in.doc, annotation.getKey("/A"));
+    if (!action.isDictionary()) {
+        if (annotation.hasKey("/Dest")) in.report.links.push_back({"page", page_number, {}, {}, {}});
+        return;
+    }
+    QPDFObjectHandle type = action.getKey("/S");
+    const std::string kind = type.isName() ? name_text(type.getName()) : std::string();
+    if (kind == "URI") {
+        in.report.links.push_back(
+            {"uri", page_number, {}, {}, cut_chars(object_to_text(action.getKey("/URI")), kMaxCommentChars)});
+    } else if (kind == "Launch" || kind == "GoToR" || kind == "GoToE") {
+        QPDFObjectHandle file = resolve_object(in.doc, action.getKey("/F"));
+        std::string target = file.isDictionary() ? object_to_text(resolve_object(in.doc, file.getKey("/F")))
+                                                 : object_to_text(file);
+        in.report.links.push_back(
+            {kind == "Launch" ? "launch" : "file", page_number, {}, {}, cut_chars(target, kMaxCommentChars)});
+    } else if (kind == "GoTo") {
+        in.report.links.push_back({"page", page_number, {}, {}, {}});
     }
 }
 
@@ -277,12 +305,28 @@ void read_annotation(Inspection& in, std::uint64_t page_number, QPDFObjectHandle
     const std::string number = std::to_string(page_number);
     if (subtype != "Widget" && subtype != "Popup" && subtype != "Link") {
         const std::string contents = object_to_text(annotation.getKey("/Contents"));
-        if (!is_blank(contents))
+        if (!is_blank(contents)) {
             in.report.comments.push_back("p." + number + ": " + cut_chars(contents, kMaxCommentChars));
+            in.report.comment_items.push_back(
+                {"comment", page_number, subtype,
+                 cut_chars(object_to_text(annotation.getKey("/T")), kMaxCommentChars),
+                 cut_chars(contents, kMaxCommentChars)});
+        }
     }
-    if (annotation_runs_script(in.doc, annotation))
+    if (annotation_runs_script(in.doc, annotation)) {
         in.report.javascript.push_back("Page " + number + " link runs a script");
-    if (subtype == "FileAttachment") in.report.embedded_files.push_back("Attachment on page " + number);
+        in.report.script_items.push_back({"annotation", page_number, subtype, {}, {}});
+    }
+    if (subtype == "FileAttachment") {
+        in.report.embedded_files.push_back("Attachment on page " + number);
+        QPDFObjectHandle file = resolve_object(in.doc, annotation.getKey("/FS"));
+        std::string name;
+        if (file.isDictionary())
+            for (const char* key : {"/UF", "/F"})
+                if (name.empty()) name = object_to_text(resolve_object(in.doc, file.getKey(key)));
+        in.report.attachment_items.push_back({"annotation", page_number, std::move(name), {}, {}});
+    }
+    if (subtype == "Link") read_link(in, page_number, annotation);
 }
 
 void read_resources(Inspection& in, ObjectId page) {
@@ -322,8 +366,10 @@ void read_page(Inspection& in, std::uint64_t number, ObjectId id) {
     if (!page.isDictionary()) return;
     if (page.hasKey("/PieceInfo")) in.report.private_data = true;
     if (page.hasKey("/Thumb")) ++in.report.thumbnails;
-    if (page.hasKey("/AA"))
+    if (page.hasKey("/AA")) {
         in.report.javascript.push_back("Page " + std::to_string(number) + " has automatic actions");
+        in.report.script_items.push_back({"pageActions", number, {}, {}, {}});
+    }
     step([&] {
         QPDFObjectHandle annotations = resolve_object(in.doc, page.getKey("/Annots"));
         if (!annotations.isArray()) return;
@@ -336,7 +382,16 @@ void read_page(Inspection& in, std::uint64_t number, ObjectId id) {
     });
     step([&] { read_resources(in, id); });
     step([&] {
-        if (page_has_invisible_text(in.doc, id, in.hidden)) in.report.hidden_text_pages.push_back(number);
+        const HiddenTextKinds kinds = page_hidden_text(in.doc, id, in.hidden);
+        if (kinds == 0) return;
+        in.report.hidden_text_pages.push_back(number);
+        HiddenTextPage& found = in.report.hidden_text.emplace_back(HiddenTextPage{number, {}});
+        for (const auto& [kind, name] :
+             {std::pair{HiddenTextKind::Invisible, "invisible"},
+              std::pair{HiddenTextKind::HiddenLayer, "hiddenLayer"}, std::pair{HiddenTextKind::Tiny, "tiny"},
+              std::pair{HiddenTextKind::OnItsColour, "onItsColour"},
+              std::pair{HiddenTextKind::Covered, "covered"}})
+            if (has_kind(kinds, kind)) found.kinds.emplace_back(name);
     });
 }
 
@@ -390,7 +445,10 @@ InspectionReport build_inspection_report(const Source& source, std::optional<Byt
         ++number;
         step([&] { read_page(in, number, page.object); });
     }
-    for (std::string& script : in.gathered.field_scripts) report.javascript.push_back(std::move(script));
+    for (std::string& name : in.gathered.field_scripts) {
+        report.javascript.push_back("Field " + name + " runs a script");
+        report.script_items.push_back({"field", 0, std::move(name), {}, {}});
+    }
     for (const auto& [subtype, count] : in.gathered.annotation_counts)
         report.annotations.emplace_back(subtype, count);
     for (const auto& [name, embedded] : in.gathered.fonts) report.fonts.emplace_back(name, embedded);

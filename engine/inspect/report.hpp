@@ -18,6 +18,22 @@
 
 namespace qv {
 
+// One finding as its kind and values, for a reader to word in its own language: the sentences of
+// the report's text lists are English.
+struct InspectionItem {
+    std::string kind;
+    std::uint64_t page = 0;  // from 1; 0 for the document's own
+    std::string name;        // a script's, field's or file's name; a comment's annotation type
+    std::string author;      // a comment's
+    std::string text;        // a comment's text; a link's address
+};
+
+// A page that hides text, and how: "invisible", "hiddenLayer", "tiny", "onItsColour", "covered".
+struct HiddenTextPage {
+    std::uint64_t page = 0;
+    std::vector<std::string> kinds;
+};
+
 struct InspectionReport {
     std::string pdf_version;
     std::uint64_t page_count = 0;
@@ -41,6 +57,13 @@ struct InspectionReport {
     std::uint64_t thumbnails = 0;
     std::uint64_t bookmarks = 0;
     std::vector<std::string> warnings;
+    // The same findings by kind: "document", "openAction", "documentEvents", "pageActions",
+    // "annotation" (an annotation's action) and "field" scripts; "named" and "annotation" attachments.
+    std::vector<InspectionItem> script_items;
+    std::vector<InspectionItem> attachment_items;
+    std::vector<InspectionItem> comment_items;
+    std::vector<InspectionItem> links;  // kind "uri", "launch", "file" or "page" (a place in the document)
+    std::vector<HiddenTextPage> hidden_text;
 };
 
 inline constexpr std::size_t kMaxXmpChars = 20000;
@@ -56,20 +79,39 @@ InspectionReport build_inspection_report(const Source& source, std::optional<Byt
 namespace qv::json {
 
 template <>
+struct Record<InspectionItem> {
+    using R = InspectionItem;
+    static constexpr std::string_view name = "InspectionItem";
+    static constexpr auto fields =
+        std::tuple(field("kind", &R::kind), field("page", &R::page), field("name", &R::name),
+                   field("author", &R::author), field("text", &R::text));
+};
+
+template <>
+struct Record<HiddenTextPage> {
+    using R = HiddenTextPage;
+    static constexpr std::string_view name = "HiddenTextPage";
+    static constexpr auto fields = std::tuple(field("page", &R::page), field("kinds", &R::kinds));
+};
+
+template <>
 struct Record<InspectionReport> {
     using R = InspectionReport;
     static constexpr std::string_view name = "InspectionReport";
-    static constexpr auto fields = std::tuple(
-        field("pdfVersion", &R::pdf_version), field("pageCount", &R::page_count),
-        field("fileSize", &R::file_size), field("info", &R::info), field("xmp", &R::xmp),
-        field("embeddedFiles", &R::embedded_files), field("javascript", &R::javascript),
-        field("openAction", &R::open_action), field("annotations", &R::annotations),
-        field("comments", &R::comments), field("formFields", &R::form_fields),
-        field("signatures", &R::signatures), field("layers", &R::layers), field("revisions", &R::revisions),
-        field("wasEncrypted", &R::was_encrypted), field("fonts", &R::fonts),
-        field("imageCount", &R::image_count), field("hiddenTextPages", &R::hidden_text_pages),
-        field("privateData", &R::private_data), field("thumbnails", &R::thumbnails),
-        field("bookmarks", &R::bookmarks), field("warnings", &R::warnings));
+    static constexpr auto fields =
+        std::tuple(field("pdfVersion", &R::pdf_version), field("pageCount", &R::page_count),
+                   field("fileSize", &R::file_size), field("info", &R::info), field("xmp", &R::xmp),
+                   field("embeddedFiles", &R::embedded_files), field("javascript", &R::javascript),
+                   field("openAction", &R::open_action), field("annotations", &R::annotations),
+                   field("comments", &R::comments), field("formFields", &R::form_fields),
+                   field("signatures", &R::signatures), field("layers", &R::layers),
+                   field("revisions", &R::revisions), field("wasEncrypted", &R::was_encrypted),
+                   field("fonts", &R::fonts), field("imageCount", &R::image_count),
+                   field("hiddenTextPages", &R::hidden_text_pages), field("privateData", &R::private_data),
+                   field("thumbnails", &R::thumbnails), field("bookmarks", &R::bookmarks),
+                   field("warnings", &R::warnings), field("scriptItems", &R::script_items),
+                   field("attachmentItems", &R::attachment_items), field("commentItems", &R::comment_items),
+                   field("links", &R::links), field("hiddenText", &R::hidden_text));
 };
 
 }  // namespace qv::json

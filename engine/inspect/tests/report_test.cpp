@@ -142,6 +142,44 @@ const Finding findings[] = {
      {.catalog = "/AcroForm << /Fields [5 0 R 6 0 R] >>",
       .more = {"<< /T (signed) /FT /Sig /V << /Type /Sig >> >>", "<< /T (empty) /FT /Sig >>"}},
      {R"("signatures":1)"}},
+    // What a reader of the page cannot see, and the kinds the interface words.
+    {"invisible text is named with its page",
+     {.content = "BT /F1 12 Tf 3 Tr 20 20 Td (secret) Tj ET"},
+     {R"("hiddenText":[{"page":1,"kinds":["invisible"]}])"}},
+    {"white text on the white page",
+     {.content = "1 g BT /F1 12 Tf 20 100 Td (secret) Tj ET"},
+     {R"("hiddenTextPages":[1])", R"("hiddenText":[{"page":1,"kinds":["onItsColour"]}])",
+      R"("warnings":["hiddenText"])"}},
+    {"black text on a black box",
+     {.content = "0 0 0 1 k 10 90 180 30 re f 0 g BT /F1 12 Tf 20 100 Td (secret) Tj ET"},
+     {R"("hiddenText":[{"page":1,"kinds":["onItsColour"]}])"}},
+    {"two point text",
+     {.content = "BT /F1 2 Tf 20 100 Td (secret) Tj ET"},
+     {R"("hiddenText":[{"page":1,"kinds":["tiny"]}])"}},
+    {"text under a black box drawn after it",
+     {.content = "BT /F1 12 Tf 20 100 Td (the secret) Tj ET 0 0 0 rg 55 95 40 20 re f"},
+     {R"("hiddenTextPages":[1])", R"("hiddenText":[{"page":1,"kinds":["covered"]}])"}},
+    {"text under an image drawn after it",
+     {.content = "BT /F1 12 Tf 20 100 Td (secret) Tj ET q 100 0 0 40 10 90 cm /Im Do Q",
+      .resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                   "/XObject << /Im 5 0 R >> >>",
+      .more = {test::stream_body("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8",
+                                 "x")}},
+     {R"("hiddenText":[{"page":1,"kinds":["covered"]}])"}},
+    {"text under a filled square annotation",
+     {.content = "BT /F1 12 Tf 20 100 Td (secret) Tj ET",
+      .page = "/Annots [<< /Type /Annot /Subtype /Square /Rect [10 90 120 120] /IC [0 0 0] >>]"},
+     {R"("hiddenText":[{"page":1,"kinds":["covered"]}])"}},
+    {"a script, a link's address and a comment's author by kind",
+     {.catalog = "/Names << /JavaScript << /Names [(init) 5 0 R] >> >>",
+      .page = "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /URI /URI "
+              "(https://x.example/a) >> >>"
+              " << /Type /Annot /Subtype /FreeText /Rect [0 0 9 9] /T (Dana) /Contents (fix this) >>]",
+      .more = {"<< /S /JavaScript /JS (app.alert(1)) >>"}},
+     {R"("scriptItems":[{"kind":"document","page":0,"name":"init","author":"","text":""}])",
+      R"("commentItems":[{"kind":"comment","page":1,"name":"FreeText","author":"Dana","text":"fix this"}])",
+      R"("links":[{"kind":"uri","page":1,"name":"","author":"","text":"https://x.example/a"}])"}},
     {"private data and thumbnails",
      {.page = "/PieceInfo << /App << /Private (x) >> >> /Thumb 5 0 R",
       .more = {test::stream_body("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x")}},
@@ -170,7 +208,29 @@ TEST(Report, CleanFileShowsNothing) {
                   R"(,"info":[],"xmp":null,"embeddedFiles":[],"javascript":[],"openAction":false,)"
                   R"("annotations":[["Link",1]],"comments":[],"formFields":[],"signatures":0,"layers":[],)"
                   R"("revisions":1,"wasEncrypted":false,"fonts":[["Helvetica",false]],"imageCount":0,)"
-                  R"("hiddenTextPages":[],"privateData":false,"thumbnails":0,"bookmarks":0,"warnings":[]})");
+                  R"("hiddenTextPages":[],"privateData":false,"thumbnails":0,"bookmarks":0,"warnings":[],)"
+                  R"("scriptItems":[],"attachmentItems":[],"commentItems":[],)"
+                  R"("links":[{"kind":"uri","page":1,"name":"","author":"","text":"https://example.org"}],)"
+                  R"("hiddenText":[]})");
+}
+
+// Text a reader sees stays unreported: dark on light, light on dark, under a see-through highlight,
+// beside a box, or a box drawn before it.
+TEST(Report, VisibleTextIsNotHidden) {
+    for (const std::string content : {
+             "BT /F1 12 Tf 20 100 Td (seen) Tj ET",
+             "0 g 10 90 180 30 re f 1 g BT /F1 12 Tf 20 100 Td (seen) Tj ET",
+             "0.2 0.3 0.9 rg 10 90 180 30 re f 0 g BT /F1 12 Tf 20 100 Td (seen) Tj ET",
+             "BT /F1 12 Tf 20 100 Td (seen) Tj ET /Half gs 1 1 0 rg 15 95 60 20 re f",
+             "BT /F1 12 Tf 20 100 Td (seen) Tj ET 0 g 150 95 20 20 re f",
+             "BT /F1 5 Tf 20 100 Td (small print) Tj ET",
+         }) {
+        const std::string report = report_json(
+            file_of({.content = content,
+                     .resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                                  "/ExtGState << /Half << /ca 0.4 >> >> >>"}));
+        EXPECT_NE(report.find(R"("hiddenTextPages":[])"), std::string::npos) << content << "\n" << report;
+    }
 }
 
 TEST(Report, InheritedFontsAndSharedImagesCountOnce) {
