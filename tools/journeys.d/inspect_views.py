@@ -1,5 +1,5 @@
-"""Journeys of the inspector: a file with a script, an attachment, invisible text and a hidden layer
-is inspected from the editor's toolbar, a clean copy is exported from the inspector, and the written
+"""Journeys of the inspector: a file with a script, an attachment, invisible text, white text on the
+white page, text under a black box and a hidden layer is inspected from the editor's toolbar, a clean copy is exported from the inspector, and the written
 file is inspected from the export's result dialog, in Hebrew and in English; Poppler confirms what
 the clean copy still holds."""
 
@@ -15,6 +15,12 @@ CLEAN_COPY = {"he": "ייצוא עותק נקי", "en": "Export a clean copy"}
 INSPECT_FILE = {"he": "בדיקת הקובץ", "en": "Inspect the file"}
 SAVE_TITLES = {"he": "ייצוא PDF", "en": "Export PDF"}
 CLEAN = {"he": "לא נמצא מידע נסתר מיוחד.", "en": "No special hidden information was found."}
+HIDDEN_KINDS = {
+    "he": ["טקסט בצבע הרקע שלו", "טקסט מתחת לתיבה", "טקסט בלתי נראה"],
+    "en": ["text in the colour of its background", "text under a box", "invisible text"],
+}
+# The engine's own sentences and keys, which a Hebrew reader must not meet.
+ENGLISH_OF_THE_ENGINE = ["The document runs", "Page 1", "p.1", "Author", "Title"]
 LINES = {
     "he": {
         "attachments": "• קבצים מצורפים",
@@ -37,7 +43,9 @@ def write_hiding_pdf(path):
     """One page with a visible line, a line drawn in invisible mode and a line in a layer that is
     off; the document runs a script when opened and carries an attached file."""
     content = (b"BT /F1 30 Tf 72 700 Td (Visible words) Tj ET "
-               b"BT 3 Tr /F1 14 Tf 72 600 Td (Invisible words) Tj ET "
+               b"BT 3 Tr /F1 14 Tf 72 600 Td (Invisible words) Tj 0 Tr ET "
+               b"1 g BT /F1 14 Tf 72 560 Td (White words) Tj ET 0 g "
+               b"BT /F1 14 Tf 72 530 Td (Boxed words) Tj ET 0 0 0 rg 66 524 120 22 re f "
                b"/OC /L1 BDC BT /F1 14 Tf 72 500 Td (Layered words) Tj ET EMC")
     attached = b"minutes of the meeting"
     write_pdf_objects(path, [
@@ -72,8 +80,10 @@ def run_toolbar_action(person, label):
 
 
 def warning_lines(program):
-    return program.js("return [...document.querySelectorAll('.modal:last-of-type .inspector-warnings .small')]"
-                      ".map(e => e.textContent)")
+    """The warnings' lines, each without the pages that follow it."""
+    lines = program.js("return [...document.querySelectorAll('.modal:last-of-type .inspector-warnings .small')]"
+                       ".map(e => e.textContent)")
+    return [line.split(" — ")[0] for line in lines]
 
 
 def wait_report(program):
@@ -121,6 +131,11 @@ def inspect_then_export_clean(desktop, language, name):
         shown = program.js("return document.querySelector('.modal .inspector-columns').textContent")
         check(all(s in shown for s in ("minutes.txt", "Draft notes", "Dana Levi")),
               f"the report shows {shown[:400]!r}")
+        for kind in HIDDEN_KINDS[language]:
+            check(kind in shown, f"the report does not say {kind!r}: {shown[:600]!r}")
+        if language == "he":
+            english = [s for s in ENGLISH_OF_THE_ENGINE if s in shown]
+            check(not english, f"the Hebrew report shows the engine's English {english}: {shown[:600]!r}")
         shoot_both_themes(program, f"inspector-{name}")
 
         out = desktop.tmp / f"{name}-clean.pdf"
@@ -152,9 +167,9 @@ def inspect_then_export_clean(desktop, language, name):
         check("Dana Levi" not in shown and "Dana Levi" not in info, f"the author survives: {info!r}")
         check(not any(line.startswith(("Producer:", "CreationDate:", "ModDate:")) for line in info.splitlines()),
               f"Poppler reads what wrote the clean copy and when: {info!r}")
-        # What the clean copy keeps the inspector still names: the invisible line stays on the page.
-        check(("Invisible words" in text) == (LINES[language]["hiddenText"] in lines),
-              f"pdftotext reads {text!r} and the inspector lists {lines}")
+        # What the clean copy keeps the inspector still names: the white line stays on the page.
+        check("White words" in text, f"pdftotext reads {text!r}")
+        check(LINES[language]["hiddenText"] in lines, f"the clean copy keeps white text, and the inspector lists {lines}")
         if not lines:
             check(CLEAN[language] in banners, f"the clean copy shows {banners}")
         shoot_both_themes(program, f"inspector-{name}-clean")

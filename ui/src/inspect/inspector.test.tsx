@@ -195,6 +195,63 @@ describe("the report", () => {
     expect(screen.getByText(/first note/).textContent).toBe("first note\nשנייה");
   });
 
+  it("words the findings in Hebrew: scripts, metadata keys and dates, kinds, authors, addresses, hidden text", async () => {
+    appStore.getState().setSettings({ language: "he" });
+    const item = (kind: string, page = 0, extra = {}) => ({
+      kind,
+      page,
+      name: "",
+      author: "",
+      text: "",
+      ...extra,
+    });
+    shell.handlers.inspect_source = () =>
+      report({
+        warnings: ["scripts", "hiddenText", "comments"],
+        javascript: ["Document script: init", "Page 1 has automatic actions"],
+        scriptItems: [item("document", 0, { name: "init" }), item("pageActions", 1)],
+        comments: ["p.2: תקנו"],
+        commentItems: [item("comment", 2, { name: "FreeText", author: "דנה", text: "תקנו" })],
+        links: [item("uri", 1, { text: "https://x.example/a" })],
+        hiddenTextPages: [1, 3],
+        hiddenText: [
+          { page: 1, kinds: ["onItsColour"] },
+          { page: 3, kinds: ["covered", "tiny"] },
+        ],
+        info: [
+          ["Author", "דנה"],
+          ["CreationDate", "D:20230305101010+02'00'"],
+        ],
+        annotations: [["FreeText", 1]],
+      });
+    render(<ModalHost />);
+    act(() => void openInspector(addDoc([pdfPage("A")])));
+    await screen.findByText("סקריפט של המסמך: init");
+    const shown = document.body.textContent ?? "";
+    for (const english of [
+      "Document script",
+      "automatic actions",
+      "p.2",
+      "FreeText",
+      "CreationDate",
+      "D:2023",
+    ])
+      expect(shown).not.toContain(english);
+    for (const text of [
+      "לעמוד 1 יש פעולות אוטומטיות",
+      "מחבר",
+      "תאריך יצירה",
+      "תיבות טקסט",
+      "עמ' 2 · דנה: תקנו",
+      "עמ' 1 · כתובת אינטרנט: https://x.example/a",
+      "עמ' 1: טקסט בצבע הרקע שלו (למשל לבן על לבן)",
+      "עמ' 3: טקסט מתחת לתיבה, לתמונה או להערה שמכסה אותו, טקסט קטן מכדי להיקרא",
+    ])
+      expect(shown).toContain(text);
+    expect(shown).toMatch(/בעמודים 1, 3/);
+    expect(shown).toMatch(/2023/);
+  });
+
   it("shows the success banner and still every section with content", async () => {
     shell.handlers.inspect_source = () => report({ fileSize: 1000, fonts: [["Helvetica", true]] });
     render(<ModalHost />);

@@ -8,7 +8,7 @@ import { formatByteSize } from "../export/exportOptions";
 import { api, errorText } from "../shell/api";
 import { Field, SelectBox } from "../shell/atoms";
 import { dialogs } from "../shell/dialogs";
-import { translate, useTranslate } from "../shell/i18n/translate";
+import { type Translate, translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
@@ -35,6 +35,124 @@ export interface InspectionReport {
   hiddenTextPages: number[];
   bookmarks: number;
   warnings: string[];
+  /** The findings by kind, for this view to word; a back-end without them leaves only the sentences. */
+  scriptItems?: InspectionItem[];
+  attachmentItems?: InspectionItem[];
+  commentItems?: InspectionItem[];
+  links?: InspectionItem[];
+  hiddenText?: { page: number; kinds: string[] }[];
+}
+
+export interface InspectionItem {
+  kind: string;
+  /** From 1; 0 for the document's own. */
+  page: number;
+  name: string;
+  author: string;
+  text: string;
+}
+
+const INFO_KEYS = new Set([
+  "Title",
+  "Author",
+  "Subject",
+  "Keywords",
+  "Creator",
+  "Producer",
+  "CreationDate",
+  "ModDate",
+  "Trapped",
+]);
+const ANNOTATION_KINDS = new Set([
+  "Text",
+  "Link",
+  "FreeText",
+  "Line",
+  "Square",
+  "Circle",
+  "Polygon",
+  "PolyLine",
+  "Highlight",
+  "Underline",
+  "Squiggly",
+  "StrikeOut",
+  "Stamp",
+  "Caret",
+  "Ink",
+  "Popup",
+  "FileAttachment",
+  "Widget",
+  "Redact",
+]);
+const SCRIPT_KINDS = new Set([
+  "document",
+  "openAction",
+  "documentEvents",
+  "pageActions",
+  "annotation",
+  "field",
+]);
+const LINK_KINDS = new Set(["uri", "launch", "file", "page"]);
+const HIDDEN_KINDS = new Set(["invisible", "hiddenLayer", "tiny", "onItsColour", "covered"]);
+
+/** A document information key in the interface's words; one it does not know stays as written. */
+export function infoKey(key: string, t: Translate): string {
+  return INFO_KEYS.has(key) ? t(`inspect.key.${key}`) : key;
+}
+
+export function annotationKind(kind: string, t: Translate): string {
+  return ANNOTATION_KINDS.has(kind) ? t(`inspect.annot.${kind}`) : kind;
+}
+
+/**
+ * A PDF date ("D:20230305101010+02'00'") as the interface's language writes a moment, in the
+ * reader's own time; any other text stays as it is.
+ */
+export function pdfDate(value: string, language: string): string {
+  const m = /^D:(\d{4})(\d{2})?(\d{2})?(\d{2})?(\d{2})?(\d{2})?(?:([Zz+-])(\d{2})?'?(\d{2})?'?)?$/.exec(
+    value.trim(),
+  );
+  if (!m) return value;
+  const [year, month, day, hour, minute, second] = [1, 2, 3, 4, 5, 6].map((i, k) =>
+    Number(m[i] ?? (k < 3 && k > 0 ? 1 : 0)),
+  );
+  const sign = m[7] === "-" ? -1 : 1;
+  const offset =
+    m[7] && m[7] !== "Z" && m[7] !== "z" ? sign * (Number(m[8] ?? 0) * 60 + Number(m[9] ?? 0)) : 0;
+  const moment = Date.UTC(year, month - 1, day, hour, minute, second) - offset * 60000;
+  if (Number.isNaN(moment)) return value;
+  const locale = language === "he" ? "he-IL" : "en-GB";
+  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(moment);
+}
+
+function scriptText(item: InspectionItem, t: Translate): string {
+  if (!SCRIPT_KINDS.has(item.kind)) return item.name || item.kind;
+  return t(`inspect.script.${item.kind}`, { name: item.name, page: item.page });
+}
+
+function attachmentText(item: InspectionItem, t: Translate): string {
+  if (item.kind !== "annotation") return item.name;
+  return t(item.name ? "inspect.attachment.onPageNamed" : "inspect.attachment.onPage", {
+    name: item.name,
+    page: item.page,
+  });
+}
+
+function commentText(item: InspectionItem, t: Translate): string {
+  const head = item.author
+    ? t("inspect.comment.byAuthor", { page: item.page, author: item.author })
+    : t("inspect.comment.head", { page: item.page });
+  return `${head}: ${item.text}`;
+}
+
+function linkText(item: InspectionItem, t: Translate): string {
+  const kind = LINK_KINDS.has(item.kind) ? t(`inspect.link.${item.kind}`) : item.kind;
+  return `${t("inspect.onPage", { page: item.page })} · ${kind}${item.text ? `: ${item.text}` : ""}`;
+}
+
+function hiddenTextLine(entry: { page: number; kinds: string[] }, t: Translate): string {
+  const kinds = entry.kinds.map((k) => (HIDDEN_KINDS.has(k) ? t(`inspect.hiddenKind.${k}`) : k));
+  return `${t("inspect.onPage", { page: entry.page })}: ${kinds.join(", ")}`;
 }
 
 const WARNING_CODES = new Set([
@@ -230,6 +348,8 @@ function Bullets({ items }: { items: readonly string[] }) {
 
 function ReportView({ report }: { report: InspectionReport }) {
   const t = useTranslate();
+  const language = appStore((s) => s.settings.language);
+  const hiddenPages = report.hiddenText?.map((entry) => entry.page) ?? [];
   const yesNo = (flag: boolean) => t(flag ? "common.yes" : "common.no");
   return (
     <>
@@ -242,6 +362,16 @@ function ReportView({ report }: { report: InspectionReport }) {
           {report.warnings.map((code) => (
             <div key={code} className="small">
               • {warningText(code, t)}
+              {code === "hiddenText" && hiddenPages.length > 0 && (
+                <>
+                  {" "}
+                  —{" "}
+                  {t("inspect.onPages", {
+                    n: hiddenPages.length,
+                    pages: hiddenPages.slice(0, 30).join(", "),
+                  })}
+                </>
+              )}
             </div>
           ))}
         </div>
@@ -272,22 +402,37 @@ function ReportView({ report }: { report: InspectionReport }) {
           </div>
           <Heading>{t("inspect.info")}</Heading>
           {report.info.length > 0 ? (
-            <Pairs pairs={report.info} autoDir />
+            <Pairs
+              pairs={report.info.map(([key, value]) => [infoKey(key, t), pdfDate(value, language)] as const)}
+              autoDir
+            />
           ) : (
             <div className="small muted">—</div>
           )}
           {report.annotations.length > 0 && (
             <>
               <Heading>{t("inspect.annotations")}</Heading>
-              <Pairs pairs={report.annotations} />
+              <Pairs
+                pairs={report.annotations.map(([kind, count]) => [annotationKind(kind, t), count] as const)}
+              />
             </>
           )}
         </div>
         <div className="inspector-column">
+          {report.hiddenText && report.hiddenText.length > 0 && (
+            <>
+              <Heading>{t("inspect.hiddenTextHeading")}</Heading>
+              <Bullets items={report.hiddenText.slice(0, 30).map((entry) => hiddenTextLine(entry, t))} />
+            </>
+          )}
           {report.comments.length > 0 && (
             <>
               <Heading>{t("inspect.comments")}</Heading>
-              <div className="code inspector-comments">{report.comments.join("\n")}</div>
+              <div className="code inspector-comments">
+                {report.commentItems
+                  ? report.commentItems.map((item) => commentText(item, t)).join("\n")
+                  : report.comments.join("\n")}
+              </div>
             </>
           )}
           {report.formFields.length > 0 && (
@@ -299,13 +444,21 @@ function ReportView({ report }: { report: InspectionReport }) {
           {report.embeddedFiles.length > 0 && (
             <>
               <Heading>{t("inspect.attachments")}</Heading>
-              <Bullets items={report.embeddedFiles} />
+              <Bullets
+                items={report.attachmentItems?.map((item) => attachmentText(item, t)) ?? report.embeddedFiles}
+              />
             </>
           )}
           {report.javascript.length > 0 && (
             <>
               <Heading>{t("inspect.scripts")}</Heading>
-              <Bullets items={report.javascript} />
+              <Bullets items={report.scriptItems?.map((item) => scriptText(item, t)) ?? report.javascript} />
+            </>
+          )}
+          {report.links && report.links.length > 0 && (
+            <>
+              <Heading>{t("inspect.links")}</Heading>
+              <Bullets items={report.links.slice(0, 100).map((item) => linkText(item, t))} />
             </>
           )}
           {report.layers.length > 0 && (
