@@ -39,6 +39,40 @@ std::optional<float> missing_width(QPDF& doc, const QPDFObjectHandle& font) {
     return number_entry(doc, font_entry(doc, font, "/FontDescriptor"), "/MissingWidth");
 }
 
+// A Helvetica or Times face under an encoding dictionary with Differences, over StandardEncoding or
+// WinAnsiEncoding: each renamed code takes the published width of the glyph it names, the others
+// their base encoding's, as for the encoding alone. A code whose glyph WinAnsiEncoding lacks keeps
+// no width. False for another base encoding.
+bool apply_difference_widths(QPDF& doc, const QPDFObjectHandle& encoding, StandardFace face,
+                             FontMetrics& metrics) {
+    QPDFObjectHandle differences = font_entry(doc, encoding, "/Differences");
+    QPDFObjectHandle base = font_entry(doc, encoding, "/BaseEncoding");
+    const bool winansi = is_name(base, "/WinAnsiEncoding");
+    if (!differences.isArray() || !(base.isNull() || winansi || is_name(base, "/StandardEncoding")))
+        return false;
+    const StandardWidths& table = standard_widths(face);
+    for (std::uint32_t code = 0; code < table.size(); ++code) {
+        if (table[code] == 0) continue;
+        if (!winansi && (code < 32 || code > 126 || code == 39 || code == 96)) continue;
+        metrics.widths[code] = static_cast<float>(table[code]) / 1000;
+    }
+    std::uint32_t code = 0;
+    for (QPDFObjectHandle item : differences.getArrayAsVector()) {
+        item = resolve_object(doc, item);
+        if (item.isInteger()) {
+            code = static_cast<std::uint32_t>(item.getIntValue() & 0xFF);
+        } else if (item.isName() && code < 256) {
+            metrics.widths.erase(code);
+            if (const std::optional<std::uint8_t> at = winansi_code_of_glyph(item.getName().substr(1));
+                at && table[*at] != 0)
+                metrics.widths[code] = static_cast<float>(table[*at]) / 1000;
+            ++code;
+        }
+    }
+    metrics.widths_estimated = true;
+    return true;
+}
+
 // A font without widths of its own: Courier's fixed pitch, or the published widths of the Helvetica or
 // Times face it names, placed by WinAnsi codes. Under StandardEncoding only the codes the two
 // encodings share are taken, without 39 and 96 (quoteright and quoteleft there), and the widths stay
@@ -63,6 +97,7 @@ void apply_standard_widths(QPDF& doc, const QPDFObjectHandle& font, const std::s
         metrics.widths_estimated = standard;
         return;
     }
+    if (face && apply_difference_widths(doc, font_entry(doc, font, "/Encoding"), *face, metrics)) return;
     if (const std::optional<float> missing = missing_width(doc, font); missing && *missing > 0)
         metrics.default_width = *missing / 1000;
 }

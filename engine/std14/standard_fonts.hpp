@@ -31,6 +31,10 @@ using StandardWidths = std::array<std::uint16_t, 256>;
 
 const StandardWidths& standard_widths(StandardFace face);
 
+// The WinAnsiEncoding code of a glyph name ("eacute" is 233, "quoteright" 146), so that a font that
+// renames its codes finds their widths; none for a glyph the encoding does not hold.
+std::optional<std::uint8_t> winansi_code_of_glyph(std::string_view glyph);
+
 // The face whose widths stand in for a font of that name: the Helvetica family for names beginning
 // "helvetica" or "arial", the Times family for "times", after dropping a subset prefix (up to the
 // first "+") and ignoring ASCII case; bold for "bold", "black" or "heavy" anywhere in it, italic for

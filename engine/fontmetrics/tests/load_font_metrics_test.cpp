@@ -79,7 +79,23 @@ TEST(LoadFontMetrics, StandardFontsWithoutWidthsTakeThePublishedOnes) {
         EXPECT_FLOAT_EQ(width(standard, 233), 0.6F) << encoding;
         EXPECT_TRUE(standard.widths_estimated) << encoding;
     }
-    for (const std::string encoding : {"/Encoding /MacRomanEncoding", "/Encoding << /Differences [65 /B] >>",
+    // Codes renamed by Differences take the widths of the glyphs they name; one that WinAnsiEncoding
+    // lacks has none, and a base encoding without a table gives nothing.
+    const FontMetrics renamed = metrics_of(
+        "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /W 200 /eacute /fi] >> >>");
+    EXPECT_FLOAT_EQ(width(renamed, 65), 0.944F);
+    EXPECT_FLOAT_EQ(width(renamed, 66), 0.667F);
+    EXPECT_FLOAT_EQ(width(renamed, 200), 0.556F);
+    EXPECT_FALSE(renamed.widths.contains(201));
+    EXPECT_FALSE(renamed.widths.contains(233));
+    EXPECT_TRUE(renamed.widths_estimated);
+    const FontMetrics renamed_winansi = metrics_of(
+        "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding "
+        "/Differences [65 /quoteright] >> >>");
+    EXPECT_FLOAT_EQ(width(renamed_winansi, 65), 0.333F);
+    EXPECT_FLOAT_EQ(width(renamed_winansi, 233), 0.444F);
+    for (const std::string encoding : {"/Encoding /MacRomanEncoding",
+                                       "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [65 /B] >>",
                                        "/Encoding << /BaseEncoding /StandardEncoding >>"}) {
         const FontMetrics other = metrics_of("<< /Subtype /Type1 /BaseFont /Helvetica " + encoding +
                                              " /FontDescriptor << /MissingWidth 400 >> >>");
