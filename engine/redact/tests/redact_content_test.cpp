@@ -379,6 +379,24 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
          "<< /Font << /F1 5 0 R >> >>",
          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
          false},
+        // A FontBBox of zeros says nothing: the procedures are measured, and one that shows text
+        // leaves the glyphs' reach unknown wherever they stand.
+        {"a Type 3 glyph whose reach cannot be measured, far from the area",
+         "BT /T3 12 Tf 10 10 Td (a) Tj ET",
+         "<< /Font << /T3 5 0 R >> >>",
+         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+          "<< /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+          "/Widths [500] >>",
+          stream_body("", "500 0 d0 BT /F1 800 Tf (x) Tj ET")},
+         true},
+        {"a Type 3 glyph measured from its procedure",
+         "BT /T3 12 Tf 10 10 Td (a) Tj ET",
+         "<< /Font << /T3 5 0 R >> >>",
+         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+          "<< /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+          "/Widths [500] >>",
+          stream_body("", "500 0 d0 0 0 500 500 re f")},
+         false},
         {"an image that cannot be decoded",
          "q 20 0 0 20 90 90 cm /Im0 Do Q",
          "<< /XObject << /Im0 6 0 R >> >>",
