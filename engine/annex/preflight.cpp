@@ -128,7 +128,7 @@ class Checks {
             bool is_blank = true;
             if (const auto* ref = std::get_if<PdfPageRef>(&doc.pages[index].source)) {
                 const auto ratio = page_ink_ratio(context_.sources, *ref);
-                is_blank = ratio && *ratio < kBlankInk;
+                is_blank = ratio && *ratio < kBlankInk && !page_shows_text(context_.sources, *ref);
             }
             if (is_blank) report(PreflightSeverity::Warning, row.id, "blankPage", std::to_string(index + 1));
         }

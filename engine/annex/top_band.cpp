@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/utf8.hpp"
+#include "inspect/page_text.hpp"
 #include "raster/page_raster.hpp"
 
 namespace qv {
@@ -151,6 +153,20 @@ std::optional<double> page_ink_ratio(const SourceRegistry& sources, const PdfPag
         if (raster->rgba[i] + raster->rgba[i + 1] + raster->rgba[i + 2] < 705) ++dark;
     const std::uint64_t pixels = std::uint64_t{raster->width} * raster->height;
     return static_cast<double>(dark) / static_cast<double>(pixels == 0 ? 1 : pixels);
+}
+
+bool page_shows_text(const SourceRegistry& sources, const PdfPageRef& ref) {
+    auto source = source_registry_get(sources, ref.source_id);
+    if (!source || ref.page_index >= (*source)->page_count()) return false;
+    Result<std::unique_ptr<QPDF>> doc = (*source)->open_document();
+    if (!doc) return false;
+    for (const PlacedText& piece : extract_page_text(**doc, (*source)->pages[ref.page_index].object))
+        for (std::size_t at = 0; at < piece.text.size();) {
+            const Utf8Char c = decode_utf8_at(piece.text, at);
+            if (c.value > 0x20 && c.value != 0xA0 && c.value != 0xFFFD) return true;
+            at += c.length;
+        }
+    return false;
 }
 
 }  // namespace qv

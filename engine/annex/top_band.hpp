@@ -17,4 +17,8 @@ bool top_band_covered(const SourceRegistry& sources, const PageModel& page, floa
 // below 705; none when it does not render.
 std::optional<double> page_ink_ratio(const SourceRegistry& sources, const PdfPageRef& ref);
 
+// Whether the source page shows a letter or digit, visibly or not: a page of text is not blank however
+// little of its area the text inks (a tall poster, text set small). False when the source is not open.
+bool page_shows_text(const SourceRegistry& sources, const PdfPageRef& ref);
+
 }  // namespace qv

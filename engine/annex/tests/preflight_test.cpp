@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "annex/preflight.hpp"
+#include "annex/top_band.hpp"
 #include "source/registry.hpp"
 #include "testing/documents.hpp"
 #include "testing/pdf_file.hpp"
@@ -121,6 +122,32 @@ TEST_F(Preflight, BlankPagesOnlyWhenAsked) {
     EXPECT_EQ(codes(check(input, true)), (std::vector<std::string>{"blankPage@r:2", "blankPage@r:4"}));
     input.project.rows[0].page_ranges = "3-4";
     EXPECT_EQ(codes(check(input, true)), (std::vector<std::string>{"blankPage@r:4"}));
+}
+
+// A tall poster of small text inks too little of its area to count by pixels; its text is what says
+// it is no blank page, so "Remove blank pages" leaves it, alone or among other pages.
+TEST_F(Preflight, APageOfTextIsNeverBlank) {
+    std::string lines = "BT /F1 4 Tf 20 14350 Td 5 TL ";
+    for (int i = 0; i < 12; ++i) lines += "(The parties agree that the term of the lease is two years.) ' ";
+    lines += "ET";
+    const std::string fonts = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    test::add_source(
+        sources,
+        test::pdf_file({"<< /Type /Catalog /Pages 2 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 14400] /Resources " + fonts +
+                            " /Contents 4 0 R >>",
+                        test::stream_body("", lines),
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 6 0 R >>",
+                        test::stream_body("", "")}),
+        "poster");
+    const auto ratio = page_ink_ratio(sources, {"poster", 0});
+    ASSERT_TRUE(ratio);
+    ASSERT_LT(*ratio, 0.0008) << "the poster no longer shows the fault it stands for";
+    AnnexInput input;
+    input.docs.emplace("d", doc("d", {page_of("poster", 0), page_of("poster", 1)}));
+    input.project.rows = {row("r", AnnexRowKind::File, "d")};
+    EXPECT_EQ(codes(check(input, true)), (std::vector<std::string>{"blankPage@r:2"}));
 }
 
 TEST_F(Preflight, StampLooksAtThePageAsExported) {
