@@ -1,7 +1,9 @@
 #include "commands/annex_commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -54,6 +56,55 @@ bool already_there(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+// The parts an earlier split left beside the target past the `kept` this export writes: sent on
+// with the new ones they would mix two bundles. Counted from kept + 1 while they follow on.
+std::vector<fs::path> stale_parts(const fs::path& target, std::size_t kept) {
+    constexpr std::size_t kMostParts = 10000;
+    std::vector<fs::path> stale;
+    for (std::size_t n = kept + 1; n <= kMostParts; ++n) {
+        const fs::path part = part_paths(target, n).back();
+        std::error_code error;
+        const fs::file_type type = fs::symlink_status(part, error).type();
+        if (error || type == fs::file_type::not_found) break;
+        if (type != fs::file_type::directory) stale.push_back(part);
+    }
+    return stale;
+}
+
+// A font that is not embedded is said once, with the exhibits of the pages it was found on: the
+// whole and each part of a split hold the same pages, and a page index says nothing to the reader.
+void name_fonts_by_exhibit(AnnexReport& report) {
+    std::vector<ExportIssue> kept;
+    std::map<std::string, std::size_t> fonts;  // the name, where its issue is in `kept`
+    std::map<std::string, std::vector<std::string>> exhibits;
+    for (ExportIssue& issue : report.issues) {
+        if (issue.code != "font") {
+            kept.push_back(std::move(issue));
+            continue;
+        }
+        if (issue.detail.starts_with("part ")) continue;  // the whole's check found it already
+        auto [at, added] = fonts.try_emplace(issue.detail, kept.size());
+        if (added) kept.push_back(issue);
+        if (!issue.page) continue;
+        for (const AnnexPlacement& placed : report.placements) {
+            const std::uint64_t first = placed.cover_page.value_or(placed.first_page.value_or(0));
+            const std::uint64_t end = placed.first_page.value_or(first) + placed.page_count;
+            std::vector<std::string>& named = exhibits[issue.detail];
+            if (*issue.page >= first && *issue.page < end &&
+                std::ranges::find(named, placed.full_label) == named.end())
+                named.push_back(placed.full_label);
+        }
+    }
+    for (const auto& [font, index] : fonts) {
+        const std::vector<std::string>& named = exhibits[font];
+        if (named.empty()) continue;
+        std::string list;
+        for (const std::string& label : named) list += (list.empty() ? "" : ", ") + label;
+        kept[index].detail = font + " (" + list + ")";
+    }
+    report.issues = std::move(kept);
+}
+
 // Reads the pages of a bundle that redaction turns into pictures, in the language an export reads
 // in, looked for once when the first such page comes; without one such pages stay unsearchable.
 class BundleRecognizer {
@@ -104,6 +155,7 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
         if (auto checked = check_output(built->parts[n], std::nullopt, n + 1, reply.report); !checked)
             return std::unexpected(checked.error());
 
+    name_fonts_by_exhibit(reply.report);
     const fs::path target(path);
     const bool split = built->parts.size() >= 2;
     std::vector<fs::path> writes =
@@ -113,10 +165,13 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
         if (index == target) return std::unexpected("the index cannot take the bundle's own name: " + path);
         writes.push_back(index);
     }
-    // The user confirmed the target's name alone; anything else already there is asked about first.
+    const std::vector<fs::path> stale = stale_parts(target, split ? built->parts.size() : 0);
+    // The user confirmed the target's name alone; anything else already there is asked about first,
+    // the parts of an earlier split this one would leave behind too.
     if (!replace.value_or(false)) {
         for (const fs::path& write : writes)
             if (write != target && already_there(write)) reply.replace.push_back(write.string());
+        for (const fs::path& part : stale) reply.replace.push_back(part.string());
         if (!reply.replace.empty()) return reply;
     }
 
@@ -136,6 +191,12 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
             !written)
             return std::unexpected(error_text(written.error()));
         reply.files.push_back(writes.back().string());
+    }
+    for (const fs::path& part : stale) {
+        std::error_code error;
+        if (!fs::remove(part, error) && error)
+            return std::unexpected("the earlier part " + part.string() +
+                                   " could not be removed: " + error.message());
     }
     return reply;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "commands/tests/test_support.hpp"
@@ -187,6 +189,66 @@ TEST_F(AnnexCommands, ASplitExportWritesItsPartsAndNotTheWhole) {
     // Again, without leave to replace the parts: nothing is written and the window is told which.
     const nlohmann::json asked = export_to(target, input(3, true, R"({"splitMb":0.5})"), false);
     EXPECT_EQ(asked["replace"], reply["files"]);
+}
+
+// An earlier split into more parts left _part3 and _part4 beside the name: the question names them,
+// and with leave to replace they go, so no old part is sent on with the new ones. A folder of such a
+// name is no part, and a whole bundle written over the name clears every old part.
+TEST_F(AnnexCommands, PartsAnEarlierSplitLeftAreAskedAboutAndRemoved) {
+    const fs::path target = test::scratch("split/out.pdf");
+    fs::create_directories(target.parent_path());
+    const std::string dir = target.parent_path().string();
+    for (const char* old : {"/out_part1.pdf", "/out_part2.pdf", "/out_part3.pdf", "/out_part4.pdf"})
+        std::ofstream(dir + old) << "old";
+    fs::create_directories(dir + "/out_part6.pdf");
+    std::ofstream(dir + "/out_part5.pdf") << "old";
+    const std::string split = input(3, true, R"({"splitMb":0.5})");
+    const nlohmann::json asked = export_to(target, split, false);
+    EXPECT_EQ(asked["replace"],
+              nlohmann::json::array({dir + "/out_part1.pdf", dir + "/out_part2.pdf", dir + "/out_part3.pdf",
+                                     dir + "/out_part4.pdf", dir + "/out_part5.pdf"}));
+    EXPECT_TRUE(fs::exists(dir + "/out_part3.pdf"));
+    const nlohmann::json replaced = export_to(target, split, false, "true");
+    EXPECT_EQ(replaced["files"], nlohmann::json::array({dir + "/out_part1.pdf", dir + "/out_part2.pdf"}));
+    for (const char* gone : {"/out_part3.pdf", "/out_part4.pdf", "/out_part5.pdf"})
+        EXPECT_FALSE(fs::exists(dir + gone)) << gone;
+    EXPECT_TRUE(fs::is_directory(dir + "/out_part6.pdf"));
+
+    const nlohmann::json whole = export_to(target, input(1, false), false);
+    EXPECT_EQ(whole["replace"], nlohmann::json::array({dir + "/out_part1.pdf", dir + "/out_part2.pdf"}));
+    export_to(target, input(1, false), false, "true");
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(dir + "/out_part1.pdf"));
+}
+
+// A font the bundle does not embed is said once, naming the exhibit where the check first met it,
+// however many parts the bundle is split into.
+TEST_F(AnnexCommands, AFontNotEmbeddedIsSaidOnceWithItsExhibits) {
+    const std::string font =
+        "<< /Font << /F1 << /Type /Font /Subtype /TrueType /BaseFont /CourierNewPSMT >> >> >>";
+    std::string rows, docs;
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = "d" + std::to_string(i);
+        const Bytes pdf = i > 0 && i < 4
+                              ? test::heavy_page(i)
+                              : test::pdf_file(test::one_page("BT /F1 12 Tf 20 100 Td (typed) Tj ET", font));
+        auto loaded = load_source({id, id + ".pdf", std::nullopt, pdf, std::nullopt});
+        ASSERT_TRUE(loaded);
+        source_registry_insert(state.shared()->sources, std::move(*loaded));
+        rows += std::string(i ? "," : "") + R"({"id":"r)" + std::to_string(i) +
+                R"(","kind":"file","title":"t","docId":")" + id + R"("})";
+        docs += std::string(i ? "," : "") + "\"" + id + R"(":{"id":")" + id +
+                R"(","name":"n","pages":[{"id":"p","source":{"kind":"pdf","sourceId":")" + id +
+                R"(","pageIndex":0}}]})";
+    }
+    const std::string in = R"({"project":{"name":"b","rows":[)" + rows +
+                           R"(],"settings":{"splitMb":0.5}},"docs":{)" + docs + "}}";
+    const nlohmann::json reply = export_to(test::scratch("fonts.pdf"), in, false);
+    ASSERT_GE(reply["files"].size(), 2U) << reply;
+    std::vector<std::string> fonts;
+    for (const auto& issue : reply["report"]["issues"])
+        if (issue["code"] == "font") fonts.push_back(issue["detail"]);
+    EXPECT_EQ(fonts, (std::vector<std::string>{"CourierNewPSMT (נספח 1)"})) << reply["report"]["issues"];
 }
 
 TEST_F(AnnexCommands, ARedactedExhibitIsVerifiedAndItsWordIsGone) {
