@@ -98,9 +98,9 @@ void name_fonts_by_exhibit(AnnexReport& report) {
     for (const auto& [font, index] : fonts) {
         const std::vector<std::string>& named = exhibits[font];
         if (named.empty()) continue;
-        std::string list;
-        for (const std::string& label : named) list += (list.empty() ? "" : ", ") + label;
-        kept[index].detail = font + " (" + list + ")";
+        std::string detail = font + " (";
+        for (std::size_t i = 0; i < named.size(); ++i) detail.append(i ? ", " : "").append(named[i]);
+        kept[index].detail = detail.append(")");
     }
     report.issues = std::move(kept);
 }
