@@ -12,6 +12,9 @@ std::vector<FontListEntry> list_fonts() {
 }
 
 std::expected<Bytes, std::string> font_bytes(const std::string& font_id) {
+    // Loading falls back to the default font for an id it doesn't know, which layout wants and a
+    // caller asking for this font's file does not.
+    if (!system_fonts().find(font_id)) return std::unexpected("font not found");
     const SharedFont font = system_fonts().load_font(font_id);
     if (!font) return std::unexpected("font not found");
     const ByteView bytes = font->data->bytes();

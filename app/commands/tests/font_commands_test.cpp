@@ -34,7 +34,7 @@ TEST_F(FontCommands, TheListSendsEveryFaceWithBooleanFlagsAndTheDefaultCoversHeb
               R"({"version":"1.2.0","dataDir":"/data","defaultFont":")" + id + R"("})");
 }
 
-TEST_F(FontCommands, FontBytesAreTheWholeFileAndAnUnknownIdGetsTheDefaultFont) {
+TEST_F(FontCommands, FontBytesAreTheWholeFileAndAnUnknownIdIsNotFound) {
     const std::string id = system_fonts().default_font_id();
     const FontInfo* info = system_fonts().find(id);
     ASSERT_TRUE(info);
@@ -43,8 +43,11 @@ TEST_F(FontCommands, FontBytesAreTheWholeFileAndAnUnknownIdGetsTheDefaultFont) {
     const std::string file(as_chars(*bytes));
     EXPECT_EQ(show(answer(state, json_call("font_bytes", R"({"fontId":")" + id + R"("})"))),
               "bytes: " + file);
-    EXPECT_EQ(show(answer(state, json_call("font_bytes", R"({"fontId":"no-such-font.ttf#0"})"))),
-              "bytes: " + file);
+    for (const char* unknown : {"no-such-font.ttf#0", ""})
+        EXPECT_EQ(
+            show(answer(state, json_call("font_bytes", R"({"fontId":")" + std::string(unknown) + R"("})"))),
+            "error: font not found")
+            << unknown;
     EXPECT_EQ(show(answer(state, json_call("font_bytes", "{}"))).rfind("error: ", 0), 0u);
 }
 
