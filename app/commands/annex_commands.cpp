@@ -11,6 +11,7 @@
 #include "annex/labels.hpp"
 #include "annex/preflight.hpp"
 #include "base/atomic_file.hpp"
+#include "base/utf8.hpp"
 #include "commands/error_text.hpp"
 #include "export/output_check.hpp"
 #include "fonts/registry.hpp"
@@ -143,6 +144,8 @@ Result<Bytes> annex_build_preview(const std::shared_ptr<SharedState>& state, con
 std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<SharedState>& state,
                                                           const AnnexInput& input, const std::string& path,
                                                           bool csv, std::optional<bool> replace) {
+    const Result<std::string> checked_target = checked_path(path);
+    if (!checked_target) return std::unexpected(error_text(checked_target.error()));
     const BundleRecognizer recognizer;
     auto built =
         export_annex(input.project, input.docs, state->sources, state->assets, false, &recognizer.call());
@@ -156,7 +159,7 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
             return std::unexpected(checked.error());
 
     name_fonts_by_exhibit(reply.report);
-    const fs::path target(path);
+    const fs::path target(*checked_target);
     const bool split = built->parts.size() >= 2;
     std::vector<fs::path> writes =
         split ? part_paths(target, built->parts.size()) : std::vector<fs::path>{target};
@@ -170,8 +173,8 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
     // the parts of an earlier split this one would leave behind too.
     if (!replace.value_or(false)) {
         for (const fs::path& write : writes)
-            if (write != target && already_there(write)) reply.replace.push_back(write.string());
-        for (const fs::path& part : stale) reply.replace.push_back(part.string());
+            if (write != target && already_there(write)) reply.replace.push_back(path_text(write.string()));
+        for (const fs::path& part : stale) reply.replace.push_back(path_text(part.string()));
         if (!reply.replace.empty()) return reply;
     }
 
@@ -179,7 +182,7 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
         for (std::size_t n = 0; n < built->parts.size(); ++n) {
             if (auto written = write_file_atomically(writes[n], built->parts[n]); !written)
                 return std::unexpected(error_text(written.error()));
-            reply.files.push_back(writes[n].string());
+            reply.files.push_back(path_text(writes[n].string()));
         }
     } else {
         if (auto written = write_file_atomically(target, built->pdf); !written)
@@ -190,7 +193,7 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
         if (auto written = write_file_atomically(writes.back(), annex_index_csv(reply.report.placements));
             !written)
             return std::unexpected(error_text(written.error()));
-        reply.files.push_back(writes.back().string());
+        reply.files.push_back(path_text(writes.back().string()));
     }
     for (const fs::path& part : stale) {
         std::error_code error;

@@ -119,7 +119,8 @@ Result<ExportReply> export_document(const std::shared_ptr<SharedState>& state, c
     ExportContext context = context_for_export(*state, export_id);
     ExportRecognizer recognizer(context, options.pages ? options.pages->size() : doc.pages.size());
     recognizer.tell_to(state->events);
-    ExportedFile file = QV_TRY(export_document_file(doc, std::move(options), path_from_text(path), context));
+    const std::string target = QV_TRY(checked_path(path));
+    ExportedFile file = QV_TRY(export_document_file(doc, std::move(options), target, context));
     return ExportReply{std::move(file.report), std::move(file.verify), std::move(path), file.validated};
 }
 

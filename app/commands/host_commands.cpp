@@ -35,7 +35,9 @@ std::vector<std::string> startup_files(AppState& state) {
 }
 
 std::expected<void, std::string> write_text(const std::string& path, const std::string& text) {
-    if (Status written = write_file_atomically(path_from_text(path), as_bytes(text)); !written)
+    Result<std::string> target = checked_path(path);
+    if (!target) return std::unexpected(error_text(target.error()));
+    if (Status written = write_file_atomically(*target, as_bytes(text)); !written)
         return std::unexpected(error_text(written.error()));
     return {};
 }
@@ -60,7 +62,10 @@ std::expected<void, std::string> write_bytes(Call& call) {
     if (body == nullptr) return std::unexpected("expected raw body");
     const auto header = call.header("x-path");
     if (!header || !is_header_text(*header)) return std::unexpected("missing path");
-    if (Status written = write_file_atomically(percent_decode(*header), *body); !written)
+    const std::string target = percent_decode(*header);
+    if (Status checked = check_path_bytes(target); !checked)
+        return std::unexpected(error_text(checked.error()));
+    if (Status written = write_file_atomically(target, *body); !written)
         return std::unexpected(error_text(written.error()));
     return {};
 }

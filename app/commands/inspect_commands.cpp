@@ -82,8 +82,8 @@ Result<JsonText> content_bounds(const std::shared_ptr<SharedState>& state, const
     return reply;
 }
 
-FileInfo file_info(const std::string& path_argument, bool hash) {
-    const std::string path = path_from_text(path_argument);
+Result<FileInfo> file_info(const std::string& path_argument, bool hash) {
+    const std::string path = QV_TRY(checked_path(path_argument));
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return {};
     FileInfo info{true, static_cast<std::uint64_t>(status.st_size), std::nullopt};

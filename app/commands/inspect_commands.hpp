@@ -39,7 +39,7 @@ Result<JsonText> content_bounds(const std::shared_ptr<SharedState>& state, const
                                 std::uint64_t page_index);
 
 // Links are followed; every failure is told in the record, never answered as an error.
-FileInfo file_info(const std::string& path, bool hash);
+Result<FileInfo> file_info(const std::string& path, bool hash);
 
 }  // namespace qv
 

@@ -7,13 +7,13 @@ namespace qv {
 Status save_project(const std::shared_ptr<SharedState>& state, const std::string& path,
                     const json::Value& manifest, const std::vector<std::string>& source_ids,
                     const std::vector<std::string>& asset_ids) {
-    const std::string bytes = path_from_text(path);
+    const std::string bytes = QV_TRY(checked_path(path));
     keep_version(state->data_dir, bytes);
     return save_project_file(bytes, {manifest, source_ids, asset_ids}, state->sources, state->assets);
 }
 
 Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path) {
-    return load_project_file(path_from_text(path), state->sources, state->assets);
+    return load_project_file(QV_TRY(checked_path(path)), state->sources, state->assets);
 }
 
 Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,
@@ -24,8 +24,8 @@ Status autosave(const std::shared_ptr<SharedState>& state, const std::string& ke
     return save_project_file(*path, {manifest, source_ids, asset_ids}, state->sources, state->assets);
 }
 
-std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path) {
-    std::vector<VersionEntry> versions = find_versions(state.data_dir, path_from_text(project_path));
+Result<std::vector<VersionEntry>> list_versions(SharedState& state, const std::string& project_path) {
+    std::vector<VersionEntry> versions = find_versions(state.data_dir, QV_TRY(checked_path(project_path)));
     for (VersionEntry& version : versions) version.path = path_text(version.path);
     return versions;
 }

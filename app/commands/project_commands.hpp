@@ -28,7 +28,7 @@ Status autosave(const std::shared_ptr<SharedState>& state, const std::string& ke
                 const json::Value& manifest, const std::vector<std::string>& source_ids,
                 const std::vector<std::string>& asset_ids);
 
-std::vector<VersionEntry> list_versions(SharedState& state, const std::string& project_path);
+Result<std::vector<VersionEntry>> list_versions(SharedState& state, const std::string& project_path);
 std::vector<AutosaveEntry> list_autosaves(SharedState& state);
 std::nullptr_t discard_autosave(SharedState& state, const std::string& key);
 

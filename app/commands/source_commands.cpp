@@ -40,8 +40,9 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
     std::vector<OpenResult> results;
     results.reserve(paths.size());
     for (const std::string& path : paths) {
-        Result<SourceInfo> opened =
-            open_start_or_path(*state, new_random_id(), path_from_text(path), password);
+        Result<std::string> checked = checked_path(path);
+        Result<SourceInfo> opened = checked ? open_start_or_path(*state, new_random_id(), *checked, password)
+                                            : Result<SourceInfo>(std::unexpected(checked.error()));
         if (opened)
             results.push_back({path, std::move(*opened), std::nullopt, false});
         else
@@ -53,8 +54,8 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
 
 Result<JsonText> reload_source(const std::shared_ptr<SharedState>& state, std::string id,
                                const std::string& path) {
-    return build_source_info_reply(
-        QV_TRY(open_path(state->sources, std::move(id), path_from_text(path), std::nullopt)));
+    std::string file = QV_TRY(checked_path(path));
+    return build_source_info_reply(QV_TRY(open_path(state->sources, std::move(id), file, std::nullopt)));
 }
 
 Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
@@ -62,7 +63,10 @@ Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
                                   std::optional<std::string> name) {
     std::vector<Bytes> images;
     images.reserve(paths.size());
-    for (const std::string& path : paths) images.push_back(QV_TRY(read_whole_file(path_from_text(path))));
+    for (const std::string& path : paths) {
+        const std::string file = QV_TRY(checked_path(path));
+        images.push_back(QV_TRY(read_whole_file(file)));
+    }
     Bytes pdf = QV_TRY(images_to_pdf(images, options));
     if (!name)
         name = paths.empty() ? std::string("images.pdf") : source_file_name(path_from_text(paths.front()));
@@ -74,7 +78,8 @@ Result<JsonText> images_to_source(const std::shared_ptr<SharedState>& state,
 
 Result<AssetInfo> add_asset_from_path(const std::shared_ptr<SharedState>& state, const std::string& path,
                                       bool remove_background) {
-    Bytes file = QV_TRY(read_whole_file(path_from_text(path)));
+    const std::string checked = QV_TRY(checked_path(path));
+    Bytes file = QV_TRY(read_whole_file(checked));
     AssetImage image = QV_TRY(
         asset_image(std::move(file), remove_background ? Background::MakeTransparent : Background::Keep));
     AssetInfo info{new_random_id(), image.width, image.height};

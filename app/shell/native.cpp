@@ -370,6 +370,7 @@ void launch(const std::string& uri, ReplyFn reply) {
 }
 
 std::optional<std::string> file_uri(const std::string& path) {
+    if (!check_path_bytes(path)) return std::nullopt;  // the system would read a NUL as its end
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri == nullptr) return std::nullopt;
     return take_string(uri);

@@ -173,8 +173,10 @@ Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<
         const ZipEntry* entry = reader.zip().find(source_entry(meta.id));
         if (entry == nullptr) return fail(EngineError::project("specified file not found in archive"));
         Bytes bytes = QV_TRY(reader.read(*entry, max_file_size));
-        std::optional<std::string> path =
-            meta.path ? std::optional(path_from_text(*meta.path)) : std::nullopt;
+        // A stored path that no system call could take whole is no path: the source is kept without it.
+        std::optional<std::string> path;
+        if (meta.path)
+            if (Result<std::string> checked = checked_path(*meta.path)) path = std::move(*checked);
         Source source =
             QV_TRY(load_source({meta.id, meta.name, std::move(path), std::move(bytes), std::nullopt}));
         restore_source_meta(source.info, meta);

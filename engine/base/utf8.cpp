@@ -164,4 +164,16 @@ std::string path_from_text(std::string_view text) {
     return out;
 }
 
+Status check_path_bytes(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        return fail(EngineError::invalid_input("a path cannot hold a NUL character"));
+    return {};
+}
+
+Result<std::string> checked_path(std::string_view text) {
+    std::string path = path_from_text(text);
+    QV_TRY(check_path_bytes(path));
+    return path;
+}
+
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace qv {
 
 // The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
@@ -36,5 +38,9 @@ std::string replace_with_dash(std::string_view text, char32_t first, char32_t se
 inline constexpr char32_t path_byte_base = 0x10FF00;
 std::string path_text(std::string_view path);
 std::string path_from_text(std::string_view text);
+// A path that arrives as text, read as path_from_text does; refused when its bytes hold a NUL, which
+// every system call would take for the path's end, so naming another file.
+Result<std::string> checked_path(std::string_view text);
+Status check_path_bytes(std::string_view path);
 
 }  // namespace qv

@@ -90,6 +90,35 @@ TEST_F(HostCommands, WriteBytesDecodesThePathAndWritesAtomically) {
               "error: cannot write : No such file or directory (os error 2)");
 }
 
+TEST_F(HostCommands, APathHoldingANulIsRefusedWhereverItArrives) {
+    // The part before the NUL names a real file, which a system call would take in its place.
+    const fs::path real = folder / "real.pdf";
+    { std::ofstream(real) << "%PDF-1.7 x"; }
+    const std::string refused = "error: invalid input: a path cannot hold a NUL character";
+    for (const std::string& cut : {real.string() + "\\u0000.txt", real.string() + "\\u0000"}) {
+        const std::string path = "\"" + cut + "\"";
+        const std::pair<std::string, std::string> calls[] = {
+            {"file_info", R"({"path":)" + path + R"(,"hash":true})"},
+            {"write_text", R"({"path":)" + path + R"(,"text":"x"})"},
+            {"reload_source", R"({"id":"s","path":)" + path + "}"},
+            {"add_asset_from_path", R"({"path":)" + path + R"(,"removeBg":false})"},
+            {"images_to_source", R"({"paths":[)" + path + R"(],"options":{},"name":null})"},
+            {"load_project", R"({"path":)" + path + "}"},
+            {"list_versions", R"({"projectPath":)" + path + "}"},
+        };
+        for (const auto& [name, arguments] : calls)
+            EXPECT_EQ(show(answer(state, json_call(name, arguments))), refused) << name << " " << cut;
+        EXPECT_NE(
+            show(answer(state, json_call("open_paths", R"({"paths":[)" + path + R"(],"password":null})")))
+                .find("a path cannot hold a NUL character"),
+            std::string::npos);
+    }
+    EXPECT_EQ(
+        show(answer(state, raw_call("write_bytes", to_bytes("x"), {{"x-path", real.string() + "%00.txt"}}))),
+        refused);
+    EXPECT_EQ(content(real), "%PDF-1.7 x");
+}
+
 // Another user who owns the folder reads the decrypted copies kept there and swaps the files we open.
 TEST(DataDir, AFolderOfAnotherUserIsRefusedAndOneOpenToAllIsMadeOwnerOnly) {
     const fs::path folder = fs::path(QV_TEST_TMP) / "data-dir-owners";
