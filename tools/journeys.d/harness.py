@@ -349,9 +349,6 @@ def export_through_dialog(desktop, program, path, keep_editable=None, close_resu
     if keep_editable:
         person.click(".modal .segmented button", keep_editable)
         time.sleep(0.3)
-    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
-    if limits:
-        raise JourneySkipped(f"the export cannot write this yet: {limits}")
     language = program.js("return document.documentElement.lang")
     person.click(".modal .btn.primary")
     answer_save_dialog(desktop, EXPORT_DIALOG_TITLES.get(language, EXPORT_DIALOG_TITLES["he"]), path)

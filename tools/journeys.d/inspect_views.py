@@ -143,8 +143,6 @@ def inspect_then_export_clean(desktop, language, name):
         wait_for("the export dialog", lambda: program.js(
             "return !!document.querySelector('.modal') && !document.querySelector('.inspector')"), 10)
         time.sleep(0.3)
-        limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
-        check(not limits, f"the export dialog refuses: {limits}")
         person.click(".modal .modal-foot .btn.primary")
         answer_save_dialog(desktop, SAVE_TITLES[language], out)
         wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)

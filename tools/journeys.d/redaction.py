@@ -7,7 +7,7 @@ import time
 from contextlib import contextmanager
 
 import gestures
-from harness import (Desktop, JourneySkipped, Program, answer_save_dialog, check, headless_driver, wait_for,
+from harness import (Desktop, Program, answer_save_dialog, check, headless_driver, wait_for,
                      write_pdf, write_pdf_objects)
 from page_objects import Page, has_words, poppler_text
 from panels import count_pixels, model, open_in_english, page_pixels, search_for, wait_css
@@ -32,12 +32,10 @@ OFFERED = """const [css, label] = arguments;
 
 
 def offered(program, css, label):
-    """Stops the journey as skipped while the window offers the control only with its reason for
-    refusing it (the export cannot write what it makes yet)."""
+    """Fails the journey unless the window offers the control, enabled."""
     state = program.js(OFFERED, css, label)
     check(state is not None, f"the window has no {label!r}")
-    if not state[0]:
-        raise JourneySkipped(f"the window does not offer it yet: {state[1]}")
+    check(state[0], f"the window offers {label!r} disabled: {state[1]}")
 
 
 def black(r, g, b):
@@ -59,8 +57,6 @@ def export_and_read_verdict(desktop, program, path, precise=False):
     person.click(".editor:not([hidden]) .toolbar .btn.primary")
     person.box(".modal .btn.primary")
     time.sleep(0.3)  # the dialog fades in
-    limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
-    check(not limits, f"the export dialog refuses: {limits}")
     language = program.js("return document.documentElement.lang")
     check(person.shown(".modal .banner.danger"), "the dialog gives no warning that the document has redactions")
     if precise:
@@ -223,9 +219,6 @@ def content_outside_a_crop_is_removed(desktop):
         # The frame's bottom edge dragged up to the middle of the page.
         middle = top + (y - top) / 2
         gestures.drag_path(program, [(x, y), (x, y - 10), (x, (y + middle) / 2), (x, middle)])
-        if program.js("return [...document.querySelectorAll('.modal label.checkbox')].find(l =>"
-                      " l.textContent === 'מחיקת התוכן שמחוץ למסגרת').querySelector('input').disabled"):
-            raise JourneySkipped("the window does not offer to delete what lies outside a crop yet")
         person.click(".modal label.checkbox span", "מחיקת התוכן שמחוץ למסגרת")
         check(program.js("return [...document.querySelectorAll('.modal label.checkbox')].find(l =>"
                          " l.textContent === 'מחיקת התוכן שמחוץ למסגרת').querySelector('input').checked"),
@@ -239,8 +232,6 @@ def content_outside_a_crop_is_removed(desktop):
         person.click(".editor:not([hidden]) .toolbar .btn.primary")
         person.box(".modal .btn.primary")
         time.sleep(0.3)
-        limits = program.js("const l = document.querySelector('.modal .export-limits'); return l && l.textContent")
-        check(not limits, f"the export dialog refuses: {limits}")
         person.click(".modal .btn.primary")
         answer_save_dialog(desktop, SAVE_TITLES["he"], out)
         wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)

@@ -1,5 +1,6 @@
 // The file operations that the editor uses: choosing files and opening them as sources. The file
-// module reaches into the editor, so the editor cannot import it; it registers them here instead.
+// module provides them when it loads; the editor takes them from here, so that its insertions can
+// be driven by a test with operations of its own.
 
 import type { SourceInfo } from "./model";
 
