@@ -17,7 +17,9 @@ bool is_name(QPDFObjectHandle value, std::string_view name) {
 }
 
 EncodingClass encoding_class(QPDF& doc, QPDFObjectHandle encoding) {
-    if (encoding.isNull()) return EncodingClass::Standard;
+    // An entry that is neither a name nor a dictionary (a stream, say) names no encoding: viewers
+    // draw the font's own, StandardEncoding for these faces.
+    if (!encoding.isName() && !encoding.isDictionary()) return EncodingClass::Standard;
     if (encoding.isName()) {
         if (is_name(encoding, "/WinAnsiEncoding")) return EncodingClass::WinAnsi;
         return is_name(encoding, "/StandardEncoding") ? EncodingClass::Standard : EncodingClass::Other;

@@ -71,7 +71,7 @@ TEST(LoadFontMetrics, StandardFontsWithoutWidthsTakeThePublishedOnes) {
     const FontMetrics base = metrics_of(
         "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding >> >>");
     EXPECT_FLOAT_EQ(width(base, 233), 0.444F);
-    for (const std::string encoding : {"", "/Encoding /StandardEncoding", "/Encoding << >>"}) {
+    for (const std::string encoding : {"", "/Encoding /StandardEncoding", "/Encoding << >>", "/Encoding 5"}) {
         const FontMetrics standard =
             metrics_of("<< /Subtype /Type1 /BaseFont /Helvetica-Bold " + encoding + " >>");
         EXPECT_FLOAT_EQ(width(standard, 65), 0.722F) << encoding;
