@@ -28,16 +28,29 @@ struct Pattern {
     std::size_t page = 0;
 };
 
+bool overlap(const RectCorners& a, const RectCorners& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
 std::vector<Link> page_links(QPDF& doc, FontCache& fonts, ObjectId page, std::size_t index,
                              std::size_t page_count, const std::vector<Pattern>& patterns) {
     std::vector<Link> links;
     const std::vector<PlacedText> pieces = extract_page_text(doc, page, &fonts);
     if (pieces.empty()) return links;
-    const MentionText text = mention_text(pieces);
+    // The text as drawn, and as it stands on the page: files draw a line's words in either order.
+    const MentionText drawn = mention_text(pieces);
+    const MentionText standing = visual_mention_text(pieces);
     for (const Pattern& pattern : patterns) {
         if (pattern.page >= page_count || pattern.page == index) continue;
-        for (const MentionMatch& match : find_mentions(text.chars, pattern.prefix, pattern.label))
-            if (const auto box = mention_box(text, pieces, match)) links.push_back({*box, pattern.page});
+        for (const MentionText* text : {&drawn, &standing})
+            for (const MentionMatch& match : find_mentions(text->chars, pattern.prefix, pattern.label)) {
+                if (!mention_stands_together(*text, pieces, match)) continue;
+                const auto box = mention_box(*text, pieces, match);
+                if (!box ||
+                    std::ranges::any_of(links, [&](const Link& link) { return overlap(link.box, *box); }))
+                    continue;
+                links.push_back({*box, pattern.page});
+            }
     }
     return links;
 }

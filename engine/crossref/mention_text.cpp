@@ -103,6 +103,57 @@ MentionText mention_text(const std::vector<PlacedText>& pieces) {
     return out;
 }
 
+MentionText visual_mention_text(const std::vector<PlacedText>& pieces) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (!std::isnan(pieces[i].box.y0) && !std::isnan(pieces[i].box.x0)) order.push_back(i);
+    const auto middle = [&](std::size_t i) { return (pieces[i].box.y0 + pieces[i].box.y1) / 2; };
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return middle(a) > middle(b); });
+    // Lines: runs of pieces, from the top, whose middles lie within 0.6 of a height of the line's first.
+    std::vector<std::vector<std::size_t>> lines;
+    float line_middle = 0, line_height = 1;
+    for (const std::size_t i : order) {
+        if (lines.empty() || std::abs(middle(i) - line_middle) > 0.6F * line_height) {
+            lines.emplace_back();
+            line_middle = middle(i);
+            line_height = std::max(1.0F, height(pieces[i]));
+        }
+        lines.back().push_back(i);
+    }
+    std::vector<PlacedText> placed;
+    for (std::vector<std::size_t>& line : lines) {
+        std::ranges::stable_sort(
+            line, [&](std::size_t a, std::size_t b) { return pieces[a].box.x0 < pieces[b].box.x0; });
+        for (const std::size_t i : line) placed.push_back(pieces[i]);
+    }
+    MentionText out = mention_text(placed);
+    // Point back at the pieces as given.
+    std::vector<std::size_t> given;
+    for (const std::vector<std::size_t>& line : lines) given.insert(given.end(), line.begin(), line.end());
+    for (std::int64_t& source : out.source)
+        if (source >= 0) source = static_cast<std::int64_t>(given[static_cast<std::size_t>(source)]);
+    return out;
+}
+
+bool mention_stands_together(const MentionText& text, const std::vector<PlacedText>& pieces,
+                             const MentionMatch& match) {
+    const PlacedText* previous = nullptr;
+    for (std::size_t i = match.start; i < match.end && i < text.source.size(); ++i) {
+        const std::int64_t source = text.source[i];
+        if (source < 0 || static_cast<std::size_t>(source) >= pieces.size()) continue;
+        const PlacedText& piece = pieces[static_cast<std::size_t>(source)];
+        if (previous) {
+            const float h = std::max({1.0F, height(*previous), height(piece)});
+            const float dy =
+                std::abs((piece.box.y0 + piece.box.y1) - (previous->box.y0 + previous->box.y1)) * 0.5F;
+            const float gap = std::max(piece.box.x0 - previous->box.x1, previous->box.x0 - piece.box.x1);
+            if (dy > 0.6F * h || gap > 0.8F * h) return false;
+        }
+        previous = &piece;
+    }
+    return true;
+}
+
 std::u32string normalize_reference_text(std::string_view text) {
     const std::u32string chars = decoded(text);
     std::size_t first = 0, last = chars.size();

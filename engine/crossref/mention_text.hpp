@@ -25,6 +25,11 @@ struct MentionText {
 // The pieces in their order, a space between two that are on different lines or far apart.
 MentionText mention_text(const std::vector<PlacedText>& pieces);
 
+// The pieces in the order they stand on the page: lines from the top, each from left to right, so
+// that right-to-left words read reversed and numbers in order, whatever order the file draws them
+// in (cairo draws a line's runs from left to right, each Hebrew run's letters in reading order).
+MentionText visual_mention_text(const std::vector<PlacedText>& pieces);
+
 // A prefix or label read by the same rules, its surrounding blanks removed first.
 std::u32string normalize_reference_text(std::string_view text);
 
@@ -37,6 +42,11 @@ struct MentionMatch {
 // empty.
 std::vector<MentionMatch> find_mentions(const std::u32string& text, const std::u32string& prefix,
                                         const std::u32string& label);
+
+// Whether the pieces a match covers stand together on one line, each within a blank's width of the
+// next: a prefix and a label that only meet in the file's drawing order are no mention.
+bool mention_stands_together(const MentionText& text, const std::vector<PlacedText>& pieces,
+                             const MentionMatch& match);
 
 // The union of the boxes of the pieces a match covers; none when it covers no piece or the union
 // has no area.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "testing/files.hpp"
 #include "testing/pdf_file.hpp"
 #include "testing/programs.hpp"
@@ -73,6 +75,36 @@ TEST(CrossReferences, AMentionLinksToItsExhibitOverTheWordsItCovers) {
     ASSERT_EQ(second.size(), 1U);
     EXPECT_EQ(page_index(view, view.follow(second[0])["/Dest"][0]), 2U);
     EXPECT_FALSE(view.page(2).contains("/Annots"));  // not searched
+}
+
+// A Hebrew pleading as cairo sets it: a mention in parentheses or before a comma is linked as a
+// bare one is.
+TEST(CrossReferences, MentionsBesidePunctuationAreLinked) {
+    const auto text = test::scratch("pleading.txt"), one = test::scratch("one.pdf"),
+               three = test::scratch("three.pdf");
+    std::ofstream(text) << "כאמור (ראו נספח 3) ובנספח 25, וגם בנספח 12 להלן";
+    ASSERT_EQ(test::run_command("pango-view -q --rtl --font='DejaVu Sans 12' -o " + test::quoted(one) + " " +
+                                test::quoted(text))
+                  .status,
+              0);
+    ASSERT_EQ(test::run_command("qpdf --empty --pages " + test::quoted(one) + " " + test::quoted(one) + " " +
+                                test::quoted(one) + " -- " + test::quoted(three))
+                  .status,
+              0);
+    const CrossRefRequest request{{0}, {{"נספח", "3", 1}, {"נספח", "25", 2}, {"נספח", "12", 1}}, true};
+    const auto linked = link_cross_references(test::read_bytes(three), request);
+    ASSERT_TRUE(linked) << linked.error().detail;
+    EXPECT_EQ(linked->links, 3U);
+    // Each link lies over its own mention, not over a prefix and some other mention's number.
+    const auto path = test::scratch_file("linked.pdf", linked->bytes);
+    const test::QpdfView view = test::qpdf_view(path);
+    std::vector<std::size_t> targets;
+    for (const nlohmann::json& link : view.follow(view.page(0)["/Annots"])) {
+        const nlohmann::json rect = view.follow(link)["/Rect"];
+        EXPECT_LT(rect[2].get<double>() - rect[0].get<double>(), 75) << rect;
+        targets.push_back(page_index(view, view.follow(link)["/Dest"][0]));
+    }
+    EXPECT_EQ(targets, (std::vector<std::size_t>{1, 2, 1}));
 }
 
 // Enough pages that their text is read on several threads: each page's link lands on that page.

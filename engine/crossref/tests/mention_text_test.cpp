@@ -54,6 +54,13 @@ TEST(Mentions, AreFoundInEitherOrderAndOnlyAtAWordsEnd) {
         {"Exhibit 3", " Exhibit ", " 3 ", 1},
         {"exhibit 3", "Exhibit", "3", 0},  // no case folding
         {"א א", "א", "א", 1},              // read both ways, counted once
+        // Punctuation around a mention, in either order, and a mention that ends the line.
+        {"(ראו נספח 3)", "נספח", "3", 1},
+        {"ובנספח 25, וכן", "נספח", "25", 1},
+        {"ובנספח 25,", "נספח", "25", 1},
+        {"(3 חפסנ ואר)", "נספח", "3", 1},
+        {",25 חפסנבו", "נספח", "25", 1},
+        {"(נספח 3)", "נספח", "3", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(mentions(c.page, c.prefix, c.label), c.found) << c.page;
 }
