@@ -40,7 +40,7 @@ Status draw_text(OutputDocument& output, ContentTarget target, const Drawable& i
     write_cm(target.content, m);
     if (item.opacity < 1) QV_TRY(set_opacity(output, target, item.opacity, item.opacity));
     write_text_run({*output.document, output.used_fonts, target.content, target.resources}, text.layout, 0, 0,
-                   parse_color(text.color));
+                   parse_color(text.color), baseline_of(m));
     push_restore(target.content);
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "export/content_writer.hpp"
 #include "export/drawable.hpp"
@@ -30,7 +31,8 @@ struct ObjectDrawing {
     Point scaled(Point p) const { return {p.x * gw, p.y * gh}; }
 };
 
-Status draw_text_box(ObjectDrawing& d, const FontRegistry& fonts, const TextProps& props, RectCorners& bbox) {
+Status draw_text_box(ObjectDrawing& d, const FontRegistry& fonts, const TextProps& props, Baseline baseline,
+                     RectCorners& bbox) {
     if (d.opacity < 1) QV_TRY(set_opacity(d.output, d.target(), d.opacity, d.opacity));
     const float p = length_of(props.padding);
     const TextLayout layout =
@@ -53,7 +55,7 @@ Status draw_text_box(ObjectDrawing& d, const FontRegistry& fonts, const TextProp
     }
     note_font_stand_in(d.output, layout);
     write_text_run({*d.output.document, d.output.used_fonts, d.content, d.resources}, layout, p, p,
-                   parse_color(props.style.color));
+                   parse_color(props.style.color), baseline);
     const float spill = layout.width - w + 2;
     const float o = std::isnan(spill) ? t : std::max(0.0F, std::max(t, spill));
     bbox = {-2 - o, -2 - o, w + o + 2, h + o + 2};
@@ -270,7 +272,10 @@ Result<std::optional<ObjectAppearance>> draw_page_object(OutputDocument& output,
     std::optional<RectCorners> text_bbox;
     if (const auto* text = object.as<TextObject>()) {
         RectCorners bbox;
-        QV_TRY(draw_text_box(d, fonts, text->props, bbox));
+        const float turn = within_reach(object.rotation) * std::numbers::pi_v<float> / 180;
+        QV_TRY(draw_text_box(
+            d, fonts, text->props,
+            baseline_of({std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 0, 0}), bbox));
         text_bbox = bbox;
     }
     if (const auto* shape = object.as<ShapeObject>()) QV_TRY(draw_shape(d, *shape));

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
+#include "base/utf8.hpp"
 #include "testing/files.hpp"
 
 namespace qv::test {
@@ -74,6 +76,26 @@ std::string uncompressed_text(const Bytes& bytes) {
 std::string page_text(const std::filesystem::path& path, std::size_t page) {
     const std::string n = std::to_string(page + 1);
     return run_command("pdftotext -layout -f " + n + " -l " + n + " " + quoted(path) + " -").out;
+}
+
+std::vector<std::string> extracted_words(const std::filesystem::path& path, TextReader reader) {
+    const std::string text = run_command((reader == TextReader::Poppler ? std::string("pdftotext -q ")
+                                                                        : std::string(QV_MUPDF_TEXT " ")) +
+                                         quoted(path) + (reader == TextReader::Poppler ? " -" : ""))
+                                 .out;
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (c.value < 0x202A || c.value > 0x202E)
+            plain.append(text, i, c.length);
+        else
+            plain += ' ';
+        i += c.length;
+    }
+    std::vector<std::string> words;
+    std::istringstream in(plain);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
 }
 
 std::vector<PageWord> page_words(const std::filesystem::path& path, std::size_t page) {

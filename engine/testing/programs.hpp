@@ -50,6 +50,12 @@ std::string uncompressed_text(const Bytes& bytes);
 
 std::string page_text(const std::filesystem::path& path, std::size_t page);
 
+// The words of a file's text as a reader extracts them (MuPDF's is the qv_mupdf_text program), in its
+// order. Poppler puts embedding marks around the runs of a mixed line, and the space between a number
+// and the Hebrew word after it inside the number's run: a mark counts as a space.
+enum class TextReader { Poppler, MuPdf };
+std::vector<std::string> extracted_words(const std::filesystem::path& path, TextReader reader);
+
 // A word of a page as pdftotext -bbox reads it, its box in PDF user space (y upwards) for a page
 // whose media box starts at the origin.
 struct PageWord {

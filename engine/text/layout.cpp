@@ -220,13 +220,16 @@ void append_piece(LayoutLine& line, float& pen, const Paragraph& p, const Run& p
     clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
     std::set<std::size_t> given;
     for (const ShapedGlyph& g : shaped) {
-        PositionedGlyph glyph{.text = {},
-                              .font = piece.font,
-                              .x = pen,
-                              .dx = g.dx,
-                              .dy = g.dy,
-                              .advance = g.advance,
-                              .glyph_id = g.glyph_id};
+        PositionedGlyph glyph{
+            .text = {},
+            .font = piece.font,
+            .x = pen,
+            .dx = g.dx,
+            .dy = g.dy,
+            .advance = g.advance,
+            .glyph_id = g.glyph_id,
+            .rtl = rtl,
+            .cluster = static_cast<std::uint32_t>(piece.start + std::min(g.cluster, text.size()))};
         if (given.insert(g.cluster).second) {
             const auto next = std::ranges::upper_bound(clusters, g.cluster);
             const std::size_t end = next == clusters.end() ? text.size() : *next;

@@ -26,6 +26,9 @@ struct PositionedGlyph {
     float dy = 0;
     float advance = 0;
     std::uint16_t glyph_id = 0;
+    bool rtl = false;  // shaped in a right-to-left run
+    std::uint32_t cluster =
+        0;  // where its cluster starts in the paragraph's text, shared by the cluster's glyphs
 };
 
 struct LayoutLine {

@@ -166,9 +166,15 @@ TEST_F(Builder, NumbersAndStampsFollowTheSettings) {
     const auto path = test::scratch_file("plain.pdf", built.bytes);
     ASSERT_EQ(built.report.page_count, 6U);
     EXPECT_EQ(built.report.toc_pages, 0U);
-    EXPECT_NE(test::page_text(path, 0).find("5 / 6"), std::string::npos);
-    EXPECT_NE(test::page_text(path, 1).find("6 / 6"), std::string::npos);
-    EXPECT_NE(test::page_text(path, 2).find("5 / 6"), std::string::npos);  // each exhibit starts again
+    // Poppler joins "5 / 6" into one word, its spaces being narrower than it takes for a word's end.
+    const auto number = [&](std::size_t page) {
+        std::string text = test::page_text(path, page);
+        std::erase(text, ' ');
+        return text;
+    };
+    EXPECT_NE(number(0).find("5/6"), std::string::npos);
+    EXPECT_NE(number(1).find("6/6"), std::string::npos);
+    EXPECT_NE(number(2).find("5/6"), std::string::npos);  // each exhibit starts again
     EXPECT_NE(test::page_text(path, 0).find("Exhibit 1"), std::string::npos);
     EXPECT_EQ(test::page_text(path, 1).find("Exhibit"), std::string::npos);  // only on the first page
     // The stamp's band made the first page taller; the second keeps its size.

@@ -203,14 +203,25 @@ TEST_F(AddedText, RecognisedWordsAreSearchableAndInvisibleWhereTheyWereFound) {
     const auto path = exported(document_of({page}), "searchable.pdf");
     const std::string text = page_text(path, 0);
     EXPECT_NE(text.find("hello"), std::string::npos) << text;
-    EXPECT_TRUE(text.find("שלום") != std::string::npos || text.find("םולש") != std::string::npos) << text;
+    EXPECT_NE(text.find("שלום"), std::string::npos) << text;
     EXPECT_EQ(text.find("flat"), std::string::npos) << text;
-    // Each word is stretched over the width of its box.
+    // Each word is stretched over the width of its box. Poppler gives each letter of a right-to-left
+    // word a box of its own: those of one word are taken together.
     const std::string boxes = run("pdftotext -bbox " + quoted(path) + " -");
-    const std::regex word(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
+    const std::regex word(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)<)re");
     std::vector<std::pair<float, float>> spans;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
-        spans.emplace_back(std::stof((*it)[1]), std::stof((*it)[2]));
+    bool in_hebrew = false;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator();
+         ++it) {
+        const float x0 = std::stof((*it)[1]), x1 = std::stof((*it)[2]);
+        const bool hebrew = (*it)[3].str().starts_with("\xD7");
+        if (hebrew && in_hebrew) {
+            spans.back() = {std::min(spans.back().first, x0), std::max(spans.back().second, x1)};
+        } else {
+            spans.emplace_back(x0, x1);
+        }
+        in_hebrew = hebrew;
+    }
     ASSERT_EQ(spans.size(), 2u) << boxes;
     EXPECT_NEAR(spans[0].first, 20, 0.1);
     EXPECT_NEAR(spans[0].second, 80, 0.1);

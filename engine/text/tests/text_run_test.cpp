@@ -6,12 +6,14 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 
 #include "base/utf8.hpp"
 #include "fonts/embed.hpp"
+#include "testing/programs.hpp"
 #include "text/tests/layout_fonts.hpp"
 
 namespace qv {
@@ -50,6 +52,10 @@ struct Page {
     }
 };
 
+void append(Bytes& content, const std::string& text) {
+    content.insert(content.end(), text.begin(), text.end());
+}
+
 std::string run(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -59,24 +65,17 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// The words of pdftotext's output in reading order. Poppler writes a right-to-left line's replacement
-// text reversed, between embedding marks; such a line is turned back before it is split.
+// The words of pdftotext's output as it gives them, the embedding marks around its lines left out.
 std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::u32string chars;
-        for (std::size_t i = 0; i < line.size();) {
-            const Utf8Char c = decode_utf8_at(line, i);
-            i += c.length;
-            if (c.value < 0x202A || c.value > 0x202E) chars.push_back(c.value);
-        }
-        if (line.find("\xE2\x80\xAB") != std::string::npos) std::ranges::reverse(chars);
-        std::string turned;
-        for (char32_t c : chars) append_utf8(turned, c);
-        std::istringstream in(turned);
-        for (std::string w; in >> w;) out.push_back(w);
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (c.value < 0x202A || c.value > 0x202E) plain.append(text, i, c.length);
+        i += c.length;
     }
+    std::vector<std::string> out;
+    std::istringstream in(plain);
+    for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
 
@@ -94,6 +93,58 @@ TEST(TextRun, HebrewAndLatinLinesAreExtractedInReadingOrderFromTrueTypeAndCffSub
             std::regex_search(fonts, std::regex("[A-Z]{6}\\+\\S+ +" + kind + " +Identity-H +yes +yes +yes")))
             << fonts;
     }
+}
+
+// A right-to-left line with a number, a Latin name and a second number: every reader, whether it sorts
+// the glyphs by position or takes them as they come, finds the words in reading order.
+TEST(TextRun, AMixedLineReadsInReadingOrderInEveryReader) {
+    const std::vector<std::string> line{"בית", "המשפט", "2024", "של", "David", "Cohen", "נגד", "15", "אחרים"};
+    for (const char* font : {sans, david}) {
+        Page page;
+        page.draw(lay("בית המשפט 2024 של David Cohen נגד 15 אחרים", font, 11), 10, 20);
+        const fs::path file = page.save(std::string(font == sans ? "truetype" : "cff") + "-mixed.pdf");
+        for (const TextReader reader : {TextReader::Poppler, TextReader::MuPdf})
+            EXPECT_EQ(extracted_words(file, reader), line)
+                << font << (reader == TextReader::MuPdf ? " mupdf" : "");
+    }
+}
+
+// A letter with its points is one cluster; its letter, drawn bare elsewhere, must not take the points'
+// text with it, nor the pointed word lose them.
+TEST(TextRun, PointedAndBareLettersKeepTheirOwnText) {
+    Page page;
+    page.draw(lay("שָׁלוֹם שלום", david, 14), 10, 20);
+    const fs::path file = page.save("pointed.pdf");
+    for (const TextReader reader : {TextReader::Poppler, TextReader::MuPdf}) {
+        const std::vector<std::string> words = extracted_words(file, reader);
+        ASSERT_EQ(words.size(), 2u) << (reader == TextReader::MuPdf ? "mupdf" : "poppler");
+        EXPECT_EQ(words[1], "שלום");
+        std::string bare;
+        for (std::size_t i = 0; i < words[0].size();) {
+            const Utf8Char c = decode_utf8_at(words[0], i);
+            if (c.value < 0x0591 || c.value > 0x05C7) bare.append(words[0], i, c.length);
+            i += c.length;
+        }
+        EXPECT_EQ(bare, "שלום") << words[0];
+        EXPECT_GT(words[0].size(), bare.size()) << words[0];
+    }
+}
+
+// Poppler cannot put a slanted word's glyphs together; a left-to-right line carries its text.
+TEST(TextRun, ASlantedLatinLineIsOneWordForPoppler) {
+    Page page;
+    const float c = std::cos(0.6F), s = std::sin(0.6F);
+    const Matrix turn{c, s, -s, c, 100, 100};
+    EXPECT_EQ(baseline_of(turn), Baseline::Slanted);
+    EXPECT_EQ(baseline_of({0, 1, -1, 0, 5, 5}), Baseline::Straight);
+    EXPECT_EQ(baseline_of({1, 0, 0, -1, 5, 5}), Baseline::Straight);
+    append(page.content, "q " + format_number(turn.a) + " " + format_number(turn.b) + " " +
+                             format_number(turn.c) + " " + format_number(turn.d) + " 100 100 cm\n");
+    write_text_run({page.doc, page.used, page.content, page.resources}, lay("DRAFT", sans, 30), 0, 0, {},
+                   Baseline::Slanted);
+    append(page.content, "Q\n");
+    EXPECT_EQ(words(run("pdftotext -q '" + page.save("slanted.pdf").string() + "' -")),
+              std::vector<std::string>{"DRAFT"});
 }
 
 TEST(TextRun, AFontUsedTwiceIsEmbeddedOnceUnderTheReferenceReservedFirst) {
@@ -120,15 +171,13 @@ TEST(TextRun, OperatorsOfALine) {
 
     page.draw(lay("ab\n\ncd", sans, 12), 40, 50);
     const std::string text = page.written();
-    EXPECT_NE(
-        text.find("0 0 0.5 rg\nBT\n/Span <</ActualText <FEFF00610062>>> BDC\n/QvF0 12 Tf\n1 0 0 -1 40 "),
-        std::string::npos)
-        << text;
-    EXPECT_EQ(std::regex_search(text, std::regex("<00[0-9A-F]{2}><00[0-9A-F]{2}>\\] TJ\nEMC\n")), true)
+    EXPECT_NE(text.find("0 0 0.5 rg\nBT\n/QvF0 12 Tf\n1 0 0 -1 40 "), std::string::npos) << text;
+    EXPECT_EQ(std::regex_search(text, std::regex("<00[0-9A-F]{2}><00[0-9A-F]{2}>\\] TJ\n/QvF0 12 Tf\n")),
+              true)
         << text;
     EXPECT_NE(text.find("ET\n"), std::string::npos);
-    const std::string spans = std::regex_replace(text, std::regex("[^\n]*ActualText[^\n]*\n"), "S");
-    EXPECT_EQ(std::count(spans.begin(), spans.end(), 'S'), 2);
+    // Each glyph's text is in its font's map: no replacement text, which readers place differently.
+    EXPECT_EQ(text.find("ActualText"), std::string::npos) << text;
 }
 
 TEST(TextRun, ToUnicodeMapsGlyphsToTheirFirstTextInBlocksOfAHundred) {
