@@ -151,6 +151,36 @@ TEST_F(Builder, HebrewBundleWithGroupsLeadsEveryLinkAndBookmarkToItsPage) {
     EXPECT_EQ(pages[7]["label"]["/St"], 4);
 }
 
+// How often `part` occurs in the words joined by spaces. MuPDF gives the pieces of a line of the
+// contents (label, title, leaders, number) without spaces between them when they follow from right
+// to left, so a title is looked for as a part of the line.
+std::size_t occurrences(const std::vector<std::string>& words, const std::string& part) {
+    std::string text;
+    for (const std::string& word : words) text += word + " ";
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// In a right-to-left bundle, an English title reads as it is written on its cover and in the contents,
+// and a Hebrew title with a number and a Latin name reads in order, in Poppler and in MuPDF alike.
+TEST_F(Builder, TitlesReadInTheirOwnDirectionOnCoversAndInTheContents) {
+    input.project.settings.stamp = true;
+    input.project.rows[2].title = "002-trivial-libre-office-writer";
+    input.project.rows[3].title = "מכתב 2024 של David Cohen נגד 15 אחרים";
+    const BuiltAnnex built = build(true);
+    const auto path = test::scratch_file("titles.pdf", built.bytes);
+    for (const test::TextReader reader : {test::TextReader::Poppler, test::TextReader::MuPdf}) {
+        SCOPED_TRACE(reader == test::TextReader::Poppler ? "poppler" : "mupdf");
+        const std::vector<std::string> words = test::extracted_words(path, reader);
+        const std::string all = testing::PrintToString(words);
+        EXPECT_EQ(occurrences(words, "002-trivial-libre-office-writer"), 2U) << all;  // cover and contents
+        EXPECT_EQ(occurrences(words, "trivial-libre-office-writer-002"), 0U) << all;
+        EXPECT_EQ(occurrences(words, "מכתב 2024 של David Cohen נגד 15 אחרים"), 2U) << all;
+        EXPECT_GE(occurrences(words, "נספח 1"), 1U) << all;  // the stamp
+    }
+}
+
 TEST_F(Builder, NumbersAndStampsFollowTheSettings) {
     AnnexSettings& s = input.project.settings;
     s.rtl = false;
