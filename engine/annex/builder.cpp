@@ -234,11 +234,11 @@ class Bundle {
         return layout_text(fonts_, text, style, width > 0 ? Wrap::ToWidth : Wrap::Off, width);
     }
 
-    // A title reads in its own direction, that of its first strong character (left to right without
-    // one), as if isolated from the bundle's lines around it: "002-name" stays as it is in a
-    // right-to-left bundle. It still stands on the bundle's side.
-    std::optional<TextLayout> lay_title(std::string_view title, float size, TextAlign align, float width,
-                                        bool bold = false) const {
+    // A title or a number reads in its own direction, that of its first strong character (left to
+    // right without one), as if isolated from the bundle's lines around it: "002-name" and "-2" stay
+    // as they are in a right-to-left bundle. It still stands on the bundle's side.
+    std::optional<TextLayout> lay_isolated(std::string_view title, float size, TextAlign align, float width,
+                                           bool bold = false) const {
         if (align == TextAlign::Auto) align = settings_.rtl ? TextAlign::Right : TextAlign::Left;
         return lay(title, size, align, width, bold,
                    first_strong_direction(title).value_or(Direction::Ltr) == Direction::Rtl);
@@ -270,7 +270,7 @@ class Bundle {
         if (!settings_.page_numbers) return;
         const auto text = page_number_text(slot);
         if (!text) return;
-        auto layout = lay(*text, settings_.page_number_size, TextAlign::Center, 0);
+        auto layout = lay_isolated(*text, settings_.page_number_size, TextAlign::Center, 0);
         if (!layout) return;
         const float w = layout->width, h = layout->height;
         float x = (width - w) / 2;
@@ -398,10 +398,10 @@ class Bundle {
             const float size = e.group ? entry * 1.08F : entry;
             const float span_w = e.group ? label_w + 10 + (content_w - label_w - 76) : title_w;
             const float span_x = e.group ? (rtl ? title_x : label_x) : title_x;
-            auto title = lay_title(e.title, size, near, span_w, e.group);
+            auto title = lay_isolated(e.title, size, near, span_w, e.group);
             std::optional<TextLayout> label, number;
             if (!e.label.empty()) label = lay(e.label, size, near, label_w);
-            if (!e.page_text.empty()) number = lay(e.page_text, size, far, 56);
+            if (!e.page_text.empty()) number = lay_isolated(e.page_text, size, far, 56);
             const float height =
                 std::max({title ? title->height : 0, label ? label->height : 0, number ? number->height : 0});
             if (y + height > kA4Height - m) {
@@ -500,8 +500,8 @@ class Bundle {
             QV_TRY(add_a4_page(output, std::move(page.items), page.links));
         } else if (const auto* separator = std::get_if<SeparatorSlot>(&slots_[slot])) {
             std::vector<Drawable> items;
-            if (auto title = lay_title(row_title(separator->row), 0.8F * settings_.cover_label_size,
-                                       TextAlign::Center, kA4Width - 120)) {
+            if (auto title = lay_isolated(row_title(separator->row), 0.8F * settings_.cover_label_size,
+                                          TextAlign::Center, kA4Width - 120)) {
                 const float h = title->height;
                 items.push_back(text_item(std::move(*title), 60, (kA4Height - h) / 2));
             }
@@ -529,7 +529,8 @@ class Bundle {
             auto bold = lay(full_label, settings_.cover_label_size, settings_.cover_align, width, true);
             items.push_back(text_item(bold ? std::move(*bold) : std::move(*regular), m, top, color));
         }
-        if (auto title = lay_title(row_title(row), settings_.cover_title_size, settings_.cover_align, width))
+        if (auto title =
+                lay_isolated(row_title(row), settings_.cover_title_size, settings_.cover_align, width))
             items.push_back(text_item(std::move(*title), m, title_top, color));
         if (settings_.cover_show_page)
             if (const auto first = slot_of_first_page(row)) {
