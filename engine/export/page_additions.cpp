@@ -159,14 +159,23 @@ Status write_text_layer(OutputDocument& output, const PageModel& model, const Pl
         style.align = TextAlign::Left;
         const TextLayout layout = QV_TRY(layout_or_default(fonts, text, style, Wrap::Off, 0));
         if (!(layout.width > 0)) continue;
+        // Each word is written after a space, outside its box on the side it is read from, so that a
+        // reader that takes glyphs as they come (MuPDF) parts it from the word before.
+        const TextLayout spaced =
+            QV_TRY(layout_or_default(fonts, " " + std::string(text), style, Wrap::Off, 0));
+        float shift = spaced.width;
+        for (const LayoutLine& line : spaced.lines)
+            for (const PositionedGlyph& g : line.glyphs)
+                if (g.text != " ") shift = std::min(shift, line.x + g.x);
         const Matrix stretch = Matrix::scale(word.w / layout.width, 1);
         const Matrix m = concat_matrix(
             concat_matrix(stretch, object_matrix(word.x, word.y, word.w, word.h, word.rotation)),
             frame.output_base);
         push_save(content);
         write_cm(content, m);
-        note_font_stand_in(output, layout);
-        write_text_run({*output.document, output.used_fonts, content, additions.resources}, layout, 0, 0, {});
+        note_font_stand_in(output, spaced);
+        write_text_run({*output.document, output.used_fonts, content, additions.resources}, spaced, -shift, 0,
+                       {});
         push_restore(content);
     }
     push_restore(content);

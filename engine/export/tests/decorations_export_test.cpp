@@ -3,6 +3,10 @@
 #include "export/export_document.hpp"
 #include "export/tests/support.hpp"
 #include "imgcodec/encode.hpp"
+#include "testing/programs.hpp"
+
+#include <algorithm>
+#include <sstream>
 
 namespace qv {
 namespace {
@@ -68,6 +72,76 @@ TEST_F(DecorationsExport, HeadersNumbersAndWatermarksAreDrawnOnTheirPagesWithEac
     std::size_t cid = 0;
     for (std::size_t at = fonts.find("CID"); at != std::string::npos; at = fonts.find("CID", at + 1)) ++cid;
     EXPECT_EQ(cid, 2u) << fonts;  // "CID TrueType" and "CID Type 0C" lines, one a face
+}
+
+// A right-to-left line of Hebrew with a number, a Latin name and a second number, as each writer of
+// text puts it into an export: every reader, whether it sorts glyphs by position (Poppler) or takes
+// them as they come (MuPDF), finds its words in reading order.
+TEST_F(DecorationsExport, HebrewOfEveryWriterIsReadInReadingOrder) {
+    const std::string line = "בית המשפט 2024 של David Cohen נגד 15 אחרים";
+    std::vector<std::string> line_words;
+    for (std::istringstream in(line); !in.eof();) in >> line_words.emplace_back();
+    const auto page = [](std::vector<Obj> objects = {}) {
+        PageModel p;
+        p.id = "p";
+        p.source = BlankPage{595, 842};
+        p.objects = std::move(objects);
+        return p;
+    };
+    const auto box = [&](const char* font, float rotation) {
+        TextObject body;
+        body.props.text = line;
+        body.props.style.font_id = font;
+        body.props.style.font_size = 16;
+        Obj o;
+        o.id = "t";
+        o.box = {40, 300, 515, 40};
+        o.rotation = rotation;
+        o.body = body;
+        return o;
+    };
+    // The recognised words where a scan shows them: from the right, the Latin name left to right.
+    PageModel recognised = page();
+    std::vector<OcrWord> words;
+    float right = 555;
+    for (const std::string word : {"בית", "המשפט", "2024", "של", "Cohen", "David", "נגד", "15", "אחרים"}) {
+        const float w = 11.0F * static_cast<float>(word.size()) / 2;
+        words.push_back({word, right - w, 100, w, 16, 0});
+        right -= w + 6;
+    }
+    std::ranges::stable_sort(words, {}, [&](const OcrWord& w) {
+        return std::ranges::find(line_words, w.text) - line_words.begin();
+    });
+    recognised.ocr = words;
+    DocumentModel decorated = document_of({page()});
+    decorated.decorations.header = HeaderFooter{"", line, "", "", style_of(david, 12)};
+    Watermark mark;
+    mark.text = "טיוטה 2 של Cohen";
+    mark.font_id = sans;
+    mark.angle = 0;
+    decorated.decorations.watermark = mark;
+
+    const std::vector<std::pair<std::string, DocumentModel>> writers = {
+        {"text box in a TrueType face", document_of({page({box(sans, 0)})})},
+        {"text box in a CFF face", document_of({page({box(david, 0)})})},
+        {"text box turned a quarter", document_of({page({box(sans, 90)})})},
+        {"text layer", document_of({recognised})},
+        {"header and watermark", decorated},
+    };
+    for (const auto& [writer, document] : writers) {
+        const auto path = exported(document, "hebrew-readers.pdf");
+        for (const test::TextReader reader : {test::TextReader::Poppler, test::TextReader::MuPdf}) {
+            SCOPED_TRACE(writer + (reader == test::TextReader::Poppler ? ", poppler" : ", mupdf"));
+            const std::vector<std::string> read = test::extracted_words(path, reader);
+            EXPECT_NE(std::ranges::search(read, line_words).begin(), read.end())
+                << ::testing::PrintToString(read);
+            if (&document == &decorated) {
+                const std::vector<std::string> watermark{"טיוטה", "2", "של", "Cohen"};
+                EXPECT_NE(std::ranges::search(read, watermark).begin(), read.end())
+                    << ::testing::PrintToString(read);
+            }
+        }
+    }
 }
 
 TEST_F(DecorationsExport, AWatermarkImageIsCentredAndTurned) {
