@@ -139,10 +139,10 @@ def coloured_near(desktop, path, x, y, wanted, tolerance=60, reach=6):
 
 
 def has_words(text, *words):
-    """Whether each word is in the extracted text, in reading order or, as Poppler gives some Hebrew
-    lines, with its letters the other way round."""
-    plain = "".join(c for c in text if c not in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f")
-    return all(word in plain or word[::-1] in plain for word in words)
+    """Whether each word is in the extracted text in reading order, the direction marks that Poppler
+    puts around the runs of a line counting as spaces."""
+    plain = "".join(" " if c in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f" else c for c in text).split()
+    return all(word in plain for word in words)
 
 
 def open_page(desktop, name, text="Journey page"):

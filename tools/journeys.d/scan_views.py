@@ -224,11 +224,10 @@ def recognise_search_and_export(desktop, language, line, sought):
         gestures.key(program, "Escape")
         out = export_through_dialog(desktop, program, desktop.tmp / f"searchable-{language}.pdf", close_result=True)
         text = poppler_text(out)
-        # Each line of the text layer carries its words as replacement text, which Poppler gives
-        # with a right-to-left word's letters the other way round; either order is the word.
-        plain = "".join(c for c in text if c not in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f")
-        check(all(word in plain or word[::-1] in plain for word in line.split()),
-              f"pdftotext reads {text!r} in the export")
+        # In reading order, as Evince's and Okular's search need it; the direction marks Poppler puts
+        # around a line's runs count as spaces.
+        plain = "".join(" " if c in "\u202a\u202b\u202c\u202d\u202e\u200e\u200f" else c for c in text).split()
+        check(all(word in plain for word in line.split()), f"pdftotext reads {text!r} in the export")
     finally:
         program.close()
 
