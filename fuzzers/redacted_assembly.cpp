@@ -29,7 +29,7 @@ std::unique_ptr<OutputDocument> redacted_output(const std::uint8_t* data, std::s
         output->document->setAttemptRecovery(true);
         output->document->processMemoryFile("fuzz.pdf", reinterpret_cast<const char*>(data), size);
         for (QPDFObjectHandle page : output->document->getAllPages())
-            output->output_pages.push_back({page.getObjGen(), {}, 0, 0});
+            output->output_pages.push_back({page.getObjGen(), {}, 0, 0, {}});
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -742,11 +742,11 @@ class Bundle {
         for (std::size_t s = 0; s < slots_.size(); ++s) {
             const PageSlot& slot = slots_[s];
             if (const auto* toc = std::get_if<TocSlot>(&slot)) {
-                if (toc->page == 0) top.push_back({settings_.toc_title, {}, s, false});
+                if (toc->page == 0) top.push_back({settings_.toc_title, {}, s, false, {}});
                 continue;
             }
             if (const auto* separator = std::get_if<SeparatorSlot>(&slot)) {
-                top.push_back({row_title(separator->row), {}, s, true});
+                top.push_back({row_title(separator->row), {}, s, true, {}});
                 open_separator = top.size() - 1;
                 continue;
             }
@@ -759,14 +759,14 @@ class Bundle {
                 continue;
             const std::string& label = labels_[row].full_label;
             OutlineNode node{
-                label.empty() ? row_title(row) : label + " \xE2\x80\x93 " + row_title(row), {}, s, false};
+                label.empty() ? row_title(row) : label + " \xE2\x80\x93 " + row_title(row), {}, s, false, {}};
             if (settings_.source_bookmarks) node.children = source_bookmarks(output, row);
             const auto group = labels_[row].group;
             if (group && settings_.group_separators && open_separator) {
                 top[*open_separator].children.push_back(std::move(node));
             } else if (group && !settings_.group_separators && any_group) {
                 auto [at, fresh] = group_nodes.try_emplace(*group, top.size());
-                if (fresh) top.push_back({group_title(*group), {}, s, true});
+                if (fresh) top.push_back({group_title(*group), {}, s, true, {}});
                 top[at->second].children.push_back(std::move(node));
             } else {
                 top.push_back(std::move(node));

@@ -38,7 +38,7 @@ class OutlineWriter {
             QPDFObjectHandle item = QPDFObjectHandle::newDictionary();
             item.replaceKey("/Title", text_string_object(node.bookmark_title));
             item.replaceKey("/Parent", parent);
-            item.replaceKey("/Dest", destination(node.target_page));
+            item.replaceKey("/Dest", destination(node.target_page, node.view));
             if (i > 0) item.replaceKey("/Prev", items[i - 1]);
             if (i + 1 < nodes.size()) item.replaceKey("/Next", items[i + 1]);
             if (children.first) {
@@ -56,12 +56,31 @@ class OutlineWriter {
     }
 
   private:
-    QPDFObjectHandle destination(std::uint64_t target_page) {
+    QPDFObjectHandle destination(std::uint64_t target_page, const std::optional<OutlineView>& source_view) {
         const std::vector<OutputPage>& pages = output_.output_pages;
         const OutputPage& page = pages[std::min<std::uint64_t>(target_page, pages.size() - 1)];
-        QPDFObjectHandle null = QPDFObjectHandle::newNull();
-        return QPDFObjectHandle::newArray(
-            std::vector{doc_.getObject(page.page_id), QPDFObjectHandle::newName("/XYZ"), null, null, null});
+        const OutlineView view = source_view ? placed_view(*source_view, page.placement) : OutlineView{};
+        const auto number = [](std::optional<float> value) {
+            return value ? QPDFObjectHandle::newReal(*value, 2, true) : QPDFObjectHandle::newNull();
+        };
+        return QPDFObjectHandle::newArray(std::vector{doc_.getObject(page.page_id),
+                                                      QPDFObjectHandle::newName("/XYZ"), number(view.left),
+                                                      number(view.top), number(view.zoom)});
+    }
+
+    // The view's point where the page's placement put the source page. Turned by a quarter, a
+    // coordinate moves to the other axis, which then needs both.
+    static OutlineView placed_view(const OutlineView& view, const Matrix& m) {
+        OutlineView placed{std::nullopt, std::nullopt, view.zoom};
+        if (m.b == 0 && m.c == 0) {
+            if (view.left) placed.left = m.a * *view.left + m.e;
+            if (view.top) placed.top = m.d * *view.top + m.f;
+        } else if (view.left && view.top) {
+            const Point p = apply(m, {*view.left, *view.top});
+            placed.left = p.x;
+            placed.top = p.y;
+        }
+        return placed;
     }
 
     OutputDocument& output_;

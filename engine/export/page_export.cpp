@@ -288,7 +288,8 @@ Status finish_page(OutputDocument& output, const PageDraft& page, const Placemen
         dict.replaceKey("/Annots", annots);
     }
     const Matrix& m = placed.final_matrix;
-    output.output_pages.push_back({page.id, {m.a, m.b, m.c, m.d, m.e, m.f}, placed.width, placed.height});
+    output.output_pages.push_back(
+        {page.id, {m.a, m.b, m.c, m.d, m.e, m.f}, placed.width, placed.height, placed.placement});
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/outline.hpp"
 
+#include <cmath>
 #include <exception>
 #include <map>
 
@@ -44,8 +45,14 @@ class OutlineReader {
             node.expanded = count.isInteger() && count.getIntValue() > 0;
 
             std::optional<std::uint64_t> target;
-            if (auto page = destination_page(item)) target = output_page_of_(*page);
-            if (!target && !node.children.empty()) target = node.children.front().target_page;
+            if (auto page = destination_page(item)) {
+                target = output_page_of_(*page);
+                node.view = view_;
+            }
+            if (!target && !node.children.empty()) {
+                target = node.children.front().target_page;
+                node.view = node.children.front().view;
+            }
             if (!target) continue;
             node.target_page = *target;
             nodes.push_back(std::move(node));
@@ -55,6 +62,7 @@ class OutlineReader {
 
     // The source page index that the item's /Dest, or its /GoTo action's /D, points at (ISO 32000 12.3.2).
     std::optional<std::size_t> destination_page(QPDFObjectHandle item) {
+        view_.reset();
         QPDFObjectHandle dest = resolve_object(doc_, item.getKey("/Dest"));
         if (dest.isNull()) {
             QPDFObjectHandle action = resolve_object(doc_, item.getKey("/A"));
@@ -66,6 +74,7 @@ class OutlineReader {
         if (dest.isName() || dest.isString()) dest = named_destination(dest);
         if (dest.isDictionary()) dest = resolve_object(doc_, dest.getKey("/D"));
         if (!dest.isArray() || dest.getArrayNItems() == 0) return std::nullopt;
+        read_view(dest);
 
         QPDFObjectHandle page = dest.getArrayItem(0);
         if (page.isIndirect()) {
@@ -78,6 +87,22 @@ class OutlineReader {
             std::size_t(page.getIntValue()) < page_index_.size())
             return std::size_t(page.getIntValue());
         return std::nullopt;
+    }
+
+    // [page /XYZ left top zoom]: each of the three a number, or null for the viewer's own.
+    void read_view(QPDFObjectHandle dest) {
+        QPDFObjectHandle kind = resolve_object(doc_, dest.getArrayItem(1));
+        if (!kind.isName() || kind.getName() != "/XYZ") return;
+        const auto number = [&](int index) -> std::optional<float> {
+            QPDFObjectHandle value = resolve_object(doc_, dest.getArrayItem(index));
+            if (!value.isNumber()) return std::nullopt;
+            const double n = value.getNumericValue();
+            if (!std::isfinite(n) || std::abs(n) > 1e7) return std::nullopt;
+            return static_cast<float>(n);
+        };
+        OutlineView view{number(2), number(3), number(4)};
+        if (view.zoom && *view.zoom <= 0) view.zoom.reset();  // 0 keeps the viewer's zoom too
+        if (view.left || view.top || view.zoom) view_ = view;
     }
 
     // A name looks in the catalog's /Dests, a string in the /Dests name tree of /Names (ISO 32000 12.3.2.3).
@@ -104,6 +129,7 @@ class OutlineReader {
     QPDFObjectHandle root_;
     std::map<ObjectId, std::size_t> page_index_;
     ObjectIdSet visited_;
+    std::optional<OutlineView> view_;  // of the destination read last
 };
 
 }  // namespace

@@ -12,11 +12,19 @@
 
 namespace qv {
 
+// Where a bookmark shows its page (ISO 32000-1, 12.3.2.2, /XYZ): the point put at the window's top
+// left corner, each coordinate in the source page's user space, and the zoom; one that is absent
+// keeps the viewer's.
+struct OutlineView {
+    std::optional<float> left, top, zoom;
+};
+
 struct OutlineNode {
     std::string bookmark_title;
     std::vector<OutlineNode> children;
-    std::uint64_t target_page = 0;  // output page index
-    bool expanded = false;          // shows its children
+    std::uint64_t target_page = 0;    // output page index
+    bool expanded = false;            // shows its children
+    std::optional<OutlineView> view;  // none: the page's top, at the viewer's zoom
 };
 
 // Where a source page landed in the output: its first placement's output page index, or none when the

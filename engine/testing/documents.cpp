@@ -66,7 +66,7 @@ void place_page(OutputDocument& output, const SourceHandle& source, std::size_t 
         page.replaceKey("/Annots", import_annotations(output, held,
                                                       resolve_object(*held.pdf, original.getKey("/Annots"))));
     output.document->replaceObject(id, page);
-    output.output_pages.push_back({id, {}, box.width(), box.height()});
+    output.output_pages.push_back({id, {}, box.width(), box.height(), {}});
 }
 
 }  // namespace qv::test

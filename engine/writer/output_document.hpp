@@ -55,6 +55,7 @@ struct OutputPage {
     Matrix transform;         // maps the page model's final space onto the page's user space
     float display_width = 0;  // the page as shown: swapped for a page turned by 90 or 270 degrees
     float display_height = 0;
+    Matrix placement;  // the source page's user space onto this page's: identity where it kept its own
 };
 
 // A link annotation to be made by the assembly, when every page has its object.

@@ -300,6 +300,57 @@ TEST_F(Builder, AnExhibitKeepsItsSourcesBookmarksForThePagesItTakes) {
     EXPECT_TRUE(test::qpdf_json(build().bytes, "outlines")["outlines"].empty());
 }
 
+TEST_F(Builder, SourceBookmarksKeepTheirPlaceOnThePage) {
+    // The first bookmark opens at a point of its page, the second keeps only its top, the third none.
+    const Bytes outlined =
+        test::pdf_file({"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 3 >>",
+                        "<< /Title (Point) /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /XYZ 50 150 2] >>",
+                        "<< /Title (Top) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /A << /S /GoTo /D [4 0 R /XYZ "
+                        "null 120 0] >> >>",
+                        "<< /Title (Page) /Parent 6 0 R /Prev 8 0 R /Dest [5 0 R /Fit] >>"});
+    test::add_source(sources, outlined, "placed");
+    DocumentModel doc;
+    doc.id = "p";
+    doc.name = "p.pdf";
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        PageModel page;
+        page.id = "p" + std::to_string(i);
+        page.source = PdfPageRef{"placed", i};
+        doc.pages.push_back(std::move(page));
+    }
+    input.docs.emplace("p", std::move(doc));
+    input.project.rows = {file_row("rp", "p", "מפה")};
+    input.project.settings.source_bookmarks = true;
+    input.project.settings.covers = false;
+    // As it stands, then fitted to A4: 200 points become 595.276, centred on the taller page.
+    const float scale = 595.276F / 200, rise = (841.89F - 595.276F) / 2;
+    for (const bool fit : {false, true}) {
+        input.project.settings.fit_to_a4 = fit;
+        const Bytes bytes = build().bytes;
+        ASSERT_TRUE(test::qpdf_accepts(test::scratch_file("placed.pdf", bytes)));
+        const test::QpdfView view = test::qpdf_view(test::scratch_file("placed.pdf", bytes));
+        const nlohmann::json kids = test::qpdf_json(bytes, "outlines")["outlines"][0]["kids"];
+        ASSERT_EQ(kids.size(), 3U) << kids;
+        const auto dest = [&](std::size_t i) { return view.follow(view.object(kids[i]["object"])["/Dest"]); };
+        const auto near = [](const nlohmann::json& value, float expected) {
+            return value.is_number() && std::abs(value.get<double>() - expected) < 0.05;
+        };
+        const nlohmann::json point = dest(0), top = dest(1), page = dest(2);
+        EXPECT_EQ(point[1], "/XYZ");
+        EXPECT_TRUE(near(point[2], fit ? 50 * scale : 50)) << point;
+        EXPECT_TRUE(near(point[3], fit ? 150 * scale + rise : 150)) << point;
+        EXPECT_TRUE(near(point[4], 2)) << point;
+        EXPECT_TRUE(top[2].is_null() && top[4].is_null()) << top;
+        EXPECT_TRUE(near(top[3], fit ? 120 * scale + rise : 120)) << top;
+        EXPECT_TRUE(page[2].is_null() && page[3].is_null() && page[4].is_null()) << page;
+    }
+}
+
 TEST_F(Builder, AStampMakesRoomOnlyOnPagesWhoseTopIsTaken) {
     // A word at the top of its page, where the stamp would cover it; the other exhibits' words sit
     // in the middle of theirs.

@@ -206,7 +206,7 @@ TEST_F(AssembleTest, BlankOnlyOutputCopiesNoInformation) {
     OutputDocument out = output();
     QPDFObjectHandle page = out.document->makeIndirectObject(
         QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
-    out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
+    out.output_pages.push_back({page.getObjGen(), {}, 100, 100, {}});
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     const nlohmann::json& objects = file.at("qpdf").at(1);
     const nlohmann::json& dict =

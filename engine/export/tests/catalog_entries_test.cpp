@@ -27,7 +27,7 @@ struct CatalogEntriesTest : test::OutputTest {
         for (int i = 0; i < n; ++i) {
             QPDFObjectHandle page = out.document->makeIndirectObject(
                 QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
-            out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
+            out.output_pages.push_back({page.getObjGen(), {}, 100, 100, {}});
         }
         return out;
     }
@@ -90,8 +90,9 @@ TEST_F(CatalogEntriesTest, BuilderBookmarksReplaceTheSourcesAndCountTheirOpenIte
         OutputDocument out = output();
         test::place_page(out, sa, 0);
         test::place_page(out, sa, 0);
-        out.outline = {OutlineNode{"Exhibit 1", {{"one", {}, 0, false}, {"two", {}, 1, false}}, 0, expanded},
-                       OutlineNode{"Past the end", {}, 99, false}};
+        out.outline = {
+            OutlineNode{"Exhibit 1", {{"one", {}, 0, false, {}}, {"two", {}, 1, false, {}}}, 0, expanded, {}},
+            OutlineNode{"Past the end", {}, 99, false, {}}};
         const nlohmann::json file = written(std::move(out));
         EXPECT_EQ(titles(file.at("outlines")), (std::vector<std::string>{"Exhibit 1", "Past the end"}));
         EXPECT_EQ(file.at("outlines").at(1).at("destpageposfrom1"), 2);

@@ -132,8 +132,8 @@ TEST_F(PageAnnotationsTest, InlineAnnotationBecomesAnObjectAndJunkEntriesGo) {
                                 "[0 0 1 1] >> 999 0 R 5 ] >>"));
     QPDFObjectHandle bare = out.document->makeIndirectObject(QPDFObjectHandle::parse(
         out.document.get(), "<< /Type /Page /MediaBox [0 0 100 100] /Annots [ 999 0 R ] >>"));
-    out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
-    out.output_pages.push_back({bare.getObjGen(), {}, 100, 100});
+    out.output_pages.push_back({page.getObjGen(), {}, 100, 100, {}});
+    out.output_pages.push_back({bare.getObjGen(), {}, 100, 100, {}});
     const nlohmann::json file = test::qpdf_json(assembled(std::move(out)));
     const auto annots = page_annotations(file);
     ASSERT_EQ(annots.at(0).size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(PageAnnotationsTest, InlineAnnotationBecomesAnObjectAndJunkEntriesGo) {
 TEST_F(PageAnnotationsTest, CarryingPageThatIsNotADictionaryFailsTheAssembly) {
     OutputDocument out = output();
     QPDFObjectHandle page = out.document->makeIndirectObject(QPDFObjectHandle::parse("[ 1 2 ]"));
-    out.output_pages.push_back({page.getObjGen(), {}, 100, 100});
+    out.output_pages.push_back({page.getObjGen(), {}, 100, 100, {}});
     Result<AssembledExport> result = assemble_export(std::move(out));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ErrorKind::Pdf);
