@@ -53,7 +53,8 @@ std::expected<void, std::string> install_ocr_language(const std::string& tag) {
                 package(language->package);
     char* argv[] = {program.data(), apt.data(), install.data(), yes.data(), package.data(), nullptr};
     pid_t child = 0;
-    if (const int error = posix_spawnp(&child, "pkexec", nullptr, nullptr, argv, environ); error != 0)
+    // By its full path: no folder on the PATH decides what runs as the administrator.
+    if (const int error = posix_spawn(&child, "/usr/bin/pkexec", nullptr, nullptr, argv, environ); error != 0)
         return std::unexpected("cannot start pkexec: " + std::system_category().message(error));
     int status = 0;
     while (waitpid(child, &status, 0) < 0)

@@ -1,6 +1,10 @@
 #include "update/minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <cstring>
@@ -132,35 +136,101 @@ std::expected<void, std::string> verify_bytes(std::span<const std::uint8_t> mess
     return check_signed(*sig, key, hash);
 }
 
-std::expected<void, std::string> verify_file(const std::filesystem::path& file, std::string_view signature,
-                                             const PublicKey& key) {
+namespace {
+
+// A file made for this copy alone: never one that was there, nor a link.
+class CopyFile {
+  public:
+    explicit CopyFile(const std::filesystem::path& path)
+        : path_(path),
+          fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)),
+          created_(fd_ >= 0) {}
+    ~CopyFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (created_ && !kept_) {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+    CopyFile(const CopyFile&) = delete;
+    CopyFile& operator=(const CopyFile&) = delete;
+
+    bool made() const { return created_; }
+    bool write(std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    bool finish() {
+        const bool written = ::fsync(fd_) == 0 && ::close(fd_) == 0;
+        fd_ = -1;
+        kept_ = written;
+        return written;
+    }
+    void discard() {
+        if (kept_) {
+            kept_ = false;
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_;
+    bool created_;
+    bool kept_ = false;
+};
+
+}  // namespace
+
+std::expected<std::string, std::string> verify_copy(const std::filesystem::path& file,
+                                                    const std::filesystem::path& copy,
+                                                    std::string_view signature, const PublicKey& key) {
     if (!sodium_ready()) return std::unexpected("the signature library could not start");
     auto sig = read_signature(signature);
     if (!sig) return std::unexpected(sig.error());
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("the downloaded file could not be read");
+    CopyFile out(copy);
+    if (!out.made()) return std::unexpected("the checked copy of the download could not be made");
     std::vector<std::uint8_t> chunk(1 << 16);
-    if (!sig->prehashed) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        if (error || size > kLegacyLimit)
-            return std::unexpected("the file is too large for its kind of signature");
-        std::vector<std::uint8_t> whole(size);
-        if (!in.read(reinterpret_cast<char*>(whole.data()), static_cast<std::streamsize>(size)))
-            return std::unexpected("the downloaded file could not be read");
-        return check_signed(*sig, key, whole);
-    }
+    std::vector<std::uint8_t> whole;  // the older form signs the bytes themselves
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
     while (in) {
         in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
         const auto got = static_cast<size_t>(in.gcount());
-        if (got > 0) crypto_generichash_update(&state, chunk.data(), got);
+        if (got == 0) continue;
+        const std::span<const std::uint8_t> read(chunk.data(), got);
+        if (!out.write(read)) return std::unexpected("the checked copy of the download could not be written");
+        if (sig->prehashed) {
+            crypto_generichash_update(&state, read.data(), read.size());
+        } else {
+            if (whole.size() + got > kLegacyLimit)
+                return std::unexpected("the file is too large for its kind of signature");
+            whole.insert(whole.end(), read.begin(), read.end());
+        }
     }
     if (in.bad()) return std::unexpected("the downloaded file could not be read");
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash_final(&state, hash.data(), hash.size());
-    return check_signed(*sig, key, hash);
+    if (!out.finish()) return std::unexpected("the checked copy of the download could not be written");
+    std::expected<void, std::string> checked;
+    if (sig->prehashed) {
+        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+        crypto_generichash_final(&state, hash.data(), hash.size());
+        checked = check_signed(*sig, key, hash);
+    } else {
+        checked = check_signed(*sig, key, whole);
+    }
+    if (!checked) {
+        out.discard();
+        return std::unexpected(checked.error());
+    }
+    return sig->trusted_comment;
 }
 
 }  // namespace qv::update

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -33,6 +34,31 @@ std::expected<std::string, std::string> text_field(const json& object, const cha
 }
 
 }  // namespace
+
+std::expected<std::string, std::string> signed_package_name(std::string_view trusted_comment,
+                                                            std::string_view version,
+                                                            std::string_view architecture) {
+    std::optional<std::string_view> name;
+    for (std::size_t at = 0; at <= trusted_comment.size();) {
+        const std::size_t end = std::min(trusted_comment.find_first_of("\t ", at), trusted_comment.size());
+        const std::string_view field = trusted_comment.substr(at, end - at);
+        if (field.starts_with("file:")) name = field.substr(5);
+        at = end + 1;
+    }
+    if (!name) return std::unexpected("the update's signature does not name its package");
+    const std::string_view prefix = "quirevale_";
+    const std::string suffix = "_" + std::string(architecture) + ".deb";
+    if (!name->starts_with(prefix) || !name->ends_with(suffix) ||
+        name->size() <= prefix.size() + suffix.size())
+        return std::unexpected("the update's signature is for another file: " + std::string(*name));
+    const std::string_view signed_version =
+        name->substr(prefix.size(), name->size() - prefix.size() - suffix.size());
+    const auto theirs = parse_version(signed_version), offered = parse_version(version);
+    if (!theirs || !offered || *theirs != *offered)
+        return std::unexpected("the update's signature is for version " + std::string(signed_version) +
+                               ", not the version " + std::string(version) + " offered");
+    return std::string(*name);
+}
 
 std::expected<Release, std::string> read_manifest(std::string_view text, std::string_view architecture) {
     const json manifest = json::parse(text, nullptr, false);
@@ -83,7 +109,10 @@ std::expected<std::optional<Release>, std::string> Updater::check() {
     const auto ours = parse_version(options_.current_version);
     const auto theirs = parse_version(release->version);
     std::lock_guard lock(mutex_);
-    if (!ours || !theirs || *theirs <= *ours) {
+    // A pre-release is offered to a pre-release only.
+    const bool pre_release_for_release =
+        theirs && ours && !theirs->pre_release.empty() && ours->pre_release.empty();
+    if (!ours || !theirs || *theirs <= *ours || pre_release_for_release) {
         found_.reset();
         return std::nullopt;
     }
@@ -146,13 +175,31 @@ std::expected<void, std::string> Updater::install(
     auto file = download(*release, progress);
     if (!file) return std::unexpected(file.error());
     std::error_code error;
-    if (auto verified = verify_file(*file, release->signature, *key); !verified) {
+    // The package is checked as it is copied into a folder made for it, and the copy installed.
+    std::string folder_template = (options_.download_folder / "checked-XXXXXX").string();
+    if (::mkdtemp(folder_template.data()) == nullptr) {
         std::filesystem::remove(*file, error);
-        return std::unexpected("the update was refused: " + verified.error());
+        return std::unexpected("the folder for the checked update could not be made: " +
+                               std::string(std::strerror(errno)));
     }
-    auto installed = run_program({options_.installer, "apt-get", "install", "-y", file->string()});
-    std::filesystem::remove(*file, error);
-    return installed;
+    const std::filesystem::path folder = folder_template;
+    struct Cleanup {
+        std::filesystem::path file, folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{*file, folder};
+    const std::filesystem::path copy = folder / "package.deb";
+    auto comment = verify_copy(*file, copy, release->signature, *key);
+    if (!comment) return std::unexpected("the update was refused: " + comment.error());
+    auto name = signed_package_name(*comment, release->version, options_.architecture);
+    if (!name) return std::unexpected("the update was refused: " + name.error());
+    const std::filesystem::path package = folder / *name;
+    std::filesystem::rename(copy, package, error);
+    if (error) return std::unexpected("the checked update could not be named: " + error.message());
+    return run_program({options_.installer, "apt-get", "install", "-y", package.string()});
 }
 
 std::expected<void, std::string> run_program(const std::vector<std::string>& argv) {
@@ -171,7 +218,7 @@ std::expected<void, std::string> run_program(const std::vector<std::string>& arg
             return std::unexpected("the installer could not be followed: " +
                                    std::string(std::strerror(errno)));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status) && argv[0] == "pkexec" &&
+    if (WIFEXITED(status) && std::filesystem::path(argv[0]).filename() == "pkexec" &&
         (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
         return std::unexpected("the administrator's permission to install was not given");
     if (WIFEXITED(status))

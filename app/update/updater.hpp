@@ -28,6 +28,13 @@ struct Release {
 // version's HTTPS address and signature.
 std::expected<Release, std::string> read_manifest(std::string_view text, std::string_view architecture);
 
+// The package's file name as the signature's trusted comment gives it ("file:NAME" among its fields),
+// checked to be the package of `version` for `architecture`, "quirevale_VERSION_ARCHITECTURE.deb":
+// the manifest is not signed, so only the signed comment ties the package to the version offered.
+std::expected<std::string, std::string> signed_package_name(std::string_view trusted_comment,
+                                                            std::string_view version,
+                                                            std::string_view architecture);
+
 struct UpdaterOptions {
     // The build's settings: empty when this build has no update source.
     std::string manifest_url;
@@ -35,8 +42,9 @@ struct UpdaterOptions {
     std::string current_version;
     std::string architecture;
     std::filesystem::path download_folder;
-    // The program started to install, found on the PATH, with "apt-get install -y FILE" after it.
-    std::string installer = "pkexec";
+    // The program started to install, with "apt-get install -y FILE" after it: by its full path, so
+    // that no folder on the PATH decides what runs as the administrator.
+    std::string installer = "/usr/bin/pkexec";
     std::string ca_file;  // tests only
     FetchLimits manifest_limits{.max_bytes = 64u << 10, .total_seconds = 30, .stall_seconds = 15};
     FetchLimits package_limits{.max_bytes = 512u << 20, .total_seconds = 1800, .stall_seconds = 30};
@@ -74,8 +82,8 @@ class Updater {
     std::atomic<bool> installing_{false};
 };
 
-// Runs `argv` (its first entry found on the PATH) and waits for it; an exit status other than 0 is
-// a failure that names it.
+// Runs `argv` (its first entry found on the PATH unless it is a path) and waits for it; an exit
+// status other than 0 is a failure that names it.
 std::expected<void, std::string> run_program(const std::vector<std::string>& argv);
 
 }  // namespace qv::update

@@ -122,14 +122,24 @@ class UpdaterTest : public ::testing::Test {
         std::string package(300000, '\0');
         for (size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>((i * 7919) >> 3);
         write_text(w.served / "good.deb", package);
+        // The signatures name the package's file, which the release signs under its own name; an
+        // older release's, of the same bytes, and a pre-release's too.
+        const fs::path named = w.root / "quirevale_1.3.0_amd64.deb";
+        const fs::path older = w.root / "quirevale_1.2.5_amd64.deb";
+        const fs::path other_file = w.root / "good.deb";
+        for (const fs::path& path : {named, older, other_file}) write_text(path, package);
         package[package.size() / 2] ^= 1;
         write_text(w.served / "changed.deb", package);
-        must("minisign -S -s " + quoted(w.root / "ours.sec") + " -m " + quoted(w.served / "good.deb") +
-             " -x " + quoted(w.root / "good.sig"));
-        must("minisign -S -l -s " + quoted(w.root / "ours.sec") + " -m " + quoted(w.served / "good.deb") +
-             " -x " + quoted(w.root / "legacy.sig"));
-        must("minisign -S -s " + quoted(w.root / "theirs.sec") + " -m " + quoted(w.served / "good.deb") +
-             " -x " + quoted(w.root / "theirs.sig"));
+        must("minisign -S -s " + quoted(w.root / "ours.sec") + " -m " + quoted(named) + " -x " +
+             quoted(w.root / "good.sig"));
+        must("minisign -S -l -s " + quoted(w.root / "ours.sec") + " -m " + quoted(named) + " -x " +
+             quoted(w.root / "legacy.sig"));
+        must("minisign -S -s " + quoted(w.root / "theirs.sec") + " -m " + quoted(named) + " -x " +
+             quoted(w.root / "theirs.sig"));
+        must("minisign -S -s " + quoted(w.root / "ours.sec") + " -m " + quoted(older) + " -x " +
+             quoted(w.root / "older.sig"));
+        must("minisign -S -s " + quoted(w.root / "ours.sec") + " -m " + quoted(other_file) + " -x " +
+             quoted(w.root / "unnamed.sig"));
 
         w.install_log = w.root / "installed";
         write_text(w.bin / "pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + quoted(w.install_log) +
@@ -203,10 +213,13 @@ TEST_F(UpdaterTest, GoodUpdateIsDownloadedVerifiedAndHandedToTheInstaller) {
         std::vector<DownloadProgress> seen;
         auto installed = updater.install([&](const DownloadProgress& p) { seen.push_back(p); });
         ASSERT_TRUE(installed.has_value()) << installed.error();
-        const fs::path downloaded = options("").download_folder / "quirevale_1.3.0.deb";
-        EXPECT_EQ(read_text(world->install_log), "apt-get\ninstall\n-y\n" + downloaded.string() + "\n");
+        // The installer is given the copy checked in a folder of its own, named as the signature says.
+        const std::string log = read_text(world->install_log);
+        const std::string folder = options("").download_folder.string() + "/checked-";
+        EXPECT_EQ(log.rfind("apt-get\ninstall\n-y\n" + folder, 0), 0u) << log;
+        EXPECT_TRUE(log.ends_with("/quirevale_1.3.0_amd64.deb\n")) << log;
         EXPECT_EQ(read_text(world->root / "installed.deb"), read_text(world->served / "good.deb"));
-        EXPECT_FALSE(fs::exists(downloaded)) << "the package is removed once installed";
+        EXPECT_TRUE(fs::is_empty(options("").download_folder)) << "the package is removed once installed";
         ASSERT_GE(seen.size(), 2u);
         EXPECT_EQ(seen.front().total, 300000u);
         EXPECT_TRUE(seen.back().finished);
@@ -263,6 +276,12 @@ TEST_F(UpdaterTest, EachBadUpdateIsRefusedAndNothingRuns) {
         {"manifest not JSON", "<html>", "not JSON"},
         {"manifest too large", std::string(70000, ' ') + "{}", "more than the 65536 bytes"},
         {"version not a version", manifest("1.3", world->url("good.deb"), good_sig), "is not a version"},
+        {"an older package offered as newer",
+         manifest("1.3.0", world->url("good.deb"), read_text(world->root / "older.sig")),
+         "signature is for version 1.2.5, not the version 1.3.0 offered"},
+        {"a package of another name",
+         manifest("1.3.0", world->url("good.deb"), read_text(world->root / "unnamed.sig")),
+         "signature is for another file: good.deb"},
         {"no package for us", R"({"version":"1.3.0","packages":{"arm64":{}}})", "no package for amd64"},
     };
     for (const Case& c : cases) {
@@ -294,7 +313,8 @@ TEST_F(UpdaterTest, ARedirectWithinHttpsIsFollowed) {
 }
 
 TEST_F(UpdaterTest, AVersionThatIsNotNewerIsNoUpdate) {
-    for (const char* version : {"1.2.0", "1.1.9", "1.2.0-rc.1"}) {
+    // A pre-release is no update for a release, however new.
+    for (const char* version : {"1.2.0", "1.1.9", "1.2.0-rc.1", "1.3.0-rc.1"}) {
         SCOPED_TRACE(version);
         Updater updater(options(publish(
             "same.json", manifest(version, world->url("good.deb"), read_text(world->root / "good.sig")))));
@@ -323,6 +343,25 @@ TEST_F(UpdaterTest, AFailingInstallerIsReported) {
     Updater updater(o);
     ASSERT_TRUE(updater.check().has_value());
     EXPECT_EQ(updater.install({}).error(), "the installer ended with status 1");
+}
+
+TEST(SignedPackage, TheTrustedCommentNamesThePackageOfTheVersionOffered) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"timestamp:1\tfile:quirevale_1.3.0_amd64.deb\thashed", "quirevale_1.3.0_amd64.deb"},
+        {"timestamp:1 file:quirevale_1.3.0_amd64.deb", "quirevale_1.3.0_amd64.deb"},
+        {"timestamp:1\tfile:quirevale_1.3.0_arm64.deb", "error"},
+        {"timestamp:1\tfile:quirevale_1.3.1_amd64.deb", "error"},
+        {"timestamp:1\tfile:quirevale__amd64.deb", "error"},
+        {"timestamp:1\tfile:../quirevale_1.3.0_amd64.deb", "error"},
+        {"timestamp:1", "error"},
+    };
+    for (const auto& [comment, expected] : cases) {
+        const auto name = signed_package_name(comment, "1.3.0", "amd64");
+        EXPECT_EQ(name ? *name : "error", expected) << comment;
+    }
+    // A pre-release's package names its pre-release.
+    EXPECT_TRUE(signed_package_name("file:quirevale_1.4.0-rc.1_amd64.deb", "1.4.0-rc.1", "amd64"));
+    EXPECT_FALSE(signed_package_name("file:quirevale_1.4.0-rc.1_amd64.deb", "1.4.0", "amd64"));
 }
 
 TEST(PublicKey, IsReadInEachFormTheToolWrites) {
