@@ -111,6 +111,9 @@ Result<Bytes> save(QPDF& doc, CompressionLevel level, qpdf_stream_decode_level_e
         doc.getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(0));
         writer.setOutputPipeline(&sink);
         writer.setMinimumPDFVersion("1.7");
+        // Archival readers want an end of line between a stream's data and its `endstream`, and count
+        // the stream's Length up to that end of line.
+        writer.setNewlineBeforeEndstream(true);
         if (level == CompressionLevel::None) {
             writer.setObjectStreamMode(qpdf_o_disable);
             writer.setCompressStreams(false);
