@@ -3,8 +3,10 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.hpp"
@@ -32,8 +34,12 @@ Status finish_document(OutputDocument& output, ObjectId catalog, ObjectId info) 
     QPDF& doc = *output.document;
     const ExportOptions& options = output.export_options;
     if (options.pdfa) {
-        if (!convert_pdfa(doc, catalog, info))
+        const std::optional<PdfaObstacles> obstacles = convert_pdfa(doc, catalog, info);
+        if (!obstacles)
             return fail(EngineError::invalid_input("the document could not be converted to PDF/A"));
+        // Said with the file, so that it is never offered as PDF/A without a word.
+        for (const std::string& obstacle : *obstacles)
+            output.export_report.warnings.push_back("pdfa: " + obstacle);
     }
     if (options.compression.level == CompressionLevel::Strong)
         recompress_images(doc, {options.compression.image_dpi, options.compression.jpeg_quality});
@@ -98,6 +104,26 @@ class BytesPipeline : public Pipeline {
   private:
     Bytes& out_;
 };
+
+// The writer keeps the first half of the trailer's /ID and makes the second anew, as for a changed
+// file; an archival file is new and wants one value twice. The halves are hexadecimal strings of the
+// same length, so the second is overwritten with the first in place and no offset moves.
+void repeat_first_id(Bytes& bytes) {
+    static constexpr std::string_view key = "/ID [<";
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t at = text.rfind(key);
+    if (at == std::string_view::npos) return;
+    const std::size_t first = at + key.size();
+    const std::size_t end = text.find('>', first);
+    if (end == std::string_view::npos) return;
+    const std::size_t length = end - first;
+    const std::size_t second = text.find_first_not_of(' ', end + 1);
+    if (second == std::string_view::npos || text[second] != '<' || second + 1 + length >= text.size() ||
+        text[second + 1 + length] != '>')
+        return;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(first), length,
+                bytes.begin() + static_cast<std::ptrdiff_t>(second + 1));
+}
 
 // Only what the trailer reaches is written, so the objects that the build left unreferenced are gone
 // from the file, and the writer numbers the rest densely.
@@ -169,6 +195,7 @@ Result<AssembledExport> assemble(OutputDocument& output) {
     QV_TRY(finish_document(output, catalog_id, info_id));
 
     Bytes bytes = QV_TRY(save(doc, output.export_options.compression.level, qpdf_dl_generalized));
+    if (output.export_options.pdfa) repeat_first_id(bytes);
     AssembledExport result{std::move(bytes), std::move(output.export_report)};
     result.report.pageCount = output.output_pages.size();
     result.report.byteSize = result.bytes.size();

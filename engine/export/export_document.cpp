@@ -130,6 +130,10 @@ Result<ExportedFile> export_document_file(const DocumentModel& document, ExportO
                                                          .strict_fonts = strict_fonts,
                                                          .redacted = composed.redacted}));
     result.report.issues.insert(result.report.issues.end(), found.issues.begin(), found.issues.end());
+    // A font without its program keeps the file from being PDF/A, and the reply says so.
+    if (strict_fonts)
+        for (const ExportIssue& issue : found.issues)
+            if (issue.code == "font") result.report.warnings.push_back("pdfa.font:" + issue.detail);
     result.verify = std::move(found.redaction);
     QV_TRY(within(budget));
 

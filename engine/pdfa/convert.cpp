@@ -1,5 +1,6 @@
 #include "pdfa/convert.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -12,8 +13,10 @@
 #include "base/hash.hpp"
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
+#include "pdfa/device_colour.hpp"
 #include "pdfa/font_embedding.hpp"
 #include "pdfa/icc_profile.hpp"
+#include "pdfa/repairs.hpp"
 #include "pdfa/xmp.hpp"
 #include "writer/page_access.hpp"
 
@@ -33,8 +36,54 @@ QPDFObjectHandle add_stream(QPDF& doc, const std::string& data,
     return stream;
 }
 
+// Characters XML cannot hold (controls but tab and line feed) and a carriage return, which an XML
+// reader turns into a line feed, would make the metadata's text differ from the Info entry's.
+std::string xml_safe(std::string_view text) {
+    std::string kept;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') kept += c;
+    return kept;
+}
+
+// "D:YYYYMMDDHHmmSS" with its offset as +HH'mm', from the XMP form of the date: the one spelling of
+// a date that both readings agree on ("Z" and the offsets some writers add after it do not).
+std::string info_date(std::string_view xmp) {
+    std::string date = "D:";
+    for (std::size_t at = 0; at < std::min<std::size_t>(xmp.size(), 19); ++at)
+        if (xmp[at] >= '0' && xmp[at] <= '9') date += xmp[at];
+    const std::string_view zone = xmp.size() > 19 ? xmp.substr(19) : std::string_view();
+    if (zone == "Z")
+        date += "+00'00'";
+    else if (zone.size() == 6)
+        date += std::string(zone.substr(0, 3)) + "'" + std::string(zone.substr(4, 2)) + "'";
+    return date;
+}
+
+// The Info entries as the metadata will repeat them: texts without what XML cannot carry, dates in
+// one spelling, and a date that does not read at all left out of both.
+void agree_with_metadata(QPDFObjectHandle info) {
+    for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords", "/Producer", "/Creator"}) {
+        QPDFObjectHandle value = info.getKey(key);
+        if (value.isIndirect() || !value.isString()) continue;
+        const std::string text = value.getUTF8Value();
+        if (const std::string safe = xml_safe(text); safe != text)
+            info.replaceKey(key, QPDFObjectHandle::newUnicodeString(safe));
+    }
+    for (const char* key : {"/CreationDate", "/ModDate"}) {
+        if (!info.hasKey(key)) continue;
+        QPDFObjectHandle value = info.getKey(key);
+        const std::optional<std::string> xmp =
+            value.isString() ? pdf_date_to_xmp(value.getUTF8Value()) : std::nullopt;
+        if (xmp)
+            info.replaceKey(key, QPDFObjectHandle::newString(info_date(*xmp)));
+        else
+            info.removeKey(key);
+    }
+}
+
 QPDFObjectHandle metadata_stream(QPDF& doc, ObjectId info_id) {
     QPDFObjectHandle info = doc.getObject(info_id);
+    if (info.isDictionary()) agree_with_metadata(info);
     const std::string packet =
         build_xmp_packet(info.isDictionary() ? info : QPDFObjectHandle::newDictionary());
     QPDFObjectHandle stream = add_stream(doc, packet);
@@ -124,9 +173,11 @@ QPDFObjectHandle document_id(ObjectId catalog) {
 
 }  // namespace
 
-bool convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
+std::optional<PdfaObstacles> convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
     const auto convert = [&] {
         embed_missing_fonts(doc, system_fonts());
+        repair_for_archive(doc);
+        PdfaObstacles obstacles = paint_cmyk_in_rgb(doc);
         QPDFObjectHandle metadata = metadata_stream(doc, info_id);
         QPDFObjectHandle intent = output_intent(doc);
         QPDFObjectHandle catalog = doc.getObject(catalog_id);
@@ -140,9 +191,11 @@ bool convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
         }
         keep_allowed_annotations(doc);
         doc.getTrailer().replaceKey("/ID", document_id(catalog_id));
-        return true;
+        return obstacles;
     };
-    return guarded(convert).value_or(false);
+    Result<PdfaObstacles> converted = guarded(convert);
+    if (!converted) return std::nullopt;
+    return std::move(*converted);
 }
 
 }  // namespace qv

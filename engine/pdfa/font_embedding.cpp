@@ -1,5 +1,8 @@
 #include "pdfa/font_embedding.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -7,6 +10,8 @@
 #include "base/utf8.hpp"
 #include "pdf/streams.hpp"
 #include "pdfa/font_substitute.hpp"
+#include "pdfa/simple_encodings.hpp"
+#include "pdfa/symbolic_program.hpp"
 
 namespace qv {
 namespace {
@@ -70,18 +75,67 @@ bool has_font_program(QPDF& doc, QPDFObjectHandle font) {
                                          descriptor.hasKey("/FontFile3"));
 }
 
-std::optional<SimpleEncoding> accepted_encoding(QPDFObjectHandle font) {
-    if (!font.hasKey("/Encoding")) return SimpleEncoding::Standard;
-    if (is_direct_name(font, "/Encoding", "/WinAnsiEncoding")) return SimpleEncoding::WinAnsi;
-    if (is_direct_name(font, "/Encoding", "/StandardEncoding")) return SimpleEncoding::Standard;
+using GlyphNames = std::array<std::string, 256>;
+
+GlyphNames names_of(SimpleEncoding encoding) {
+    GlyphNames names;
+    for (int code = 0; code < 256; ++code)
+        names[code] = std::string(encoding_glyph_name(encoding, static_cast<std::uint8_t>(code)));
+    return names;
+}
+
+std::optional<SimpleEncoding> base_encoding(QPDFObjectHandle name) {
+    if (name.isNull()) return SimpleEncoding::Standard;
+    if (name.isNameAndEquals("/WinAnsiEncoding")) return SimpleEncoding::WinAnsi;
+    if (name.isNameAndEquals("/StandardEncoding")) return SimpleEncoding::Standard;
     return std::nullopt;
 }
 
-// What a face's fonts share: one font file and one descriptor a document.
-struct ServedFace {
-    QPDFObjectHandle descriptor;
-    std::string postscript_name;
-};
+// The glyph name of every code as the font draws it: StandardEncoding or WinAnsiEncoding, with the
+// differences of an encoding dictionary over it. None for another base encoding, whose names this
+// system has no table of.
+std::optional<GlyphNames> drawn_glyph_names(QPDF& doc, QPDFObjectHandle font) {
+    QPDFObjectHandle encoding = resolve_object(doc, font.getKey("/Encoding"));
+    if (!encoding.isDictionary() || encoding.isStream()) {
+        const std::optional<SimpleEncoding> base = base_encoding(encoding);
+        return base ? std::optional(names_of(*base)) : std::nullopt;
+    }
+    const std::optional<SimpleEncoding> base =
+        base_encoding(resolve_object(doc, encoding.getKey("/BaseEncoding")));
+    if (!base) return std::nullopt;
+    GlyphNames names = names_of(*base);
+    QPDFObjectHandle differences = resolve_object(doc, encoding.getKey("/Differences"));
+    if (!differences.isArray()) return names;
+    long long code = 0;
+    for (QPDFObjectHandle item : differences.aitems()) {
+        if (item.isInteger()) {
+            code = item.getIntValue();
+        } else if (item.isName()) {
+            if (code >= 0 && code < 256) names[static_cast<std::size_t>(code)] = item.getName().substr(1);
+            ++code;
+        }
+    }
+    return names;
+}
+
+// A name of the encodings' list, or one that spells its character ("uni20AC", "u1F600").
+std::optional<char32_t> named_character(std::string_view glyph) {
+    if (const std::optional<char32_t> known = glyph_unicode(glyph)) return known;
+    const std::size_t prefix = glyph.starts_with("uni") ? 3 : glyph.starts_with("u") ? 1 : 0;
+    const std::string_view digits = glyph.substr(prefix);
+    if (prefix == 0 || digits.size() < 4 || digits.size() > 6 ||
+        !std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    const auto value = static_cast<char32_t>(std::stoul(std::string(digits), nullptr, 16));
+    return value <= 0x10FFFF ? std::optional(value) : std::nullopt;
+}
+
+bool is_win_ansi(const GlyphNames& names) {
+    static const GlyphNames win_ansi = names_of(SimpleEncoding::WinAnsi);
+    for (std::size_t code = 0; code < 256; ++code)
+        if (names[code] != win_ansi[code] && !(code < 32 && names[code].empty())) return false;
+    return true;
+}
 
 QPDFObjectHandle reals(std::initializer_list<float> values) {
     QPDFObjectHandle array = QPDFObjectHandle::newArray();
@@ -89,8 +143,7 @@ QPDFObjectHandle reals(std::initializer_list<float> values) {
     return array;
 }
 
-QPDFObjectHandle font_file_stream(QPDF& doc, const LoadedFont& face) {
-    const ByteView file = face.data->bytes();
+QPDFObjectHandle font_file_stream(QPDF& doc, ByteView file) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
     Result<Bytes> compressed = flate_compress(file);
     if (compressed && compressed->size() + 19 < file.size())
@@ -104,10 +157,12 @@ QPDFObjectHandle font_file_stream(QPDF& doc, const LoadedFont& face) {
     return stream;
 }
 
-QPDFObjectHandle font_descriptor(QPDF& doc, const LoadedFont& face) {
+// Flags 32 (non-symbolic) for a face drawn in WinAnsiEncoding, 4 (symbolic) for one whose codes find
+// their glyphs through a character map of their own.
+QPDFObjectHandle font_descriptor(QPDF& doc, const LoadedFont& face, ByteView program, bool symbolic) {
     const float scale = 1000.0F / face.units_per_em;
-    const int flags =
-        32 + (face.fixed_pitch ? 1 : 0) + (face.serif ? 2 : 0) + (face.italic_angle != 0 ? 64 : 0);
+    const int flags = (symbolic ? 4 : 32) + (face.fixed_pitch ? 1 : 0) + (face.serif ? 2 : 0) +
+                      (face.italic_angle != 0 ? 64 : 0);
     QPDFObjectHandle descriptor = QPDFObjectHandle::newDictionary();
     descriptor.replaceKey("/Type", name("/FontDescriptor"));
     descriptor.replaceKey("/FontName", name("/" + face.postscript_name));
@@ -119,52 +174,70 @@ QPDFObjectHandle font_descriptor(QPDF& doc, const LoadedFont& face) {
     descriptor.replaceKey("/Descent", QPDFObjectHandle::newReal(face.descender * scale, 3));
     descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newReal(face.cap_height * scale, 3));
     descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
-    descriptor.replaceKey("/FontFile2", font_file_stream(doc, face));  // a new stream is an object already
+    descriptor.replaceKey("/FontFile2", font_file_stream(doc, program));  // a new stream is an object already
     return doc.makeIndirectObject(descriptor);
 }
 
-// The font's own widths where it has them, so that its text keeps the places its source gave it;
-// otherwise the substitute's, for codes 32 to 255.
-void set_widths(QPDF& doc, QPDFObjectHandle font, SimpleEncoding encoding, const SubstituteStyle& style,
-                const LoadedFont& face) {
-    QPDFObjectHandle widths = resolve_object(doc, font.getKey("/Widths"));
-    QPDFObjectHandle first = font.getKey("/FirstChar");
-    if (widths.isArray() && widths.getArrayNItems() > 0 && first.isInteger() && first.getIntValue() >= 0 &&
-        first.getIntValue() <= 255) {
-        const long long first_char = first.getIntValue();
-        font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(first_char));
-        font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(first_char + widths.getArrayNItems() - 1));
-        font.replaceKey("/Widths", widths.isIndirect() ? widths.shallowCopy() : widths);
-        return;
+// The advances of the glyphs the codes draw, from code 32, or the first code below it that draws a
+// glyph, to 255: an archival reader holds the widths to the program's.
+void set_widths(QPDFObjectHandle font, const LoadedFont& face, const CodeGlyphs& glyphs) {
+    long long first_char = 32;
+    for (long long code = 0; code < 32; ++code)
+        if (glyphs[static_cast<std::size_t>(code)] != 0) {
+            first_char = code;
+            break;
+        }
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (long long code = first_char; code <= 255; ++code) {
+        const std::optional<float> advance = glyph_advance(face, glyphs[static_cast<std::size_t>(code)]);
+        widths.appendItem(
+            QPDFObjectHandle::newInteger(advance ? std::lround(*advance * 1000.0F / face.units_per_em) : 0));
     }
-    QPDFObjectHandle computed = QPDFObjectHandle::newArray();
-    for (int code = 32; code <= 255; ++code)
-        computed.appendItem(QPDFObjectHandle::newInteger(
-            substitute_width(encoding, style, face, static_cast<std::uint8_t>(code))));
-    font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(32));
+    font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(first_char));
     font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(255));
-    font.replaceKey("/Widths", computed);
+    font.replaceKey("/Widths", widths);
 }
 
-// WinAnsiEncoding, with the codes where the font's own encoding names other glyphs as differences.
-QPDFObjectHandle encoding_entry(SimpleEncoding encoding) {
-    QPDFObjectHandle differences = QPDFObjectHandle::newArray();
-    for (int code = 0; code < 256; ++code) {
-        const auto byte = static_cast<std::uint8_t>(code);
-        const std::string_view glyph = encoding_glyph_name(encoding, byte);
-        if (code < 32 && glyph.empty()) continue;
-        const std::string named = glyph.empty() ? ".notdef" : std::string(glyph);
-        if (code >= 32 && named == encoding_glyph_name(SimpleEncoding::WinAnsi, byte)) continue;
-        differences.appendItem(QPDFObjectHandle::newInteger(code));
-        differences.appendItem(name("/" + named));
-    }
-    if (differences.getArrayNItems() == 0) return name("/WinAnsiEncoding");
-    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
-    dictionary.replaceKey("/Type", name("/Encoding"));
-    dictionary.replaceKey("/BaseEncoding", name("/WinAnsiEncoding"));
-    dictionary.replaceKey("/Differences", differences);
-    return dictionary;
+std::string hex(unsigned value, int digits) {
+    static constexpr char figures[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = figures[value & 15];
+    return text;
 }
+
+// The text of each code, for a font whose codes readers can no longer read through glyph names.
+QPDFObjectHandle to_unicode_stream(QPDF& doc, const GlyphNames& names) {
+    std::string entries;
+    int count = 0;
+    for (unsigned code = 0; code < 256; ++code) {
+        const std::optional<char32_t> c = named_character(names[code]);
+        if (!c) continue;
+        entries += "<" + hex(code, 2) + "> <";
+        std::string text;
+        append_utf8(text, *c);
+        for (char16_t unit : to_utf16(text)) entries += hex(unit, 4);
+        entries += ">\n";
+        ++count;
+    }
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+        std::to_string(count) + " beginbfchar\n" + entries +
+        "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc);
+    stream.replaceStreamData(cmap, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return stream;
+}
+
+// What a face's fonts share: one font file and one descriptor a document, or, for the fonts drawn in
+// one other encoding, one program with that encoding's character map.
+struct ServedFace {
+    QPDFObjectHandle descriptor;
+    std::string postscript_name;
+};
 
 class FontServer {
   public:
@@ -176,23 +249,49 @@ class FontServer {
             base.isName() ? to_valid_utf8(std::string_view(base.getName()).substr(1)) : std::string();
         const std::optional<SubstituteStyle> style = substitute_for_base_font(base_name);
         if (!style) return;
-        const std::optional<SimpleEncoding> encoding = accepted_encoding(font);
-        if (!encoding) return;
+        const std::optional<GlyphNames> names = drawn_glyph_names(doc_, font);
+        if (!names) return;
         const SharedFont face = find_substitute_face(fonts_, *style);
         if (!face || face->units_per_em <= 0) return;
-        const ServedFace& served = face_objects(*face);
+        CodeGlyphs glyphs{};
+        for (std::size_t code = 0; code < 256; ++code)
+            if (const std::optional<char32_t> c = named_character((*names)[code]))
+                glyphs[code] = static_cast<std::uint16_t>(glyph_for_char(*face, *c).value_or(0));
+        const bool win_ansi = is_win_ansi(*names);
+        const ServedFace* served = win_ansi ? &face_objects(*face) : symbolic_objects(*face, *names, glyphs);
+        if (!served) return;
         font.replaceKey("/Subtype", name("/TrueType"));
-        font.replaceKey("/BaseFont", name("/" + served.postscript_name));
-        set_widths(doc_, font, *encoding, *style, *face);
-        font.replaceKey("/FontDescriptor", served.descriptor);
-        font.replaceKey("/Encoding", encoding_entry(*encoding));
+        font.replaceKey("/BaseFont", name("/" + served->postscript_name));
+        set_widths(font, *face, glyphs);
+        font.replaceKey("/FontDescriptor", served->descriptor);
+        if (win_ansi) {
+            font.replaceKey("/Encoding", name("/WinAnsiEncoding"));
+        } else {
+            font.removeKey("/Encoding");
+            if (!font.hasKey("/ToUnicode")) font.replaceKey("/ToUnicode", to_unicode_stream(doc_, *names));
+        }
     }
 
   private:
     const ServedFace& face_objects(const LoadedFont& face) {
         if (const auto it = served_.find(face.id); it != served_.end()) return it->second;
-        return served_.emplace(face.id, ServedFace{font_descriptor(doc_, face), face.postscript_name})
+        return served_
+            .emplace(face.id,
+                     ServedFace{font_descriptor(doc_, face, face.data->bytes(), false), face.postscript_name})
             .first->second;
+    }
+
+    const ServedFace* symbolic_objects(const LoadedFont& face, const GlyphNames& names,
+                                       const CodeGlyphs& glyphs) {
+        std::string key = face.id;
+        for (const std::string& glyph : names) key += "/" + glyph;
+        if (const auto it = served_.find(key); it != served_.end()) return &it->second;
+        const std::optional<Bytes> program = with_code_cmap(face.data->bytes(), glyphs);
+        if (!program) return nullptr;
+        return &served_
+                    .emplace(key,
+                             ServedFace{font_descriptor(doc_, face, *program, true), face.postscript_name})
+                    .first->second;
     }
 
     QPDF& doc_;

@@ -26,6 +26,8 @@ struct ExportReport {
     std::vector<std::uint64_t> redactedPages;
     std::vector<std::uint64_t> flattenedPages;
     std::vector<std::uint64_t> flattenedWithoutText;
+    // Sentences, or for what keeps a PDF/A export from conforming a code the interface words:
+    // "pdfa.KIND", or "pdfa.font:NAME" for a font without its program.
     std::vector<std::string> warnings;
     std::vector<ExportIssue> issues;
 };

@@ -85,40 +85,36 @@ TEST(PdfaFonts, StandardFontsWithoutProgramsGetOneSharedInstalledFaceAndTheRestS
     for (QPDFObjectHandle served : {helvetica, arial, tagged}) {
         EXPECT_EQ(served.getKey("/Subtype").getName(), "/TrueType");
         EXPECT_EQ(served.getKey("/BaseFont").getName(), "/LiberationSans");
-        EXPECT_EQ(served.getKey("/FontDescriptor").getObjGen(),
-                  helvetica.getKey("/FontDescriptor").getObjGen());
+        // The widths are the program's, whatever the font gave: 'A' is 667 wide in the face, not 500.
+        EXPECT_EQ(served.getKey("/FirstChar").getIntValue(), 32);
+        EXPECT_EQ(served.getKey("/LastChar").getIntValue(), 255);
+        ASSERT_EQ(served.getKey("/Widths").getArrayNItems(), 224);
+        EXPECT_EQ(served.getKey("/Widths").getArrayItem('A' - 32).getIntValue(), 667);
     }
-    int font_files = 0;
-    for (QPDFObjectHandle object : doc->getAllObjects())
-        if (object.isStream() && object.getDict().hasKey("/Length1")) ++font_files;
-    EXPECT_EQ(font_files, 1);
-    QPDFObjectHandle descriptor = helvetica.getKey("/FontDescriptor");
+    // The two fonts drawn in WinAnsiEncoding share the whole file of the face, by that name alone.
+    QPDFObjectHandle descriptor = arial.getKey("/FontDescriptor");
+    EXPECT_EQ(tagged.getKey("/FontDescriptor").getObjGen(), descriptor.getObjGen());
+    for (QPDFObjectHandle served : {arial, tagged})
+        EXPECT_EQ(served.getKey("/Encoding").getName(), "/WinAnsiEncoding");
     EXPECT_EQ(descriptor.getKey("/FontName").getName(), "/LiberationSans");
     EXPECT_EQ(descriptor.getKey("/Flags").getIntValue(), 32);
     EXPECT_EQ(descriptor.getKey("/FontFile2").getDict().getKey("/Length1").getIntValue(),
               static_cast<long long>(fs::file_size(liberation_sans)));
+    // StandardEncoding cannot be named for a non-symbolic TrueType font: the font becomes symbolic,
+    // its program reading the codes through a map of its own, with no Encoding and a ToUnicode map.
+    QPDFObjectHandle symbolic = helvetica.getKey("/FontDescriptor");
+    EXPECT_NE(symbolic.getObjGen(), descriptor.getObjGen());
+    EXPECT_EQ(symbolic.getKey("/Flags").getIntValue(), 4);
+    EXPECT_FALSE(helvetica.hasKey("/Encoding"));
+    EXPECT_TRUE(helvetica.getKey("/ToUnicode").isStream());
+    EXPECT_EQ(helvetica.getKey("/Widths").getArrayItem(39 - 32).getIntValue(), 222)
+        << "quoteright, not quotesingle";
+    int font_files = 0;
+    for (QPDFObjectHandle object : doc->getAllObjects())
+        if (object.isStream() && object.getDict().hasKey("/Length1")) ++font_files;
+    EXPECT_EQ(font_files, 2);
 
-    // StandardEncoding is written as WinAnsiEncoding with its differences; the widths are the face's.
-    EXPECT_EQ(helvetica.getKey("/FirstChar").getIntValue(), 32);
-    EXPECT_EQ(helvetica.getKey("/LastChar").getIntValue(), 255);
-    ASSERT_EQ(helvetica.getKey("/Widths").getArrayNItems(), 224);
-    EXPECT_EQ(helvetica.getKey("/Widths").getArrayItem('A' - 32).getIntValue(), 667);
-    QPDFObjectHandle encoding = helvetica.getKey("/Encoding");
-    EXPECT_EQ(encoding.getKey("/BaseEncoding").getName(), "/WinAnsiEncoding");
-    QPDFObjectHandle differences = encoding.getKey("/Differences");
-    ASSERT_EQ(differences.getArrayNItems(), 2 * 122);
-    EXPECT_EQ(differences.getArrayItem(0).getIntValue(), 39);
-    EXPECT_EQ(differences.getArrayItem(1).getName(), "/quoteright");
-    EXPECT_EQ(differences.getArrayItem(3).getName(), "/quoteleft");
-    EXPECT_EQ(differences.getArrayItem(5).getName(), "/.notdef");
-
-    // A font with widths of its own keeps them, now held in the font itself.
-    EXPECT_EQ(arial.getKey("/Encoding").getName(), "/WinAnsiEncoding");
-    EXPECT_FALSE(arial.getKey("/Widths").isIndirect());
-    EXPECT_EQ(arial.getKey("/Widths").getArrayNItems(), 95);
-    EXPECT_EQ(arial.getKey("/LastChar").getIntValue(), 126);
-    // A first code that is not an integer cannot place widths: the face's own are taken.
-    EXPECT_EQ(tagged.getKey("/FirstChar").getIntValue(), 32);
+    // A first code that is not an integer cannot place widths: the range starts at 32.
     EXPECT_EQ(tagged.getKey("/Widths").getArrayNItems(), 224);
     EXPECT_EQ(unembedded_simple_fonts(*doc), (std::vector<ObjectId>{ObjectId(7, 0), ObjectId(13, 0)}));
 

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "pdf/document.hpp"
@@ -105,7 +106,9 @@ struct Archive {
         d.getTrailer().replaceKey("/Root", catalog);
         d.getTrailer().replaceKey("/Info", info);
     }
-    void convert() { convert_pdfa(*doc, catalog.getObjGen(), info.getObjGen()); }
+    std::optional<PdfaObstacles> convert() {
+        return convert_pdfa(*doc, catalog.getObjGen(), info.getObjGen());
+    }
 };
 
 TEST(ConvertPdfa, OnlyShownAnnotationsWithAppearancesStayAndAllPrint) {
@@ -161,6 +164,99 @@ TEST(ConvertPdfa, TheCatalogGainsMetadataAndOutputIntentAndTheFileAnId) {
         "/AcroForm", shared.doc->makeIndirectObject(QPDFObjectHandle::parse("<< /NeedAppearances true >>")));
     shared.convert();
     EXPECT_TRUE(shared.catalog.getKey("/AcroForm").hasKey("/NeedAppearances"));
+}
+
+TEST(ConvertPdfa, InfoTextsAndDatesAreWrittenAsTheMetadataRepeatsThem) {
+    Archive archive({});
+    for (const auto& [key, value] : {std::pair{"/Title", "(Scan\r\001 of May)"},
+                                     {"/CreationDate", "(D:20090401233925Z00'00')"},
+                                     {"/ModDate", "(D:20240115103000-05)"},
+                                     {"/Author", "(Dana)"}})
+        archive.info.replaceKey(key, QPDFObjectHandle::parse(value));
+    archive.info.replaceKey("/Title", QPDFObjectHandle::newString("Scan\r\x01 of May"));
+    archive.convert();
+    QPDFObjectHandle info = archive.info;
+    EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Scan of May");
+    EXPECT_EQ(info.getKey("/Author").getUTF8Value(), "Dana");
+    EXPECT_EQ(info.getKey("/CreationDate").getUTF8Value(), "D:20090401233925+00'00'");
+    EXPECT_EQ(info.getKey("/ModDate").getUTF8Value(), "D:20240115103000-05'00'");
+    const auto data = archive.catalog.getKey("/Metadata").getStreamData();
+    const std::string packet(data->getBuffer(), data->getBuffer() + data->getSize());
+    EXPECT_NE(packet.find(">Scan of May<"), std::string::npos);
+    EXPECT_NE(packet.find("<xmp:CreateDate>2009-04-01T23:39:25+00:00</xmp:CreateDate>"), std::string::npos);
+    EXPECT_NE(packet.find("<xmp:ModifyDate>2024-01-15T10:30:00-05:00</xmp:ModifyDate>"), std::string::npos);
+
+    // A date that does not read is in neither.
+    Archive unreadable({});
+    unreadable.info.replaceKey("/CreationDate", QPDFObjectHandle::parse("(yesterday)"));
+    unreadable.convert();
+    EXPECT_FALSE(unreadable.info.hasKey("/CreationDate"));
+}
+
+// What archival readers refuse in what pages bring with them, each mended where it stands.
+TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
+    Archive archive(
+        {"<< /Subtype /Square /Rect [0 0 1 1] /AP << /N << >> /D << >> /R << >> >> "
+         "/A << /S /JavaScript /JS (x) >> /AA << /E << /S /JavaScript >> >> >>"});
+    QPDF& doc = *archive.doc;
+    QPDFObjectHandle cid =
+        doc.makeIndirectObject(QPDFObjectHandle::parse(&doc,
+                                                       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X "
+                                                       "/FontDescriptor << /FontName /X /FontFile2 1 0 R >> "
+                                                       ">>"));
+    QPDFObjectHandle type0 = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        &doc,
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Y /Encoding /Identity-H /DescendantFonts [<< /Type /Font "
+        "/Subtype /CIDFontType2 /BaseFont /Y /CIDToGIDMap 1 0 R >>] >>"));
+    QPDFObjectHandle state = doc.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /ExtGState /TR /Identity /TR2 /Identity >>"));
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&doc, std::string(3, '\0'));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Interpolate", QPDFObjectHandle::newBool(true));
+    std::string icc(128, '\0');
+    icc.replace(16, 4, "RGB ");
+    icc.replace(36, 4, "acsp");
+    QPDFObjectHandle profile = QPDFObjectHandle::newStream(&doc, icc);
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(1));
+    archive.page.replaceKey("/AA", QPDFObjectHandle::parse("<< /O << /S /Launch >> >>"));
+
+    ASSERT_TRUE(archive.convert().has_value());
+    EXPECT_EQ(cid.getKey("/CIDToGIDMap").unparse(), "/Identity");
+    EXPECT_EQ(type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/CIDToGIDMap").unparse(), "1 0 R")
+        << "a map of the font's own stays";
+    QPDFObjectHandle descriptor = cid.getKey("/FontDescriptor");
+    EXPECT_EQ(descriptor.getKey("/Type").unparse(), "/FontDescriptor");
+    for (const char* key :
+         {"/Flags", "/FontBBox", "/ItalicAngle", "/Ascent", "/Descent", "/CapHeight", "/StemV"})
+        EXPECT_TRUE(descriptor.hasKey(key)) << key;
+    EXPECT_FALSE(state.hasKey("/TR"));
+    EXPECT_FALSE(state.hasKey("/TR2"));
+    EXPECT_FALSE(image.getDict().hasKey("/Interpolate"));
+    EXPECT_EQ(profile.getDict().getKey("/N").getIntValue(), 3);
+    EXPECT_FALSE(archive.page.hasKey("/AA"));
+    QPDFObjectHandle square = archive.page.getKey("/Annots").getArrayItem(0);
+    EXPECT_EQ(square.getKey("/AP").getKeys(), (std::set<std::string>{"/N"}));
+    EXPECT_FALSE(square.hasKey("/A"));
+    EXPECT_FALSE(square.hasKey("/AA"));
+}
+
+TEST(ConvertPdfa, CmykPaintingItCannotTurnIsNamed) {
+    Archive archive({});
+    QPDF& doc = *archive.doc;
+    QPDFObjectHandle content =
+        QPDFObjectHandle::newStream(&doc, "/Sh0 sh BI /W 1 /H 1 /CS /CMYK /BPC 8 ID abcd EI");
+    archive.page.replaceKey("/Contents", content);
+    archive.page.replaceKey(
+        "/Resources", QPDFObjectHandle::parse(
+                          "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 1] "
+                          "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> >> /ColorSpace << /Spot "
+                          "[/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /N 1 >>] >> >>"));
+    const std::optional<PdfaObstacles> left = archive.convert();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(*left, (PdfaObstacles{"pdfa.cmykAlternate", "pdfa.cmykInlineImage", "pdfa.cmykShading"}));
+
+    Archive clean({});
+    EXPECT_EQ(clean.convert(), PdfaObstacles{});
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+#include "pdfa/device_colour.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "pdf/content.hpp"
+#include "pdf/objects.hpp"
+#include "pdf/streams.hpp"
+
+namespace qv {
+namespace {
+
+using Object = QPDFObjectHandle;
+
+constexpr std::string_view unreadable_content = "pdfa.unreadContent";
+constexpr std::string_view cmyk_shading = "pdfa.cmykShading";
+constexpr std::string_view cmyk_image = "pdfa.cmykImage";
+constexpr std::string_view cmyk_inline_image = "pdfa.cmykInlineImage";
+constexpr std::string_view cmyk_alternate = "pdfa.cmykAlternate";
+
+std::array<double, 3> to_rgb(double c, double m, double y, double k) {
+    const auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    const double white = 1 - clamp(k);
+    return {(1 - clamp(c)) * white, (1 - clamp(m)) * white, (1 - clamp(y)) * white};
+}
+
+bool is_cmyk(QPDF& doc, Object space) {
+    space = resolve_object(doc, space);
+    if (space.isArray() && space.getArrayNItems() == 1) space = resolve_object(doc, space.getArrayItem(0));
+    return space.isNameAndEquals("/DeviceCMYK") || space.isNameAndEquals("/CMYK");
+}
+
+std::vector<Object> rgb_operands(std::vector<Object> cmyk) {
+    std::vector<double> values;
+    for (Object& operand : cmyk) values.push_back(operand.isNumber() ? operand.getNumericValue() : 0);
+    const auto [r, g, b] = to_rgb(values[0], values[1], values[2], values[3]);
+    return {Object::newReal(r, 4), Object::newReal(g, 4), Object::newReal(b, 4)};
+}
+
+class Recolour {
+  public:
+    Recolour(QPDF& doc, Object resources, std::set<std::string>& left) : doc_(doc), left_(left) {
+        Object spaces =
+            resources.isDictionary() ? resolve_object(doc, resources.getKey("/ColorSpace")) : Object();
+        if (spaces.isDictionary())
+            for (auto& [key, space] : spaces.ditems())
+                if (is_cmyk(doc, space)) cmyk_names_.insert(key);
+    }
+
+    // The operations with CMYK colours as RGB; whether any changed.
+    bool apply(std::vector<Operation>& operations) {
+        bool changed = false;
+        struct State {
+            bool fill = false, stroke = false;
+        };
+        std::vector<State> saved;
+        State now;
+        for (Operation& operation : operations) {
+            switch (operation.op) {
+            case Operator::Save: saved.push_back(now); break;
+            case Operator::Restore:
+                if (!saved.empty()) {
+                    now = saved.back();
+                    saved.pop_back();
+                }
+                break;
+            case Operator::SetFillCmyk:
+            case Operator::SetStrokeCmyk:
+                if (operation.operands.size() != 4) break;
+                operation.operands = rgb_operands(operation.operands);
+                operation.op =
+                    operation.op == Operator::SetFillCmyk ? Operator::SetFillRgb : Operator::SetStrokeRgb;
+                changed = true;
+                break;
+            case Operator::SetFillColourSpace:
+            case Operator::SetStrokeColourSpace: {
+                const bool cmyk = names_cmyk(operation.operands);
+                (operation.op == Operator::SetFillColourSpace ? now.fill : now.stroke) = cmyk;
+                if (cmyk && operation.operands.back().isNameAndEquals("/DeviceCMYK")) {
+                    operation.operands.back() = Object::newName("/DeviceRGB");
+                    changed = true;
+                }
+                break;
+            }
+            case Operator::SetFillColour:
+            case Operator::SetFillColourPattern:
+            case Operator::SetStrokeColour:
+            case Operator::SetStrokeColourPattern: {
+                const bool fill =
+                    operation.op == Operator::SetFillColour || operation.op == Operator::SetFillColourPattern;
+                if ((fill ? now.fill : now.stroke) && operation.operands.size() == 4) {
+                    operation.operands = rgb_operands(operation.operands);
+                    changed = true;
+                }
+                break;
+            }
+            case Operator::InlineImage:
+                if (!operation.operands.empty() && operation.operands[0].isDictionary()) {
+                    Object dict = operation.operands[0];
+                    Object space = dict.hasKey("/CS") ? dict.getKey("/CS") : dict.getKey("/ColorSpace");
+                    if (is_cmyk(doc_, space) || (space.isName() && cmyk_names_.contains(space.getName())))
+                        left_.insert(std::string(cmyk_inline_image));
+                }
+                break;
+            default: break;
+            }
+        }
+        return changed;
+    }
+
+  private:
+    bool names_cmyk(std::vector<Object> operands) const {
+        if (operands.empty() || !operands.back().isName()) return false;
+        const std::string name = operands.back().getName();
+        return name == "/DeviceCMYK" || cmyk_names_.contains(name);
+    }
+
+    QPDF& doc_;
+    std::set<std::string>& left_;
+    std::set<std::string> cmyk_names_;
+};
+
+// The stream's content through the recolouring, written back when it changed.
+void recolour_stream(QPDF& doc, Object stream, const Object& resources, std::set<std::string>& left) {
+    Result<Bytes> data = decode_stream_data(stream);
+    if (!data) {
+        left.insert(std::string(unreadable_content));
+        return;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    // Most content draws in no CMYK at all, and is not parsed for nothing.
+    if (text.find('k') == std::string_view::npos && text.find('K') == std::string_view::npos &&
+        text.find("sc") == std::string_view::npos && text.find("SC") == std::string_view::npos &&
+        text.find("BI") == std::string_view::npos)
+        return;
+    Result<std::vector<Operation>> operations = parse_content(*data);
+    if (!operations) {
+        left.insert(std::string(unreadable_content));
+        return;
+    }
+    if (!Recolour(doc, resources, left).apply(*operations)) return;
+    Result<Bytes> written = encode_operations(*operations);
+    if (!written) {
+        left.insert(std::string(unreadable_content));
+        return;
+    }
+    stream.replaceStreamData(std::string(as_chars(*written)), Object::newNull(), Object::newNull());
+}
+
+// The samples of a CMYK image as 8-bit RGB, or none when they cannot be read: JPEG data through the
+// library's decoder (Adobe's writers store CMYK JPEG inverted, and say so in their APP14 marker),
+// other data through their filters, at 8 bits a component.
+std::optional<Bytes> rgb_samples(Object image) {
+    Object dict = image.getDict();
+    Object width = dict.getKey("/Width"), height = dict.getKey("/Height");
+    if (!width.isInteger() || !height.isInteger() || width.getIntValue() <= 0 || height.getIntValue() <= 0)
+        return std::nullopt;
+    const auto pixels =
+        static_cast<std::size_t>(width.getIntValue()) * static_cast<std::size_t>(height.getIntValue());
+    if (pixels > 100'000'000) return std::nullopt;
+    Object filter = dict.getKey("/Filter");
+    const bool jpeg = filter.isNameAndEquals("/DCTDecode") ||
+                      (filter.isArray() && filter.getArrayNItems() > 0 &&
+                       filter.getArrayItem(filter.getArrayNItems() - 1).isNameAndEquals("/DCTDecode"));
+    Object bits = dict.getKey("/BitsPerComponent");
+    if (!jpeg && !(bits.isInteger() && bits.getIntValue() == 8)) return std::nullopt;
+    std::shared_ptr<Buffer> data;
+    bool inverted = false;
+    try {
+        data = image.getStreamData(jpeg ? qpdf_dl_all : qpdf_dl_generalized);
+        if (jpeg) {
+            const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+            const std::string_view head(reinterpret_cast<const char*>(raw->getBuffer()),
+                                        std::min<std::size_t>(raw->getSize(), 65536));
+            inverted = head.find("Adobe") != std::string_view::npos;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!data || data->getSize() < pixels * 4) return std::nullopt;
+    Object decode = dict.getKey("/Decode");
+    if (decode.isArray() && decode.getArrayNItems() >= 2 && decode.getArrayItem(0).isNumber() &&
+        decode.getArrayItem(1).isNumber() &&
+        decode.getArrayItem(0).getNumericValue() > decode.getArrayItem(1).getNumericValue())
+        inverted = !inverted;
+    const unsigned char* in = data->getBuffer();
+    Bytes rgb(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        std::array<double, 4> cmyk{};
+        for (std::size_t c = 0; c < 4; ++c) {
+            const double value = in[4 * i + c] / 255.0;
+            cmyk[c] = inverted ? 1 - value : value;
+        }
+        const auto [r, g, b] = to_rgb(cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+        rgb[3 * i] = static_cast<std::uint8_t>(std::lround(r * 255));
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(std::lround(g * 255));
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(std::lround(b * 255));
+    }
+    return rgb;
+}
+
+void recolour_image(QPDF& doc, Object image, std::set<std::string>& left) {
+    Object dict = image.getDict();
+    if (!is_cmyk(doc, dict.getKey("/ColorSpace"))) return;
+    const std::optional<Bytes> rgb = rgb_samples(image);
+    if (!rgb) {
+        left.insert(std::string(cmyk_image));
+        return;
+    }
+    for (const char* key : {"/Filter", "/DecodeParms", "/Decode"}) dict.removeKey(key);
+    if (dict.getKey("/Mask").isArray()) dict.removeKey("/Mask");  // its key colours were CMYK ones
+    dict.replaceKey("/ColorSpace", Object::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", Object::newInteger(8));
+    if (Result<Bytes> compressed = flate_compress(*rgb); compressed && compressed->size() + 19 < rgb->size())
+        image.replaceStreamData(std::string(as_chars(*compressed)), Object::newName("/FlateDecode"),
+                                Object::newNull());
+    else
+        image.replaceStreamData(std::string(as_chars(*rgb)), Object::newNull(), Object::newNull());
+}
+
+// [/Indexed /DeviceCMYK hival palette] becomes the same over DeviceRGB, its palette turned.
+bool recolour_palette(QPDF& doc, Object space) {
+    if (!space.isArray() || space.getArrayNItems() != 4 ||
+        !space.getArrayItem(0).isNameAndEquals("/Indexed") || !is_cmyk(doc, space.getArrayItem(1)))
+        return false;
+    Object table = resolve_object(doc, space.getArrayItem(3));
+    std::string palette;
+    if (table.isString()) {
+        palette = table.getStringValue();
+    } else if (table.isStream()) {
+        Result<Bytes> data = decode_stream_data(table);
+        if (!data) return false;
+        palette.assign(as_chars(*data));
+    } else {
+        return false;
+    }
+    std::string rgb;
+    for (std::size_t at = 0; at + 4 <= palette.size(); at += 4) {
+        const auto value = [&](std::size_t c) { return static_cast<unsigned char>(palette[at + c]) / 255.0; };
+        for (const double channel : to_rgb(value(0), value(1), value(2), value(3)))
+            rgb += static_cast<char>(std::lround(channel * 255));
+    }
+    space.setArrayItem(1, Object::newName("/DeviceRGB"));
+    space.setArrayItem(3, Object::newString(rgb));
+    return true;
+}
+
+// Every resources dictionary's CMYK colour spaces become DeviceRGB once the content using them is
+// turned; shadings and separations keep theirs and are reported.
+void recolour_resources(QPDF& doc, Object resources, std::set<std::string>& left) {
+    Object spaces = resolve_object(doc, resources.getKey("/ColorSpace"));
+    if (spaces.isDictionary())
+        for (const std::string& key : spaces.getKeys())
+            if (is_cmyk(doc, spaces.getKey(key))) spaces.replaceKey(key, Object::newName("/DeviceRGB"));
+    Object shadings = resolve_object(doc, resources.getKey("/Shading"));
+    if (shadings.isDictionary())
+        for (auto& [key, shading] : shadings.ditems()) {
+            Object dict = resolve_object(doc, shading);
+            if (dict.isStream()) dict = dict.getDict();
+            if (dict.isDictionary() && is_cmyk(doc, dict.getKey("/ColorSpace")))
+                left.insert(std::string(cmyk_shading));
+        }
+}
+
+void walk_spaces(QPDF& doc, Object object, std::set<std::string>& left, int depth) {
+    if (depth > 32 || (depth > 0 && object.isIndirect())) return;
+    if (object.isArray()) {
+        if (recolour_palette(doc, object)) return;
+        if (object.getArrayNItems() >= 3 &&
+            (object.getArrayItem(0).isNameAndEquals("/Separation") ||
+             object.getArrayItem(0).isNameAndEquals("/DeviceN")) &&
+            is_cmyk(doc, object.getArrayItem(2)))
+            left.insert(std::string(cmyk_alternate));
+        for (const Object& item : object.aitems()) walk_spaces(doc, item, left, depth + 1);
+        return;
+    }
+    Object dict = object.isStream() ? object.getDict() : object;
+    if (!dict.isDictionary()) return;
+    for (const std::string& key : dict.getKeys()) {
+        Object value = dict.getKey(key);
+        if (!value.isIndirect()) walk_spaces(doc, value, left, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> paint_cmyk_in_rgb(QPDF& doc) {
+    std::set<std::string> left;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
+        Object resources = page.getAttribute("/Resources", false);
+        Object contents = page.getObjectHandle().getKey("/Contents");
+        std::vector<Object> streams;
+        if (contents.isStream()) streams.push_back(contents);
+        if (contents.isArray())
+            for (Object item : contents.aitems())
+                if (item.isStream()) streams.push_back(item);
+        for (Object& stream : streams) recolour_stream(doc, stream, resources, left);
+    }
+    for (Object object : doc.getAllObjects()) {
+        if (object.isStream()) {
+            Object dict = object.getDict();
+            if (dict.getKey("/Subtype").isNameAndEquals("/Form") ||
+                (dict.getKey("/PatternType").isInteger() && dict.getKey("/PatternType").getIntValue() == 1))
+                recolour_stream(doc, object, resolve_object(doc, dict.getKey("/Resources")), left);
+            else if (dict.getKey("/Subtype").isNameAndEquals("/Image"))
+                recolour_image(doc, object, left);
+        }
+        walk_spaces(doc, object, left, 0);
+    }
+    // The resources last: the content read them to know which names stand for CMYK.
+    for (Object object : doc.getAllObjects()) {
+        Object dict = object.isStream() ? object.getDict() : object;
+        if (!dict.isDictionary()) continue;
+        if (dict.hasKey("/ColorSpace") || dict.hasKey("/Shading")) {
+            if (!dict.getKey("/Type").isNameAndEquals("/XObject")) recolour_resources(doc, dict, left);
+        }
+        Object resources = dict.getKey("/Resources");
+        if (resources.isDictionary() && !resources.isIndirect()) recolour_resources(doc, resources, left);
+    }
+    return {left.begin(), left.end()};
+}
+
+}  // namespace qv

@@ -1,0 +1,151 @@
+#include "pdfa/repairs.hpp"
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <qpdf/Buffer.hh>
+
+#include "pdf/objects.hpp"
+
+namespace qv {
+namespace {
+
+QPDFObjectHandle name(const char* text) {
+    return QPDFObjectHandle::newName(text);
+}
+
+bool is_font(QPDFObjectHandle object) {
+    return object.isDictionary() && !object.isStream() && object.getKey("/Type").isNameAndEquals("/Font");
+}
+
+void map_cid_glyphs(QPDFObjectHandle font) {
+    if (font.getKey("/Subtype").isNameAndEquals("/CIDFontType2") && !font.hasKey("/CIDToGIDMap"))
+        font.replaceKey("/CIDToGIDMap", name("/Identity"));
+}
+
+// The entries an archival reader insists on, with the values a reader assumes when they are missing.
+void complete_descriptor(QPDF& doc, QPDFObjectHandle font) {
+    QPDFObjectHandle descriptor = resolve_object(doc, font.getKey("/FontDescriptor"));
+    if (!descriptor.isDictionary() || descriptor.isStream()) return;
+    descriptor.replaceKey("/Type", name("/FontDescriptor"));
+    if (!descriptor.getKey("/FontName").isName()) {
+        QPDFObjectHandle base = font.getKey("/BaseFont");
+        descriptor.replaceKey("/FontName", base.isName() ? base : name("/Font"));
+    }
+    if (!descriptor.getKey("/Flags").isInteger())
+        descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(32));
+    if (!descriptor.getKey("/FontBBox").isArray())
+        descriptor.replaceKey("/FontBBox", QPDFObjectHandle::parse("[0 -200 1000 900]"));
+    for (const auto& [key, value] : std::array<std::pair<const char*, int>, 5>{{{"/ItalicAngle", 0},
+                                                                                {"/Ascent", 800},
+                                                                                {"/Descent", -200},
+                                                                                {"/CapHeight", 700},
+                                                                                {"/StemV", 80}}})
+        if (!descriptor.getKey(key).isNumber())
+            descriptor.replaceKey(key, QPDFObjectHandle::newInteger(value));
+}
+
+void repair_fonts(QPDF& doc, QPDFObjectHandle font) {
+    map_cid_glyphs(font);
+    complete_descriptor(doc, font);
+    QPDFObjectHandle descendants = resolve_object(doc, font.getKey("/DescendantFonts"));
+    if (!descendants.isArray()) return;
+    for (QPDFObjectHandle descendant : descendants.aitems()) {
+        descendant = resolve_object(doc, descendant);
+        if (!descendant.isDictionary()) continue;
+        map_cid_glyphs(descendant);
+        complete_descriptor(doc, descendant);
+    }
+}
+
+// Actions that change the document, play media or run code.
+bool forbidden_action(QPDF& doc, QPDFObjectHandle action) {
+    action = resolve_object(doc, action);
+    if (!action.isDictionary()) return false;
+    static constexpr std::array<std::string_view, 11> forbidden{
+        "/Launch",      "/Sound",     "/Movie", "/ResetForm",  "/ImportData", "/Hide",
+        "/SetOCGState", "/Rendition", "/Trans", "/GoTo3DView", "/JavaScript"};
+    QPDFObjectHandle kind = action.getKey("/S");
+    for (std::string_view one : forbidden)
+        if (kind.isNameAndEquals(std::string(one))) return true;
+    return false;
+}
+
+// Only the normal appearance: an archival file shows every annotation one way.
+void repair_annotation(QPDFObjectHandle annotation) {
+    QPDFObjectHandle appearance = annotation.getKey("/AP");
+    if (appearance.isDictionary()) {
+        appearance.removeKey("/R");
+        appearance.removeKey("/D");
+    }
+}
+
+// An ICC profile's N is the component count of the colour space its header names.
+void repair_icc_profile(QPDFObjectHandle stream) {
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle n = dict.getKey("/N");
+    if (!n.isInteger() || dict.hasKey("/Subtype")) return;
+    std::shared_ptr<Buffer> data;
+    try {
+        data = stream.getStreamData(qpdf_dl_generalized);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!data || data->getSize() < 40) return;
+    const std::string_view header(reinterpret_cast<const char*>(data->getBuffer()), 40);
+    if (header.substr(36, 4) != "acsp") return;
+    const std::string_view space = header.substr(16, 4);
+    const int components = space == "GRAY" ? 1 : space == "RGB " ? 3 : space == "CMYK" ? 4 : 0;
+    if (components != 0 && n.getIntValue() != components)
+        dict.replaceKey("/N", QPDFObjectHandle::newInteger(components));
+}
+
+// Direct objects nest only as deep as their file writes them; a damaged one may try more.
+constexpr int max_walk_depth = 64;
+
+void repair_dictionary(QPDF& doc, QPDFObjectHandle dict) {
+    if (is_font(dict)) repair_fonts(doc, dict);
+    // Automatic actions, wherever they stand: catalog, pages, annotations.
+    dict.removeKey("/AA");
+    if (dict.hasKey("/A") && forbidden_action(doc, dict.getKey("/A"))) dict.removeKey("/A");
+    if (dict.hasKey("/Rect") && dict.hasKey("/Subtype")) repair_annotation(dict);
+    if (dict.getKey("/Type").isNameAndEquals("/ExtGState") || dict.hasKey("/TR") || dict.hasKey("/TR2")) {
+        dict.removeKey("/TR");
+        if (dict.hasKey("/TR2") && !dict.getKey("/TR2").isNameAndEquals("/Default")) dict.removeKey("/TR2");
+    }
+}
+
+// Each object of the document and the direct objects inside it; a reference is walked as the object
+// it names, once.
+void walk(QPDF& doc, QPDFObjectHandle object, int depth) {
+    if (depth > max_walk_depth || (depth > 0 && object.isIndirect())) return;
+    if (object.isArray()) {
+        for (const QPDFObjectHandle& item : object.aitems()) walk(doc, item, depth + 1);
+        return;
+    }
+    if (object.isStream()) {
+        QPDFObjectHandle dict = object.getDict();
+        if (dict.getKey("/Subtype").isNameAndEquals("/Image")) dict.removeKey("/Interpolate");
+        repair_icc_profile(object);
+        object = dict;
+    } else if (!object.isDictionary()) {
+        return;
+    } else {
+        repair_dictionary(doc, object);
+    }
+    for (const std::string& key : object.getKeys()) {
+        QPDFObjectHandle value = object.getKey(key);
+        if (!value.isIndirect()) walk(doc, value, depth + 1);
+    }
+}
+
+}  // namespace
+
+void repair_for_archive(QPDF& doc) {
+    for (const QPDFObjectHandle& object : doc.getAllObjects()) walk(doc, object, 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+#include "pdfa/symbolic_program.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+namespace {
+
+std::uint32_t read_u32(ByteView bytes, std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+std::uint16_t read_u16(ByteView bytes, std::size_t at) {
+    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+}
+
+void put_u16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put_u32(Bytes& out, std::uint32_t value) {
+    put_u16(out, value >> 16);
+    put_u16(out, value & 0xFFFF);
+}
+
+void set_u32(Bytes& out, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+std::uint32_t checksum(ByteView table) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < table.size(); at += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) word = (word << 8) | (at + i < table.size() ? table[at + i] : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+struct Table {
+    std::uint32_t tag;
+    Bytes data;
+};
+
+constexpr std::uint32_t tag_of(std::string_view text) {
+    return (std::uint32_t(text[0]) << 24) | (std::uint32_t(text[1]) << 16) | (std::uint32_t(text[2]) << 8) |
+           std::uint32_t(text[3]);
+}
+
+// The largest power of two not above n, and its log2, for the binary-search fields of a header.
+std::pair<std::uint32_t, std::uint32_t> search_fields(std::uint32_t n) {
+    std::uint32_t power = 1, log = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log;
+    }
+    return {power, log};
+}
+
+// Format 4, one segment a drawn code (consecutive codes need no merging: 256 at most), and the
+// closing segment the format asks for.
+Bytes code_cmap(const CodeGlyphs& glyphs) {
+    std::vector<std::uint16_t> codes;
+    for (std::uint32_t code = 0; code < 256; ++code)
+        if (glyphs[code] != 0) codes.push_back(static_cast<std::uint16_t>(0xF000 + code));
+    const auto segments = static_cast<std::uint32_t>(codes.size() + 1);
+    Bytes sub;
+    put_u16(sub, 4);
+    put_u16(sub, 16 + 8 * segments);
+    put_u16(sub, 0);
+    put_u16(sub, segments * 2);
+    const auto [power, log] = search_fields(segments);
+    put_u16(sub, power * 2);
+    put_u16(sub, log);
+    put_u16(sub, 2 * segments - power * 2);
+    for (std::uint16_t code : codes) put_u16(sub, code);
+    put_u16(sub, 0xFFFF);
+    put_u16(sub, 0);  // reserved pad
+    for (std::uint16_t code : codes) put_u16(sub, code);
+    put_u16(sub, 0xFFFF);
+    for (std::uint16_t code : codes) put_u16(sub, (glyphs[code - 0xF000] - code) & 0xFFFF);
+    put_u16(sub, 1);
+    for (std::uint32_t i = 0; i < segments; ++i) put_u16(sub, 0);
+    Bytes table;
+    put_u16(table, 0);
+    put_u16(table, 1);
+    put_u16(table, 3);
+    put_u16(table, 0);
+    put_u32(table, 12);
+    table.insert(table.end(), sub.begin(), sub.end());
+    return table;
+}
+
+}  // namespace
+
+std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
+    if (font.size() < 12) return std::nullopt;
+    const std::uint32_t version = read_u32(font, 0);
+    if (version != 0x00010000 && version != tag_of("true")) return std::nullopt;
+    const std::uint16_t count = read_u16(font, 4);
+    if (font.size() < 12 + 16 * std::size_t{count}) return std::nullopt;
+    std::vector<Table> tables;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::uint32_t tag = read_u32(font, record);
+        const std::uint64_t offset = read_u32(font, record + 8), length = read_u32(font, record + 12);
+        if (offset + length > font.size()) return std::nullopt;
+        if (tag == tag_of("cmap") ||
+            std::ranges::any_of(tables, [&](const Table& t) { return t.tag == tag; }))
+            continue;
+        tables.push_back({tag, Bytes(font.begin() + offset, font.begin() + offset + length)});
+    }
+    const auto head = std::ranges::find(tables, tag_of("head"), &Table::tag);
+    if (head == tables.end() || head->data.size() < 12) return std::nullopt;
+    tables.push_back({tag_of("cmap"), code_cmap(glyphs)});
+    std::ranges::sort(tables, {}, &Table::tag);
+    for (Table& table : tables)
+        if (table.tag == tag_of("head")) set_u32(table.data, 8, 0);  // summed without its adjustment
+
+    Bytes out;
+    put_u32(out, 0x00010000);
+    const auto n = static_cast<std::uint32_t>(tables.size());
+    const auto [power, log] = search_fields(n);
+    put_u16(out, n);
+    put_u16(out, power * 16);
+    put_u16(out, log);
+    put_u16(out, n * 16 - power * 16);
+    std::uint32_t offset = 12 + 16 * n;
+    for (const Table& table : tables) {
+        put_u32(out, table.tag);
+        put_u32(out, checksum(table.data));
+        put_u32(out, offset);
+        put_u32(out, static_cast<std::uint32_t>(table.data.size()));
+        offset += (static_cast<std::uint32_t>(table.data.size()) + 3) & ~3U;
+    }
+    std::size_t head_at = 0;
+    for (const Table& table : tables) {
+        if (table.tag == tag_of("head")) head_at = out.size();
+        out.insert(out.end(), table.data.begin(), table.data.end());
+        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+    }
+    set_u32(out, head_at + 8, 0xB1B0AFBA - checksum(out));
+    return out;
+}
+
+}  // namespace qv
