@@ -6,7 +6,7 @@ import { formatNumber, isolate, useTranslate } from "../shell/i18n/translate";
 import { stripExt } from "../shell/ids";
 import { type Close, Modal } from "../shell/modal";
 import { appStore } from "../shell/store";
-import { formatByteSize, issueMessages } from "./exportOptions";
+import { formatByteSize, issueMessages, warningMessages } from "./exportOptions";
 import type { RedactionCheck } from "./redactionCheck";
 
 /** Banners list this many lines at most. */
@@ -26,6 +26,24 @@ export function ExportIssueList({ issues }: { issues: readonly ExportIssue[] }) 
           <div key={i}>• {line}</div>
         ))}
         {messages.length > MAX_LINES && <div>…</div>}
+      </div>
+    </div>
+  );
+}
+
+/** A warning banner with a title and its first lines. */
+function LinesBanner({ title, lines }: { title: string; lines: readonly string[] }) {
+  if (lines.length === 0) return null;
+  return (
+    <div className="banner warning with-icon">
+      <AlertTriangle size={16} />
+      <div>
+        <div className="banner-title">{title}</div>
+        {lines.slice(0, MAX_LINES).map((line, i) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: the list never changes while shown
+          <div key={i}>• {line}</div>
+        ))}
+        {lines.length > MAX_LINES && <div>…</div>}
       </div>
     </div>
   );
@@ -65,6 +83,9 @@ export function ExportResultDialog({
     ...result.verify.map((f) => t("verify.engineIssue", { page: f.page + 1, detail: isolate(f.detail) })),
     ...check.messages,
   ];
+  const warnings = warningMessages(report.warnings, (key, values) =>
+    t(key, values && { ...values, detail: isolate(values.detail ?? "") }),
+  );
   const bothEngines = checkedByBoth(report.redactedPages, check.checkedPages);
   const name = displayName(path);
 
@@ -117,6 +138,9 @@ export function ExportResultDialog({
         </div>
       </div>
       <ExportIssueList issues={report.issues} />
+      <LinesBanner title={t("export.notArchival")} lines={warnings.archival} />
+      {/* The engine's notes are English; set apart, they read in their own order in a Hebrew line. */}
+      <LinesBanner title={t("export.notes")} lines={warnings.other.map(isolate)} />
       {report.redactedPages.length > 0 &&
         (messages.length === 0 ? (
           <div className="banner success with-icon">

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { translateIn } from "../shell/i18n/translate";
 import type { DocumentModel, PageModel } from "../shell/model";
 import {
   documentFacts,
@@ -8,6 +9,7 @@ import {
   initialExportOptions,
   issueMessages,
   rememberedOf,
+  warningMessages,
 } from "./exportOptions";
 
 const FOUR = { metadata: true, javascript: true, embeddedFiles: true, comments: true };
@@ -114,6 +116,31 @@ describe("issueMessages", () => {
     expect(issueMessages([{ code: "notSearchable", page: 1, detail: "" }], t)).toEqual([
       "check.notSearchable|2|",
     ]);
+  });
+});
+
+describe("warningMessages", () => {
+  it("words what keeps a PDF/A export from conforming, in either language, and keeps the other notes", () => {
+    const warnings = [
+      "pdfa.cmykShading",
+      "pdfa.font:Symbol",
+      "pdfa.cmykShading",
+      "pdfa.newKind",
+      "font x was drawn in y",
+    ];
+    for (const language of ["en", "he"]) {
+      const t = (key: string, values?: Record<string, string>) => translateIn(language, key, values);
+      const { archival, other } = warningMessages(warnings, t);
+      expect(archival).toEqual([
+        translateIn(language, "pdfa.cmykShading"),
+        translateIn(language, "pdfa.font", { detail: "Symbol" }),
+        "pdfa.newKind",
+      ]);
+      expect(archival[0]).not.toBe("pdfa.cmykShading");
+      expect(archival[1]).toContain("Symbol");
+      expect(other).toEqual(["font x was drawn in y"]);
+    }
+    expect(translateIn("he", "pdfa.cmykShading")).not.toBe(translateIn("en", "pdfa.cmykShading"));
   });
 });
 

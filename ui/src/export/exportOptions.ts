@@ -121,6 +121,28 @@ export function issueMessages(
   return messages;
 }
 
+/** The report's warnings as messages: what keeps a PDF/A export from conforming, and the other notes. */
+export function warningMessages(
+  warnings: readonly string[],
+  t: (key: string, values?: Record<string, string>) => string,
+): { archival: string[]; other: string[] } {
+  const archival: string[] = [];
+  const other: string[] = [];
+  for (const warning of new Set(warnings)) {
+    if (!warning.startsWith("pdfa.")) {
+      other.push(warning);
+      continue;
+    }
+    // "pdfa.KIND" or "pdfa.font:NAME"; a kind this interface does not know still says the file isn't PDF/A.
+    const colon = warning.indexOf(":");
+    const key = colon < 0 ? warning : warning.slice(0, colon);
+    const detail = colon < 0 ? "" : warning.slice(colon + 1);
+    const text = t(key, { detail });
+    archival.push(text === key ? warning : text);
+  }
+  return { archival, other };
+}
+
 /**
  * The output pages (from 0) that became pictures of themselves without the dialog having said so.
  * Secure redaction turns every page with a redaction area into one, as its hint tells; any other
