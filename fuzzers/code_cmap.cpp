@@ -1,0 +1,29 @@
+// A TrueType file given a character map of a simple font's codes, as the PDF/A export writes the
+// substitute faces of fonts it cannot name in WinAnsiEncoding. Any bytes give a font or nothing, and a
+// font that comes back holds one table directory whose tables all lie inside it.
+#include <cstdint>
+
+#include "base/bytes.hpp"
+#include "check.hpp"
+#include "pdfa/symbolic_program.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qv;
+    CodeGlyphs glyphs{};
+    for (std::size_t code = 0; code < glyphs.size(); ++code)
+        glyphs[code] = static_cast<std::uint16_t>(code * 7 % 5);
+    const std::optional<Bytes> font = with_code_cmap(ByteView(data, size), glyphs);
+    if (!font) return 0;
+    QV_FUZZ_CHECK(font->size() >= 12 && font->size() % 4 == 0);
+    const std::size_t tables = (std::size_t{(*font)[4]} << 8) | (*font)[5];
+    QV_FUZZ_CHECK(font->size() >= 12 + 16 * tables);
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::uint8_t* record = font->data() + 12 + 16 * i;
+        const auto word = [&](int at) {
+            return (std::uint64_t{record[at]} << 24) | (std::uint64_t{record[at + 1]} << 16) |
+                   (std::uint64_t{record[at + 2]} << 8) | record[at + 3];
+        };
+        QV_FUZZ_CHECK(word(8) + word(12) <= font->size());
+    }
+    return 0;
+}
