@@ -100,6 +100,7 @@ std::vector<std::vector<std::size_t>> entries_by_page(std::span<const RedactedPa
 struct Examined {
     std::vector<PageFindings> pages;
     std::vector<Result<std::vector<RedactionFinding>>> redaction;  // by entry; empty for pages past the end
+    std::vector<std::vector<PlacedText>> accounted;  // by entry: what the second reading need not report
 };
 
 // The pages cut into one contiguous range for each examining thread, each range handed out in
@@ -139,8 +140,9 @@ Examined examine_in_parallel(const LoadedSource& reopened, bool strict,
                              std::span<const RedactedPage> redacted) {
     const std::vector<SourcePage>& pages = reopened.source.pages;
     const std::vector<std::vector<std::size_t>> entries = entries_by_page(redacted, pages.size());
-    Examined examined{std::vector<PageFindings>(pages.size()), {}};
+    Examined examined{std::vector<PageFindings>(pages.size()), {}, {}};
     examined.redaction.resize(redacted.size(), std::vector<RedactionFinding>{});
+    examined.accounted.resize(redacted.size());
     const unsigned threads =
         unsigned(std::min<std::size_t>(examining_threads(!redacted.empty()), pages.size() / 32 + 1));
     PageRanges ranges(pages.size(), threads);
@@ -164,8 +166,10 @@ Examined examine_in_parallel(const LoadedSource& reopened, bool strict,
                 const ReadContent read{.readable = content.has_value(),
                                        .operations = operations ? &*operations : nullptr};
                 for (const std::size_t e : entries[i])
-                    examined.redaction[e] =
-                        guarded([&] { return verify_page(pdf, page, redacted[e], read, redaction_fonts); });
+                    examined.redaction[e] = guarded([&] {
+                        return verify_page(pdf, page, redacted[e], read, redaction_fonts,
+                                           &examined.accounted[e]);
+                    });
             }
         }
     };
@@ -212,10 +216,14 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     // The pages are drawn while the bytes are reopened, counted and examined, so the drawing, the
     // longest part, starts at once. A count to check is the count the drawing goes to; should the
     // bytes hold another, the check fails anyway and the drawing's findings are never read.
+    // The renderer reads the text of the redacted pages as it draws them: the verification's second
+    // reading, which shares nothing with the walk.
+    std::vector<std::size_t> text_pages;
+    for (const RedactedPage& entry : check.redacted) text_pages.push_back(entry.page);
     std::optional<std::future<RenderCheck>> rendering;
     const auto start_rendering = [&](std::size_t count) {
-        rendering = std::async(std::launch::async, [&bytes, count] {
-            RenderCheck rendered = check_pages_render(bytes, count, rendering_threads());
+        rendering = std::async(std::launch::async, [&bytes, &text_pages, count] {
+            RenderCheck rendered = check_pages_render(bytes, count, rendering_threads(), {}, text_pages);
             // The drawing ends well before the examination, whose threads would not reuse what the
             // renderers freed.
             release_free_heap();
@@ -234,11 +242,17 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     // What the examining threads parsed is freed in heaps of their own, which nothing reuses.
     release_free_heap();
     OutputFindings found{page_issues(examined.pages), {}};
-    append_render_issues(rendering->get(), found.issues);
-    for (Result<std::vector<RedactionFinding>>& entry : examined.redaction) {
+    const RenderCheck rendered = rendering->get();
+    append_render_issues(rendered, found.issues);
+    for (std::size_t e = 0; e < examined.redaction.size(); ++e) {
+        Result<std::vector<RedactionFinding>>& entry = examined.redaction[e];
         if (!entry) return fail(std::move(entry.error()));
-        found.redaction.insert(found.redaction.end(), std::make_move_iterator(entry->begin()),
-                               std::make_move_iterator(entry->end()));
+        if (check.redacted[e].page >= reopened.source.page_count()) continue;  // passed over
+        std::vector<RedactionFinding> second =
+            second_reading_findings(check.redacted[e], rendered.glyphs[e], examined.accounted[e]);
+        for (auto* part : {&*entry, &second})
+            found.redaction.insert(found.redaction.end(), std::make_move_iterator(part->begin()),
+                                   std::make_move_iterator(part->end()));
     }
     return found;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "raster/memory_budget.hpp"
 #include "raster/page_raster.hpp"
 #include "raster/watchdog.hpp"
@@ -164,6 +165,67 @@ struct RasterDocument::Impl {
         return drawn;
     }
 
+    // The page's characters through MuPDF's structured text, mapped back from its page space (y down,
+    // turned by /Rotate) to the page's default user space. False when the page could not be read.
+    bool read_glyphs(std::size_t index, std::vector<PageGlyph>& out) {
+        if (index >= std::size_t(pages)) return false;
+        fz_page* page = nullptr;
+        fz_stext_page* text = nullptr;
+        fz_device* device = nullptr;
+        fz_cookie cookie{};
+        fz_matrix to_user = fz_identity;
+        const raster::MemoryBudget::PageShare share(*budget);
+        const raster::WatchdogGuard watchdog(cookie, limits.time_limit);
+        bool read = false;
+        fz_var(read);
+        fz_var(page);
+        fz_var(text);
+        fz_var(device);
+        fz_try(ctx) {
+            page = fz_load_page(ctx, doc, int(index));
+            if (pdf_page* pdf = pdf_page_from_fz_page(ctx, page)) {
+                fz_rect mediabox;
+                fz_matrix page_ctm;
+                pdf_page_transform(ctx, pdf, &mediabox, &page_ctm);
+                to_user = fz_invert_matrix(page_ctm);
+            }
+            // Ligatures and white space as drawn, and no spaces guessed from the gaps: one entry per
+            // glyph shown.
+            fz_stext_options options{};
+            options.flags =
+                FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_INHIBIT_SPACES;
+            text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+            device = fz_new_stext_device(ctx, text, &options);
+            fz_run_page(ctx, page, device, fz_identity, &cookie);
+            fz_close_device(ctx, device);
+            read = true;
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, device);
+            fz_drop_page(ctx, page);
+        }
+        fz_catch(ctx) {
+            read = false;
+        }
+        if (read && cookie.abort) read = false;
+        if (read) append_glyphs(text, to_user, out);
+        fz_drop_stext_page(ctx, text);
+        return read;
+    }
+
+    static void append_glyphs(const fz_stext_page* text, fz_matrix to_user, std::vector<PageGlyph>& out) {
+        for (const fz_stext_block* block = text->first_block; block; block = block->next) {
+            if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+            for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+                for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                    const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, to_user));
+                    PageGlyph glyph{{}, box.x0, box.y0, box.x1, box.y1};
+                    append_utf8(glyph.text, char32_t(ch->c));
+                    out.push_back(std::move(glyph));
+                }
+        }
+    }
+
     void copy_pixels(fz_pixmap* pixmap, PageRaster& out) {
         const int width = fz_pixmap_width(ctx, pixmap);
         const int height = fz_pixmap_height(ctx, pixmap);
@@ -194,6 +256,14 @@ std::optional<RasterDocument> RasterDocument::open(SharedBytes pdf, RasterLimits
     return RasterDocument(std::move(impl));
 }
 
+std::optional<RasterDocument> RasterDocument::open_borrowed(ByteView pdf, RasterLimits limits) {
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = pdf;
+    impl->limits = limits;
+    if (!impl->open()) return std::nullopt;
+    return RasterDocument(std::move(impl));
+}
+
 std::size_t RasterDocument::page_count() const {
     return std::size_t(impl_->pages);
 }
@@ -208,6 +278,12 @@ bool RasterDocument::page_renders(std::size_t page_index) {
     return impl_->draw(page_index, ScaleRule::Thumbnail, 0, nullptr);
 }
 
+std::optional<std::vector<PageGlyph>> RasterDocument::page_glyphs(std::size_t page_index) {
+    std::vector<PageGlyph> glyphs;
+    if (!impl_->read_glyphs(page_index, glyphs)) return std::nullopt;
+    return glyphs;
+}
+
 std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_index, float scale) {
     RasterDocument::Impl impl;
     impl.bytes = pdf;
@@ -217,8 +293,10 @@ std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_inde
     return raster;
 }
 
-RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads, RasterLimits limits) {
+RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads, RasterLimits limits,
+                               std::span<const std::size_t> read_text) {
     RenderCheck check;
+    check.glyphs.resize(read_text.size());
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(pages, 1)));
     // Each thread draws with a document and a context of its own (see raster/memory_budget.hpp), and
@@ -233,9 +311,19 @@ RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned thre
     check.opened = true;
     std::atomic<std::size_t> next{0};
     std::vector<std::vector<std::size_t>> failed(threads);
+    // Where each page's glyphs go, sorted by page for the threads to look up.
+    std::vector<std::pair<std::size_t, std::size_t>> text_slots;
+    text_slots.reserve(read_text.size());
+    for (std::size_t i = 0; i < read_text.size(); ++i) text_slots.emplace_back(read_text[i], i);
+    std::sort(text_slots.begin(), text_slots.end());
     const auto work = [&](RasterDocument& doc, std::vector<std::size_t>& failures) {
-        for (std::size_t page; (page = next.fetch_add(1)) < pages;)
+        for (std::size_t page; (page = next.fetch_add(1)) < pages;) {
             if (!doc.page_renders(page)) failures.push_back(page);
+            auto slot =
+                std::lower_bound(text_slots.begin(), text_slots.end(), std::pair{page, std::size_t{0}});
+            for (; slot != text_slots.end() && slot->first == page; ++slot)
+                check.glyphs[slot->second] = doc.page_glyphs(page);
+        }
     };
     {
         std::vector<std::jthread> workers;

@@ -8,12 +8,22 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "base/bytes.hpp"
 #include "raster/page_raster.hpp"
 
 namespace qv {
+
+// A character as the renderer's own text reading places it: its box in the page's default user space
+// (points, y upwards, before any crop or rotation), from the font's ascent to its descent along the
+// advance the renderer drew it with.
+struct PageGlyph {
+    std::string text;  // UTF-8
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 
 struct RasterLimits {
     // A page still drawing after this long counts as one that cannot be rendered.
@@ -30,6 +40,8 @@ class RasterDocument {
     // None when the renderer cannot open the bytes, or they need a password. The document keeps the
     // bytes alive.
     static std::optional<RasterDocument> open(SharedBytes pdf, RasterLimits limits = {});
+    // The same on bytes that the caller keeps alive, unchanged, for as long as the document lives.
+    static std::optional<RasterDocument> open_borrowed(ByteView pdf, RasterLimits limits = {});
 
     RasterDocument(RasterDocument&&) noexcept;
     RasterDocument& operator=(RasterDocument&&) noexcept;
@@ -46,6 +58,10 @@ class RasterDocument {
     // thrown away: the check of a written file.
     bool page_renders(std::size_t page_index);
 
+    // Every character the renderer draws on the page, invisible text included, in content order;
+    // none when the page cannot be read. A reading of its own, for checking what another one found.
+    std::optional<std::vector<PageGlyph>> page_glyphs(std::size_t page_index);
+
   private:
     friend std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_index, float scale);
     struct Impl;
@@ -56,13 +72,15 @@ class RasterDocument {
 struct RenderCheck {
     bool opened = false;              // false: the renderer could not open the bytes at all
     std::vector<std::size_t> failed;  // pages that do not render, ascending
+    // For each page asked for with `read_text`, in the order asked: page_glyphs of it.
+    std::vector<std::optional<std::vector<PageGlyph>>> glyphs;
 };
 
 // page_renders for pages 0 to pages - 1 (the count qpdf found), spread over threads (0: one per
 // core), each thread with a RasterDocument of its own. The memory limit holds for all of them
 // together, so a large limit is what lets many threads run. A page at or past the renderer's own
-// count fails.
+// count fails. The glyphs of the pages in `read_text` are read by the thread that draws them.
 RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads = 0,
-                               RasterLimits limits = {});
+                               RasterLimits limits = {}, std::span<const std::size_t> read_text = {});
 
 }  // namespace qv

@@ -70,7 +70,8 @@ bool annotation_overlaps(QPDF& doc, QPDFObjectHandle annotation, std::span<const
 }  // namespace
 
 std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const RedactedPage& entry,
-                                          const ReadContent& content, FontCache& fonts) {
+                                          const ReadContent& content, FontCache& fonts,
+                                          std::vector<PlacedText>* accounted) {
     const std::uint64_t index = entry.page;
     if (!content.readable) return {parse_finding(index, "page content could not be read")};
     if (content.operations == nullptr) return {parse_finding(index, "page content could not be parsed")};
@@ -93,7 +94,7 @@ std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const Redacted
     if (plan.needs_raster)
         return {parse_finding(index, "the content of a form on the page could not be parsed")};
 
-    std::vector<RedactionFinding> findings = collected_findings(index, plan, entry.labels);
+    std::vector<RedactionFinding> findings = collected_findings(index, plan, entry.labels, accounted);
     for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, id))
         if (annotation_overlaps(doc, annotation, areas))
             findings.push_back({index, "annotation", "an annotation overlaps a redacted area"});
@@ -102,13 +103,58 @@ std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const Redacted
 
 namespace {
 
-// One page's findings, the page being a dictionary of the loaded file.
+// One page's findings, the page being a dictionary of the loaded file: the walk's, then the second
+// reading's.
 std::vector<RedactionFinding> page_findings(QPDF& doc, ObjectId id, const RedactedPage& entry,
-                                            FontCache& fonts) {
+                                            FontCache& fonts, std::optional<RasterDocument>& renderer) {
+    std::vector<PlacedText> accounted;
     const Result<Bytes> bytes = read_page_content(doc, id);
-    if (!bytes) return verify_page(doc, id, entry, {.readable = false}, fonts);
-    const Result<std::vector<Operation>> operations = parse_content(*bytes);
-    return verify_page(doc, id, entry, {.operations = operations ? &*operations : nullptr}, fonts);
+    std::vector<RedactionFinding> findings;
+    if (!bytes) {
+        findings = verify_page(doc, id, entry, {.readable = false}, fonts, &accounted);
+    } else {
+        const Result<std::vector<Operation>> operations = parse_content(*bytes);
+        findings = verify_page(doc, id, entry, {.operations = operations ? &*operations : nullptr}, fonts,
+                               &accounted);
+    }
+    const std::optional<std::vector<PageGlyph>> glyphs =
+        renderer ? renderer->page_glyphs(entry.page) : std::nullopt;
+    std::vector<RedactionFinding> second = second_reading_findings(entry, glyphs, accounted);
+    findings.insert(findings.end(), std::make_move_iterator(second.begin()),
+                    std::make_move_iterator(second.end()));
+    return findings;
+}
+
+// More than the text share of the box inside one of the areas.
+bool mostly_inside(const RectCorners& b, std::span<const RedactionArea> areas) {
+    const float box_area = std::max((b.x1 - b.x0) * (b.y1 - b.y0), 0.0001f);
+    for (const RedactionArea& a : areas) {
+        const float overlap = std::max(std::min(b.x1, a.x1) - std::max(b.x0, a.x0), 0.0f) *
+                              std::max(std::min(b.y1, a.y1) - std::max(b.y0, a.y0), 0.0f);
+        if (overlap / box_area > kTextShare) return true;
+    }
+    return false;
+}
+
+bool blank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char decoded = decode_utf8_at(text, i);
+        i += decoded.length;
+        const char32_t c = decoded.value;
+        if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r' && c != U'\f' && c != U'\v' && c != 0xA0)
+            return false;
+    }
+    return true;
+}
+
+// A glyph the first reading accounts for: one of the same text whose box holds this one's centre.
+bool accounted_for(const PageGlyph& glyph, std::span<const PlacedText> accounted) {
+    const Point centre{(glyph.x0 + glyph.x1) / 2, (glyph.y0 + glyph.y1) / 2};
+    for (const PlacedText& known : accounted)
+        if (known.text == glyph.text && centre.x >= known.box.x0 && centre.x <= known.box.x1 &&
+            centre.y >= known.box.y0 && centre.y <= known.box.y1)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -124,22 +170,16 @@ std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas) {
 }
 
 std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan,
-                                                 std::span<const std::string> labels) {
+                                                 std::span<const std::string> labels,
+                                                 std::vector<PlacedText>* accounted) {
     std::vector<RedactionFinding> findings;
     const std::vector<bool> own = own_label_sections(plan, labels);
     for (const PlacedText& glyph : plan.collected_text) {
-        if (glyph.label_section >= 0 && own[static_cast<std::size_t>(glyph.label_section)]) continue;
-        const RectCorners& b = glyph.box;
-        const float box_area = std::max((b.x1 - b.x0) * (b.y1 - b.y0), 0.0001f);
-        for (const RedactionArea& a : plan.areas) {
-            const float overlap = std::max(std::min(b.x1, a.x1) - std::max(b.x0, a.x0), 0.0f) *
-                                  std::max(std::min(b.y1, a.y1) - std::max(b.y0, a.y0), 0.0f);
-            if (overlap / box_area > kTextShare) {
-                findings.push_back(
-                    {page, "text", "text '" + glyph.text + "' remains inside a redacted area"});
-                break;
-            }
-        }
+        const bool label = glyph.label_section >= 0 && own[static_cast<std::size_t>(glyph.label_section)];
+        const bool reported = !label && mostly_inside(glyph.box, plan.areas);
+        if (reported)
+            findings.push_back({page, "text", "text '" + glyph.text + "' remains inside a redacted area"});
+        if ((label || reported) && accounted) accounted->push_back(glyph);
     }
     for (const ImageVerdict& image : plan.image_verdicts) {
         if (image.check == ImageCheck::Content)
@@ -148,6 +188,22 @@ std::vector<RedactionFinding> collected_findings(std::uint64_t page, const Redac
         else if (image.check == ImageCheck::Unchecked)
             findings.push_back(
                 {page, "image", "image '" + image.name + "' inside a redacted area could not be checked"});
+    }
+    return findings;
+}
+
+std::vector<RedactionFinding> second_reading_findings(const RedactedPage& entry,
+                                                      const std::optional<std::vector<PageGlyph>>& glyphs,
+                                                      std::span<const PlacedText> accounted) {
+    if (!glyphs) return {parse_finding(entry.page, "the page's text could not be read a second way")};
+    const std::vector<RedactionArea> areas = check_areas(entry.areas);
+    std::vector<RedactionFinding> findings;
+    for (const PageGlyph& glyph : *glyphs) {
+        if (blank(glyph.text) || !mostly_inside({glyph.x0, glyph.y0, glyph.x1, glyph.y1}, areas)) continue;
+        if (accounted_for(glyph, accounted)) continue;
+        findings.push_back(
+            {entry.page, "text",
+             "text '" + glyph.text + "' remains inside a redacted area, as a second reader finds it"});
     }
     return findings;
 }
@@ -203,11 +259,13 @@ Result<std::vector<CheckedPage>> checked_pages(ByteView pdf, std::span<const Red
 // what those pages reach.
 Result<std::vector<RedactionFinding>> verify_run(ByteView pdf, std::span<const CheckedPage> pages) {
     std::unique_ptr<QPDF> doc = QV_TRY(open_document(pdf, "the written file"));
+    // The second reader's document, one for this thread as for its QPDF.
+    std::optional<RasterDocument> renderer = RasterDocument::open_borrowed(pdf);
     return guarded([&]() -> Result<std::vector<RedactionFinding>> {
         std::vector<RedactionFinding> findings;
         FontCache fonts;  // the written file's fonts, read once for all the pages of the run
         for (const CheckedPage& page : pages) {
-            std::vector<RedactionFinding> found = page_findings(*doc, page.id, *page.entry, fonts);
+            std::vector<RedactionFinding> found = page_findings(*doc, page.id, *page.entry, fonts, renderer);
             findings.insert(findings.end(), std::make_move_iterator(found.begin()),
                             std::make_move_iterator(found.end()));
         }

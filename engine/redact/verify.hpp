@@ -5,6 +5,7 @@
 // every finishing step, and each page with areas is walked once by content redaction's collection.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/bytes.hpp"
 #include "base/result.hpp"
 #include "pdf/content.hpp"
+#include "raster/raster_document.hpp"
 #include "redact/area.hpp"
 #include "redact/plan.hpp"
 #include "writer/output_document.hpp"
@@ -36,8 +38,19 @@ std::vector<RedactionArea> check_areas(std::span<const RedactionArea> areas);
 // sections that hold the labels the export wrote (`labels`, in the order written) are the export's
 // own and pass; the labels are the page's last such sections, so a section of the same name earlier
 // in the content, or one whose characters are not a label's, is checked like any other text.
+// `accounted`, when given, receives the glyphs a second reading need not report again: those
+// reported here and those of the export's labels.
 std::vector<RedactionFinding> collected_findings(std::uint64_t page, const RedactionPlan& plan,
-                                                 std::span<const std::string> labels = {});
+                                                 std::span<const std::string> labels = {},
+                                                 std::vector<PlacedText>* accounted = nullptr);
+
+// The text findings of a second reading of the page, by a reader that shares nothing with the walk
+// (the renderer's own): each glyph but white space more than 30 % of whose box lies inside a check
+// area, unless the first reading accounts for a glyph of the same text where it stands. `glyphs`
+// none: the page could not be read so, which is a finding too.
+std::vector<RedactionFinding> second_reading_findings(const RedactedPage& entry,
+                                                      const std::optional<std::vector<PageGlyph>>& glyphs,
+                                                      std::span<const PlacedText> accounted);
 
 // A page's content as a checker that reads every page read it: whether its streams decode, and its
 // operations when they also parse.
@@ -49,12 +62,15 @@ struct ReadContent {
 // The findings of one page of a loaded file, in the order verify_redactions gives them, from the
 // content already read; the walk's fonts are read once into `fonts` for all the pages a caller
 // checks with the document. The page must be a dictionary.
+// `accounted` as for collected_findings.
 std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId page, const RedactedPage& entry,
-                                          const ReadContent& content, FontCache& fonts);
+                                          const ReadContent& content, FontCache& fonts,
+                                          std::vector<PlacedText>* accounted = nullptr);
 
 // The findings of the file's pages that have areas, in the order of `redacted` and within a page
-// text, then images, then annotations; a page whose content cannot be read or parsed (its own or a
-// form's) gives a single "parse" finding. Pages past the end are passed over. A Pdf error when the
+// text, then images, then annotations, then the text a second reading finds; a page whose content
+// cannot be read or parsed (its own or a form's) gives a single "parse" finding before the second
+// reading's. Pages past the end are passed over. A Pdf error when the
 // bytes do not load or a page is not a dictionary.
 Result<std::vector<RedactionFinding>> verify_redactions(ByteView pdf, std::span<const RedactedPage> redacted);
 

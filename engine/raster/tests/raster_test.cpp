@@ -202,6 +202,47 @@ Bytes encrypted(const Bytes& pdf, const char* user_password) {
     return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
 }
 
+// The glyphs come back in the page's own user space whatever crop and rotation the page is shown
+// with, and the pages asked for are read by the check that draws them.
+TEST(RasterDocument, GlyphsAreReadInThePagesUserSpace) {
+    const std::string font =
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+        "/Encoding /WinAnsiEncoding >> >> >>";
+    const std::string content = "BT /F1 20 Tf 50 40 Td (Ab) Tj 3 Tr 0 30 Td (c) Tj ET";
+    const auto pdf =
+        share(pages_file({{"/MediaBox [0 0 200 100] " + font, "q Q"},
+                          {"/MediaBox [0 0 200 100] /CropBox [10 10 190 90] /Rotate 90 " + font, content},
+                          {"/MediaBox [0 0 200 100] " + font, content}}));
+    auto doc = RasterDocument::open(pdf);
+    ASSERT_TRUE(doc.has_value());
+    for (const std::size_t page : {1, 2}) {
+        SCOPED_TRACE(page);
+        const auto glyphs = doc->page_glyphs(page);
+        ASSERT_TRUE(glyphs.has_value());
+        ASSERT_EQ(glyphs->size(), 3u) << "invisible text is read too";
+        EXPECT_EQ((*glyphs)[0].text, "A");
+        EXPECT_NEAR((*glyphs)[0].x0, 50, 0.5);
+        EXPECT_NEAR((*glyphs)[0].x1, 50 + 0.667 * 20, 0.5);  // Helvetica's A
+        EXPECT_LT((*glyphs)[0].y0, 40);
+        EXPECT_GT((*glyphs)[0].y1, 55);
+        EXPECT_LT((*glyphs)[0].y1, 62);
+        EXPECT_EQ((*glyphs)[2].text, "c");
+        EXPECT_NEAR((*glyphs)[2].x0, 50, 0.5);
+        EXPECT_GT((*glyphs)[2].y1, 85);
+    }
+    EXPECT_TRUE(doc->page_glyphs(0).value().empty());
+    EXPECT_FALSE(doc->page_glyphs(3).has_value());
+
+    const std::vector<std::size_t> asked = {2, 0, 7};
+    const RenderCheck check = check_pages_render(pdf, 3, 2, {}, asked);
+    ASSERT_EQ(check.glyphs.size(), 3u);
+    ASSERT_TRUE(check.glyphs[0].has_value());
+    EXPECT_EQ(check.glyphs[0]->size(), 3u);
+    ASSERT_TRUE(check.glyphs[1].has_value());
+    EXPECT_TRUE(check.glyphs[1]->empty());
+    EXPECT_FALSE(check.glyphs[2].has_value()) << "a page past the end is not read";
+}
+
 TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
     const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"}});
     EXPECT_FALSE(RasterDocument::open(share(encrypted(pdf, "secret"))).has_value());

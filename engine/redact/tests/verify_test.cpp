@@ -169,6 +169,43 @@ TEST(Verify, OnlyTheLabelsTheExportWroteAreLeftOut) {
     }
 }
 
+// A cm of seven numbers: MuPDF takes the first six and draws the word inside the area; the walk's
+// tracker reads the operation another way (as none, or from the last six, which flatten the word onto
+// a line far from the area). Only the second reading can see it.
+TEST(Verify, TheSecondReaderFindsTextTheWalkReadsElsewhere) {
+    const Bytes file = page_file("1 0 0 1 0 -60 160 cm BT /F1 20 Tf 60 160 Td (HIDDEN) Tj ET");
+    const auto findings = verify_redactions(file, areas_on_first_page({kArea}));
+    ASSERT_TRUE(findings) << findings.error();
+    ASSERT_FALSE(findings->empty());
+    EXPECT_EQ(found_text(*findings), "HIDDEN");
+    for (const RedactionFinding& f : *findings)
+        EXPECT_NE(f.detail.find("as a second reader finds it"), std::string::npos) << f.detail;
+
+    // Where both readers put the word outside, neither finds it.
+    const auto outside = verify_redactions(file, areas_on_first_page({{0, 0, 40, 40}}));
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(outside->empty());
+}
+
+TEST(Verify, TheSecondReadingPassesWhatTheFirstAccountsForAndWhiteSpace) {
+    const std::vector<PageGlyph> glyphs = {
+        {"A", 60, 100, 70, 112},    // accounted for: the same text where the first reading placed it
+        {"B", 60, 100, 70, 112},    // another text there
+        {" ", 70, 100, 75, 112},    // white space shows nothing
+        {"C", 150, 100, 160, 112},  // its box no more than 30 % inside the check area
+        {"D", 140, 100, 150, 112},
+    };
+    const std::vector<PlacedText> accounted = {{"A", {59, 97, 71, 113}}};
+    const RedactedPage entry{3, {kArea}, {}};
+    const auto findings = second_reading_findings(entry, glyphs, accounted);
+    EXPECT_EQ(found_text(findings), "BD");
+    for (const RedactionFinding& f : findings) EXPECT_EQ(f.page, 3u);
+
+    const auto unread = second_reading_findings(entry, std::nullopt, accounted);
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].kind, "parse");
+}
+
 TEST(Verify, PagesPastTheEndPassAndBytesThatDoNotLoadFail) {
     const Bytes file = page_file("", "[<< /Subtype /Square /Rect [60 60 70 70] >>]");
     std::vector<RedactedPage> pages = {{1, {kArea}, {}}, {0, {kArea}, {}}};
