@@ -76,9 +76,9 @@ bool apply_difference_widths(QPDF& doc, const QPDFObjectHandle& encoding, Standa
 }
 
 // A font without widths of its own: Courier's fixed pitch, or the published widths of the Helvetica or
-// Times face it names, placed by WinAnsi codes. Under StandardEncoding only the codes the two
-// encodings share are taken, without 39 and 96 (quoteright and quoteleft there), and the widths stay
-// estimates.
+// Times face it names, placed by WinAnsi codes. Under StandardEncoding the codes the two encodings
+// share are taken, and 39 and 96, quoteright and quoteleft there, take those quotes' widths (WinAnsi
+// 146 and 145), as viewers draw them; the widths of the other codes stay estimates.
 void apply_standard_widths(QPDF& doc, const QPDFObjectHandle& font, const std::string& base_font,
                            FontMetrics& metrics) {
     if (base_font.starts_with("Courier")) {
@@ -92,9 +92,12 @@ void apply_standard_widths(QPDF& doc, const QPDFObjectHandle& font, const std::s
         const StandardWidths& table = standard_widths(*face);
         const bool standard = encoding == EncodingClass::Standard;
         for (std::uint32_t code = 0; code < table.size(); ++code) {
-            if (table[code] == 0) continue;
-            if (standard && (code < 32 || code > 126 || code == 39 || code == 96)) continue;
-            metrics.widths[code] = static_cast<float>(table[code]) / 1000;
+            std::uint32_t named = code;
+            if (standard && code == 39) named = 146;
+            if (standard && code == 96) named = 145;
+            if (table[named] == 0) continue;
+            if (standard && (code < 32 || code > 126)) continue;
+            metrics.widths[code] = static_cast<float>(table[named]) / 1000;
         }
         metrics.widths_estimated = standard;
         return;

@@ -75,7 +75,8 @@ TEST(LoadFontMetrics, StandardFontsWithoutWidthsTakeThePublishedOnes) {
         const FontMetrics standard =
             metrics_of("<< /Subtype /Type1 /BaseFont /Helvetica-Bold " + encoding + " >>");
         EXPECT_FLOAT_EQ(width(standard, 65), 0.722F) << encoding;
-        EXPECT_FLOAT_EQ(width(standard, 39), 0.6F) << encoding;
+        EXPECT_FLOAT_EQ(width(standard, 39), 0.278F) << encoding;  // quoteright, as WinAnsi's 146
+        EXPECT_FLOAT_EQ(width(standard, 96), 0.278F) << encoding;  // quoteleft, 145
         EXPECT_FLOAT_EQ(width(standard, 233), 0.6F) << encoding;
         EXPECT_TRUE(standard.widths_estimated) << encoding;
     }
