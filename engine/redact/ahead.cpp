@@ -77,6 +77,7 @@ std::optional<WalkedAhead> walk_source_page(OpenSource& open, const AheadPage& r
     walked.areas = request.areas;
     walked.changed = content.changed;
     walked.removed_texts = std::move(plan.removed_texts);
+    walked.removed_outside = std::move(plan.removed_outside);
     if (content.changed && encode) {
         Result<EncodedContent> encoded = encode_enclosed_content(content.operations);
         if (!encoded) return std::nullopt;

@@ -56,6 +56,7 @@ struct WalkedAhead {
     bool changed = false;              // something was removed; `content` is then set
     std::optional<EncodedContent> content;
     std::vector<std::string> removed_texts;
+    std::vector<std::string> removed_outside;
 };
 
 class RedactionAhead {

@@ -210,6 +210,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
                                   const PageRenderer& render, std::optional<WalkedAhead> ahead) {
     QPDFObjectHandle page = QV_TRY(page_dictionary(*output.document, page_id));
     PageRedaction result;
+    std::vector<std::string> removed_outside;
     const bool secure = output.export_options.redaction_mode == RedactionMode::Secure;
     bool fallback = false;
     // A picture is drawn from what the walk left, never from the page as it was: a reader that
@@ -218,6 +219,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
     if (ahead && std::ranges::equal(ahead->areas, areas) && (!ahead->changed || ahead->content) &&
         !draws_annotations(*output.document, page, areas)) {
         for (std::string& text : ahead->removed_texts) output.redacted_texts.push_back(std::move(text));
+        removed_outside = std::move(ahead->removed_outside);
         if (ahead->changed) {
             replace_content(output, page, *ahead->content, own_resources(*output.document, page));
             result.changed = result.enclosed = true;
@@ -226,6 +228,7 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
         WalkedPage walked = walk_page_to_redact(output, page, areas, secure);
         // The words removed are scrubbed from the whole file even when the page becomes a picture.
         for (std::string& text : walked.plan.removed_texts) output.redacted_texts.push_back(std::move(text));
+        removed_outside = std::move(walked.plan.removed_outside);
         fallback = !walked.content || walked.plan.needs_raster;
         if (walked.plan.disputed_reading) add_issue(output, position, "readDifferently");
         if (walked.content && walked.content->changed) {
@@ -243,7 +246,8 @@ Result<PageRedaction> redact_page(OutputDocument& output, ObjectId page_id, std:
         result.picture = QV_TRY(secure_redact_page(output, page_id, position, areas, has_text_layer, render));
         result.changed = true;
     }
-    output.redaction_areas.push_back({position, std::vector<RedactionArea>(areas.begin(), areas.end()), {}});
+    output.redaction_areas.push_back(
+        {position, std::vector<RedactionArea>(areas.begin(), areas.end()), {}, std::move(removed_outside)});
     output.export_report.redactedPages.push_back(position);
     return result;
 }

@@ -75,6 +75,9 @@ struct RedactionPlan {
     // Redaction: the text of each run of consecutive removed glyphs, for the scrub of the file.
     std::vector<std::string> removed_texts;
     std::string removed_run;  // the run being built
+    // The glyphs removed though most of their box lies outside every area (an area that crosses them
+    // thinly), which the check of the file reports.
+    std::vector<std::string> removed_outside;
 
     // Collection: every glyph, and a verdict for every image drawn over an area.
     std::vector<PlacedText> collected_text;

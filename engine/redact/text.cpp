@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
+#include <span>
 #include <system_error>
 
 #include "fontmetrics/decode_codes.hpp"
@@ -109,6 +111,40 @@ bool width_known(const FontMetrics& metrics, const std::string& bytes, const Dec
     return metrics.widths.contains(static_cast<unsigned char>(bytes[code.start]));
 }
 
+// The margin, in em, on each side of a glyph whose advance is only estimated.
+constexpr float kEstimatedPad = 0.5F;
+
+// A glyph is removed when the areas cover more than this share of its box, or its centre: lines set
+// solid touch, and an area a little taller than one line reaches into the edges of the boxes above
+// and below without covering anything drawn there. Kept, it is at most as much inside as the check
+// of the written file lets pass.
+constexpr float kRemovedShare = 0.3F;
+// A removed glyph with less than this share inside lies mostly outside the areas.
+constexpr float kMostlyInside = 0.5F;
+
+struct Coverage {
+    float share = 0;  // of the box's area, overlapping areas each counted
+    bool centre = false;
+};
+
+Coverage coverage(const RectCorners& box, std::span<const RedactionArea> areas) {
+    Coverage c;
+    const float box_area = (box.x1 - box.x0) * (box.y1 - box.y0);
+    const Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    for (const RedactionArea& a : areas) {
+        if (!overlaps(box, a)) continue;
+        const float overlap = (std::min(box.x1, a.x1) - std::max(box.x0, a.x0)) *
+                              (std::min(box.y1, a.y1) - std::max(box.y0, a.y0));
+        c.share += box_area > 0 ? overlap / box_area : 1;
+        c.centre = c.centre || (centre.x > a.x0 && centre.x < a.x1 && centre.y > a.y0 && centre.y < a.y1);
+    }
+    return c;
+}
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
 }  // namespace
 
 void Walk::show_text(const Operation& operation) {
@@ -165,15 +201,36 @@ void Walk::show_text(const Operation& operation) {
                 x1 = std::max(x1, metrics->glyph_x_extent->second);
             }
             const RectCorners box = transform_rect_bounds(trm, {x0, metrics->descent, x1, metrics->ascent});
+            // Where the glyph may stand instead: its own estimated width, and those before it on the
+            // line, move it either way.
+            if (tracker_.text_line_matrix() != error_line_) {
+                line_error_ = 0;
+                error_line_ = tracker_.text_line_matrix();
+            }
+            const bool known = width_known(*metrics, bytes, code);
+            const float em = size * scale;
+            const float margin = (known ? 0 : kEstimatedPad) + (em != 0 ? line_error_ / std::abs(em) : 0);
             bool inside = false;
             if (size == 0) {
                 const Matrix origin = concat_matrix(tracker_.text_matrix(), tracker_.state().ctm);
                 inside = inside_any(apply(origin, {0, text.rise}), plan_.areas);
             } else if (plan_.purpose == RedactionPurpose::Erase) {
                 inside = inside_any({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}, plan_.areas);
+            } else if (redacting()) {
+                const Coverage covered = coverage(box, plan_.areas);
+                inside = covered.share > kRemovedShare || covered.centre;
+                if (inside && covered.share < kMostlyInside && !blank(code.text))
+                    plan_.removed_outside.push_back(code.text);
+                // A glyph that may lie elsewhere than the walk places it, near an area: whether it is
+                // inside cannot be told, nor what a removal would move.
+                if (margin > 0 && overlaps_any(transform_rect_bounds(trm, {x0 - margin, metrics->descent,
+                                                                           x1 + margin, metrics->ascent}),
+                                               plan_.areas))
+                    raise("text whose place is not known near an area");
             } else {
                 inside = overlaps_any(box, plan_.areas);
             }
+            if (!known && em != 0) line_error_ += kEstimatedPad * std::abs(em);
             if (redacting() && ((inside && tracker_.state().fill_is_pattern) || untrusted))
                 raise(untrusted ? "text of a font whose glyph positions are not known"
                                 : "pattern-filled text");
@@ -195,8 +252,7 @@ void Walk::show_text(const Operation& operation) {
             if (inside) {
                 // The number that stands in for a removed glyph moves the rest by the width we know:
                 // where the font does not say it, what follows could land elsewhere.
-                if (!collecting() && !width_known(*metrics, bytes, code))
-                    raise("text whose widths are not known");
+                if (!collecting() && !known) raise("text whose widths are not known");
                 if (redacting()) plan_.removed_run += code.text;
                 if (!kept.empty()) {
                     array.push(QPDFObjectHandle::newString(kept));

@@ -95,6 +95,9 @@ std::vector<RedactionFinding> verify_page(QPDF& doc, ObjectId id, const Redacted
         return {parse_finding(index, "the content of a form on the page could not be parsed")};
 
     std::vector<RedactionFinding> findings = collected_findings(index, plan, entry.labels, accounted);
+    for (const std::string& text : entry.removed_outside)
+        findings.push_back(
+            {index, "removed", "text '" + text + "' mostly outside the redacted areas was removed"});
     for (const QPDFObjectHandle& annotation : page_annotation_refs(doc, id))
         if (annotation_overlaps(doc, annotation, areas))
             findings.push_back({index, "annotation", "an annotation overlaps a redacted area"});

@@ -81,6 +81,11 @@ class Walk {
     std::shared_ptr<const FontMetrics> font_;
     std::vector<std::shared_ptr<const FontMetrics>> saved_fonts_;
 
+    // How far, in text space, the glyphs shown since the line began may stand from where the walk
+    // places them, from the widths it could only estimate; the line it was summed on.
+    float line_error_ = 0;
+    Matrix error_line_{};
+
     std::vector<Operation> pending_;
     std::vector<Subpath> subpaths_;
     bool clip_pending_ = false;

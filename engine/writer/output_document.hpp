@@ -81,6 +81,9 @@ struct RedactedPage {
     std::vector<RedactionArea> areas;
     // The labels the export wrote over the page's redaction boxes, in the order written.
     std::vector<std::string> labels;
+    // The text of glyphs removed though most of their box lies outside the areas, which the check
+    // reports.
+    std::vector<std::string> removed_outside{};
 };
 
 // A page turned into pixels and handed to text recognition: straight RGBA, rows from the top.

@@ -67,8 +67,8 @@ struct PageRedactionTest : test::OutputTest {
 };
 
 const std::string kLine = "BT /F1 12 Tf 20 100 Td (LEFT SECRET RIGHT) Tj ET";
-// Over SECRET, as Helvetica sets it from x = 20: LEFT and its space end at 52.68.
-const RedactionArea kArea{53, 98, 95, 108};
+// Over SECRET, as Helvetica sets it from x = 20: LEFT and its space end at 52.68, SECRET at 101.35.
+const RedactionArea kArea{53, 98, 102, 108};
 
 TEST_F(PageRedactionTest, PreciseRedactionRemovesTheWordTheAnnotationsOverItAndTheirFieldValues) {
     use_mode(RedactionMode::Precise);
@@ -149,7 +149,7 @@ TEST_F(PageRedactionTest, TheAnnotationsOverAnAreaKeepTheirOtherWordsOnThePage) 
         const ObjectId page = add_page("");
         doc.getObject(page).replaceKey(
             "/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{comment, field, hidden}));
-        const std::vector<RedactionArea> areas = {kArea, {53, 148, 95, 158}, {53, 48, 95, 58}};
+        const std::vector<RedactionArea> areas = {kArea, {53, 148, 102, 158}, {53, 48, 102, 58}};
 
         const PageRedaction result = redact_page(*out, page, 0, areas, true).value();
         EXPECT_TRUE(page_annotation_refs(doc, page).empty());
