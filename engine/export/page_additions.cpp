@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
+#include "base/utf8.hpp"
 #include "export/content_writer.hpp"
 #include "export/decorations_layout.hpp"
 #include "export/native_annotations.hpp"
@@ -31,6 +32,69 @@ Obj reachable(Obj object) {
 
 Matrix object_placement(const Obj& object) {
     return object_matrix(object.box.x, object.box.y, object.box.w, object.box.h, object.rotation);
+}
+
+// An area that covers no more than this share of a word's height, or of a character's width, only
+// grazes it.
+constexpr float kGrazed = 0.3F;
+
+bool right_to_left(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// What of a recognised word lies outside the hidden areas, as words of their own. The recogniser
+// gives only the word's box, so its characters are taken as equally wide, in reading order from
+// the right for a right-to-left word, and a character within a quarter of its width of an area is
+// left out with those under it. A turned word under an area goes whole.
+std::vector<OcrWord> visible_parts(const OcrWord& word, const std::vector<Rect>& hidden) {
+    if (word.rotation != 0) {
+        const RectCorners bounds = transform_rect_bounds(
+            object_matrix(word.x, word.y, word.w, word.h, word.rotation), {0, 0, word.w, word.h});
+        if (overlaps_any(hidden, {bounds.x0, bounds.y0, bounds.width(), bounds.height()})) return {};
+        return {word};
+    }
+    const Rect box{word.x, word.y, word.w, word.h};
+    std::vector<const Rect*> covering;
+    for (const Rect& r : hidden) {
+        if (!overlaps_any({r}, box)) continue;
+        const float tall = std::min(r.y + r.h, box.y + box.h) - std::max(r.y, box.y);
+        if (tall > kGrazed * box.h) covering.push_back(&r);
+    }
+    if (covering.empty()) return {word};
+    std::u32string text;
+    for (std::size_t at = 0; at < word.text.size();) {
+        const Utf8Char decoded = decode_utf8_at(word.text, at);
+        text.push_back(decoded.value);
+        at += std::max<std::size_t>(decoded.length, 1);
+    }
+    if (text.empty()) return {};
+    const bool rtl = std::ranges::any_of(text, right_to_left);
+    const float each = word.w / float(text.size());
+    std::vector<bool> kept(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const float start = rtl ? word.x + word.w - float(i + 1) * each : word.x + float(i) * each;
+        const float x0 = start - each / 4, x1 = start + each + each / 4;
+        kept[i] = std::ranges::none_of(covering, [&](const Rect* r) {
+            return std::min(x1, r->x + r->w) - std::max(x0, r->x) > kGrazed * each;
+        });
+    }
+    std::vector<OcrWord> parts;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!kept[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && kept[end]) ++end;
+        OcrWord part = word;
+        part.text.clear();
+        for (std::size_t k = i; k < end; ++k) append_utf8(part.text, text[k]);
+        part.w = float(end - i) * each;
+        part.x = rtl ? word.x + word.w - float(end) * each : word.x + float(i) * each;
+        parts.push_back(std::move(part));
+        i = end;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -144,14 +208,18 @@ Status write_text_layer(OutputDocument& output, const PageModel& model, const Pl
     push_save(content);
     push_line(content, "3 Tr");
     const FontRegistry& fonts = system_fonts();
+    std::vector<OcrWord> shown;
     for (OcrWord word : *words) {
         for (float* v : {&word.x, &word.y, &word.w, &word.h, &word.rotation}) *v = within_reach(*v);
+        for (OcrWord& part : visible_parts(word, marks.hidden)) shown.push_back(std::move(part));
+    }
+    for (const OcrWord& word : shown) {
         const std::string_view text = word.text;
         if (!(word.h > 0.5F) || trim_trailing_space(text, 0, text.size()) == 0) continue;
         const RectCorners bounds = transform_rect_bounds(
             object_matrix(word.x, word.y, word.w, word.h, word.rotation), {0, 0, word.w, word.h});
         const Rect box{bounds.x0, bounds.y0, bounds.width(), bounds.height()};
-        if (rect_outside(box, model.crop) || overlaps_any(marks.hidden, box)) continue;
+        if (rect_outside(box, model.crop)) continue;
         TextStyle style;
         style.font_id = fonts.default_font_id();
         style.font_size = word.h;

@@ -175,6 +175,38 @@ TEST_P(EstimatedWidths, TheSecretGoesAndTheWordsBesideItStay) {
     }
 }
 
+// A page turned into a picture gets its words back from the recogniser; those an area only touches
+// keep their place in the text layer, and of a word an area covers in part, the rest stays.
+TEST_F(RedactionReach, RecognisedWordsBesideAnAreaStayInTheTextLayer) {
+    const Bytes source = helvetica_file("unread");
+    const std::string src = add_source(registry, source, "recognised");
+    DocumentModel document = document_of({source_page(src, 0)});
+    // In the model's space, from the top: "Above" 12 points high at y 100; "12345-06-23" at y 150,
+    // ten points a character from x 100. The first area reaches a point into "Above" from below; the
+    // second covers "12345" and not quite the dash.
+    document.pages[0].objects = {area_over(100, kPageHeight - 130, 200, kPageHeight - 111, "a"),
+                                 area_over(95, kPageHeight - 164, 148, kPageHeight - 148, "b")};
+    const OcrRecognizer recognizer =
+        [](const RecognitionImage& image) -> Result<std::vector<RecognizedWord>> {
+        const float k = float(image.width) / 612;  // pixels a point
+        return std::vector<RecognizedWord>{{"Above", 100 * k, 100 * k, 60 * k, 12 * k},
+                                           {"12345-06-23", 100 * k, 150 * k, 110 * k, 12 * k}};
+    };
+    ExportOptions options;
+    options.redaction_mode = RedactionMode::Secure;
+    ExportContext context{registry, assets};
+    context.recognizer = &recognizer;
+    const std::filesystem::path target = scratch("recognised.pdf");
+    const auto result = export_document_file(document, options, target, context);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(result->verify.empty()) << result->verify.front().detail;
+    const std::string text = page_text(target, 0);
+    EXPECT_NE(text.find("Above"), std::string::npos) << text;
+    EXPECT_NE(text.find("-06-23"), std::string::npos) << text;
+    EXPECT_EQ(text.find("12345"), std::string::npos) << text;
+    EXPECT_EQ(text.find('5'), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, EstimatedWidths,
                          ::testing::Values(RedactionMode::Precise, RedactionMode::Secure),
                          [](const auto& mode) {
