@@ -219,7 +219,9 @@ void Walk::show_text(const Operation& operation) {
             } else if (redacting()) {
                 const Coverage covered = coverage(box, plan_.areas);
                 inside = covered.share > kRemovedShare || covered.centre;
-                if (inside && covered.share < kMostlyInside && !blank(code.text))
+                // A Type 3 glyph's box is the reach of every glyph of its font, not its own shape.
+                const bool own_box = !metrics->glyph_x_extent && !metrics->glyph_extent_unknown;
+                if (inside && own_box && covered.share < kMostlyInside && !blank(code.text))
                     plan_.removed_outside.push_back(code.text);
                 // A glyph that may lie elsewhere than the walk places it, near an area: whether it is
                 // inside cannot be told, nor what a removal would move.
