@@ -114,29 +114,35 @@ bool width_known(const FontMetrics& metrics, const std::string& bytes, const Dec
 // The margin, in em, on each side of a glyph whose advance is only estimated.
 constexpr float kEstimatedPad = 0.5F;
 
-// A glyph is removed when the areas cover more than this share of its box, or its centre: lines set
-// solid touch, and an area a little taller than one line reaches into the edges of the boxes above
-// and below without covering anything drawn there. Kept, it is at most as much inside as the check
-// of the written file lets pass.
-constexpr float kRemovedShare = 0.3F;
-// A removed glyph with less than this share inside lies mostly outside the areas.
+// Whether an area covers a glyph. Lines set solid touch, and an area a little taller than one line
+// reaches into the edges of the boxes above and below without covering what is drawn there: across
+// the line, a glyph goes when an area covers more than this share of its box's height or the middle
+// of its small letters. Along the line, where widths put the glyph only roughly, any overlap of
+// more than a point (or half a narrow glyph) takes it.
+constexpr float kAcrossShare = 0.3F;
+constexpr float kMiddleOfLetters = 0.3F;  // em above the baseline
+constexpr float kAlongGrace = 1.0F;       // points
+// A removed glyph with less than this share of its box inside lies mostly outside the areas.
 constexpr float kMostlyInside = 0.5F;
 
 struct Coverage {
+    bool inside = false;
     float share = 0;  // of the box's area, overlapping areas each counted
-    bool centre = false;
 };
 
-Coverage coverage(const RectCorners& box, std::span<const RedactionArea> areas) {
+Coverage coverage(const RectCorners& box, const Matrix& trm, std::span<const RedactionArea> areas) {
     Coverage c;
-    const float box_area = (box.x1 - box.x0) * (box.y1 - box.y0);
-    const Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    const float width = box.x1 - box.x0, height = box.y1 - box.y0;
+    // Text turned or skewed has no line to measure across: any overlap takes it.
+    const bool level = trm.b == 0 && trm.c == 0;
+    const float middle = apply(trm, {0, kMiddleOfLetters}).y;
     for (const RedactionArea& a : areas) {
         if (!overlaps(box, a)) continue;
-        const float overlap = (std::min(box.x1, a.x1) - std::max(box.x0, a.x0)) *
-                              (std::min(box.y1, a.y1) - std::max(box.y0, a.y0));
-        c.share += box_area > 0 ? overlap / box_area : 1;
-        c.centre = c.centre || (centre.x > a.x0 && centre.x < a.x1 && centre.y > a.y0 && centre.y < a.y1);
+        const float along = std::min(box.x1, a.x1) - std::max(box.x0, a.x0);
+        const float across = std::min(box.y1, a.y1) - std::max(box.y0, a.y0);
+        c.share += width > 0 && height > 0 ? along * across / (width * height) : 1;
+        const bool crossed = across > kAcrossShare * height || (middle > a.y0 && middle < a.y1);
+        c.inside = c.inside || !level || (crossed && along > std::min(kAlongGrace, width / 2));
     }
     return c;
 }
@@ -209,26 +215,35 @@ void Walk::show_text(const Operation& operation) {
             }
             const bool known = width_known(*metrics, bytes, code);
             const float em = size * scale;
-            const float margin = (known ? 0 : kEstimatedPad) + (em != 0 ? line_error_ / std::abs(em) : 0);
+            // The glyph starts where the widths before it put it, and ends where its own does.
+            const float before = em != 0 ? line_error_ / std::abs(em) : 0;
+            const float after = before + (known ? 0 : kEstimatedPad);
             bool inside = false;
+            bool held = false;  // kept, though it may lie inside: the page becomes a picture
             if (size == 0) {
                 const Matrix origin = concat_matrix(tracker_.text_matrix(), tracker_.state().ctm);
                 inside = inside_any(apply(origin, {0, text.rise}), plan_.areas);
             } else if (plan_.purpose == RedactionPurpose::Erase) {
                 inside = inside_any({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}, plan_.areas);
             } else if (redacting()) {
-                const Coverage covered = coverage(box, plan_.areas);
-                inside = covered.share > kRemovedShare || covered.centre;
+                const Coverage covered = coverage(box, trm, plan_.areas);
+                inside = covered.inside;
+                // A glyph that may lie elsewhere than the walk places it, near an area: whether it is
+                // inside cannot be told, nor what a removal would move. It stays for the picture,
+                // which paints the areas where the renderer draws it; its text, if the walk's
+                // placing says it is inside, is still scrubbed from the rest of the file.
+                held = after > 0 && overlaps_any(transform_rect_bounds(trm, {x0 - before, metrics->descent,
+                                                                             x1 + after, metrics->ascent}),
+                                                 plan_.areas);
+                if (held) {
+                    raise("text whose place is not known near an area");
+                    if (inside) plan_.removed_run += code.text;
+                    inside = false;
+                }
                 // A Type 3 glyph's box is the reach of every glyph of its font, not its own shape.
                 const bool own_box = !metrics->glyph_x_extent && !metrics->glyph_extent_unknown;
                 if (inside && own_box && covered.share < kMostlyInside && !blank(code.text))
                     plan_.removed_outside.push_back(code.text);
-                // A glyph that may lie elsewhere than the walk places it, near an area: whether it is
-                // inside cannot be told, nor what a removal would move.
-                if (margin > 0 && overlaps_any(transform_rect_bounds(trm, {x0 - margin, metrics->descent,
-                                                                           x1 + margin, metrics->ascent}),
-                                               plan_.areas))
-                    raise("text whose place is not known near an area");
             } else {
                 inside = overlaps_any(box, plan_.areas);
             }
@@ -266,7 +281,7 @@ void Walk::show_text(const Operation& operation) {
                     raise("text that a removal would move");  // no TJ number moves text of size 0
                 removed = true;
             } else {
-                flush_run();
+                if (!held) flush_run();
                 kept.append(bytes, code.start, code.end - code.start);
             }
             tracker_.advance_glyph(code.width, code.word_space);
