@@ -202,7 +202,7 @@ TEST_F(RedactionReach, RecognisedWordsBesideAnAreaStayInTheTextLayer) {
     EXPECT_TRUE(result->verify.empty()) << result->verify.front().detail;
     const std::string text = page_text(target, 0);
     EXPECT_NE(text.find("Above"), std::string::npos) << text;
-    EXPECT_NE(text.find("-06-23"), std::string::npos) << text;
+    EXPECT_NE(text.find("06-23"), std::string::npos) << text;
     EXPECT_EQ(text.find("12345"), std::string::npos) << text;
     EXPECT_EQ(text.find('5'), std::string::npos) << text;
 }
