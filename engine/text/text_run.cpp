@@ -140,7 +140,10 @@ struct LineWriter {
 
     void glyph(const PositionedGlyph& g) {
         const FontUsage& usage = *target.used_fonts.at(layout.fonts[g.font]->id);
-        const float width = usage.widths.at(g.glyph_id);
+        // As the font's widths array gives it, whole thousandths, so that the pen every reader follows
+        // lands where the layout put the next glyph; the unrounded width left each glyph of a
+        // right-to-left word a hair apart from the one before, and Poppler took some for two words.
+        const float width = std::round(usage.widths.at(g.glyph_id));
         const float gx = line.x + x + g.x + g.dx, gy = line.baseline + y - g.dy;
         const bool raised = std::abs(g.dy) >= 0.001F;
         if (!font_set || *font_set != g.font) {

@@ -109,6 +109,20 @@ TEST(TextRun, AMixedLineReadsInReadingOrderInEveryReader) {
     }
 }
 
+// Each letter is placed by the widths the file gives, whole thousandths of an em: a letter placed by
+// its unrounded advance stood a hair apart from the next, and Poppler parted "חדש" after its first.
+TEST(TextRun, ARightToLeftWordIsOneWordAtEverySize) {
+    Page page;
+    float y = 10;
+    for (const float size : {11.0F, 14.0F, 24.0F, 33.0F}) {
+        page.draw(lay("חדש", sans, size), 10, y);
+        y += 2 * size;
+    }
+    const fs::path file = page.save("sizes.pdf");
+    for (const TextReader reader : {TextReader::Poppler, TextReader::MuPdf})
+        EXPECT_EQ(extracted_words(file, reader), std::vector<std::string>(4, "חדש"));
+}
+
 // A letter with its points is one cluster; its letter, drawn bare elsewhere, must not take the points'
 // text with it, nor the pointed word lose them.
 TEST(TextRun, PointedAndBareLettersKeepTheirOwnText) {
@@ -172,9 +186,10 @@ TEST(TextRun, OperatorsOfALine) {
     page.draw(lay("ab\n\ncd", sans, 12), 40, 50);
     const std::string text = page.written();
     EXPECT_NE(text.find("0 0 0.5 rg\nBT\n/QvF0 12 Tf\n1 0 0 -1 40 "), std::string::npos) << text;
-    EXPECT_EQ(std::regex_search(text, std::regex("<00[0-9A-F]{2}><00[0-9A-F]{2}>\\] TJ\n/QvF0 12 Tf\n")),
-              true)
-        << text;
+    // "a" is followed by "b" at its advance to a hair, which the width rounded to whole thousandths
+    // leaves to a small adjustment; "c" and "d" touch exactly.
+    EXPECT_NE(text.find("[<0044>-0.152 <0045>] TJ\n/QvF0 12 Tf\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[<0046><0047>] TJ\nET\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ET\n"), std::string::npos);
     // Each glyph's text is in its font's map: no replacement text, which readers place differently.
     EXPECT_EQ(text.find("ActualText"), std::string::npos) << text;
