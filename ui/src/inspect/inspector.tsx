@@ -113,13 +113,13 @@ export function pdfDate(value: string, language: string): string {
     value.trim(),
   );
   if (!m) return value;
-  const [year, month, day, hour, minute, second] = [1, 2, 3, 4, 5, 6].map((i, k) =>
-    Number(m[i] ?? (k < 3 && k > 0 ? 1 : 0)),
-  );
+  // A month or day left out is the first; an hour, minute or second left out is zero.
+  const field = (index: number, missing = 0) => Number(m[index] ?? missing);
   const sign = m[7] === "-" ? -1 : 1;
   const offset =
     m[7] && m[7] !== "Z" && m[7] !== "z" ? sign * (Number(m[8] ?? 0) * 60 + Number(m[9] ?? 0)) : 0;
-  const moment = Date.UTC(year, month - 1, day, hour, minute, second) - offset * 60000;
+  const moment =
+    Date.UTC(field(1), field(2, 1) - 1, field(3, 1), field(4), field(5), field(6)) - offset * 60000;
   if (Number.isNaN(moment)) return value;
   const locale = language === "he" ? "he-IL" : "en-GB";
   return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(moment);
