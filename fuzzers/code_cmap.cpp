@@ -1,6 +1,6 @@
-// A TrueType file given a character map of a simple font's codes, as the PDF/A export writes the
-// substitute faces of fonts it cannot name in WinAnsiEncoding. Any bytes give a font or nothing, and a
-// font that comes back holds one table directory whose tables all lie inside it.
+// A TrueType file's character maps read, and the file given a map of a simple font's codes, as the
+// PDF/A export writes substitute faces and symbolic fonts. Any bytes give maps and a font or nothing,
+// and a font that comes back holds one table directory whose tables all lie inside it.
 #include <cstdint>
 
 #include "base/bytes.hpp"
@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CodeGlyphs glyphs{};
     for (std::size_t code = 0; code < glyphs.size(); ++code)
         glyphs[code] = static_cast<std::uint16_t>(code * 7 % 5);
+    if (const std::optional<FontCmaps> maps = FontCmaps::read(ByteView(data, size))) {
+        if (const std::optional<CodeGlyphs> drawn = maps->symbolic_glyphs()) glyphs = *drawn;
+        for (const char32_t c : {U'A', U'\u05D0', U'\U0001F600'}) (void)maps->unicode_glyph(c);
+    }
     const std::optional<Bytes> font = with_code_cmap(ByteView(data, size), glyphs);
     if (!font) return 0;
     QV_FUZZ_CHECK(font->size() >= 12 && font->size() % 4 == 0);

@@ -176,6 +176,7 @@ QPDFObjectHandle document_id(ObjectId catalog) {
 std::optional<PdfaObstacles> convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
     const auto convert = [&] {
         embed_missing_fonts(doc, system_fonts());
+        map_embedded_truetype_codes(doc);
         repair_for_archive(doc);
         PdfaObstacles obstacles = paint_cmyk_in_rgb(doc);
         QPDFObjectHandle metadata = metadata_stream(doc, info_id);

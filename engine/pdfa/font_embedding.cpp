@@ -299,6 +299,40 @@ class FontServer {
     std::unordered_map<std::string, ServedFace> served_;
 };
 
+// An embedded symbolic TrueType program that archival readers cannot read the codes of as the font
+// gives them: one with an Encoding or more than one character map. Its program gets one map of the
+// glyphs its codes draw now (code c, else 0xF000 + c, in the (3,0) map, else c in the (1,0) map, as
+// readers look them up), and the Encoding goes; a font that shares its program or descriptor with
+// others gets copies of its own. A non-symbolic font in an encoding of its own is left alone: which
+// glyph a reader draws for a name its program's maps lack is the reader's guess.
+bool needs_code_map(QPDF& doc, QPDFObjectHandle font, QPDFObjectHandle descriptor, const FontCmaps& maps) {
+    QPDFObjectHandle flags = descriptor.getKey("/Flags");
+    const bool symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
+    return symbolic && (!resolve_object(doc, font.getKey("/Encoding")).isNull() || maps.subtables() > 1);
+}
+
+void map_embedded_codes(QPDF& doc, QPDFObjectHandle font) {
+    QPDFObjectHandle descriptor = resolve_object(doc, font.getKey("/FontDescriptor"));
+    if (!descriptor.isDictionary()) return;
+    QPDFObjectHandle file = descriptor.getKey("/FontFile2");
+    if (!file.isStream()) return;
+    Result<Bytes> program = decode_stream_data(file);
+    if (!program) return;
+    const std::optional<FontCmaps> maps = FontCmaps::read(*program);
+    if (!maps || !needs_code_map(doc, font, descriptor, *maps)) return;
+    QPDFObjectHandle flags = descriptor.getKey("/Flags");
+    const std::optional<CodeGlyphs> glyphs = maps->symbolic_glyphs();
+    if (!glyphs || std::ranges::all_of(*glyphs, [](std::uint16_t g) { return g == 0; })) return;
+    const std::optional<Bytes> mapped = with_code_cmap(*program, *glyphs);
+    if (!mapped) return;
+    QPDFObjectHandle own = doc.makeIndirectObject(descriptor.shallowCopy());
+    own.replaceKey("/FontFile2", font_file_stream(doc, *mapped));
+    const long long old = flags.isInteger() ? flags.getIntValue() : 0;
+    own.replaceKey("/Flags", QPDFObjectHandle::newInteger((old & ~32LL) | 4));
+    font.replaceKey("/FontDescriptor", own);
+    font.removeKey("/Encoding");
+}
+
 }  // namespace
 
 std::vector<ObjectId> unembedded_simple_fonts(QPDF& doc) {
@@ -317,6 +351,13 @@ void embed_missing_fonts(QPDF& doc, const FontRegistry& fonts) {
     hoist_all_inline_fonts(doc);
     FontServer server(doc, fonts);
     for (const ObjectId id : unembedded_simple_fonts(doc)) server.serve(doc.getObject(id));
+}
+
+void map_embedded_truetype_codes(QPDF& doc) {
+    for (QPDFObjectHandle object : doc.getAllObjects())
+        if (object.isDictionary() && !object.isStream() && is_font_dictionary(object) &&
+            is_direct_name(object, "/Subtype", "/TrueType"))
+            map_embedded_codes(doc, object);
 }
 
 }  // namespace qv

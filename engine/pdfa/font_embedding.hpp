@@ -18,6 +18,11 @@ namespace qv {
 // share one descriptor and one font file. May throw from qpdf on a damaged document: callers guard.
 void embed_missing_fonts(QPDF& doc, const FontRegistry& fonts);
 
+// Embedded symbolic TrueType fonts with an Encoding or more than one character map, which archival
+// readers refuse, get a copy of their program with one map of the glyphs their codes draw now, and
+// lose the Encoding. May throw from qpdf: callers guard.
+void map_embedded_truetype_codes(QPDF& doc);
+
 // The simple fonts (Type1, MMType1, TrueType) among the document's objects whose descriptor holds no
 // font program, in object-number order.
 std::vector<ObjectId> unembedded_simple_fonts(QPDF& doc);

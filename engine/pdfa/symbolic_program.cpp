@@ -146,4 +146,93 @@ std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
     return out;
 }
 
+namespace {
+
+// The glyph of a code in the subtable at `at`: formats 0, 4, 6 and 12, the ones fonts carry; 0 for a
+// code it does not map or a subtable that runs past the file.
+std::uint16_t subtable_glyph(ByteView font, std::size_t at, std::uint32_t code) {
+    if (at + 6 > font.size()) return 0;
+    const std::uint16_t format = read_u16(font, at);
+    const auto u16 = [&](std::size_t offset) -> std::uint32_t {
+        return offset + 2 <= font.size() ? read_u16(font, offset) : 0;
+    };
+    if (format == 0) return code < 256 && at + 6 + code < font.size() ? font[at + 6 + code] : 0;
+    if (format == 6) {
+        const std::uint32_t first = u16(at + 6), count = u16(at + 8);
+        return code >= first && code - first < count
+                   ? static_cast<std::uint16_t>(u16(at + 10 + 2 * (code - first)))
+                   : 0;
+    }
+    if (format == 4) {
+        const std::size_t segments = u16(at + 6) / 2;
+        const std::size_t ends = at + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                          ranges = deltas + 2 * segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            if (u16(ends + 2 * i) < code) continue;
+            const std::uint32_t start = u16(starts + 2 * i);
+            if (code < start) return 0;
+            const std::uint32_t delta = u16(deltas + 2 * i), range = u16(ranges + 2 * i);
+            if (range == 0) return static_cast<std::uint16_t>((code + delta) & 0xFFFF);
+            const std::uint32_t glyph = u16(ranges + 2 * i + range + 2 * (code - start));
+            return glyph == 0 ? 0 : static_cast<std::uint16_t>((glyph + delta) & 0xFFFF);
+        }
+        return 0;
+    }
+    if (format == 12 && at + 16 <= font.size()) {
+        const std::uint64_t groups = read_u32(font, at + 12);
+        for (std::uint64_t i = 0; i < groups && at + 16 + 12 * (i + 1) <= font.size(); ++i) {
+            const std::size_t group = at + 16 + 12 * i;
+            const std::uint32_t first = read_u32(font, group), last = read_u32(font, group + 4);
+            if (code >= first && code <= last)
+                return static_cast<std::uint16_t>((read_u32(font, group + 8) + code - first) & 0xFFFF);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<FontCmaps> FontCmaps::read(ByteView font) {
+    if (font.size() < 12) return std::nullopt;
+    const std::size_t count = read_u16(font, 4);
+    for (std::size_t i = 0; i < count && 12 + 16 * (i + 1) <= font.size(); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (read_u32(font, record) != tag_of("cmap")) continue;
+        const std::size_t table = read_u32(font, record + 8);
+        if (table + 4 > font.size()) return std::nullopt;
+        FontCmaps maps;
+        maps.font_ = font;
+        maps.subtables_ = read_u16(font, table + 2);
+        for (std::size_t n = 0; n < maps.subtables_ && table + 4 + 8 * (n + 1) <= font.size(); ++n) {
+            const std::size_t entry = table + 4 + 8 * n;
+            const std::uint16_t platform = read_u16(font, entry), encoding = read_u16(font, entry + 2);
+            const std::size_t at = table + read_u32(font, entry + 4);
+            if (at >= font.size()) continue;
+            if (platform == 3 && encoding == 0) maps.symbol_ = at;
+            if (platform == 1 && encoding == 0) maps.mac_ = at;
+            if (platform == 3 && (encoding == 1 || (encoding == 10 && !maps.unicode_))) maps.unicode_ = at;
+        }
+        return maps;
+    }
+    return std::nullopt;
+}
+
+std::optional<CodeGlyphs> FontCmaps::symbolic_glyphs() const {
+    if (!symbol_ && !mac_) return std::nullopt;
+    CodeGlyphs glyphs{};
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        if (symbol_) {
+            glyphs[code] = subtable_glyph(font_, *symbol_, code);
+            if (glyphs[code] == 0) glyphs[code] = subtable_glyph(font_, *symbol_, 0xF000 + code);
+        } else {
+            glyphs[code] = subtable_glyph(font_, *mac_, code);
+        }
+    }
+    return glyphs;
+}
+
+std::uint16_t FontCmaps::unicode_glyph(char32_t c) const {
+    return unicode_ ? subtable_glyph(font_, *unicode_, c) : 0;
+}
+
 }  // namespace qv

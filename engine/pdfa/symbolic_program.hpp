@@ -21,3 +21,26 @@ using CodeGlyphs = std::array<std::uint16_t, 256>;
 std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs);
 
 }  // namespace qv
+
+namespace qv {
+
+// The character maps of a TrueType file, read for the glyphs its codes draw.
+class FontCmaps {
+  public:
+    // None when the bytes hold no readable 'cmap' table.
+    static std::optional<FontCmaps> read(ByteView font);
+
+    std::size_t subtables() const { return subtables_; }
+    // The glyphs a symbolic font's codes draw as readers find them: code c, else 0xF000 + c, in the
+    // (3,0) subtable, else c in the (1,0) one. None when the file has neither.
+    std::optional<CodeGlyphs> symbolic_glyphs() const;
+    // The glyph of a character through the (3,1) or (3,10) subtable; 0 when it has none.
+    std::uint16_t unicode_glyph(char32_t c) const;
+
+  private:
+    ByteView font_;
+    std::size_t subtables_ = 0;
+    std::optional<std::size_t> symbol_, mac_, unicode_;  // offsets of the subtables in the file
+};
+
+}  // namespace qv

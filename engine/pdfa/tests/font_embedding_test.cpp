@@ -9,6 +9,7 @@
 
 #include "fonts/tests/font_folder.hpp"
 #include "pdf/document.hpp"
+#include "pdfa/symbolic_program.hpp"
 #include "testing/pdf_file.hpp"
 #include "testing/programs.hpp"
 
@@ -152,6 +153,42 @@ TEST(PdfaFonts, AFontDictionaryInsideAHoistedOneMovesInTheNextPass) {
     ASSERT_TRUE(inner.isIndirect());
     EXPECT_EQ(inner.getKey("/BaseFont").getName(), "/LiberationSans");
     EXPECT_TRUE(unembedded_simple_fonts(*doc).empty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PdfaFonts, AnEmbeddedSymbolicTrueTypeFontKeepsItsGlyphsUnderOneMapAndNoEncoding) {
+    const Bytes program = test::read_file(test::liberation_sans);
+    const std::optional<FontCmaps> before = FontCmaps::read(program);
+    ASSERT_TRUE(before && before->subtables() > 1);
+    const std::optional<CodeGlyphs> drawn = before->symbolic_glyphs();
+    ASSERT_TRUE(drawn && (*drawn)['A'] != 0);
+
+    auto doc = std::move(*open_document(
+        pdf_file(one_page("BT /F1 12 Tf (A) Tj ET", "<< /Font << /F1 5 0 R >> >>")), "symbolic"));
+    QPDFObjectHandle file = QPDFObjectHandle::newStream(doc.get(), std::string(as_chars(program)));
+    QPDFObjectHandle descriptor = doc->makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /FontDescriptor /FontName /LiberationSans /Flags 4 >>"));
+    descriptor.replaceKey("/FontFile2", file);
+    QPDFObjectHandle font = doc->makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /Encoding /WinAnsiEncoding >>"));
+    font.replaceKey("/FontDescriptor", descriptor);
+
+    map_embedded_truetype_codes(*doc);
+    EXPECT_FALSE(font.hasKey("/Encoding"));
+    QPDFObjectHandle mapped = font.getKey("/FontDescriptor");
+    EXPECT_NE(mapped.getObjGen(), descriptor.getObjGen()) << "the shared descriptor stays as it was";
+    EXPECT_EQ(mapped.getKey("/Flags").getIntValue(), 4);
+    const auto data = mapped.getKey("/FontFile2").getStreamData(qpdf_dl_all);
+    const Bytes written(data->getBuffer(), data->getBuffer() + data->getSize());
+    const std::optional<FontCmaps> after = FontCmaps::read(written);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->subtables(), 1u);
+    EXPECT_EQ(after->symbolic_glyphs(), drawn);
 }
 
 }  // namespace
