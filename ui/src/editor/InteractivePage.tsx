@@ -150,6 +150,7 @@ export const InteractivePage = memo(function InteractivePage({
       {/* biome-ignore lint/a11y/noStaticElementInteractions: the release ends a text selection made with the mouse; the frame is no control */}
       <div
         className={`page tool-${toolClass(tool)}${isCurrent ? " current-page" : ""}`}
+        onMouseDown={pointer.onFrameMouseDown}
         onMouseUp={pointer.onFrameMouseUp}
       >
         <div className="page-content" style={layerStyle}>

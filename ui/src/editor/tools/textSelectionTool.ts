@@ -28,10 +28,92 @@ function clipRange(range: Range, node: Node): Range | null {
   return clipped.collapsed ? null : clipped;
 }
 
+/** A character of the selection and where it is drawn, in client pixels. */
+export interface SelectedChar {
+  text: string;
+  rect: Rect;
+}
+
+/** The pointer's press and release that made the selection, in client pixels. */
+export interface TextDrag {
+  from: Point;
+  to: Point;
+}
+
+/**
+ * The characters a drag along one line passed over: those on the line both its ends lie on whose
+ * middle lies between them. Where a line mixes directions, the selection the browser makes runs in
+ * reading order from the character found at each end, which for a Latin name ending beside Hebrew
+ * words may be those words instead. Null for a drag that does not stay on one line.
+ */
+export function charsAlongDrag(chars: readonly SelectedChar[], drag: TextDrag): SelectedChar[] | null {
+  const onLine = (c: SelectedChar, p: Point) => p.y >= c.rect.y && p.y <= c.rect.y + c.rect.h;
+  const line = chars.filter((c) => onLine(c, drag.from) && onLine(c, drag.to));
+  if (!line.some((c) => c.text.trim() !== "")) return null;
+  const left = Math.min(drag.from.x, drag.to.x);
+  const right = Math.max(drag.from.x, drag.to.x);
+  const passed = line.filter((c) => {
+    const middle = c.rect.x + c.rect.w / 2;
+    return middle >= left && middle <= right;
+  });
+  return passed.some((c) => c.text.trim() !== "") ? passed : null;
+}
+
+/** Each character of the layer's text drawn across the drag's line, with its own box. */
+function charsNearDrag(layer: Element, drag: TextDrag): SelectedChar[] {
+  const chars: SelectedChar[] = [];
+  const top = Math.min(drag.from.y, drag.to.y);
+  const bottom = Math.max(drag.from.y, drag.to.y);
+  const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const holder = node.parentElement?.getBoundingClientRect();
+    if (!holder || holder.top > top || holder.bottom < bottom) continue;
+    const text = node.textContent ?? "";
+    for (let i = 0; i < text.length; ) {
+      const length = (text.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
+      const one = document.createRange();
+      one.setStart(node, i);
+      one.setEnd(node, i + length);
+      const r = one.getBoundingClientRect();
+      chars.push({ text: text.slice(i, i + length), rect: { x: r.left, y: r.top, w: r.width, h: r.height } });
+      i += length;
+    }
+  }
+  return chars;
+}
+
+/** The page of the column whose text a drag along one line passed over, or null. */
+function pickAlongDrag(docId: string, layers: readonly Element[], drag: TextDrag): PageTextPick | null {
+  for (const layer of layers) {
+    const wrap = layer.closest("[data-page-index]");
+    if (!wrap) continue;
+    const chars = charsAlongDrag(charsNearDrag(layer, drag), drag);
+    if (!chars) continue;
+    const index = Number(wrap.getAttribute("data-page-index"));
+    const frame = wrap.querySelector(".page");
+    const rects: Rect[] = [];
+    for (const { rect: r } of chars) {
+      if (r.w < 1 || r.h < 1) continue;
+      const a = clientToBase(docId, index, frame, r.x, r.y);
+      const b = clientToBase(docId, index, frame, r.x + r.w, r.y + r.h);
+      rects.push(normRect({ x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y }));
+    }
+    return { index, rects, text: chars.map((c) => c.text).join("") };
+  }
+  return null;
+}
+
 /** Every page's share of the selection, read from the text layers in the column of pages. */
-export function pickSelectedText(docId: string, column: Element, selection: Selection): PageTextPick[] {
+export function pickSelectedText(
+  docId: string,
+  column: Element,
+  selection: Selection,
+  drag: TextDrag | null = null,
+): PageTextPick[] {
   const picks = new Map<number, PageTextPick>();
   const layers = [...column.querySelectorAll("[data-text-layer]")];
+  const along = drag ? pickAlongDrag(docId, layers, drag) : null;
+  if (along) return [along];
   for (let i = 0; i < selection.rangeCount; i++) {
     const range = selection.getRangeAt(i);
     for (const layer of layers) {
@@ -82,16 +164,17 @@ export function objectsForPicks(
   return byPage;
 }
 
-/** The page frame's mouse release under "markup" or "redactText". */
+/** The page frame's mouse release under "markup" or "redactText", with the drag that selected. */
 export function applyTextSelection(
   docId: string,
   column: Element | null,
   tool: "markup" | "redactText",
   options: Readonly<ToolOptions>,
+  drag: TextDrag | null = null,
 ): void {
   const selection = window.getSelection();
   if (!selection || selection.isCollapsed || selection.rangeCount === 0 || !column) return;
-  const picks = pickSelectedText(docId, column, selection);
+  const picks = pickSelectedText(docId, column, selection, drag);
   selection.removeAllRanges();
   const byPage = objectsForPicks(picks, tool, options);
   if (byPage.size > 0) addObjectsToPages(docId, byPage, tool === "redactText");

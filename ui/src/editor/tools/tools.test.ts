@@ -8,7 +8,7 @@ import type { PageContext, PointerHit, PointerInput } from "./context";
 import type { Gesture } from "./gesture";
 import { placedBox, placementPreview } from "./placement";
 import { pressPage } from "./pressPage";
-import { applyTextSelection } from "./textSelectionTool";
+import { applyTextSelection, charsAlongDrag } from "./textSelectionTool";
 import { hitOf, menuSelection } from "./usePagePointer";
 
 vi.mock("../pdf", () => ({ textItems: () => Promise.resolve([]) }));
@@ -495,5 +495,34 @@ describe("the objects a right-click's menu acts on", () => {
     ["empty page", "#page", ["a"], []],
   ])("%s", (_, css, selection, expected) => {
     expect([...menuSelection(under(css), selection, objects)].sort()).toEqual(expected);
+  });
+});
+
+describe("selecting text by dragging", () => {
+  // "John Smith עם מר" as a line of two directions lays it out: the Latin name at the left, then
+  // the Hebrew words read from the right, ten pixels a character.
+  const line = [..."John Smith "].map((text, i) => ({
+    text,
+    rect: { x: 100 + 10 * i, y: 50, w: 10, h: 20 },
+  }));
+  const hebrew = [..."עם מר"].map((text, i) => ({ text, rect: { x: 250 - 10 * i, y: 50, w: 10, h: 20 } }));
+  const below = [..."next"].map((text, i) => ({ text, rect: { x: 100 + 10 * i, y: 80, w: 10, h: 20 } }));
+  const chars = [...line, ...hebrew, ...below];
+  const text = (found: readonly { text: string }[] | null) => (found ?? []).map((c) => c.text).join("");
+
+  it("takes what a drag along one line passed over, whatever the browser selected", () => {
+    expect(text(charsAlongDrag(chars, { from: { x: 101, y: 60 }, to: { x: 203, y: 60 } }))).toBe(
+      "John Smith",
+    );
+    // Dragged the other way, and over the Hebrew from its right end.
+    expect(text(charsAlongDrag(chars, { from: { x: 198, y: 62 }, to: { x: 102, y: 58 } }))).toBe(
+      "John Smith",
+    );
+    expect(text(charsAlongDrag(chars, { from: { x: 258, y: 60 }, to: { x: 212, y: 60 } }))).toBe("עם מר");
+  });
+
+  it("leaves a drag over several lines, or over no text, to the browser's selection", () => {
+    expect(charsAlongDrag(chars, { from: { x: 102, y: 60 }, to: { x: 105, y: 90 } })).toBeNull();
+    expect(charsAlongDrag(chars, { from: { x: 300, y: 60 }, to: { x: 340, y: 60 } })).toBeNull();
   });
 });

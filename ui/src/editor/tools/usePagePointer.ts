@@ -57,6 +57,9 @@ export function menuSelection(
   return selection.includes(hit.obj.id) ? selection : expandToGroups(objects, [hit.obj.id]);
 }
 
+/** Where the last text selection was begun; a drag may end on another page than its own. */
+let textPress: { x: number; y: number } | null = null;
+
 export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
   const surfaceRef = useRef<SVGSVGElement>(null);
   const gesture = useRef<Gesture | null>(null);
@@ -177,16 +180,27 @@ export function usePagePointer({ docId, index, box, unit }: PagePointerSetup) {
   // A lost capture (another window took the pointer) ends the gesture like a cancel.
   const onLostPointerCapture = handlers.onPointerCancel;
 
-  const onFrameMouseUp = useCallback(() => {
-    const tool = viewStore.get(docId).tool;
-    if (tool !== "markup" && tool !== "redactText") return;
-    const column = surfaceRef.current?.closest(".pages") ?? null;
-    applyTextSelection(docId, column, tool, useViewStore.getState().options);
-  }, [docId]);
+  // The press that begins a text selection, wherever on the column it was.
+  const onFrameMouseDown = useCallback((e: React.MouseEvent) => {
+    textPress = { x: e.clientX, y: e.clientY };
+  }, []);
+
+  const onFrameMouseUp = useCallback(
+    (e: React.MouseEvent) => {
+      const tool = viewStore.get(docId).tool;
+      if (tool !== "markup" && tool !== "redactText") return;
+      const column = surfaceRef.current?.closest(".pages") ?? null;
+      const drag = textPress ? { from: textPress, to: { x: e.clientX, y: e.clientY } } : null;
+      textPress = null;
+      applyTextSelection(docId, column, tool, useViewStore.getState().options, drag);
+    },
+    [docId],
+  );
 
   return {
     surfaceRef,
     handlers: { ...handlers, onLostPointerCapture },
+    onFrameMouseDown,
     onFrameMouseUp,
     feedback,
     guides,
