@@ -3,6 +3,8 @@ text rewritten and the content outside a crop, each exported through the dialog 
 Poppler: the words are gone from the text, the areas are black on the page, and the result dialog
 says the file was checked, in Hebrew and in English."""
 
+import re
+import subprocess
 import time
 from contextlib import contextmanager
 
@@ -298,6 +300,46 @@ def a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays(des
         program.close()
 
 
+def poppler_words(path):
+    """Each word Poppler reads on the first page, with its box in page points from the top left."""
+    html = subprocess.run(["pdftotext", "-bbox", "-l", "1", str(path), "-"], capture_output=True,
+                          text=True, check=True).stdout
+    found = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>', html)
+    return [(text, *map(float, box)) for *box, text in found]
+
+
+def a_latin_name_selected_in_a_hebrew_line_is_redacted_alone(desktop):
+    pdf = desktop.tmp / "mixed-line.pdf"
+    write_hebrew_line(desktop, pdf, "עם מר John Smith")
+    words = poppler_words(pdf)
+    check(has_words(poppler_text(pdf), "עם", "מר", "John", "Smith"), f"the page lacks its words: {words}")
+    john = next(w for w in words if w[0] == "John")
+    smith = next(w for w in words if w[0] == "Smith")
+    left, right = min(john[1], smith[1]), max(john[3], smith[3])
+    middle = (john[2] + john[4]) / 2
+    program = Program(desktop, files=[pdf])
+    try:
+        page = Page(desktop, program)
+        offered(program, ".toolbar button", "השחרת טקסט")
+        gestures.click_button(program, "השחרת טקסט", ".toolbar")
+        # From the name's first letter to just past its last, as a person sweeps over it.
+        page.drag([(left + 1, middle), ((left + right) / 2, middle), (right + 3, middle)])
+        area = redactions(program)
+        check(len(area) >= 1, "no area after selecting the name")
+        x0, x1 = min(a["x"] for a in area), max(a["x"] + a["w"] for a in area)
+        check(x0 > left - 4 and x1 < right + 4,
+              f"the areas run from {x0:.1f} to {x1:.1f}, the name from {left:.1f} to {right:.1f}")
+        out = desktop.tmp / "mixed-line-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out, precise=True)
+        check_verified(banners, "he", 1)
+        close_result(program)
+        text = poppler_text(out)
+        check(not has_words(text, "John") and not has_words(text, "Smith"), f"pdftotext still reads the name: {text!r}")
+        check(has_words(text, "עם", "מר"), f"the Hebrew beside the name is gone too: pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
 # Whether the dialog's body shows all it holds, and whether the button lies wholly inside it.
 SHOWN_WHOLE = """const body = document.querySelector('.modal .modal-body');
     const b = [...body.querySelectorAll('.segmented button')].find(b => b.textContent === arguments[0]);
@@ -342,5 +384,6 @@ JOURNEYS = [
     every_hit_of_a_search_is_redacted,
     content_outside_a_crop_is_removed,
     a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays,
+    a_latin_name_selected_in_a_hebrew_line_is_redacted_alone,
     the_export_dialog_of_a_redacted_document_fits_the_least_window,
 ]
