@@ -31,6 +31,11 @@ function provider<Name extends keyof Dialogs>(name: Name): Dialogs[Name] {
   return open;
 }
 
+/** The dialogs no feature has provided: none, once the composition root has loaded every feature. */
+export function unprovidedDialogs(): (keyof Dialogs)[] {
+  return (Object.keys(dialogs) as (keyof Dialogs)[]).filter((name) => !provided[name]);
+}
+
 export const dialogs: Dialogs = {
   export: (docId, preset) => provider("export")(docId, preset),
   inspect: (docId) => provider("inspect")(docId),
