@@ -11,6 +11,12 @@
 // so the target holds the old project or the new one, never part of either. Loading reads and checks
 // everything before it registers anything, so a project that fails to load leaves the open sources
 // and assets as they were.
+//
+// What bites:
+// - A project is read whole: one of more than 8 GiB is refused, by a save as by a load. Its manifest
+//   may inflate to 64 MiB, "sources.json" to 4 MiB, and its deflated entries to 1 GiB in all.
+// - The manifest stays text, checked and compacted, and is spliced into the reply as it is: a tree
+//   of its many small values took many times the memory of the text.
 
 #include <filesystem>
 #include <span>

@@ -1,7 +1,9 @@
 #pragma once
 // An annex bundle as an export or a preview makes it: built whole, its redactions checked and, when
 // it is larger than the part limit, cut between rows into parts that are each a bundle of their own.
-// Nothing is written to disk here.
+// Nothing is written to disk here. Each part is the longest run of rows that fits, found with a few
+// builds rather than one per row: a part's size is taken as a line over its pages, corrected by
+// every build, and doubling and halving bound the builds should the line stray.
 
 #include <optional>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // The redaction walks of a long export's source pages, run on threads of their own while the export
-// composes the pages before them. Each thread reads the sources through documents of its own, opened
-// on their immutable bytes, and answers what redact_page would write for the page: its new content,
-// encoded, and the words removed.
+// composes the pages before them. Each of the (at most two) threads reads the sources through
+// documents of its own, opened on their immutable bytes and opened again every 128 pages, and answers
+// what redact_page would write for the page: its new content, encoded, and the words removed.
 //
 // What bites:
 // - A walk stands for the page only while the output page's content and resources are the source

@@ -7,6 +7,8 @@
 // What bites:
 // - redact_image_pixels never changes the image it is given, which other pages may draw: it answers a
 //   new stream of plan.document, and a soft mask it makes opaque under the areas is a new object too.
+// - A JPEG of four components (CMYK) is painted in its own samples and written back as such a JPEG,
+//   so that its colours elsewhere stay as they were.
 // - A colour-key /Mask of packed samples is kept (it holds no shape); a stencil /Mask is copied with
 //   its samples under the areas set to paint, since its shape may be what the areas hide.
 

@@ -7,6 +7,9 @@
 //   forms and images drawn only by what was removed.
 // - Whatever the walk cannot remove in place makes the page a picture of itself, in precise mode too;
 //   such a page is reported as one (flattenedPages, its text layer or "notSearchable").
+// - The picture is drawn from what the walk left, never from the page as it was. Content that readers
+//   read two ways (more operands than an operator takes, OperandReading::Disputed) makes the page a
+//   picture in either mode, with a "readDifferently" issue.
 
 #include <cstddef>
 #include <optional>

@@ -3,6 +3,8 @@
 // an image that still shows something, an annotation over the area, or content that cannot be read
 // (which is never taken for harmless). The bytes are read back as any reader would read them, after
 // every finishing step, and each page with areas is walked once by content redaction's collection.
+// The pages are found from the page tree alone; a long file's are checked in runs on up to two
+// threads, each with a document of its own.
 
 #include <cstdint>
 #include <optional>

@@ -1,3 +1,8 @@
+// The editor of one document: its toolbar, thumbnails, pages and panels. The view is a column of
+// hooks of one concern each: useViewport (what is on screen, kept while the tab is hidden), useZoom
+// (anchored zoom, fits that follow the area's size, Ctrl and the wheel), useScrollRequests, and the
+// StatusBar.
+
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { appStore } from "../shell/store";
 import { EditorToolbar } from "./EditorToolbar";
