@@ -242,8 +242,13 @@ void Walk::show_text(const Operation& operation) {
                 }
                 // A Type 3 glyph's box is the reach of every glyph of its font, not its own shape.
                 const bool own_box = !metrics->glyph_x_extent && !metrics->glyph_extent_unknown;
-                if (inside && own_box && covered.share < kMostlyInside && !blank(code.text))
+                // One finding for each run of them, as a word is one.
+                const bool outside = inside && own_box && covered.share < kMostlyInside && !blank(code.text);
+                if (outside && outside_run_)
+                    plan_.removed_outside.back() += code.text;
+                else if (outside)
                     plan_.removed_outside.push_back(code.text);
+                outside_run_ = outside;
             } else {
                 inside = overlaps_any(box, plan_.areas);
             }

@@ -84,6 +84,7 @@ class Walk {
     // How far, in text space, the glyphs shown since the line began may stand from where the walk
     // places them, from the widths it could only estimate; the line it was summed on.
     float line_error_ = 0;
+    bool outside_run_ = false;  // the last glyph was removed though mostly outside the areas
     Matrix error_line_{};
 
     std::vector<Operation> pending_;

@@ -111,12 +111,10 @@ TEST_F(RedactionReach, GlyphsRemovedThoughMostlyOutsideTheAreasAreReported) {
         redact(source, {area_over(124, 692, 146, 694)}, RedactionMode::Precise, "solid-thin");
     const std::string left = page_text(scratch("solid-thin.pdf"), 0);
     EXPECT_EQ(left.find("\u05E0"), std::string::npos) << left;  // Q
-    std::size_t removed = 0;
-    for (const RedactionFinding& finding : out.verify) {
-        EXPECT_EQ(finding.kind, "removed") << finding.detail;
-        ++removed;
-    }
-    EXPECT_EQ(removed, 4u);
+    ASSERT_EQ(out.verify.size(), 1u) << "one finding for the run of glyphs";
+    EXPECT_EQ(out.verify[0].kind, "removed");
+    EXPECT_NE(out.verify[0].detail.find("\u05E0\u05E1\u05E2\u05E3"), std::string::npos)
+        << out.verify[0].detail;
 }
 
 // An unembedded Helvetica with neither an encoding nor widths: viewers draw its apostrophes, code 39
