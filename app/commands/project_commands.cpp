@@ -1,6 +1,7 @@
 #include "commands/project_commands.hpp"
 
 #include "base/utf8.hpp"
+#include "commands/error_text.hpp"
 
 namespace qv {
 
@@ -12,8 +13,18 @@ Status save_project(const std::shared_ptr<SharedState>& state, const std::string
     return save_project_file(bytes, {manifest, source_ids, asset_ids}, state->sources, state->assets);
 }
 
-Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path) {
-    return load_project_file(QV_TRY(checked_path(path)), state->sources, state->assets);
+std::expected<LoadedProject, std::string> load_project(const std::shared_ptr<SharedState>& state,
+                                                       const std::string& path,
+                                                       const std::optional<SourcePasswords>& passwords) {
+    Result<std::string> file = checked_path(path);
+    Result<LoadedProject> loaded =
+        file ? load_project_file(*file, state->sources, state->assets, passwords.value_or(SourcePasswords{}))
+             : Result<LoadedProject>(std::unexpected(file.error()));
+    if (loaded) return std::move(*loaded);
+    const EngineError& error = loaded.error();
+    if (error.kind == ErrorKind::PasswordProtected || error.kind == ErrorKind::WrongPassword)
+        return std::unexpected(error_text(error) + ": " + error.detail);
+    return std::unexpected(error_text(error));
 }
 
 Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,

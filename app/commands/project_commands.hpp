@@ -21,7 +21,12 @@ Status save_project(const std::shared_ptr<SharedState>& state, const std::string
                     const std::vector<std::string>& asset_ids);
 
 // Registers the project's sources and assets only once all of it has been read.
-Result<LoadedProject> load_project(const std::shared_ptr<SharedState>& state, const std::string& path);
+// A protected source asks for its password as opening a file does, naming the source:
+// "the document is password protected: {id}", or "wrong password: {id}" for one that does not open it;
+// the call is then made again with `passwords` holding it by source id.
+std::expected<LoadedProject, std::string> load_project(const std::shared_ptr<SharedState>& state,
+                                                       const std::string& path,
+                                                       const std::optional<SourcePasswords>& passwords);
 
 // The project as the autosave of `key`; no version is kept.
 Status autosave(const std::shared_ptr<SharedState>& state, const std::string& key,

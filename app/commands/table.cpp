@@ -65,7 +65,7 @@ const Command commands[] = {
     pool<list_fonts>("list_fonts").with_fallback("[]"),
     pool<text_preview>("text_preview", "props", "width").with_fallback("null").without_turn(),
     worker<save_project>("save_project", "path", "manifest", "sourceIds", "assetIds"),
-    worker<load_project>("load_project", "path"),
+    worker<load_project>("load_project", "path", "passwords"),
     worker<autosave>("autosave", "key", "manifest", "sourceIds", "assetIds"),
     worker<inspect_source>("inspect_source", "id"),
     worker<page_text>("page_text", "id", "page"),

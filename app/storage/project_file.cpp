@@ -33,6 +33,12 @@ std::string asset_entry(std::string_view id) {
     return std::string(asset_prefix) + std::string(id);
 }
 
+// What a project keeps of a source: a protected PDF stays protected, and is opened again with its
+// password when the project is.
+const Bytes& stored_bytes(const Source& source) {
+    return source.protected_bytes ? *source.protected_bytes : *source.bytes;
+}
+
 ByteView bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -64,7 +70,7 @@ struct ArchivePlan {
     // The bytes of the entries, which the archive's headers add little to.
     std::uint64_t size() const {
         std::uint64_t total = manifest.size() + source_list.size();
-        for (const auto& [name, source] : sources) total += source->bytes->size();
+        for (const auto& [name, source] : sources) total += stored_bytes(*source).size();
         for (const auto& [name, bytes] : assets) total += bytes->size();
         return total;
     }
@@ -105,7 +111,8 @@ Result<ArchivePlan> plan_archive(const ProjectParts& parts, const SourceRegistry
 Status write_archive(AtomicFile& file, const ArchivePlan& plan) {
     ZipWriter zip = QV_TRY(ZipWriter::start(file));
     QV_TRY(zip.add(manifest_entry, bytes_of(plan.manifest), ZipMethod::Deflate));
-    for (const auto& [name, source] : plan.sources) QV_TRY(zip.add(name, *source->bytes, ZipMethod::Store));
+    for (const auto& [name, source] : plan.sources)
+        QV_TRY(zip.add(name, stored_bytes(*source), ZipMethod::Store));
     QV_TRY(zip.add(source_list_entry, bytes_of(plan.source_list), ZipMethod::Deflate));
     for (const auto& [name, bytes] : plan.assets) QV_TRY(zip.add(name, *bytes, ZipMethod::Store));
     return zip.finish();
@@ -166,7 +173,8 @@ Result<std::vector<SourceMeta>> read_source_list(EntryReader& reader) {
     return std::move(*metas);
 }
 
-Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<SourceMeta>& metas) {
+Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<SourceMeta>& metas,
+                                         const SourcePasswords& passwords) {
     std::vector<Source> sources;
     sources.reserve(metas.size());
     for (const SourceMeta& meta : metas) {
@@ -177,8 +185,15 @@ Result<std::vector<Source>> read_sources(EntryReader& reader, const std::vector<
         std::optional<std::string> path;
         if (meta.path)
             if (Result<std::string> checked = checked_path(*meta.path)) path = std::move(*checked);
-        Source source =
-            QV_TRY(load_source({meta.id, meta.name, std::move(path), std::move(bytes), std::nullopt}));
+        std::optional<std::string> password;
+        if (const auto given = passwords.find(meta.id); given != passwords.end()) password = given->second;
+        Result<Source> loaded =
+            load_source({meta.id, meta.name, std::move(path), std::move(bytes), password});
+        // The source's id goes with a password error, for the caller to ask for that source's password.
+        if (!loaded && (loaded.error().kind == ErrorKind::PasswordProtected ||
+                        loaded.error().kind == ErrorKind::WrongPassword))
+            return fail(EngineError{loaded.error().kind, meta.id, {}});
+        Source source = QV_TRY(std::move(loaded));
         restore_source_meta(source.info, meta);
         sources.push_back(std::move(source));
     }
@@ -208,14 +223,14 @@ Status save_project_file(const std::filesystem::path& target, const ProjectParts
     return file.commit();
 }
 
-Result<ProjectFile> read_project(ByteView archive) {
+Result<ProjectFile> read_project(ByteView archive, const SourcePasswords& passwords) {
     const ZipReader zip = QV_TRY(ZipReader::open(archive));
     QV_TRY(check_entry_names(zip));
     EntryReader reader(zip, archive.size());
     ProjectFile project;
     project.manifest = QV_TRY(read_manifest(reader));
     const std::vector<SourceMeta> metas = QV_TRY(read_source_list(reader));
-    project.sources = QV_TRY(read_sources(reader, metas));
+    project.sources = QV_TRY(read_sources(reader, metas, passwords));
     project.assets = QV_TRY(read_assets(reader));
     return project;
 }
@@ -242,9 +257,9 @@ LoadedProject register_project(ProjectFile project, SourceRegistry& sources, Ass
 }
 
 Result<LoadedProject> load_project_file(const std::filesystem::path& path, SourceRegistry& sources,
-                                        AssetStore& assets) {
+                                        AssetStore& assets, const SourcePasswords& passwords) {
     const Bytes archive = QV_TRY(read_whole_file(path, max_project_size));
-    ProjectFile project = QV_TRY(read_project(archive));
+    ProjectFile project = QV_TRY(read_project(archive, passwords));
     return register_project(std::move(project), sources, assets);
 }
 

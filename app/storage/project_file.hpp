@@ -19,6 +19,7 @@
 //   of its many small values took many times the memory of the text.
 
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ struct ProjectParts {
 Status save_project_file(const std::filesystem::path& target, const ProjectParts& parts,
                          const SourceRegistry& sources, const AssetStore& assets);
 
+// The passwords of a project's protected sources, by source id.
+using SourcePasswords = std::map<std::string, std::string>;
+
 // A project read and checked, nothing registered yet.
 struct ProjectFile {
     json::RawJson manifest;       // checked, in the compact form
@@ -58,8 +62,10 @@ struct ProjectFile {
 // name climbs out of the archive ("../x", "/x", "a\\b") or that would inflate beyond what a project
 // holds; "manifest.json missing"; the JSON reader's message for either JSON entry; a "sources.json"
 // that is there but cannot be read; a listed source without its entry. Io for damaged entry data,
-// such as a CRC-32 that does not match; whatever load_source answers for a stored source.
-Result<ProjectFile> read_project(ByteView archive);
+// such as a CRC-32 that does not match; whatever load_source answers for a stored source, but a
+// protected source stored as such whose password is not among `passwords` (PasswordProtected) or
+// does not open it (WrongPassword) answers its kind with the source's id as the detail.
+Result<ProjectFile> read_project(ByteView archive, const SourcePasswords& passwords = {});
 
 // The manifest alone, with read_project's checks of the archive and of that entry.
 Result<json::RawJson> read_project_manifest(ByteView archive);
@@ -75,7 +81,7 @@ LoadedProject register_project(ProjectFile project, SourceRegistry& sources, Ass
 
 // read_project on the file's bytes, then register_project.
 Result<LoadedProject> load_project_file(const std::filesystem::path& path, SourceRegistry& sources,
-                                        AssetStore& assets);
+                                        AssetStore& assets, const SourcePasswords& passwords = {});
 
 }  // namespace qv
 

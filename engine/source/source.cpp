@@ -120,6 +120,7 @@ Result<LoadedSource> load_source_with_document(SourceRequest request) {
     source.info.title = guard_pdf([&] { return detail::document_title(pdf); }).value_or(std::string());
     source.pdf_version = guard_pdf([&] { return pdf.getPDFVersion(); }).value_or(std::string());
     source.bytes = std::move(opened.bytes);
+    if (opened.was_encrypted) source.protected_bytes = given;
     source.info.sha256 = digest.get();
     return LoadedSource{std::move(source), std::move(opened.pdf)};
 }

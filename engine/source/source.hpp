@@ -61,6 +61,9 @@ struct Source {
     // The PDF as loaded: the file's own bytes, the decrypted document saved again, or the PDF made
     // from an image. They open without a password.
     SharedBytes bytes;
+    // An encrypted PDF's own bytes, for whatever stores the source: what is kept at rest stays as
+    // protected as the file it came from. Null for any other source.
+    SharedBytes protected_bytes;
     std::vector<SourcePage> pages;
     std::string pdf_version;  // of the header, such as "1.7"
 

@@ -53,6 +53,27 @@ class ProjectCommands : public ::testing::Test {
     AppState state{data_dir, {}};
 };
 
+TEST_F(ProjectCommands, AProtectedSourceAsksForItsPasswordWhenTheProjectOpens) {
+    const fs::path pdf = folder / "sealed.pdf";
+    {
+        const Bytes bytes = test::encrypted(test::one_page_pdf(), "user", "owner", false).value();
+        std::ofstream(pdf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const json::Value opened = call("open_paths", {{"paths", {pdf.string()}}, {"password", "user"}});
+    const std::string id = opened[0]["source"]["id"];
+    const std::string project = (folder / "sealed.qvale").string();
+    ASSERT_EQ(save(project, json::Value::object(), {id}), nullptr);
+    call("release_sources", {{"ids", {id}}});
+    EXPECT_EQ(call("load_project", {{"path", project}}), "error: the document is password protected: " + id);
+    EXPECT_EQ(call("load_project", {{"path", project}, {"passwords", {{id, "guess"}}}}),
+              "error: wrong password: " + id);
+    const json::Value loaded = call("load_project", {{"path", project}, {"passwords", {{id, "user"}}}});
+    ASSERT_TRUE(loaded.is_object()) << loaded;
+    EXPECT_EQ(loaded["sources"][0]["id"], id);
+    EXPECT_EQ(loaded["sources"][0]["wasEncrypted"], true);
+}
+
 TEST_F(ProjectCommands, AProjectReopensWithItsHistoryAfterItsSourceFileIsGone) {
     const fs::path pdf = folder / "exhibit.pdf";
     {

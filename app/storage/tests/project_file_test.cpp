@@ -64,20 +64,39 @@ for i in zipfile.ZipFile(path).infolist():
                   ",\n    \"wasEncrypted\": true,\n    \"editingRestricted\": true,\n"
                   "    \"fromImage\": false\n  }\n]");
 
+    // The protected source is stored as the user's file was, still protected: never decrypted.
+    EXPECT_EQ(python(project,
+                     "import hashlib; print(hashlib.sha256(zipfile.ZipFile(path).read('sources/s2.pdf'))"
+                     ".hexdigest())"),
+              sha256_hex(locked) + "\n");
+
     SourceRegistry reopened;
     AssetStore restored;
-    const LoadedProject loaded = load_project_file(project, reopened, restored).value();
+    // Opened again, it asks for its password by the source's id, and registers nothing meanwhile.
+    for (const auto& [passwords, kind] :
+         {std::pair{SourcePasswords{}, ErrorKind::PasswordProtected},
+          std::pair{SourcePasswords{{"s2", "guess"}}, ErrorKind::WrongPassword}}) {
+        const auto refused = load_project_file(project, reopened, restored, passwords);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), (EngineError{kind, "s2", {}}));
+        EXPECT_FALSE(source_registry_get(reopened, "s1"));
+    }
+    const LoadedProject loaded = load_project_file(project, reopened, restored, {{"s2", "user"}}).value();
     EXPECT_EQ(json::parse_json_value(loaded.manifest.text).value(), manifest);
     ASSERT_EQ(loaded.sources.size(), 2u);
     EXPECT_EQ(loaded.sources[0].path, "/cases/a.pdf");
     EXPECT_EQ(loaded.sources[0].pages.size(), 1u);
-    // The decrypted copy opens without its password and still says what the user's file was.
+    // With its password it opens as it did and still says what the user's file was.
     EXPECT_EQ(loaded.sources[1].path, std::nullopt);
     EXPECT_EQ(loaded.sources[1].sha256, sha256_hex(locked));
     EXPECT_EQ(loaded.sources[1].file_size, locked.size());
     EXPECT_TRUE(loaded.sources[1].was_encrypted);
     EXPECT_TRUE(loaded.sources[1].editing_restricted);
-    EXPECT_EQ(*source_registry_get(reopened, "s2").value()->bytes, *secret->bytes);
+    // Decrypted again: the same pages under the same objects, whatever new file id the saving gave.
+    const SourceHandle again = source_registry_get(reopened, "s2").value();
+    ASSERT_EQ(again->pages.size(), secret->pages.size());
+    EXPECT_EQ(again->pages[0].object, secret->pages[0].object);
+    EXPECT_EQ(*again->protected_bytes, locked);
     EXPECT_EQ(source_registry_get(reopened, "s2").value()->info.sha256, sha256_hex(locked));
     EXPECT_EQ(loaded.asset_ids, std::vector<std::string>{"a1"});
     EXPECT_EQ(*asset_store_get(restored, "a1").value(), to_bytes("PNG bytes"));
