@@ -21,6 +21,28 @@ std::string error_text(const EngineError& error) {
     return error.detail;
 }
 
+std::string_view error_kind(const EngineError& error) {
+    switch (error.kind) {
+    case ErrorKind::PasswordProtected: return "passwordProtected";
+    case ErrorKind::WrongPassword: return "wrongPassword";
+    case ErrorKind::Pdf:
+    case ErrorKind::Image: return "notReadable";
+    case ErrorKind::System:
+        if (error.os == std::errc::no_such_file_or_directory || error.os == std::errc::not_a_directory)
+            return "notFound";
+        if (error.os == std::errc::permission_denied || error.os == std::errc::operation_not_permitted)
+            return "permissionDenied";
+        if (error.os == std::errc::is_a_directory) return "notAFile";
+        return "other";
+    case ErrorKind::InvalidInput:
+        // The file readers' own refusals (base/files.hpp).
+        if (error.detail.ends_with(" is not a regular file")) return "notAFile";
+        if (error.detail.find(" is larger than ") != std::string::npos) return "tooLarge";
+        return "other";
+    default: return "other";
+    }
+}
+
 std::string io_error_text(const std::error_code& error) {
     if (error.category() != std::system_category() && error.category() != std::generic_category())
         return error.message();

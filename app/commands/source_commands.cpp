@@ -44,10 +44,10 @@ std::vector<OpenResult> open_paths(const std::shared_ptr<SharedState>& state,
         Result<SourceInfo> opened = checked ? open_start_or_path(*state, new_random_id(), *checked, password)
                                             : Result<SourceInfo>(std::unexpected(checked.error()));
         if (opened)
-            results.push_back({path, std::move(*opened), std::nullopt, false});
+            results.push_back({path, std::move(*opened), std::nullopt, false, std::nullopt});
         else
-            results.push_back(
-                {path, std::nullopt, error_text(opened.error()), needs_password(opened.error())});
+            results.push_back({path, std::nullopt, error_text(opened.error()), needs_password(opened.error()),
+                               std::string(error_kind(opened.error()))});
     }
     return results;
 }

@@ -22,6 +22,9 @@ struct OpenResult {
     std::optional<SourceInfo> source;  // set exactly when the file opened
     std::optional<std::string> error;
     bool needs_password = false;  // the failure was PasswordProtected or WrongPassword
+    // What kind of failure, for the interface to say in its own language (error_kind); `error` keeps
+    // the detail.
+    std::optional<std::string> error_kind;
 };
 
 struct AssetInfo {
@@ -59,7 +62,8 @@ struct Record<OpenResult> {
     static constexpr std::string_view name = "OpenResult";
     static constexpr auto fields =
         std::tuple(field("path", &OpenResult::path), field("source", &OpenResult::source),
-                   field("error", &OpenResult::error), field("needsPassword", &OpenResult::needs_password));
+                   field("error", &OpenResult::error), field("needsPassword", &OpenResult::needs_password),
+                   field("errorKind", &OpenResult::error_kind));
 };
 
 template <>

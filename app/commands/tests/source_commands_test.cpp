@@ -43,7 +43,15 @@ TEST(OpenPathsCommand, AnswersOneEntryPerPath) {
     EXPECT_EQ(show(answer(state, json_call("open_paths", R"({"paths":[)" + quoted(missing) + "]}"))),
               "[{\"path\":" + quoted(missing) +
                   ",\"source\":null,\"error\":\"No such file or directory (os error "
-                  "2)\",\"needsPassword\":false}]");
+                  "2)\",\"needsPassword\":false,\"errorKind\":\"notFound\"}]");
+    // Each failure says its kind, for the interface to put in the user's language.
+    const std::string damaged = write_file("damaged.pdf", to_bytes("%PDF-1.7 nothing here")).string();
+    const std::pair<std::string, std::string> kinds[] = {{tmp_dir().string(), "notAFile"},
+                                                         {damaged, "notReadable"}};
+    for (const auto& [path, kind] : kinds)
+        EXPECT_EQ(reply_json(state, "open_paths", R"({"paths":[)" + quoted(path) + "]}")[0]["errorKind"],
+                  kind)
+            << path;
 
     const std::string good = write_file("one.pdf", one_page_pdf()).string();
     const json::Value opened =
@@ -54,6 +62,7 @@ TEST(OpenPathsCommand, AnswersOneEntryPerPath) {
     EXPECT_EQ(source["pageCount"], 1);
     EXPECT_EQ(source["pages"][0], json::Value::parse(R"({"width":612.0,"height":792.0,"rotation":0})"));
     EXPECT_TRUE(opened[0]["error"].is_null());
+    EXPECT_TRUE(opened[0]["errorKind"].is_null());
     // The source is registered: its bytes can be fetched.
     EXPECT_EQ(
         show(answer(state, json_call("source_bytes", R"({"id":)" + source["id"].dump() + "}"))).substr(0, 12),
@@ -68,10 +77,12 @@ TEST(OpenPathsCommand, PasswordsNoneWrongAndRight) {
     const json::Value none = reply_json(state, "open_paths", R"({"paths":[)" + path + "]}");
     EXPECT_EQ(none[0]["error"], "the document is password protected");
     EXPECT_EQ(none[0]["needsPassword"], true);
+    EXPECT_EQ(none[0]["errorKind"], "passwordProtected");
     const json::Value wrong =
         reply_json(state, "open_paths", R"({"paths":[)" + path + R"(],"password":"x"})");
     EXPECT_EQ(wrong[0]["error"], "wrong password");
     EXPECT_EQ(wrong[0]["needsPassword"], true);
+    EXPECT_EQ(wrong[0]["errorKind"], "wrongPassword");
     const json::Value right =
         reply_json(state, "open_paths", R"({"paths":[)" + path + R"(],"password":"u-pass"})");
     EXPECT_EQ(right[0]["source"]["wasEncrypted"], true);
@@ -302,10 +313,10 @@ TEST(OpenPaths, PasswordsNoneWrongAndRight) {
     ASSERT_TRUE(right[0].source.has_value());
     EXPECT_TRUE(right[0].source->was_encrypted);
     EXPECT_FALSE(right[0].needs_password);
-    EXPECT_EQ(
-        json::to_json(none),
-        "[{\"path\":" + json::to_json(path) +
-            ",\"source\":null,\"error\":\"the document is password protected\",\"needsPassword\":true}]");
+    EXPECT_EQ(json::to_json(none),
+              "[{\"path\":" + json::to_json(path) +
+                  ",\"source\":null,\"error\":\"the document is password "
+                  "protected\",\"needsPassword\":true,\"errorKind\":\"passwordProtected\"}]");
 }
 
 TEST(ReloadSource, ReplacesTheSourceUnderItsId) {
