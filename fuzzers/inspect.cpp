@@ -4,6 +4,7 @@
 // size and reads back as the JSON it wrote.
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "base/json.hpp"
 #include "check.hpp"
@@ -11,6 +12,9 @@
 #include "inspect/report.hpp"
 #include "inspect/revisions.hpp"
 #include "source/source.hpp"
+
+// Every key of the report is written, whatever the file holds.
+constexpr std::size_t kReportKeys = std::tuple_size_v<decltype(qv::json::Record<qv::InspectionReport>::fields)>;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv;
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     json::append_json(text, report);
     const auto parsed = json::parse_json_value(text);
-    QV_FUZZ_CHECK(parsed.has_value() && parsed->is_object() && parsed->size() == 22);
+    QV_FUZZ_CHECK(parsed.has_value() && parsed->is_object() && parsed->size() == kReportKeys);
     // Each item of the report stands for some bytes of the file; a shared annotation drawn on many
     // pages is the largest gain, a comment of 300 characters for a reference of a few bytes.
     QV_FUZZ_CHECK(text.size() <= 128 * size + 65536);

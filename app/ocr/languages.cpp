@@ -47,14 +47,18 @@ std::optional<std::string> default_ocr_language() {
 }
 
 std::expected<void, std::string> install_ocr_language(const std::string& tag) {
+    // By its full path: no folder on the PATH decides what runs as the administrator.
+    return install_ocr_language_with(tag, "/usr/bin/pkexec");
+}
+
+std::expected<void, std::string> install_ocr_language_with(const std::string& tag, const std::string& installer) {
     const OcrLanguageModel* language = ocr_language_model(tag);
     if (!language) return std::unexpected("unknown OCR language: " + tag);
     std::string program = "pkexec", apt = "apt-get", install = "install", yes = "-y",
                 package(language->package);
     char* argv[] = {program.data(), apt.data(), install.data(), yes.data(), package.data(), nullptr};
     pid_t child = 0;
-    // By its full path: no folder on the PATH decides what runs as the administrator.
-    if (const int error = posix_spawn(&child, "/usr/bin/pkexec", nullptr, nullptr, argv, environ); error != 0)
+    if (const int error = posix_spawn(&child, installer.c_str(), nullptr, nullptr, argv, environ); error != 0)
         return std::unexpected("cannot start pkexec: " + std::system_category().message(error));
     int status = 0;
     while (waitpid(child, &status, 0) < 0)

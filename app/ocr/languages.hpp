@@ -26,4 +26,7 @@ std::optional<std::string> default_ocr_language();
 // system's text when it cannot be started.
 std::expected<void, std::string> install_ocr_language(const std::string& tag);
 
+// The same with another program in pkexec's place, given by its path (the tests' stand-in).
+std::expected<void, std::string> install_ocr_language_with(const std::string& tag, const std::string& installer);
+
 }  // namespace qv

@@ -143,8 +143,8 @@ TEST(Recognition, TheOrientationModelNamesTheScript) {
     EXPECT_TRUE(words->empty());
 }
 
-// A stand-in for pkexec first on the path: it notes its arguments, one a line, and ends with the
-// status named in the file beside it.
+// A stand-in for pkexec: it notes its arguments, one a line, and ends with the status named in the
+// file beside it.
 class Installation : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -154,17 +154,14 @@ class Installation : public ::testing::Test {
             << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
                "exit $(cat \"$(dirname \"$0\")/status\")\n";
         std::filesystem::permissions(bin / "pkexec", std::filesystem::perms::owner_all);
-        old_path = std::getenv("PATH");
-        setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
     }
-    void TearDown() override { setenv("PATH", old_path.c_str(), 1); }
     std::string args() const {
         if (!std::filesystem::exists(bin / "args")) return {};
         const Bytes bytes = test::read_bytes(bin / "args");
         return {bytes.begin(), bytes.end()};
     }
+    std::string installer() const { return (bin / "pkexec").string(); }
     std::filesystem::path bin;
-    std::string old_path;
 };
 
 TEST_F(Installation, RunsTheInstallerWithThePackageOfTheTag) {
@@ -181,15 +178,14 @@ TEST_F(Installation, RunsTheInstallerWithThePackageOfTheTag) {
          }) {
         std::filesystem::remove(bin / "args");
         std::ofstream(bin / "status") << c.status;
-        const auto done = install_ocr_language(c.tag);
+        const auto done = install_ocr_language_with(c.tag, installer());
         EXPECT_EQ(done ? "" : done.error(), c.error) << c.tag;
         EXPECT_EQ(args(), c.args) << c.tag;
     }
 }
 
 TEST_F(Installation, AMissingInstallerIsAnError) {
-    setenv("PATH", "/nonexistent", 1);
-    const auto done = install_ocr_language("en-US");
+    const auto done = install_ocr_language_with("en-US", (bin / "missing").string());
     ASSERT_FALSE(done);
     EXPECT_TRUE(done.error().starts_with("cannot start pkexec")) << done.error();
 }
