@@ -135,7 +135,7 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
         person.click(".ctx-menu .ctx-item", DELETE_PAGE)
         wait_for("the page to go", lambda: program.js(
             "return document.querySelectorAll('.editor:not([hidden]) .thumb').length") == 1, 5)
-        person.click(".tab .tab-title", "קובץ מאוחד")
+        person.click(".tab .tab-title", "תיק נספחים חדש")
         invoice = next(r for r in rows(program) if r["title"] == "invoice")
         check(invoice["pages"] == "1 מתוך 1 עמ׳" and "נערך" in invoice["pills"],
               f"the edited row shows {invoice}")

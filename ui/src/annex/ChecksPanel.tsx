@@ -42,7 +42,7 @@ export function ChecksPanel(props: {
     const { reason, detail } = describeFailure(findings.error);
     body = (
       <div className="banner danger" role="alert">
-        <div>{t("annex.checkFailed", { reason })}</div>
+        <div>{t("annex.checkFailed", { error: reason })}</div>
         {detail && <div className="hint">{detail}</div>}
       </div>
     );

@@ -129,9 +129,9 @@ describe("the toolbar's page and tool buttons", () => {
 describe("the more-actions menu", () => {
   it("offers previous versions only for a document saved as a project, and a crop only on a page", () => {
     const item = (label: string) => toolbarMenuItems("d1").find((i) => i.label === label);
-    expect(item("Previous versions")?.disabled).toBe(true);
+    expect(item("Previous versions…")?.disabled).toBe(true);
     appStore.getState().patchDocState("d1", { projectPath: "/p/a.qvale" });
-    expect(item("Previous versions")?.disabled).toBe(false);
+    expect(item("Previous versions…")?.disabled).toBe(false);
     expect(item("Crop page")?.disabled).toBe(false);
     viewStore.patch("d1", { currentPage: 9 });
     expect(item("Crop page")?.disabled).toBe(true);

@@ -1,5 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { docViewOf, resolveFontId, scrollToPage, TOOL_DEFAULTS, useViewStore, viewStore } from "./viewState";
+import { en, he } from "../shell/i18n/catalogue";
+import {
+  docViewOf,
+  resolveFontId,
+  scrollToPage,
+  TOOL_DEFAULTS,
+  TOOL_IDS,
+  useViewStore,
+  viewStore,
+} from "./viewState";
 
 beforeEach(() => {
   useViewStore.setState({ byDoc: {}, options: TOOL_DEFAULTS, clipboard: null });
@@ -51,5 +60,12 @@ describe("resolveFontId", () => {
     expect(resolveFontId({ fontId: "a.ttf#0" }, { defaultFontId: "b.ttf#0" }, "c.ttf#0")).toBe("a.ttf#0");
     expect(resolveFontId({ fontId: "" }, { defaultFontId: "b.ttf#0" }, "c.ttf#0")).toBe("b.ttf#0");
     expect(resolveFontId({ fontId: "" }, { defaultFontId: "" }, "")).toBe("");
+  });
+});
+
+describe("the tools", () => {
+  it("are each named in both languages", () => {
+    const unnamed = TOOL_IDS.filter((tool) => !(`tool.${tool}` in he && `tool.${tool}` in en));
+    expect(unnamed).toEqual([]);
   });
 });

@@ -2,23 +2,27 @@
 // current page, panels, pending placement, search, scroll requests. Never undone, never saved.
 import { create } from "zustand";
 
-export type ToolId =
-  | "select"
-  | "hand"
-  | "text"
-  | "editText"
-  | "rect"
-  | "ellipse"
-  | "line"
-  | "arrow"
-  | "pen"
-  | "highlighter"
-  | "markup"
-  | "eraser"
-  | "note"
-  | "redact"
-  | "redactText"
-  | "place";
+/** Every tool of the pointer; each is named by the text key "tool." and its id. */
+export const TOOL_IDS = [
+  "select",
+  "hand",
+  "text",
+  "editText",
+  "rect",
+  "ellipse",
+  "line",
+  "arrow",
+  "pen",
+  "highlighter",
+  "markup",
+  "eraser",
+  "note",
+  "redact",
+  "redactText",
+  "place",
+] as const;
+
+export type ToolId = (typeof TOOL_IDS)[number];
 
 export interface ToolOptions {
   fontId: string;

@@ -289,7 +289,7 @@ describe("openExportDialog", () => {
     const docId = addDoc("Brief", [page(0)]);
     await openAndConfirm(docId);
     expect(appStore.getState().toasts.map((t) => [t.text, t.detail])).toEqual([
-      ["The export failed: something went wrong", "cannot write /out/x.pdf: denied"],
+      ["Export failed: something went wrong", "cannot write /out/x.pdf: denied"],
     ]);
     expect(appStore.getState().docs[docId]?.exportPath).toBeUndefined();
     expect(appStore.getState().busy).toBeNull();

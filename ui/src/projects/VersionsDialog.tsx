@@ -66,7 +66,7 @@ function VersionsDialog({
                     <span className="grow version-label">
                       {t("versions.savedAt", { time: isolate(versionText(version.label)) })}
                     </span>
-                    <span className="btn sm">{t("versions.open")}</span>
+                    <span className="btn sm">{t("annex.openVersion")}</span>
                   </button>
                 </li>
               );

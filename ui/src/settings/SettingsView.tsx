@@ -124,7 +124,10 @@ export function SettingsView() {
               onChange={(autoUpdate) => updateSettings({ autoUpdate })}
             />
           </Setting>
-          <Setting title={t("settings.checkUpdates")}>
+          <Setting
+            title={t("settings.checkUpdates")}
+            hint={info && <bdi dir="ltr">{`${t("settings.version")} ${info.version}`}</bdi>}
+          >
             <button type="button" className="btn sm update-check" onClick={() => void checkForUpdates(true)}>
               {t("settings.checkNow")}
             </button>
@@ -157,7 +160,7 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function Setting({ title, hint, children }: { title: string; hint?: string; children: ReactNode }) {
+function Setting({ title, hint, children }: { title: string; hint?: ReactNode; children: ReactNode }) {
   return (
     <div className="setting">
       <div className="setting-text">

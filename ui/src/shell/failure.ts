@@ -46,7 +46,7 @@ export function describeFailure(failure: unknown, openedPath?: string): Failure 
   return { reason: translate(kind?.[1] ?? "fail.other"), detail: text };
 }
 
-/** An error toast: the lead text (given the failure's reason as {reason}) and the detail below. */
+/** An error toast: the lead text (given the failure's reason as {error}) and the detail below. */
 export function toastFailure(
   key: string,
   failure: unknown,
@@ -54,5 +54,5 @@ export function toastFailure(
   openedPath?: string,
 ): void {
   const { reason, detail } = describeFailure(failure, openedPath);
-  appStore.getState().toast("error", translate(key, { ...values, reason }), undefined, detail);
+  appStore.getState().toast("error", translate(key, { ...values, error: reason }), undefined, detail);
 }

@@ -83,19 +83,6 @@ export function hasUnsavedWork(state: AppState = store()): boolean {
   );
 }
 
-/** What the unsaved work is called, as its tabs show it: documents of a bundle count as the bundle. */
-export function unsavedNames(state: AppState = store()): string[] {
-  const names: string[] = [];
-  for (const doc of Object.values(state.docs)) {
-    if (doc.dirty && doc.annexId === undefined) names.push(doc.model.name);
-  }
-  for (const annex of Object.values(state.annexes)) {
-    const rowDirty = Object.values(state.docs).some((doc) => doc.annexId === annex.id && doc.dirty);
-    if (annex.dirty || rowDirty) names.push(annex.project.name);
-  }
-  return names;
-}
-
 let asking = false;
 
 /**
@@ -109,7 +96,7 @@ export async function onCloseRequested(): Promise<void> {
   try {
     if (hasUnsavedWork()) {
       const failures = await whileBusy("busy.autosaving", autosaveAll);
-      if (!(await askToQuit(unsavedNames(), failures))) return;
+      if (!(await askToQuit(failures))) return;
     }
     await flushSettings();
   } finally {

@@ -142,32 +142,23 @@ function DecorationsDialog({ docId, close }: { docId: string; close: Close<void>
   );
 }
 
-const NUMBER_TOKENS = ["{n}", "{total}"] as const;
-const LINE_TOKENS = ["{page}", "{total}", "{date}", "{name}"] as const;
-type Token = (typeof NUMBER_TOKENS)[number] | (typeof LINE_TOKENS)[number];
-const TOKEN_TEXT = {
-  "{n}": "deco.token.n",
-  "{page}": "deco.token.n",
-  "{total}": "deco.token.total",
-  "{date}": "deco.token.date",
-  "{name}": "deco.token.name",
-} as const;
-
-/** What a field's template may hold, each token in its own direction beside its meaning. */
-function TokenHint({ tokens }: { tokens: readonly Token[] }) {
-  const t = useTranslate();
+/**
+ * A hint that names a template's tokens: each token keeps its own direction, so that "{n}" keeps
+ * its braces in place inside Hebrew.
+ */
+function TokenHint({ text }: { text: string }) {
   return (
     <span className="deco-tokens">
-      {t("deco.tokensLead")}{" "}
-      {tokens.map((token, index) => (
-        <span key={token}>
-          <bdi dir="ltr" className="deco-token">
-            {token}
-          </bdi>{" "}
-          {t(TOKEN_TEXT[token])}
-          {index < tokens.length - 1 ? t("deco.tokensSeparator") : ""}
-        </span>
-      ))}
+      {text.split(/(\{\w+\})/).map((part, index) =>
+        index % 2 === 1 ? (
+          // biome-ignore lint/suspicious/noArrayIndexKey: the pieces of one fixed text
+          <bdi key={index} dir="ltr" className="deco-token">
+            {part}
+          </bdi>
+        ) : (
+          part
+        ),
+      )}
     </span>
   );
 }
@@ -222,7 +213,7 @@ function NumbersFields(props: {
           options={POSITIONS.map((p) => ({ value: p, label: t(`pos.${p}`) }))}
         />
       </Field>
-      <Field label={t("deco.format")}>
+      <Field label={t("deco.format")} hint={<TokenHint text={t("deco.formatHint")} />}>
         <SelectBox
           aria-label={t("deco.format")}
           value={preset}
@@ -232,7 +223,7 @@ function NumbersFields(props: {
           options={[...FORMAT_PRESETS, { value: "custom", label: t("deco.custom") }]}
         />
       </Field>
-      <Field label={t("deco.customFormat")} hint={<TokenHint tokens={NUMBER_TOKENS} />}>
+      <Field label={t("deco.customFormat")}>
         <TemplateField
           value={format}
           onChange={(text) => onChange({ format: text })}
@@ -350,7 +341,7 @@ function LineFields({
           </Field>
         ))}
         <span className="hint deco-line-hint">
-          <TokenHint tokens={LINE_TOKENS} />
+          <TokenHint text={t("deco.tokensHint")} />
         </span>
       </div>
       <StyleFields value={value} sizes={[5, 40]} onChange={onChange} />

@@ -152,6 +152,21 @@ describe("the decorations dialog", () => {
     expect(document.querySelector(".modal")).toBeNull();
   });
 
+  it("names the tokens of a template in Hebrew with each token whole, left to right", () => {
+    appStore.getState().setSettings({ language: "he" });
+    openDoc();
+    render(<ModalHost />);
+    act(() => openDecorationsDialog("d"));
+    fireEvent.click(screen.getByText("הוספת מספרי עמודים"));
+    const tokens = () => [...document.querySelectorAll(".deco-token")].map((node) => node.textContent);
+    const hint = document.querySelector(".deco-tokens");
+    expect(hint?.textContent).toBe("{n} = מספר העמוד, {total} = מספר העמודים");
+    expect(tokens()).toEqual(["{n}", "{total}"]);
+    expect(document.querySelector(".deco-token")?.getAttribute("dir")).toBe("ltr");
+    fireEvent.click(screen.getByRole("tab", { name: "כותרות" }));
+    expect(tokens().slice(0, 4)).toEqual(["{page}", "{total}", "{date}", "{name}"]);
+  });
+
   it("keeps the start page within the document", () => {
     openDoc({ pageNumbers: { fontId: "sans" } });
     render(<ModalHost />);

@@ -98,11 +98,11 @@ function CropDialog({ docId, pageId, close }: { docId: string; pageId: string; c
         <div className="crop-side stack">
           <div className="hint">{t("crop.hint")}</div>
           <div className="kv">
-            <span className="k">{t("pagepanel.width")}</span>
+            <span className="k">{t("props.width")}</span>
             <span className="v">
               <bdi dir="ltr">{mm(frame.w)} mm</bdi>
             </span>
-            <span className="k">{t("pagepanel.height")}</span>
+            <span className="k">{t("props.height")}</span>
             <span className="v">
               <bdi dir="ltr">{mm(frame.h)} mm</bdi>
             </span>

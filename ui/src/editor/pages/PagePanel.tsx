@@ -42,12 +42,12 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
 
   return (
     <div className="props page-panel">
-      <h3>{t("pagepanel.document")}</h3>
-      <Field label={t("pagepanel.docName")}>
+      <h3>{t("props.document")}</h3>
+      <Field label={t("props.docName")}>
         <TextField
           value={model.name}
           commitOnBlur
-          aria-label={t("pagepanel.docName")}
+          aria-label={t("props.docName")}
           onChange={(name) =>
             commit(docId, (doc) => {
               doc.name = name;
@@ -56,7 +56,7 @@ export function PagePanel({ docId, onDecorations }: { docId: string; onDecoratio
         />
       </Field>
       <div className="kv">
-        <span className="k">{t("pagepanel.pages")}</span>
+        <span className="k">{t("props.pages")}</span>
         <span className="v">{model.pages.length}</span>
         {decorationSummary(model.decorations).map(([key, text]) => (
           <Fragment key={key}>
@@ -137,17 +137,17 @@ function CurrentPage({ docId, page, index }: { docId: string; page: PageModel; i
   const commit = appStore.getState().commit;
   return (
     <>
-      <h3>{t("pagepanel.page", { n: index + 1 })}</h3>
+      <h3>{t("props.page", { n: index + 1 })}</h3>
       <div className="kv">
-        <span className="k">{t("pagepanel.size")}</span>
+        <span className="k">{t("props.size")}</span>
         <span className="v">
           <bdi dir="ltr">{sizeText(box)}</bdi>
         </span>
-        <span className="k">{t("pagepanel.rotation")}</span>
+        <span className="k">{t("props.rotation")}</span>
         <span className="v">{box.totalRot}°</span>
         {source && page.source.kind === "pdf" && (
           <>
-            <span className="k">{t("pagepanel.source")}</span>
+            <span className="k">{t("props.source")}</span>
             <span className="v" dir="auto" title={source.path ?? undefined}>
               {source.name} · {page.source.pageIndex + 1}
             </span>
@@ -175,7 +175,7 @@ function CurrentPage({ docId, page, index }: { docId: string; page: PageModel; i
         )}
         {page.objects.length > 0 && (
           <>
-            <span className="k">{t("pagepanel.objects")}</span>
+            <span className="k">{t("props.objects")}</span>
             <span className="v">{page.objects.length}</span>
           </>
         )}
@@ -203,12 +203,12 @@ function SelectedPages({ docId, pageIds }: { docId: string; pageIds: readonly st
   const sourceId = shared(chosen.map((page) => (page.source.kind === "pdf" ? page.source.sourceId : "")));
   const source = sourceId ? sources[sourceId] : undefined;
   const objects = chosen.reduce((sum, page) => sum + page.objects.length, 0);
-  const mixed = <span className="v muted">{t("pagepanel.mixed")}</span>;
+  const mixed = <span className="v muted">{t("props.mixed")}</span>;
   return (
     <>
-      <h3>{t("pagepanel.pagesN", { n: chosen.length })}</h3>
+      <h3>{t("props.pagesN", { n: chosen.length })}</h3>
       <div className="kv">
-        <span className="k">{t("pagepanel.size")}</span>
+        <span className="k">{t("props.size")}</span>
         {size !== null ? (
           <span className="v">
             <bdi dir="ltr">{size}</bdi>
@@ -216,11 +216,11 @@ function SelectedPages({ docId, pageIds }: { docId: string; pageIds: readonly st
         ) : (
           mixed
         )}
-        <span className="k">{t("pagepanel.rotation")}</span>
+        <span className="k">{t("props.rotation")}</span>
         {rotation !== null ? <span className="v">{rotation}°</span> : mixed}
         {source && (
           <>
-            <span className="k">{t("pagepanel.source")}</span>
+            <span className="k">{t("props.source")}</span>
             <span className="v" dir="auto" title={source.path ?? undefined}>
               {source.name}
             </span>
@@ -228,7 +228,7 @@ function SelectedPages({ docId, pageIds }: { docId: string; pageIds: readonly st
         )}
         {objects > 0 && (
           <>
-            <span className="k">{t("pagepanel.objects")}</span>
+            <span className="k">{t("props.objects")}</span>
             <span className="v">{objects}</span>
           </>
         )}

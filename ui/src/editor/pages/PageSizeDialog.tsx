@@ -137,7 +137,7 @@ function PageSizeDialog(props: { docId: string; pageIds?: readonly string[]; clo
               min={20}
               max={2000}
               suffix="mm"
-              aria-label={t("pagepanel.width")}
+              aria-label={t("props.width")}
               onChange={(width) => change({ customMm: { ...choice.customMm, width } })}
             />
             <span>×</span>
@@ -146,7 +146,7 @@ function PageSizeDialog(props: { docId: string; pageIds?: readonly string[]; clo
               min={20}
               max={2000}
               suffix="mm"
-              aria-label={t("pagepanel.height")}
+              aria-label={t("props.height")}
               onChange={(height) => change({ customMm: { ...choice.customMm, height } })}
             />
           </div>

@@ -57,7 +57,7 @@ describe("the crop dialog", () => {
       null,
       { x: 12, y: 22, w: 116, h: 66 },
     ]);
-    expect(appStore.getState().toasts.map((t) => t.text)).toContain("1 page was skipped");
+    expect(appStore.getState().toasts.map((t) => t.text)).toContain("1 page was left uncropped (a different size, or blank).");
   });
 
   it("shows a failure of the content search, changes nothing and stays open", async () => {
@@ -142,7 +142,7 @@ describe("the page panel", () => {
     viewStore.patch("d", { currentPage: 2, selectedPages: ["p1", "p2"] });
     const { container, rerender } = render(<PagePanel docId="d" />);
     const text = () => container.textContent ?? "";
-    expect(text()).toContain("2 pages");
+    expect(text()).toContain("2 pages selected");
     expect(text()).not.toContain("Page 3");
     expect(text()).toContain("90°");
     expect(text()).toContain("A4 · 297×210 mm");
@@ -150,7 +150,7 @@ describe("the page panel", () => {
 
     viewStore.patch("d", { selectedPages: ["p2", "p3"] });
     rerender(<PagePanel docId="d" />);
-    expect(text()).toContain("2 pages");
+    expect(text()).toContain("2 pages selected");
     expect(text()).not.toContain("90°");
     expect(container.querySelectorAll(".v.muted")).toHaveLength(2);
   });

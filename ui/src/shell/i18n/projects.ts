@@ -3,15 +3,15 @@
 export const projectsHe = {
   "action.saveProject": "שמירת פרויקט",
   "action.saveProjectAs": "שמירת פרויקט בשם…",
+  "annex.openVersion": "פתיחה",
   "annex.noVersions": "אין עדיין גרסאות קודמות. גרסה נשמרת בכל פעם ששומרים מעל הפרויקט.",
-  "annex.untitled": "קובץ מאוחד",
-  "annex.versions": "גרסאות קודמות",
+  "annex.untitled": "תיק נספחים חדש",
+  "annex.versions": "גרסאות קודמות…",
   "busy.autosaving": "שומר עותק לשחזור…",
   "confirm.quitLostBody":
     "לא ניתן היה לשמור עותק לשחזור של {names}. אם תצאו עכשיו, השינויים שלא נשמרו יאבדו. לצאת בכל זאת?",
-  "err.save": "השמירה נכשלה: {reason}",
+  "err.save": "השמירה נכשלה: {error}",
   "versions.hint": "גרסה נפתחת כעותק חדש שלא נשמר; הפרויקט עצמו אינו משתנה.",
-  "versions.open": "פתיחה",
   "versions.savedAt": "כפי שנשמר ב-{time}",
   "versions.title": 'גרסאות קודמות של "{name}"',
   "versions.what":
@@ -23,15 +23,15 @@ export const projectsHe = {
 export const projectsEn: Record<keyof typeof projectsHe, string> = {
   "action.saveProject": "Save project",
   "action.saveProjectAs": "Save project as…",
+  "annex.openVersion": "Open",
   "annex.noVersions": "No earlier versions yet. One is kept each time the project is saved over.",
-  "annex.untitled": "Combined file",
-  "annex.versions": "Previous versions",
+  "annex.untitled": "New annex bundle",
+  "annex.versions": "Previous versions…",
   "busy.autosaving": "Keeping a recovery copy…",
   "confirm.quitLostBody":
     "A recovery copy of {names} could not be written. If you quit now, the unsaved changes are lost. Quit anyway?",
-  "err.save": "The project could not be saved: {reason}",
+  "err.save": "The project could not be saved: {error}",
   "versions.hint": "A version opens as a new, unsaved copy; the project itself does not change.",
-  "versions.open": "Open",
   "versions.savedAt": "As saved on {time}",
   "versions.title": 'Previous versions of "{name}"',
   "versions.what":

@@ -22,10 +22,10 @@ describe("translations", () => {
   });
 
   it("fills placeholders in the chosen language and falls back to English, then to the key", () => {
-    expect(translateIn("en", "err.open", { name: "a.pdf", reason: "no such file" })).toBe(
+    expect(translateIn("en", "err.open", { name: "a.pdf", error: "no such file" })).toBe(
       'Cannot open "a.pdf": no such file',
     );
-    expect(translateIn("he", "err.open", { name: "a.pdf", reason: "no such file" })).toBe(
+    expect(translateIn("he", "err.open", { name: "a.pdf", error: "no such file" })).toBe(
       'לא ניתן לפתוח את "a.pdf": no such file',
     );
     expect(translateIn("fr", "common.ok")).toBe("OK");

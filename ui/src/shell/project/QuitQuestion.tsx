@@ -6,15 +6,15 @@ import type { AutosaveFailure } from "./autosave";
 const quoted = (names: string[]) => names.map((name) => `"${isolate(name)}"`).join(", ");
 
 /**
- * Asks whether to quit with unsaved work, naming it. It says that the work is kept for recovery only
- * when its autosave has just been written; otherwise it names what would be lost, with the
- * back-end's words. Staying is the default, so that Enter loses nothing.
+ * Asks whether to quit with unsaved work. It says that the work is kept for recovery only when its
+ * autosave has just been written; otherwise it names what would be lost, with the back-end's words.
+ * Staying is the default, so that Enter loses nothing.
  */
-export function askToQuit(unsaved: string[], failures: AutosaveFailure[]): Promise<boolean> {
+export function askToQuit(failures: AutosaveFailure[]): Promise<boolean> {
   const [first] = failures;
   const body =
     first === undefined ? (
-      translate("confirm.quitBody", { names: quoted(unsaved) })
+      translate("confirm.quitBody")
     ) : (
       <>
         {translate("confirm.quitLostBody", { names: quoted(failures.map((failure) => failure.name)) })}
