@@ -11,7 +11,7 @@ import time
 import zipfile
 
 import gestures
-from harness import (OUT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program,
+from harness import (OUT, ROOT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program,
                      type_into_save_dialog, wait_for, write_pdf)
 from person import Person
 
@@ -20,6 +20,7 @@ SAVE_TITLE = "שמירה"
 SAVE_PROJECT_TITLE = "שמירת פרויקט"
 DELETE_PAGE = "מחיקת העמוד"
 EDITOR = ".annex-editor:not([hidden])"
+MUPDF_TEXT = ROOT / "build" / "engine" / "testing" / "qv_mupdf_text"
 ROW = f"{EDITOR} .annex-row"
 
 
@@ -231,8 +232,9 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
     render(target, 1, "annex-contents-he")
     render(target, 2, "annex-separator-he")
     render(target, 3, "annex-cover-he")
-    check(" ".join(w[0] for w in words(target, 3)).startswith("נספח 1"),
-          f"the first cover reads {[w[0] for w in words(target, 3)]}")
+    check(first_word(words(target, 3), "נספח")[1] > first_word(words(target, 3), "1")[2],
+          f"the first cover's label is not drawn from the right: {words(target, 3)}")
+    check(mupdf_lines(target, 3)[0] == "נספח 1", f"MuPDF reads the first cover as {mupdf_lines(target, 3)}")
     listed = list(csv.reader(io.StringIO(index.read_text(encoding="utf-8-sig"))))
     check(len(listed) == 4 and any("Letter of demand" in cell for cell in listed[1]),
           f"the index lists {listed}")
@@ -258,11 +260,36 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
 
 
 def words(path, page):
-    """The words of a page as Poppler places them: (text, left edge, right edge)."""
+    """The words of a page as Poppler places them: (text, left edge, right edge), left to right along
+    a line. Poppler's word list gives each letter of a right-to-left word as a word of its own when the
+    file writes the word in reading order, as cairo's do too; letters that touch on one line are
+    joined here into the word they make, read from the right."""
     html = subprocess.run(["pdftotext", "-bbox", "-f", str(page), "-l", str(page), str(path), "-"],
                           capture_output=True, text=True, check=True).stdout
-    found = re.findall(r'<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>', html)
-    return [(text, float(left), float(right)) for left, right, text in found]
+    found = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                       html)
+    joined = []
+    for left, top, right, bottom, text in found:
+        box = [float(left), float(top), float(right), float(bottom)]
+        last = joined[-1] if joined else None
+        if (last and is_hebrew(text) and is_hebrew(last[0]) and abs(last[2] - box[1]) < 0.5 and
+                abs(box[0] - last[1][1]) < 0.2 * (box[3] - box[1])):
+            joined[-1] = (text + last[0], (last[1][0], box[2]), last[2])
+        else:
+            joined.append((text, (box[0], box[2]), box[1]))
+    return [(text, left, right) for text, (left, right), _ in joined]
+
+
+def is_hebrew(text):
+    return all("\u05d0" <= c <= "\u05ea" for c in text)
+
+
+def mupdf_lines(path, page):
+    """The lines of a page as MuPDF extracts them, in the order the file writes them."""
+    single = path.parent / f"{path.stem}-page{page}.pdf"
+    subprocess.run(["qpdf", str(path), "--pages", ".", str(page), "--", str(single)], check=True)
+    text = subprocess.run([str(MUPDF_TEXT), str(single)], capture_output=True, text=True, check=True).stdout
+    return [line for line in text.splitlines() if line.strip()]
 
 
 def first_word(found, text):
