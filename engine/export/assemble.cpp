@@ -1,9 +1,12 @@
 #include "export/assemble.hpp"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,6 +128,27 @@ void repeat_first_id(Bytes& bytes) {
                 bytes.begin() + static_cast<std::ptrdiff_t>(second + 1));
 }
 
+// The writer's deflater writes nothing at all for empty data, and readers take a /FlateDecode stream
+// of no bytes for a damaged one ("premature end of data"). A stream with nothing in it is written
+// as it is, without a filter; a stream of a few bytes may be a compressed nothing and is decoded to
+// see.
+void write_empty_streams_plain(QPDF& doc) {
+    for (QPDFObjectHandle object : doc.getAllObjects()) {
+        if (!object.isStream()) continue;
+        QPDFObjectHandle length = object.getDict().getKey("/Length");
+        if (length.isInteger() && length.getIntValue() > 64) continue;
+        std::shared_ptr<Buffer> data;
+        try {
+            data = object.getStreamData(qpdf_dl_generalized);
+        } catch (const std::exception&) {
+            continue;  // a filter the writer will not decode either
+        }
+        if (!data || data->getSize() != 0) continue;
+        object.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        object.setFilterOnWrite(false);
+    }
+}
+
 // Only what the trailer reaches is written, so the objects that the build left unreferenced are gone
 // from the file, and the writer numbers the rest densely.
 Result<Bytes> save(QPDF& doc, CompressionLevel level, qpdf_stream_decode_level_e decode) {
@@ -145,6 +169,7 @@ Result<Bytes> save(QPDF& doc, CompressionLevel level, qpdf_stream_decode_level_e
             writer.setCompressStreams(false);
             writer.setDecodeLevel(qpdf_dl_none);
         } else {
+            write_empty_streams_plain(doc);
             writer.setObjectStreamMode(qpdf_o_generate);
             writer.setCompressStreams(true);
             writer.setDecodeLevel(decode);

@@ -6,6 +6,8 @@
 #include <regex>
 #include <string>
 
+#include "testing/pdf_file.hpp"
+#include "testing/programs.hpp"
 #include "writer/tests/fixture_pdf.hpp"
 
 namespace qv {
@@ -124,6 +126,48 @@ TEST_F(AssembleTest, NoCompressionWritesAClassicTableAndLeavesStreamsAlone) {
     EXPECT_NE(text.find("(S page 1) Tj"), std::string::npos);  // the content was not compressed
     EXPECT_EQ(
         test::run_command("qpdf --check '" + test::scratch_file("none.pdf", bytes).string() + "'").status, 0);
+}
+
+// A page with nothing to draw, and one whose source wrote its empty content as a /FlateDecode
+// stream of no bytes: readers take a compressed stream without its zlib data for a damaged one.
+TEST_F(AssembleTest, EveryCompressedStreamIsWholeEvenWhereItHoldsNothing) {
+    const Bytes pdf = test::pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /X 7 "
+        "0 R >> >> >>",
+        test::stream_body("", ""),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+        test::stream_body("/Filter /FlateDecode", ""),
+        test::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", ""),
+    });
+    for (const CompressionLevel level : {CompressionLevel::Standard, CompressionLevel::Strong}) {
+        SourceHandle source = test::make_source("E", pdf);
+        ExportOptions options;
+        options.compression.level = level;
+        OutputDocument out = output(options);
+        test::place_page(out, source, 0);
+        test::place_page(out, source, 1);
+        const std::filesystem::path path = test::scratch_file("empty.pdf", assembled(std::move(out)));
+        const nlohmann::json objects = test::qpdf_json(path).at("qpdf").at(1);
+        int checked = 0;
+        for (const auto& [key, object] : objects.items()) {
+            if (!object.contains("stream")) continue;
+            const nlohmann::json& dict = object.at("stream").at("dict");
+            if (!dict.contains("/Filter") || dict.at("/Filter") != "/FlateDecode") continue;
+            const std::string number = key.substr(4, key.find(' ') - 4);
+            // Python's zlib, not the reader that wrote the file, tells whether the data end as zlib data do.
+            EXPECT_EQ(test::run_command("qpdf --show-object=" + number + " --raw-stream-data " +
+                                        test::quoted(path) +
+                                        " | python3 -c 'import sys, zlib; d = zlib.decompressobj(); "
+                                        "d.decompress(sys.stdin.buffer.read()); sys.exit(not d.eof)'")
+                          .status,
+                      0)
+                << key;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);  // the page tree and the catalog are in compressed object streams
+    }
 }
 
 TEST_F(AssembleTest, ReportCountsPagesAndBytesAndKeepsThePageExportFindings) {
