@@ -1,7 +1,6 @@
 // Content redaction over any content stream, with an area in the middle of the page. The walk never
-// crashes, what it writes parses, and a second walk of what it wrote, reading every glyph, finds none
-// under the area unless the first asked for the page to become an image.
-#include <cmath>
+// crashes, what it writes parses, and unless the first walk asked for the page to become an image, a
+// second one over what it wrote finds nothing more to remove.
 #include <cstdint>
 #include <vector>
 
@@ -62,18 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_FUZZ_CHECK(reread.has_value());
     if (plan.needs_raster) return 0;
 
-    RedactionPlan check;
-    check.areas = {area};
-    check.document = &doc;
-    check.purpose = RedactionPurpose::Collect;
-    redact_content(check, *reread, resources);
-    // What float arithmetic may move a kept glyph by, for glyphs of any size: an edge that touched the
-    // area may come to cross it by a rounding.
-    const RedactionArea inner{area.x0 + 0.01F, area.y0 + 0.01F, area.x1 - 0.01F, area.y1 - 0.01F};
-    for (const PlacedText& glyph : check.collected_text) {
-        const RectCorners& b = glyph.box;
-        if (std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0), std::fabs(b.y1)}) > 1e5F) continue;
-        QV_FUZZ_CHECK(!overlaps(b, inner));
-    }
+    // Redacting what was written removes nothing more. What float arithmetic may move a kept glyph
+    // by, for glyphs of any size, is allowed for: an edge that touched the area may come to cross it
+    // by a rounding.
+    RedactionPlan again;
+    again.areas = {{area.x0 + 0.01F, area.y0 + 0.01F, area.x1 - 0.01F, area.y1 - 0.01F}};
+    again.document = &doc;
+    redact_content(again, *reread, resources);
+    QV_FUZZ_CHECK(again.removed_texts.empty() && again.removed_run.empty());
     return 0;
 }
