@@ -10,6 +10,7 @@ std::string error_text(const EngineError& error) {
     case ErrorKind::Image: return "image error: " + error.detail;
     case ErrorKind::PasswordProtected: return "the document is password protected";
     case ErrorKind::WrongPassword: return "wrong password";
+    case ErrorKind::EmptyFile: return "the file is empty";
     case ErrorKind::UnknownSource: return "unknown source: " + error.detail;
     case ErrorKind::UnknownAsset: return "unknown asset: " + error.detail;
     case ErrorKind::InvalidInput: return "invalid input: " + error.detail;

@@ -19,6 +19,7 @@ const char* kind_name(ErrorKind kind) {
     case ErrorKind::Image: return "Image";
     case ErrorKind::PasswordProtected: return "PasswordProtected";
     case ErrorKind::WrongPassword: return "WrongPassword";
+    case ErrorKind::EmptyFile: return "EmptyFile";
     case ErrorKind::UnknownSource: return "UnknownSource";
     case ErrorKind::UnknownAsset: return "UnknownAsset";
     case ErrorKind::InvalidInput: return "InvalidInput";

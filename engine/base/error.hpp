@@ -16,6 +16,7 @@ enum class ErrorKind {
     Image,                  // "image error: {}"
     PasswordProtected,      // "the document is password protected"
     WrongPassword,          // "wrong password"
+    EmptyFile,              // "the file is empty": no byte to read, which no reader would call damaged
     UnknownSource,          // "unknown source: {}"
     UnknownAsset,           // "unknown asset: {}"
     InvalidInput,           // "invalid input: {}"
@@ -35,6 +36,7 @@ struct EngineError {
     static EngineError image(std::string d) { return {ErrorKind::Image, std::move(d), {}}; }
     static EngineError password_protected() { return {ErrorKind::PasswordProtected, {}, {}}; }
     static EngineError wrong_password() { return {ErrorKind::WrongPassword, {}, {}}; }
+    static EngineError empty_file() { return {ErrorKind::EmptyFile, {}, {}}; }
     static EngineError unknown_source(std::string id) {
         return {ErrorKind::UnknownSource, std::move(id), {}};
     }

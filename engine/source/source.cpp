@@ -26,6 +26,7 @@ struct PdfInput {
 };
 
 Result<PdfInput> pdf_input(const SharedBytes& bytes) {
+    if (bytes->empty()) return fail(EngineError::empty_file());
     if (!looks_like_pdf(*bytes) && detect_image_format(*bytes))
         return PdfInput{share(QV_TRY(images_to_pdf({bytes.get(), 1}, ImagePdfOptions{}))), true};
     return PdfInput{rewrite_overlong_integers(bytes), false};

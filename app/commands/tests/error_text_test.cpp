@@ -15,6 +15,7 @@ TEST(ErrorText, EveryKindHasItsFixedMessage) {
         {EngineError::pdf("no trailer"), "PDF error: no trailer"},
         {EngineError::password_protected(), "the document is password protected"},
         {EngineError::wrong_password(), "wrong password"},
+        {EngineError::empty_file(), "the file is empty"},
         {EngineError::unknown_source("ab"), "unknown source: ab"},
         {EngineError::unknown_asset("cd"), "unknown asset: cd"},
         {EngineError::invalid_input("odd"), "invalid input: odd"},

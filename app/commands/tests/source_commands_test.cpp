@@ -167,7 +167,8 @@ TEST(OpenPathsCommand, DamagedAndTruncatedFilesAnswerAnErrorEach) {
     ASSERT_EQ(opened.size(), 3u) << opened;
     EXPECT_TRUE(opened[0]["error"].get<std::string>().starts_with("PDF error: ")) << opened[0];
     EXPECT_TRUE(opened[1]["error"].get<std::string>().starts_with("image error: ")) << opened[1];
-    EXPECT_TRUE(opened[2]["error"].get<std::string>().starts_with("PDF error: ")) << opened[2];
+    // No byte at all is no damage: the file is said to be empty, not "not a valid PDF".
+    EXPECT_EQ(opened[2]["error"], "the file is empty") << opened[2];
     for (const auto& entry : opened) EXPECT_EQ(entry["needsPassword"], false);
 }
 

@@ -181,7 +181,7 @@ TEST(LoadSource, RefusesDocumentsItCannotUse) {
     const Result<Source> garbage = load(to_bytes("%PDF-1.7\nthis is not a document\n"));
     EXPECT_EQ(garbage.error().kind, ErrorKind::Pdf);
     EXPECT_EQ(load(to_bytes("plain text")).error().kind, ErrorKind::Pdf);
-    EXPECT_EQ(load(Bytes{}).error().kind, ErrorKind::Pdf);
+    EXPECT_EQ(load(Bytes{}).error(), EngineError::empty_file());  // nothing to call damaged
     EXPECT_EQ(load(to_bytes("\x89PNG\r\n\x1a\n broken")).error().kind, ErrorKind::Image);
 }
 
@@ -197,7 +197,8 @@ TEST(LoadSource, TruncatedAndDamagedFilesFailCleanlyOrOpenRepaired) {
             EXPECT_TRUE(source->open_document().has_value());
         } else {
             EXPECT_TRUE(source.error().kind == ErrorKind::Pdf ||
-                        source.error().kind == ErrorKind::InvalidInput)
+                        source.error().kind == ErrorKind::InvalidInput ||
+                        (keep == 0 && source.error().kind == ErrorKind::EmptyFile))
                 << source.error();
         }
     }

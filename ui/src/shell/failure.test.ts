@@ -34,5 +34,6 @@ describe("failures", () => {
   it("says a password failure in the interface's language alone", () => {
     expect(describeFailure("wrong password")).toEqual({ reason: "הסיסמה שגויה", detail: "" });
     expect(describeFailure(new Error("the document is password protected")).reason).toBe("הקובץ מוגן בסיסמה");
+    expect(describeFailure("the file is empty")).toEqual({ reason: "הקובץ ריק: אין בו אף בית", detail: "" });
   });
 });

@@ -29,6 +29,7 @@ const KINDS: [prefix: string, key: string][] = [
 const WHOLE: Record<string, string> = {
   "the document is password protected": "fail.password",
   "wrong password": "fail.wrongPassword",
+  "the file is empty": "fail.empty",
 };
 
 /** A name that promises neither a PDF nor an image nor a project; a PDF may still hide behind it. */
