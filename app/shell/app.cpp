@@ -74,11 +74,10 @@ void start_first_instance(GtkApplication* app, Program& program, const std::vect
     }
     start_font_warm_up();
     const std::filesystem::path data_dir = startup.data_dir;
-    const std::filesystem::path window_state = data_dir / "window.json";
     Commands commands =
         program.make_commands != nullptr ? program.make_commands(std::move(startup)) : Commands{};
     program.shell = std::make_unique<Shell>(app, program.context, std::move(commands.handler),
-                                            embedded_assets(), window_state);
+                                            embedded_assets(), data_dir);
     if (commands.connect_events) commands.connect_events(program.shell->event_sink());
     program.shell->set_updater(make_updater(data_dir, program.context.automation));
 }

@@ -26,8 +26,10 @@ namespace qv::shell {
 class Shell {
   public:
     // The window's size is remembered in `window_state` (a file in the data directory).
+    // The window's size is kept in the data directory, and everything the web view keeps in its
+    // private "web" folder.
     Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets,
-          std::filesystem::path window_state);
+          const std::filesystem::path& data_dir);
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -82,6 +84,7 @@ class Shell {
     CommandHandler commands_;
     AssetLookup assets_;
     std::filesystem::path window_state_;
+    std::filesystem::path web_folder_;
     WindowSize size_;
     guint size_timer_ = 0;
     // Read and cleared on the main thread only: events queued there find out whether the window is gone.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/config.hpp"
+#include "storage/private_folder.hpp"
 
 namespace qv::shell {
 
@@ -55,8 +56,13 @@ bool is_web_process_setting(const char* name, const char* value) {
     return false;
 }
 
-GObjectPtr<WebKitWebContext> new_web_context() {
-    GObjectPtr<WebKitWebContext> context(webkit_web_context_new());
+GObjectPtr<WebKitWebContext> new_web_context(const std::filesystem::path& folder) {
+    GObjectPtr<WebKitWebsiteDataManager> data(
+        folder.empty() ? webkit_website_data_manager_new_ephemeral()
+                       : webkit_website_data_manager_new(
+                             "base-data-directory", private_folder(folder, "data").c_str(),
+                             "base-cache-directory", private_folder(folder, "cache").c_str(), nullptr));
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
     // No memory cache of resources, no pages kept for going back.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;

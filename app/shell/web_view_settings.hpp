@@ -3,7 +3,9 @@
 // Kept apart from the window so that the bench's bare window is made the same way.
 
 #include <gtk/gtk.h>
+
 #include <webkit2/webkit2.h>
+#include <filesystem>
 
 #include "shell/owned.hpp"
 
@@ -20,8 +22,10 @@ void prepare_web_process();
 // of the same name is theirs).
 bool is_web_process_setting(const char* name, const char* value);
 
-// A web context for one local page that never navigates.
-GObjectPtr<WebKitWebContext> new_web_context();
+// A web context for one local page that never navigates. What the web view keeps (its storage and
+// its caches) goes into `folder`, made private, so that nothing of the page lands beside the data
+// directory under the program's name; an empty folder keeps nothing on disk.
+GObjectPtr<WebKitWebContext> new_web_context(const std::filesystem::path& folder);
 
 // The view's settings; `automation` lets the page's console reach standard output.
 GObjectPtr<WebKitSettings> new_web_settings(bool automation);

@@ -33,13 +33,14 @@ WorkArea opening_work_area() {
 }  // namespace
 
 Shell::Shell(GtkApplication* app, AppContext context, CommandHandler commands, AssetLookup assets,
-             std::filesystem::path window_state)
+             const std::filesystem::path& data_dir)
     : context_(std::move(context)),
       commands_(std::move(commands)),
       assets_(std::move(assets)),
-      window_state_(std::move(window_state)),
+      window_state_(data_dir / "window.json"),
+      web_folder_(data_dir / "web"),
       alive_(std::make_shared<Shell*>(this)) {
-    web_context_ = new_web_context();
+    web_context_ = new_web_context(web_folder_);
     WebKitWebContext* web_context = web_context_.get();
     webkit_web_context_register_uri_scheme(web_context, kScheme, &Shell::on_scheme_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
@@ -144,8 +145,7 @@ void Shell::filter_requests_then_load() {
         webkit_user_content_filter_store_save(handed->store.get(), handed->name.c_str(), rules, nullptr,
                                               saved, handed);
     };
-    const std::filesystem::path folder =
-        std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier / "request-filter";
+    const std::filesystem::path folder = web_folder_ / "cache" / "request-filter";
     auto* saving = new FilterSaving{
         alive_,
         GObjectPtr<WebKitUserContentFilterStore>(webkit_user_content_filter_store_new(folder.c_str())),

@@ -29,7 +29,7 @@ int main() {
         return 1;
     }
     qv::shell::prepare_web_process();
-    const qv::shell::GObjectPtr<WebKitWebContext> context = qv::shell::new_web_context();
+    const qv::shell::GObjectPtr<WebKitWebContext> context = qv::shell::new_web_context({});
     const qv::shell::GObjectPtr<WebKitSettings> settings = qv::shell::new_web_settings(false);
     const qv::shell::WindowSettings window_settings;
 
