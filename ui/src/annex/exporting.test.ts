@@ -12,4 +12,11 @@ describe("the suggested name", () => {
     appStore.setState({ settings: { ...appStore.getState().settings, language: "en" } });
     expect(defaultOutputName("", day)).toBe("Annexes_05-03-2026.pdf");
   });
+
+  it("gives a name that other systems take: an abbreviation's quote as gershayim, no separators", () => {
+    const day = new Date(2026, 2, 5);
+    expect(defaultOutputName("ת\"א 1234-05 כהן נ' לוי", day)).toBe("ת״א 1234-05 כהן נ' לוי_05-03-2026.pdf");
+    expect(defaultOutputName('"Smith" v. Jones: 2/3?', day)).toBe("Smith v. Jones- 2-3_05-03-2026.pdf");
+    expect(defaultOutputName("..\\", day)).toBe("Annexes_05-03-2026.pdf");
+  });
 });

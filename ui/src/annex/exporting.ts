@@ -15,7 +15,23 @@ const store = () => appStore.getState();
 export function defaultOutputName(name: string, today = new Date()): string {
   const two = (n: number) => String(n).padStart(2, "0");
   const date = `${two(today.getDate())}-${two(today.getMonth() + 1)}-${today.getFullYear()}`;
-  return `${name || translate("annex.defaultFileName")}_${date}.pdf`;
+  return `${fileNameOf(name) || translate("annex.defaultFileName")}_${date}.pdf`;
+}
+
+/**
+ * A bundle's name as a file name that a court's upload, a mail client and another system take: the
+ * quotation mark of an abbreviation (ת"א) becomes the gershayim it stands for, and characters that
+ * some systems refuse in a name (slashes, colons, wildcards) become a dash, and control characters go.
+ */
+function fileNameOf(name: string): string {
+  return name
+    .replace(/(?<=[\u05d0-\u05ea])["\u201c\u201d](?=[\u05d0-\u05ea])/g, "\u05f4")
+    .replace(/["\u201c\u201d]/g, "")
+    .replace(/[/\\:*?<>|]+/g, "-")
+    .split("")
+    .filter((c) => c >= " " && c !== "\u007f")
+    .join("")
+    .replace(/^[\s.-]+|[\s.-]+$/g, "");
 }
 
 export type CheckOutcome = { ok: true; issues: PreflightIssue[] } | { ok: false; error: unknown };
