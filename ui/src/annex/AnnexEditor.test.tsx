@@ -156,13 +156,46 @@ describe("checks and export", () => {
     expect(fake.called("annex_export")).toEqual([]);
   });
 
+  it("checks again once the bundle changes, so that a mended fault loses its mark without the tab", async () => {
+    const fake = shell({ annex_preflight: () => [] });
+    const annexId = bundle(files());
+    const [first] = rowsOf(annexId) as [AnnexRow];
+    fake.handlers.annex_preflight = ({ input }) =>
+      (input as { project: { rows: AnnexRow[] } }).project.rows[0]?.pageRanges === "9"
+        ? [{ severity: "error", rowId: first.id, code: "emptyRange", detail: "9" }]
+        : [];
+    act(() =>
+      s().commitAnnex(
+        annexId,
+        (project) => void Object.assign(project.rows[0] as AnnexRow, { pageRanges: "9" }),
+      ),
+    );
+    startExport(false);
+    expect(await screen.findByRole("tab", { name: "בדיקות (1)" })).toBeTruthy();
+    expect(s().toasts.map((toast) => toast.text)).toContain("יש שגיאה אחת שצריך לתקן לפני הייצוא");
+    fireEvent.click(screen.getByRole("tab", { name: "הגדרות" }));
+    expect(document.querySelector(".annex-row .pill.err")).toBeTruthy();
+
+    fireEvent.change(screen.getAllByPlaceholderText("כל העמודים")[0] as HTMLElement, {
+      target: { value: "1" },
+    });
+    await vi.waitFor(() => expect(screen.getByRole("tab", { name: "בדיקות" })).toBeTruthy(), {
+      timeout: 3000,
+    });
+    expect(document.querySelector(".annex-row .pill.err")).toBeNull();
+  });
+
   it("asks before replacing the files the command names beside the target, and writes only then", async () => {
     const fake = shell({
       annex_preflight: () => [],
       "dialog:save": () => "/out/bundle.pdf",
       annex_export: ({ replace }) =>
         replace
-          ? { report: { pageCount: 3, verify: [] }, files: ["/out/bundle_part1.pdf"], replace: [] }
+          ? {
+              report: { pageCount: 3, verify: [] },
+              files: ["/out/bundle_part1.pdf", "/out/bundle.csv"],
+              replace: [],
+            }
           : { report: {}, files: [], replace: ["/out/bundle_part1.pdf", "/out/bundle.csv"] },
     });
     bundle(files());
@@ -180,7 +213,13 @@ describe("checks and export", () => {
     await vi.waitFor(() => expect(fake.called("annex_export")).toHaveLength(3));
     expect(fake.called("annex_export").map((call) => call.replace)).toEqual([false, false, true]);
     expect(fake.called("annex_export")[2]).toMatchObject({ path: "/out/bundle.pdf", csv: true });
-    await vi.waitFor(() => expect(s().toasts.some((toast) => toast.kind === "success")).toBe(true));
+    await vi.waitFor(() =>
+      expect(
+        s()
+          .toasts.filter((toast) => toast.kind === "success")
+          .map((toast) => toast.text),
+      ).toEqual(["הקובץ המאוחד נוצר (3 עמודים), ורשימת הנספחים נשמרה בקובץ bundle.csv."]),
+    );
   });
 });
 
@@ -251,6 +290,38 @@ describe("settings", () => {
     expect(s().annexes[annexId]?.past).toHaveLength(2);
     fireEvent.click(screen.getByRole("button", { name: "ביטול פעולה" }));
     expect(settings().splitMb).toBeNull();
+  });
+
+  it("shows the defaults the export uses for settings a bundle saved before them lacks", () => {
+    const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
+    act(() =>
+      s().commitAnnex(annexId, (project) => {
+        for (const key of ["labelPrefix", "coverMargin", "coverAlign", "crossLinks"])
+          delete project.settings[key];
+      }),
+    );
+    expect(screen.getByText("נספח 1")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "עמודי שער" }));
+    expect((screen.getByRole("textbox", { name: "שוליים בצדדים" }) as HTMLInputElement).value).toBe("21");
+    const align = screen.getByRole("group", { name: "יישור" });
+    expect(align.querySelector("[aria-pressed=true]")?.textContent).toBe("מרכז");
+    fireEvent.click(screen.getByRole("button", { name: "תוכן עניינים", expanded: false }));
+    expect(screen.getByRole("switch", { name: /קישור אזכורי נספחים/ }).getAttribute("aria-checked")).toBe(
+      "true",
+    );
+  });
+});
+
+describe("groups", () => {
+  it("brings a group it adds into view with its name chosen for typing", () => {
+    bundle(["a", "b", "c"].map((docId) => newAnnexRow("file", { docId })));
+    const shown = vi.fn();
+    HTMLElement.prototype.scrollIntoView = shown;
+    fireEvent.click(screen.getByRole("button", { name: "קבוצה" }));
+    const field = document.activeElement as HTMLInputElement;
+    expect(field.closest(".group-row")).toBeTruthy();
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, "קבוצה חדשה".length]);
+    expect(shown).toHaveBeenCalled();
   });
 });
 
@@ -368,7 +439,7 @@ describe("adding and tidying", () => {
     fireEvent.click(await screen.findByRole("button", { name: /הסרת 2 עמודים ריקים/ }));
     expect(rowsOf(annexId).map((row) => row.pageRanges)).toEqual(["2, 4", "1"]);
     expect(s().annexes[annexId]?.past).toHaveLength(1);
-    expect(s().toasts.map((toast) => toast.text)).toContain("1 מסמכים ריקים לגמרי והושארו כפי שהם");
+    expect(s().toasts.map((toast) => toast.text)).toContain("מסמך אחד ריק לגמרי והושאר כפי שהוא");
     await vi.waitFor(() => expect(fake.called("annex_preflight")).toHaveLength(2));
   });
 });

@@ -26,6 +26,7 @@ import { DeleteButton, FileRowView, GroupRowView, NO_ISSUES, type RowActions, To
 import { useRowDrag } from "./rowDrag";
 import { type AnnexRow, newAnnexRow } from "./rows";
 import { SettingsForm } from "./SettingsForm";
+import { withDefaultSettings } from "./settings";
 import "./annex.css";
 
 export function AnnexEditor(props: { annexId: string; active: boolean }) {
@@ -42,6 +43,17 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const shownLabel = useHeldLabels(reach);
   const [scroll, setScroll] = useState<ScrollRequest | null>(null);
   const { drag, startDrag, moveDrag, endDrag, cancelDrag } = useRowDrag(annexId, listRef);
+  // A group just added is brought into view with its name chosen, ready to be typed over: it goes
+  // at the end of the list, which may be far below what the list shows.
+  const [named, setNamed] = useState<string | null>(null);
+  useEffect(() => {
+    if (named === null) return;
+    const field = listRef.current?.querySelector<HTMLInputElement>(`[data-row-id="${named}"] .annex-title`);
+    field?.scrollIntoView?.({ block: "nearest" });
+    field?.focus();
+    field?.select();
+    setNamed(null);
+  }, [named]);
 
   const docModels = useMemo(() => {
     const out: Record<string, DocumentModel> = {};
@@ -52,7 +64,13 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
     return out;
   }, [entry?.project.rows, docs]);
   const labels = useMemo(
-    () => (entry ? computeRowLabels(entry.project, docModels) : new Map<string, RowLabel>()),
+    () =>
+      entry
+        ? computeRowLabels(
+            { ...entry.project, settings: withDefaultSettings(entry.project.settings) },
+            docModels,
+          )
+        : new Map<string, RowLabel>(),
     [entry, docModels],
   );
   const {
@@ -255,11 +273,13 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
         <button
           type="button"
           className="btn"
-          onClick={() =>
+          onClick={() => {
+            const group = newAnnexRow("group", { title: t("annex.newGroup"), numbered: false });
             commit(annexId, (project) => {
-              project.rows.push(newAnnexRow("group", { title: t("annex.newGroup"), numbered: false }));
-            })
-          }
+              project.rows.push(group);
+            });
+            setNamed(group.id);
+          }}
         >
           {t("annex.addGroup")}
         </button>

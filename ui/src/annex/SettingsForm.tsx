@@ -2,7 +2,7 @@
 // typing into one text or measure field merges into one step.
 
 import { Bookmark, ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
-import { memo, type ReactNode, useCallback, useState } from "react";
+import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
 import { FontPicker } from "../editor/fonts/FontPicker";
 import { ColorRow, Field, NumberInput, Segmented, SelectBox, TextField, Toggle } from "../shell/atoms";
 import { openMenuFrom } from "../shell/contextMenu";
@@ -12,7 +12,15 @@ import { appStore } from "../shell/store";
 import { chooseCoverTemplate } from "./bundle";
 import { formatExhibitNumber } from "./numbering";
 import { deletePreset, savePreset, setDefaultAnnexSettings } from "./presets";
-import type { AnnexSettings, NumberStyle, PagePosition, StampMode, TextAlign, TocPageRef } from "./settings";
+import {
+  type AnnexSettings,
+  type NumberStyle,
+  type PagePosition,
+  type StampMode,
+  type TextAlign,
+  type TocPageRef,
+  withDefaultSettings,
+} from "./settings";
 
 const MM_PER_POINT = 25.4 / 72;
 const COVER_SWATCHES = ["#000000", "#1a237e", "#0d47a1", "#b71c1c", "#1b5e20"];
@@ -69,7 +77,8 @@ export function exampleLabels(settings: AnnexSettings): string {
 
 export function SettingsForm({ annexId }: { annexId: string }) {
   const t = useTranslate();
-  const settings = appStore((s) => s.annexes[annexId]?.project.settings) as AnnexSettings | undefined;
+  const stored = appStore((s) => s.annexes[annexId]?.project.settings) as Partial<AnnexSettings> | undefined;
+  const settings = useMemo(() => (stored ? withDefaultSettings(stored) : undefined), [stored]);
   const docs = appStore((s) => s.docs);
   const [open, setOpen] = useState(0);
   if (!settings) return null;

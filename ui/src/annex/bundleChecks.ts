@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { PreflightIssue } from "../shell/api";
 import { toastFailure } from "../shell/failure";
+import { baseName } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { appStore } from "../shell/store";
 import { type Findings, issueRowId } from "./ChecksPanel";
@@ -11,6 +12,8 @@ import { showExportDone } from "./ExportDoneDialog";
 import { checkBundle, exportAnnex } from "./exporting";
 
 export type Side = "settings" | "preview" | "issues";
+
+const RECHECK_PAUSE_MS = 600;
 
 export interface BundleChecks {
   findings: Findings | null;
@@ -31,8 +34,11 @@ export function useBundleChecks(
   const t = useTranslate();
   const [findings, setFindings] = useState<Findings | null>(null);
   const checkRun = useRef(0);
+  const project = appStore((s) => s.annexes[annexId]?.project);
+  const checked = useRef(project);
 
   const check = useCallback(async () => {
+    checked.current = appStore.getState().annexes[annexId]?.project;
     const run = ++checkRun.current;
     setFindings({ state: "checking" });
     const outcome = await checkBundle(annexId, true);
@@ -48,8 +54,21 @@ export function useBundleChecks(
     if (active && side === "issues") void check();
   }, [active, side, check]);
 
+  // Findings name the bundle as it was: once it changes they are checked again after a pause, so
+  // that a mended fault loses its mark and the tab its count without the tab being opened.
+  const held = findings !== null;
+  useEffect(() => {
+    if (!held || project === checked.current) return;
+    const timer = window.setTimeout(() => {
+      checked.current = project;
+      void check();
+    }, RECHECK_PAUSE_MS);
+    return () => window.clearTimeout(timer);
+  }, [held, project, check]);
+
   const exportBundle = async (csv: boolean) => {
     const run = ++checkRun.current;
+    checked.current = appStore.getState().annexes[annexId]?.project;
     const outcome = await checkBundle(annexId, false);
     if (run === checkRun.current) checkRun.current++;
     if (!outcome.ok) {
@@ -69,8 +88,17 @@ export function useBundleChecks(
     if (!written) return;
     if (csv) {
       const report = written.report as { verify?: unknown[]; pageCount?: number };
+      const list = written.files.find((file) => file.toLowerCase().endsWith(".csv"));
       if ((report.verify ?? []).length > 0) appStore.getState().toast("error", t("verify.failed"));
-      else appStore.getState().toast("success", t("annex.exportDone", { n: report.pageCount ?? 0 }));
+      else
+        appStore
+          .getState()
+          .toast(
+            "success",
+            list === undefined
+              ? t("annex.exportDone", { n: report.pageCount ?? 0 })
+              : t("annex.exportDoneWithList", { n: report.pageCount ?? 0, file: baseName(list) }),
+          );
     } else await showExportDone(written);
   };
 

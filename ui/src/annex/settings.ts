@@ -122,3 +122,15 @@ export function annexDefaultSettings(fontId: string): AnnexSettings {
     crossLinks: true,
   };
 }
+
+/**
+ * A bundle's settings with every setting it lacks at the default the back-end reads for it: a bundle
+ * saved before a setting existed shows, numbers and exports with the same value.
+ */
+export function withDefaultSettings(stored: Partial<AnnexSettings>): AnnexSettings {
+  const defaults = annexDefaultSettings("");
+  const filled: AnnexSettings = { ...defaults };
+  for (const [key, value] of Object.entries(stored)) if (value !== undefined) filled[key] = value;
+  filled.compression = { ...defaults.compression, ...(stored.compression ?? {}) };
+  return filled;
+}
