@@ -1,11 +1,23 @@
 // Reordering a bundle's rows by dragging one of them: the drag starts once the pointer has moved a
 // few pixels, marks the row it would land on, and moves the row as one step of the bundle's history.
 
-import { type PointerEvent as ReactPointerEvent, type RefObject, useState } from "react";
+import { type PointerEvent as ReactPointerEvent, type RefObject, useEffect, useRef, useState } from "react";
 import { appStore } from "../shell/store";
 import { type AnnexRow, moveRow } from "./rows";
 
 const DRAG_START = 5;
+/** Within this many pixels of the list's top or bottom edge, a drag scrolls the list that way. */
+export const SCROLL_EDGE = 40;
+const SCROLL_STEP_MAX = 18;
+const SCROLL_TICK_MS = 16;
+
+/** How far a drag held at `y` scrolls the list in one tick: faster the nearer the edge, or past it. */
+export function edgeScrollStep(y: number, top: number, bottom: number): number {
+  const reach = Math.min(SCROLL_EDGE, (bottom - top) / 3);
+  if (y < top + reach) return -Math.ceil(SCROLL_STEP_MAX * Math.min(1, (top + reach - y) / reach));
+  if (y > bottom - reach) return Math.ceil(SCROLL_STEP_MAX * Math.min(1, (y - (bottom - reach)) / reach));
+  return 0;
+}
 
 export interface Drag {
   rowId: string;
@@ -27,10 +39,13 @@ export interface RowDrag {
 
 export function useRowDrag(annexId: string, listRef: RefObject<HTMLElement | null>): RowDrag {
   const [drag, setDrag] = useState<Drag | null>(null);
+  const pointerY = useRef(0);
 
   const rowAt = (y: number): string | null => {
     const list = listRef.current?.getBoundingClientRect();
-    if (!list || y < list.top || y > list.bottom) return null;
+    if (!list || y < list.top - SCROLL_EDGE || y > list.bottom + SCROLL_EDGE) return null;
+    // Just past an edge, where the list scrolls, the row at that edge.
+    y = Math.min(Math.max(y, list.top + 1), list.bottom - 1);
     // The row under the pointer, found by the view's own hit test; between rows, the nearest one.
     const hit = document.elementFromPoint?.(list.left + list.width / 2, y);
     const row = hit?.closest<HTMLElement>("[data-row-id]");
@@ -61,20 +76,43 @@ export function useRowDrag(annexId: string, listRef: RefObject<HTMLElement | nul
       over: null,
     });
   };
-  const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
-    if (!drag || event.pointerId !== drag.pointerId) return;
-    const moving = drag.moving || Math.abs(event.clientY - drag.startY) >= DRAG_START;
-    const overId = moving ? rowAt(event.clientY) : null;
-    if (moving === drag.moving && overId === drag.overId) return;
+  const follow = (now: Drag, y: number, moving: boolean) => {
+    const overId = moving ? rowAt(y) : null;
+    if (moving === now.moving && overId === now.overId) return;
     // The drop target is marked over the list, not on its row: the rows are left as they are, which
     // keeps a drag across hundreds of them from styling and laying them out again at every step.
     const target =
-      overId === null || overId === drag.rowId
+      overId === null || overId === now.rowId
         ? null
         : listRef.current?.querySelector<HTMLElement>(`[data-row-id="${overId}"]`);
     const over = target ? { top: target.offsetTop, height: target.offsetHeight } : null;
-    setDrag({ ...drag, moving, overId, over });
+    setDrag({ ...now, moving, overId, over });
   };
+  const moveDrag = (event: ReactPointerEvent<HTMLElement>) => {
+    if (!drag || event.pointerId !== drag.pointerId) return;
+    pointerY.current = event.clientY;
+    follow(drag, event.clientY, drag.moving || Math.abs(event.clientY - drag.startY) >= DRAG_START);
+  };
+  // A row held near the list's edge scrolls the list, also while the pointer rests there, so that it
+  // can be taken to rows out of sight; the mark follows the rows that pass under the pointer.
+  const live = useRef({ drag, follow });
+  live.current = { drag, follow };
+  const moving = drag?.moving === true;
+  useEffect(() => {
+    if (!moving) return;
+    const timer = window.setInterval(() => {
+      const list = listRef.current;
+      const now = live.current.drag;
+      if (!list || !now) return;
+      const box = list.getBoundingClientRect();
+      const step = edgeScrollStep(pointerY.current, box.top, box.bottom);
+      if (step === 0) return;
+      const before = list.scrollTop;
+      list.scrollTop = before + step;
+      if (list.scrollTop !== before) live.current.follow(now, pointerY.current, true);
+    }, SCROLL_TICK_MS);
+    return () => window.clearInterval(timer);
+  }, [moving, listRef]);
   const endDrag = (event: ReactPointerEvent<HTMLElement>) => {
     if (!drag || event.pointerId !== drag.pointerId) return;
     const overId = drag.moving ? rowAt(event.clientY) : null;
