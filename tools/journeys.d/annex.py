@@ -181,7 +181,8 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
             f"return document.querySelector('{EDITOR} .issue.error')?.textContent ?? ''").startswith(
             'טווח העמודים "7"'), 30)
         person.click(f"{EDITOR} .annex-toolbar .btn.primary", "ייצוא קובץ מאוחד")
-        wait_for("the errors toast", lambda: any("שגיאות שצריך לתקן" in t for t in toast_texts(program)), 20)
+        wait_for("the errors toast, in the singular", lambda: any(
+            "יש שגיאה אחת שצריך לתקן" in t for t in toast_texts(program)), 20)
         time.sleep(1)
         check(not desktop.xdotool("search", "--onlyvisible", "--name", f"^{SAVE_TITLE}$").stdout.strip(),
               "a save dialog opened for a bundle with errors")

@@ -21,10 +21,13 @@ const doc = (id: string, pages: number): DocumentModel =>
   ({
     id,
     name: id,
-    pages: Array.from({ length: pages }, () => ({})),
+    pages: Array.from({ length: pages }, () => ({
+      source: { kind: "blank", width: 595, height: 842 },
+      objects: [],
+    })),
     decorations: {},
     metadata: null,
-  }) as DocumentModel;
+  }) as unknown as DocumentModel;
 
 function bundle(rows: AnnexRow[]): string {
   const annexId = s().addAnnex({ name: "Exhibits", rows, settings: annexDefaultSettings("") });
@@ -100,6 +103,35 @@ describe("annex organiser", () => {
     drag(handles[2] as HTMLElement, 120, 10);
     expect(order()).toEqual(["c", "a", "b"]);
     expect(s().annexes[annexId]?.past).toHaveLength(1);
+  });
+
+  it("scrolls the list while a dragged row is held at its edge, and drops it on the row brought there", async () => {
+    const annexId = bundle(
+      Array.from({ length: 10 }, (_, i) => newAnnexRow("file", { docId: "a", title: `r${i}` })),
+    );
+    // Rows 50 px high in a list 150 px high: the pointer held at its bottom edge.
+    const list = document.querySelector<HTMLElement>(".annex-rows") as HTMLElement;
+    let scrollTop = 0;
+    Object.defineProperty(list, "scrollTop", {
+      configurable: true,
+      get: () => scrollTop,
+      set: (v: number) => {
+        scrollTop = Math.max(0, Math.min(350, v));
+      },
+    });
+    list.getBoundingClientRect = () => ({ top: 0, bottom: 150, left: 0, width: 300 }) as DOMRect;
+    [...document.querySelectorAll<HTMLElement>("[data-row-id]")].forEach((row, i) => {
+      row.getBoundingClientRect = () =>
+        ({ top: i * 50 - scrollTop, bottom: i * 50 + 50 - scrollTop }) as DOMRect;
+    });
+    const handle = document.querySelectorAll<HTMLElement>(".annex-handle")[0] as HTMLElement;
+    fireEvent.pointerDown(handle, { button: 0, pointerId: 1, clientY: 20 });
+    fireEvent.pointerMove(handle, { pointerId: 1, clientY: 148 });
+    await vi.waitFor(() => expect(scrollTop).toBe(350), { timeout: 3000 });
+    fireEvent.pointerUp(handle, { pointerId: 1, clientY: 148 });
+    expect(rowsOf(annexId).map((row) => row.title)).toEqual(
+      [1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map((n) => `r${n}`),
+    );
   });
 });
 
@@ -309,6 +341,22 @@ describe("settings", () => {
     expect(screen.getByRole("switch", { name: /קישור אזכורי נספחים/ }).getAttribute("aria-checked")).toBe(
       "true",
     );
+  });
+});
+
+describe("saving", () => {
+  it("keeps the bundle's title when it is saved as a project under another file name", async () => {
+    const fake = installFakeShell({
+      save_project: () => null,
+      "dialog:save": () => "/cases/2026/case.qvale",
+    });
+    const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
+    fireEvent.click(screen.getByRole("button", { name: "שמירת פרויקט" }));
+    await vi.waitFor(() => expect(fake.called("save_project")).toHaveLength(1));
+    expect(s().annexes[annexId]?.project.name).toBe("Exhibits");
+    expect(s().annexes[annexId]?.projectPath).toBe("/cases/2026/case.qvale");
+    const manifest = fake.called("save_project")[0]?.manifest as { annex: { name: string } };
+    expect(manifest.annex.name).toBe("Exhibits");
   });
 });
 

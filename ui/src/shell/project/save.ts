@@ -94,12 +94,10 @@ export async function saveAnnexProject(annexId: string, saveAs = false): Promise
   const entry = store().annexes[annexId];
   if (!entry) return false;
   const name = entry.project.name || translate("annex.untitled");
-  const asked = entry.projectPath === undefined || saveAs;
   const path = await projectTarget(entry.projectPath, name, saveAs);
   if (path === undefined) return false;
-  if (asked) {
-    nameAfterFile(path, entry.project.name, (renamed) => store().nameAnnex(annexId, renamed));
-  }
+  // A bundle keeps its title, which its PDF carries as its title and its export takes as its name:
+  // the project's file is named for the folder it is kept in, not for the court.
   return whileBusy("busy.saving", async () => {
     const saved = store().annexes[annexId];
     const built = annexManifest(annexId);
