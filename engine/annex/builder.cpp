@@ -375,7 +375,7 @@ Status Bundle::write_document_page(OutputDocument& output, std::size_t slot, con
         }
         extras.drawables.push_back(text_item(std::move(*stamp), x, 10));
     }
-    add_page_number(extras.drawables, slot, fitted.width, fitted.height);
+    add_page_number(extras.drawables, slot, fitted.width, fitted.height, NumberGround::White);
     const std::size_t index =
         QV_TRY(export_page(output, document, page.page, page.page, document.pages.size(), extras));
     if (const auto* ref = std::get_if<PdfPageRef>(&model.source))

@@ -91,7 +91,11 @@ class Bundle {
     static Drawable text_item(TextLayout layout, float x, float y, std::string color = "#000000");
     std::string row_title(std::size_t row) const;
     std::optional<std::string> page_number_text(std::size_t slot) const;
-    void add_page_number(std::vector<Drawable>& items, std::size_t slot, float width, float height) const;
+    // On a document page the number stands on a white ground of its own, so that a scan's content
+    // under it leaves it legible; the bundle's own pages are white already.
+    enum class NumberGround { Page, White };
+    void add_page_number(std::vector<Drawable>& items, std::size_t slot, float width, float height,
+                         NumberGround ground = NumberGround::Page) const;
     std::string shown_number(std::size_t target, std::optional<std::size_t> first_page) const;
     std::optional<std::size_t> slot_of_cover(std::size_t row) const;
     std::optional<std::size_t> slot_of_first_page(std::size_t row) const;

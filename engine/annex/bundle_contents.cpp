@@ -13,6 +13,8 @@
 namespace qv::annex_build {
 namespace {
 
+constexpr float kNumberGroundMargin = 3;  // points of white around a document page's number
+
 std::size_t row_of(const PageSlot& slot) {
     return std::visit(
         [](const auto& s) -> std::size_t {
@@ -75,8 +77,8 @@ std::optional<std::string> Bundle::page_number_text(std::size_t slot) const {
                        "{total}", std::to_string(slots_.size()));
 }
 
-void Bundle::add_page_number(std::vector<Drawable>& items, std::size_t slot, float width,
-                             float height) const {
+void Bundle::add_page_number(std::vector<Drawable>& items, std::size_t slot, float width, float height,
+                             NumberGround ground) const {
     if (!settings_.page_numbers) return;
     const auto text = page_number_text(slot);
     if (!text) return;
@@ -89,7 +91,14 @@ void Bundle::add_page_number(std::vector<Drawable>& items, std::size_t slot, flo
     if (position == PagePosition::TopRight || position == PagePosition::BottomRight) x = width - 22 - w;
     const bool top = position == PagePosition::TopLeft || position == PagePosition::TopCenter ||
                      position == PagePosition::TopRight;
-    items.push_back(text_item(std::move(*layout), x, top ? 22 : height - 22 - h));
+    const float y = top ? 22 : height - 22 - h;
+    if (ground == NumberGround::White) {
+        Drawable box;
+        box.item = DrawnBox{"#ffffff", std::nullopt, w + 2 * kNumberGroundMargin, h + kNumberGroundMargin, 0};
+        box.transform = Matrix::translation(x - kNumberGroundMargin, y - kNumberGroundMargin / 2);
+        items.push_back(std::move(box));
+    }
+    items.push_back(text_item(std::move(*layout), x, y));
 }
 
 // The page text of a table row or a cover: the target's number, else the first page's, else its

@@ -386,6 +386,33 @@ TEST_F(Builder, AStampMakesRoomOnlyOnPagesWhoseTopIsTaken) {
     EXPECT_NEAR(top_of(3, "gamma1"), top_of(4, "gamma2"), 0.01);
 }
 
+// A scanned page is dark to its edges: its number stands on a white ground of its own and can be
+// read, where it was drawn black on black.
+TEST_F(Builder, APageNumberIsLegibleOverAScannedPage) {
+    test::add_source(sources, test::pdf_file(test::one_page("0.1 g 0 0 200 200 re f", "<< >>")), "dark");
+    DocumentModel doc;
+    doc.id = "s";
+    doc.name = "scan.pdf";
+    PageModel page;
+    page.id = "s0";
+    page.source = PdfPageRef{"dark", 0};
+    doc.pages.push_back(page);
+    input.docs.emplace("s", std::move(doc));
+    input.project.rows = {file_row("r1", "s", "scan")};
+    input.project.settings.covers = false;
+    input.project.settings.page_number_size = 20;
+    const auto path = test::scratch_file("dark.pdf", build().bytes);
+    // The number's band: 22 points above the bottom, 20 high, in the middle of the page.
+    const test::Picture picture = test::picture(path, 0, 72);
+    int light = 0, dark = 0;
+    for (int y = 200 - 22 - 20; y < 200 - 22; ++y)
+        for (int x = 85; x < 115; ++x) (picture.at(x, y) > 200 ? light : dark) += 1;
+    EXPECT_GT(light, 100);
+    EXPECT_GT(dark, 20);  // the digit itself
+    // Away from the number the page is as dark as it was.
+    EXPECT_LT(picture.at(100, 100), 60);
+}
+
 TEST_F(Builder, APlanWithoutPagesIsRefused) {
     AnnexRow missing = file_row("m", "nowhere", "t");
     missing.page_ranges = "1";  // against a document of no pages this selects nothing
