@@ -103,6 +103,7 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
     person = Person(program)
     try:
         person.click(".card .card-title", "חבילת נספחים חדשה")
+        untitled = program.js(f"return document.querySelector('{EDITOR} .annex-name').value")
         person.click(f"{EDITOR} .annex-empty .btn.primary")
         add_folder(desktop, folder)
         wait_for("three file rows", lambda: [r["title"] for r in rows(program) if r["kind"] == "file"]
@@ -211,7 +212,10 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
         wait_for("the save to be reported", lambda: program.js(
             "return document.querySelector('.toast.success') !== null"), 20)
         time.sleep(0.5)
-        quit_program(desktop, program, "bundle — Quirevale")
+        # The bundle keeps its title, which names its window, whatever the project's file is called.
+        title = program.js(f"return document.querySelector('{EDITOR} .annex-name').value")
+        check(title == untitled, f"saving the project renamed the bundle {untitled!r} to {title!r}")
+        quit_program(desktop, program, f"{untitled} — Quirevale")
     except BaseException:
         program.close()
         raise
