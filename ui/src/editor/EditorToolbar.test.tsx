@@ -126,7 +126,53 @@ describe("the toolbar's page and tool buttons", () => {
   });
 });
 
+describe("the toolbar's groups", () => {
+  it("stand in their order, the views at the end edge", () => {
+    const { container } = render(<EditorToolbar docId="d1" />);
+    const groups = [...container.querySelectorAll(".toolbar .group")].map((group) =>
+      [...group.querySelectorAll("button")].map(
+        (button) => button.getAttribute("aria-label") ?? button.title,
+      ),
+    );
+    expect(groups).toEqual([
+      ["Save project", "Export (Ctrl+E)", "More actions"],
+      ["Undo", "Redo"],
+      ["Select", "Hand"],
+      ["Text", "Edit existing text", "Rectangle", "Ellipse", "Line", "Arrow"],
+      ["Pen", "Highlighter", "Text markup", "Eraser", "Note"],
+      ["Image", "Signature"],
+      ["Redact area", "Redact text"],
+      ["Insert pages", "Rotate left", "Rotate right", "Page numbers, headers & watermark"],
+      ["Search", "Hidden information & metadata", "Thumbnails", "Properties panel"],
+    ]);
+    expect(container.querySelector(".toolbar-section:last-of-type")?.classList.contains("end")).toBe(true);
+  });
+});
+
 describe("the more-actions menu", () => {
+  it("lists the document's less frequent actions in their order", () => {
+    const labels = toolbarMenuItems("d1").map((item) => (item.separator ? "—" : item.label));
+    expect(labels).toEqual([
+      "Save project",
+      "Save project as…",
+      "Previous versions…",
+      "—",
+      "Extract / split pages",
+      "Export pages as images",
+      "Insert images as pages",
+      "Recognize text (OCR)",
+      "Straighten scanned pages…",
+      "—",
+      "Page size",
+      "Crop page",
+      "Document properties",
+      "Compare with original",
+      "—",
+      "Duplicate document",
+      "Close document",
+    ]);
+  });
+
   it("offers previous versions only for a document saved as a project, and a crop only on a page", () => {
     const item = (label: string) => toolbarMenuItems("d1").find((i) => i.label === label);
     expect(item("Previous versions…")?.disabled).toBe(true);

@@ -146,6 +146,12 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
       icon: menuIcon(Images),
       run: () => void insertImages(docId, undefined, dialogs.imageLayout),
     },
+    { label: t("action.ocr"), icon: menuIcon(ScanSearch), run: () => void dialogs.recognise(docId) },
+    {
+      label: t("action.straighten"),
+      icon: menuIcon(RotateCcwSquare),
+      run: () => void dialogs.straighten(docId),
+    },
     { separator: true },
     { label: t("action.pageSize"), icon: menuIcon(Maximize2), run: () => void openPageSizeDialog(docId) },
     {
@@ -156,12 +162,6 @@ export function toolbarMenuItems(docId: string): MenuItem[] {
     },
     { label: t("action.metadata"), icon: menuIcon(FileText), run: () => void openMetadataDialog(docId) },
     { label: t("action.compare"), icon: menuIcon(Columns2), run: () => void openCompareDialog(docId) },
-    { label: t("action.ocr"), icon: menuIcon(ScanSearch), run: () => void dialogs.recognise(docId) },
-    {
-      label: t("action.straighten"),
-      icon: menuIcon(RotateCcwSquare),
-      run: () => void dialogs.straighten(docId),
-    },
     { separator: true },
     { label: t("action.duplicateDoc"), icon: menuIcon(Copy), run: () => duplicateDocument(docId) },
     { label: t("action.closeDoc"), icon: menuIcon(X), run: () => void requestCloseDocument(docId) },
@@ -386,8 +386,11 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
     { key: "shapes", actions: toolActions(docId, SHAPE_TOOLS, tool, t) },
     { key: "ink", actions: toolActions(docId, INK_TOOLS, tool, t) },
     {
-      key: "image",
-      actions: [{ label: t("tool.image"), icon: ImagePlus, run: () => void placeImage(docId) }],
+      key: "images",
+      actions: [
+        { label: t("tool.image"), icon: ImagePlus, run: () => void placeImage(docId) },
+        { label: t("tool.signature"), icon: Signature, run: () => void openSignatureDialog(docId) },
+      ],
     },
     { key: "redact", actions: toolActions(docId, REDACT_TOOLS, tool, t) },
     {
@@ -404,21 +407,11 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
           icon: RotateCw,
           run: () => rotatePages(docId, targetPages(docId), 90),
         },
-      ],
-    },
-    {
-      key: "stamps",
-      actions: [
-        { label: t("tool.signature"), icon: Signature, run: () => void openSignatureDialog(docId) },
         { label: t("action.decorations"), icon: Stamp, run: () => openDecorationsDialog(docId) },
       ],
     },
     {
-      key: "inspect",
-      actions: [{ label: t("action.inspect"), icon: Info, run: () => void dialogs.inspect(docId) }],
-    },
-    {
-      key: "panels",
+      key: "views",
       actions: [
         {
           label: t("action.search"),
@@ -427,6 +420,7 @@ export const EditorToolbar = memo(function EditorToolbar({ docId }: { docId: str
           pressed: searchOpen,
           run: () => viewStore.patch(docId, (v) => ({ search: { ...v.search, open: !v.search.open } })),
         },
+        { label: t("action.inspect"), icon: Info, run: () => void dialogs.inspect(docId) },
         {
           label: t("action.toggleThumbs"),
           icon: PanelLeft,
