@@ -390,31 +390,7 @@ Status Bundle::write_document_page(OutputDocument& output, std::size_t slot, con
 }
 
 std::pair<float, float> Bundle::display_size(const PageModel& page) const {
-    float w = kA4Width, h = kA4Height;
-    int rotation = page.rotation;
-    if (const auto* blank = std::get_if<BlankPage>(&page.source)) {
-        w = blank->width;
-        h = blank->height;
-    } else {
-        const auto& ref = std::get<PdfPageRef>(page.source);
-        if (auto source = source_registry_get(request_.sources, ref.source_id);
-            source && ref.page_index < (*source)->info.pages.size()) {
-            const auto& info = (*source)->info.pages[ref.page_index];
-            w = info.width;
-            h = info.height;
-            rotation += info.rotation;
-        }
-        if (page.crop) {
-            w = std::abs(page.crop->rect.w);
-            h = std::abs(page.crop->rect.h);
-        }
-    }
-    if (page.resize) {
-        w = page.resize->width;
-        h = page.resize->height;
-    }
-    if (((rotation % 360) + 360) % 180 == 90) std::swap(w, h);
-    return {w, h};
+    return exported_page_size(request_.sources, page);
 }
 
 }  // namespace annex_build

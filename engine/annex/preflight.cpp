@@ -14,6 +14,10 @@ namespace {
 
 constexpr double kBlankInk = 0.0008;
 constexpr float kStampBandPadding = 26;
+// Where the builder puts a page's number and stamp: this far from the page's edges.
+constexpr float kNumberMargin = 22;
+constexpr float kStampMargin = 28;
+constexpr float kStampTop = 10;
 
 bool white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -73,6 +77,8 @@ class Checks {
         if (blank(row.title) && blank(doc.name)) report(PreflightSeverity::Warning, row.id, "noTitle", "");
         if (stamp_over_content(row, label, doc))
             report(PreflightSeverity::Warning, row.id, "stampOverlap", label.full_label);
+        if (const auto page = page_too_small(row, label, doc))
+            report(PreflightSeverity::Warning, row.id, "pageTooSmall", std::to_string(*page + 1));
         if (!label.full_label.empty() && !labels_seen_.insert_or_assign(label.full_label, row.id).second)
             report(PreflightSeverity::Error, row.id, "duplicateLabel", label.full_label);
         check_sources(row, doc);
@@ -80,23 +86,67 @@ class Checks {
         any_document_ = true;
     }
 
-    bool stamp_over_content(const AnnexRow& row, const ExhibitLabel& label, const DocumentModel& doc) const {
+    bool stamped(const AnnexRow& row, const ExhibitLabel& label) const {
         const AnnexSettings& settings = input_.project.settings;
-        if (!row.numbered || label.full_label.empty() || !row.stamp.value_or(settings.stamp) ||
-            settings.stamp_mode != StampMode::Overlay || label.pages.empty())
-            return false;
+        return row.numbered && !label.full_label.empty() && row.stamp.value_or(settings.stamp) &&
+               !label.pages.empty();
+    }
+
+    // The size a line of the bundle's text takes, in its bold face when asked.
+    std::optional<std::pair<float, float>> text_size(const std::string& text, float size, bool bold) const {
+        const AnnexSettings& settings = input_.project.settings;
         const std::string font = bundle_font_id(settings, context_.fonts);
         TextStyle style;
-        style.font_id = context_.fonts.bold_font_id(font).value_or(font);
-        style.font_size = settings.stamp_size;
+        style.font_id = bold ? context_.fonts.bold_font_id(font).value_or(font) : font;
+        style.font_size = size;
         style.align = TextAlign::Center;
         style.direction = settings.rtl ? TextDirection::Rtl : TextDirection::Ltr;
-        const auto layout = layout_text(context_.fonts, stamp_text(settings, label.full_label, label.label),
-                                        style, Wrap::Off, 0);
-        if (!layout) return false;
+        const auto layout = layout_text(context_.fonts, text, style, Wrap::Off, 0);
+        if (!layout) return std::nullopt;
+        return std::pair{layout->width, layout->height};
+    }
+
+    // The first page of a row on which its stamp or its page number would not fit, and so would be
+    // cut at the page's edge or fall outside it; none when pages are fitted to A4.
+    std::optional<std::uint64_t> page_too_small(const AnnexRow& row, const ExhibitLabel& label,
+                                                const DocumentModel& doc) const {
+        const AnnexSettings& settings = input_.project.settings;
+        if (settings.fit_to_a4 || label.pages.empty()) return std::nullopt;
+        std::optional<std::pair<float, float>> stamp, number;
+        if (stamped(row, label))
+            stamp = text_size(stamp_text(settings, label.full_label, label.label), settings.stamp_size, true);
+        if (settings.page_numbers)
+            number = text_size(
+                replace_all(replace_all(settings.page_number_format, "{n}", "999"), "{total}", "999"),
+                settings.page_number_size, false);
+        for (std::size_t k = 0; k < label.pages.size(); ++k) {
+            const std::uint64_t index = label.pages[k];
+            if (index >= doc.pages.size()) continue;
+            const auto [w, h] = exported_page_size(context_.sources, doc.pages[index]);
+            float need_w = 0, need_h = 0;
+            if (number) {
+                need_w = number->first + 2 * kNumberMargin;
+                need_h = number->second + 2 * kNumberMargin;
+            }
+            if (stamp && k == 0) {
+                need_w = std::max(need_w, stamp->first + 2 * kStampMargin);
+                need_h = std::max(need_h,
+                                  kStampTop + stamp->second + (number ? number->second + kNumberMargin : 0));
+            }
+            if (w < need_w || h < need_h) return index;
+        }
+        return std::nullopt;
+    }
+
+    bool stamp_over_content(const AnnexRow& row, const ExhibitLabel& label, const DocumentModel& doc) const {
+        const AnnexSettings& settings = input_.project.settings;
+        if (!stamped(row, label) || settings.stamp_mode != StampMode::Overlay) return false;
+        const auto stamp =
+            text_size(stamp_text(settings, label.full_label, label.label), settings.stamp_size, true);
+        if (!stamp) return false;
         const std::uint64_t first = label.pages.front();
         if (first >= doc.pages.size()) return true;
-        return top_band_covered(context_.sources, doc.pages[first], layout->height + kStampBandPadding);
+        return top_band_covered(context_.sources, doc.pages[first], stamp->second + kStampBandPadding);
     }
 
     void check_sources(const AnnexRow& row, const DocumentModel& doc) {

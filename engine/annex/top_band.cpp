@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "annex/builder.hpp"
 #include "base/utf8.hpp"
 #include "inspect/page_text.hpp"
 #include "raster/page_raster.hpp"
@@ -167,6 +168,34 @@ bool page_shows_text(const SourceRegistry& sources, const PdfPageRef& ref) {
             at += c.length;
         }
     return false;
+}
+
+std::pair<float, float> exported_page_size(const SourceRegistry& sources, const PageModel& page) {
+    float w = kA4Width, h = kA4Height;
+    int rotation = page.rotation;
+    if (const auto* blank = std::get_if<BlankPage>(&page.source)) {
+        w = blank->width;
+        h = blank->height;
+    } else {
+        const auto& ref = std::get<PdfPageRef>(page.source);
+        if (auto source = source_registry_get(sources, ref.source_id);
+            source && ref.page_index < (*source)->info.pages.size()) {
+            const auto& info = (*source)->info.pages[ref.page_index];
+            w = info.width;
+            h = info.height;
+            rotation += info.rotation;
+        }
+        if (page.crop) {
+            w = std::abs(page.crop->rect.w);
+            h = std::abs(page.crop->rect.h);
+        }
+    }
+    if (page.resize) {
+        w = page.resize->width;
+        h = page.resize->height;
+    }
+    if (((rotation % 360) + 360) % 180 == 90) std::swap(w, h);
+    return {w, h};
 }
 
 }  // namespace qv

@@ -3,10 +3,16 @@
 // page's own rotation, crop and resize are applied before looking, so what the user turned or cut
 // into the band is what counts.
 
+#include <utility>
+
 #include "model/document.hpp"
 #include "source/registry.hpp"
 
 namespace qv {
+
+// The width and height of a page as the bundle exports it before any fitting: its source page box or
+// its crop, its resize, turned by its rotation; A4 when its source is not open.
+std::pair<float, float> exported_page_size(const SourceRegistry& sources, const PageModel& page);
 
 // Covered when an object reaches into the band, or more than max(2, raster width / 200) dark pixels
 // (red + green + blue below 600) lie in the band of a render at scale 0.5. A page whose source is

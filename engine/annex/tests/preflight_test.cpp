@@ -194,5 +194,28 @@ TEST_F(Preflight, ObjectsInTheBandCoverIt) {
     EXPECT_EQ(codes(check(input)), (std::vector<std::string>{"stampOverlap@in:נספח 1"}));
 }
 
+// A receipt of 60 × 40 points has no room for its stamp or its number, which the export would cut at
+// its edge or leave off it; a page of its own size fitted to A4, or a wide enough one, has.
+TEST_F(Preflight, APageTooSmallForItsStampOrNumberIsNamed) {
+    const auto blank = [](float w, float h) {
+        PageModel page;
+        page.id = "p";
+        page.source = BlankPage{w, h};
+        return page;
+    };
+    AnnexInput input;
+    input.docs.emplace("tiny", doc("tiny", {blank(300, 300), blank(60, 40)}));
+    input.docs.emplace("wide", doc("wide", {blank(200, 80)}));
+    input.project.rows = {row("tiny", AnnexRowKind::File, "tiny"), row("wide", AnnexRowKind::File, "wide")};
+    EXPECT_EQ(codes(check(input), "pageTooSmall"), (std::vector<std::string>{"pageTooSmall@tiny:2"}));
+    // With its stamp, the wide page's first page is too low for the stamp above the number.
+    input.project.settings.stamp = true;
+    input.project.settings.stamp_size = 30;
+    EXPECT_EQ(codes(check(input), "pageTooSmall"),
+              (std::vector<std::string>{"pageTooSmall@tiny:2", "pageTooSmall@wide:1"}));
+    input.project.settings.fit_to_a4 = true;
+    EXPECT_EQ(codes(check(input), "pageTooSmall"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qv

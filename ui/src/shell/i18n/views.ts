@@ -13,6 +13,8 @@ export const viewsHe = {
   "issue.multipleToc": "יש {detail} שורות תוכן עניינים",
   "issue.noDocuments": "אין מסמכים לייצוא",
   "issue.noTitle": "חסרה כותרת",
+  "issue.pageTooSmall":
+    'עמוד {detail} קטן מכדי להכיל את החותמת ומספר העמוד, שייחתכו בשוליו (אפשר לבחור "התאמת כל העמודים ל-A4" בהגדרות הפלט)',
   "issue.signed": 'המסמך "{detail}" חתום דיגיטלית — החתימה לא תישאר בתוקף',
   "issueShort.blankPage": "עמוד ריק",
   "issueShort.duplicateFile": "כפול",
@@ -23,6 +25,7 @@ export const viewsHe = {
   "issueShort.multipleToc": "תוכן כפול",
   "issueShort.noDocuments": "ריק",
   "issueShort.noTitle": "ללא כותרת",
+  "issueShort.pageTooSmall": "עמוד קטן",
   "issueShort.signed": "חתום",
   "issueShort.stampOverlap": "החותמת מסתירה תוכן",
   "update.available": "גרסה {version} זמינה",
@@ -55,6 +58,8 @@ export const viewsEn: Record<keyof typeof viewsHe, string> = {
   "issue.multipleToc": "There are {detail} table-of-contents rows",
   "issue.noDocuments": "No documents to export",
   "issue.noTitle": "Missing title",
+  "issue.pageTooSmall":
+    'Page {detail} is too small for its stamp and page number, which its edges would cut (choose "Fit all pages to A4" in the output settings)',
   "issue.signed": '"{detail}" is digitally signed — the signature will not remain valid',
   "issueShort.blankPage": "blank page",
   "issueShort.duplicateFile": "duplicate",
@@ -65,6 +70,7 @@ export const viewsEn: Record<keyof typeof viewsHe, string> = {
   "issueShort.multipleToc": "multiple TOC",
   "issueShort.noDocuments": "empty",
   "issueShort.noTitle": "no title",
+  "issueShort.pageTooSmall": "small page",
   "issueShort.signed": "signed",
   "issueShort.stampOverlap": "stamp covers content",
   "update.available": "Version {version} is available",
