@@ -1,10 +1,9 @@
 import { Images } from "lucide-react";
 import { useState } from "react";
 import { Field, NumberInput, Segmented } from "../shell/atoms";
-import { A4, IMAGE_MARGIN } from "../shell/files";
 import { useTranslate } from "../shell/i18n/translate";
 import { type Close, DialogFooter, Modal, openModal } from "../shell/modal";
-import type { ImagePdfOptions } from "../shell/model";
+import { IMAGE_PAGE_OPTIONS, type ImagePdfOptions } from "../shell/model";
 
 const MM_PER_POINT = 25.4 / 72;
 const PER_PAGE = ["1", "2", "4", "6"] as const;
@@ -16,14 +15,7 @@ export const askImageLayout = (count: number) =>
 /** How images are laid out when they become a PDF; closes with the options, or nothing. */
 export function ImagesToPdfDialog({ count, close }: { count: number; close: Close<ImagePdfOptions> }) {
   const t = useTranslate();
-  const [options, setOptions] = useState<ImagePdfOptions>({
-    mode: "fitPage",
-    pageWidth: A4.width,
-    pageHeight: A4.height,
-    margin: IMAGE_MARGIN,
-    perPage: 1,
-    autoOrient: true,
-  });
+  const [options, setOptions] = useState<ImagePdfOptions>(IMAGE_PAGE_OPTIONS);
   const change = (partial: Partial<ImagePdfOptions>) => setOptions((current) => ({ ...current, ...partial }));
 
   return (

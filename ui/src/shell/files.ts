@@ -7,7 +7,7 @@ import { toastFailure } from "./failure";
 import { provideFileOps } from "./fileOps";
 import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
-import type { DocumentModel, ImagePdfOptions, SourceInfo } from "./model";
+import { type DocumentModel, IMAGE_PAGE_OPTIONS, type SourceInfo } from "./model";
 import { type DialogFilter, native } from "./native";
 import { promptPassword } from "./PasswordDialog";
 import { baseName, displayName, IMAGE_EXT, isImagePath, isProjectPath, PROJECT_EXT } from "./paths";
@@ -32,7 +32,6 @@ export {
 
 export const PDF_FILTER: DialogFilter = { name: "PDF", extensions: ["pdf"] };
 export const A4 = { width: 595.276, height: 841.89 };
-export const IMAGE_MARGIN = 28.35;
 
 const store = () => appStore.getState();
 
@@ -144,17 +143,9 @@ export async function openAny(requested: string[]): Promise<void> {
   const [firstImage] = images;
   if (firstImage === undefined) return;
   const name = stripExt(displayName(firstImage));
-  const options: ImagePdfOptions = {
-    mode: "fitPage",
-    pageWidth: A4.width,
-    pageHeight: A4.height,
-    margin: IMAGE_MARGIN,
-    perPage: 1,
-    autoOrient: true,
-  };
   await whileBusy("busy.converting", async () => {
     try {
-      const source = await api.imagesToSource(images, options, `${name}.pdf`);
+      const source = await api.imagesToSource(images, IMAGE_PAGE_OPTIONS, `${name}.pdf`);
       store().addSources([source]);
       store().addDoc(newDocFromSource(source, name));
     } catch (error) {

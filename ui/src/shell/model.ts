@@ -240,6 +240,16 @@ export interface ImagePdfOptions {
   autoOrient: boolean;
 }
 
+/** Images become A4 pages with a 10 mm margin, one image a page, each page turned to its image. */
+export const IMAGE_PAGE_OPTIONS: Readonly<ImagePdfOptions> = Object.freeze({
+  mode: "fitPage",
+  pageWidth: 595.276,
+  pageHeight: 841.89,
+  margin: 28.35,
+  perPage: 1,
+  autoOrient: true,
+});
+
 export interface SanitizeOptions {
   metadata: boolean;
   javascript: boolean;

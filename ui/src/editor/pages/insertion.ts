@@ -5,22 +5,12 @@ import { api, errorText } from "../../shell/api";
 import { toastFailure } from "../../shell/failure";
 import { fileOps } from "../../shell/fileOps";
 import { translate } from "../../shell/i18n/translate";
-import type { ImagePdfOptions, SourceInfo } from "../../shell/model";
+import { IMAGE_PAGE_OPTIONS, type ImagePdfOptions, type SourceInfo } from "../../shell/model";
 import { isImagePath } from "../../shell/paths";
 import { appStore } from "../../shell/store";
 import { insertBlankPages, insertSourcePages } from "../edit/pageCommands";
 import { DEFAULT_PAGE_SIZE, PAPER_SIZES, pageBox } from "../geometry";
 import { viewStore } from "../viewState";
-
-/** A single image becomes an A4 page with a 10 mm margin, one image per page. */
-export const IMAGE_PAGE_OPTIONS: Readonly<ImagePdfOptions> = Object.freeze({
-  mode: "fitPage",
-  pageWidth: 595.276,
-  pageHeight: 841.89,
-  margin: 28.35,
-  perPage: 1,
-  autoOrient: true,
-});
 
 const store = () => appStore.getState();
 
