@@ -9,7 +9,9 @@
 
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "base/result.hpp"
+#include "pdf/content_build.hpp"
 
 namespace qv {
 
@@ -20,5 +22,11 @@ void enclose_page_content(QPDF& pdf, QPDFObjGen page, std::string_view opening);
 
 // enclose_page_content with nothing in between. Fails when the page is not a dictionary.
 Status isolate_page_content(QPDF& pdf, QPDFObjGen page);
+
+// Appends `content` to the page as a stream of its own and merges `resources` into the page's
+// /Resources, enclosing the page's content first unless `enclosed` says it is already. Does nothing
+// for empty content. Fails when the page is not a dictionary, and with what qpdf throws as a PDF error.
+Status append_page_stream(QPDF& pdf, QPDFObjGen page, ByteView content, const ContentResources& resources,
+                          bool enclosed);
 
 }  // namespace qv

@@ -117,17 +117,7 @@ Status flatten_where(OutputDocument& output, ObjectId page, const Matrix& p, Cho
         case Verdict::Drop: break;
         }
     }
-    if (!drawing.content.empty()) {
-        QV_TRY(isolate_page_content(pdf, page));
-        std::vector<ObjectId> contents = page_content_ids(pdf, page);
-        contents.push_back(new_plain_stream(pdf, drawing.content).getObjGen());
-        set_page_content_ids(pdf, page, contents);
-        QPDFObjectHandle page_dict = QV_TRY(page_dictionary(pdf, page));
-        QPDFObjectHandle resources = take_dictionary(resolve_object_copy(pdf, page_dict.getKey("/Resources")))
-                                         .value_or(QPDFObjectHandle::newDictionary());
-        QV_TRY(merge_resource_dicts(drawing.resources, pdf, resources));
-        page_dict.replaceKey("/Resources", resources);
-    }
+    QV_TRY(append_page_stream(pdf, page, drawing.content, drawing.resources, false));
     return set_annotations(pdf, page, kept);
 }
 

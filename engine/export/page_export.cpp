@@ -259,28 +259,10 @@ PlacedFrame placed_frame(const DocumentModel& document, const PageDraft& page, c
     return frame;
 }
 
-// Appends the added content as a stream of its own, after the page's content is enclosed unless it
-// already is, and merges its resources into the page's.
-Status append_page_content(OutputDocument& output, ObjectId page_id, bool enclosed,
-                           const PageAdditions& additions) {
-    QPDF& pdf = *output.document;
-    if (additions.content.empty()) return {};
-    if (!enclosed) QV_TRY(guarded([&]() -> Status { return isolate_page_content(pdf, page_id); }));
-    std::vector<ObjectId> contents = page_content_ids(pdf, page_id);
-    contents.push_back(new_plain_stream(pdf, additions.content).getObjGen());
-    set_page_content_ids(pdf, page_id, contents);
-    QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page_id));
-    QPDFObjectHandle merged = take_dictionary(resolve_object_copy(pdf, dict.getKey("/Resources")))
-                                  .value_or(QPDFObjectHandle::newDictionary());
-    QV_TRY(merge_resource_dicts(additions.resources, pdf, merged));
-    dict.replaceKey("/Resources", merged);
-    return {};
-}
-
 Status finish_page(OutputDocument& output, const PageDraft& page, const Placement& placed,
                    const PageAdditions& additions) {
     QPDF& pdf = *output.document;
-    QV_TRY(append_page_content(output, page.id, placed.enclosed, additions));
+    QV_TRY(append_page_stream(pdf, page.id, additions.content, additions.resources, placed.enclosed));
     if (!additions.annotations.empty()) {
         QPDFObjectHandle dict = QV_TRY(page_dictionary(pdf, page.id));
         QPDFObjectHandle annots = QPDFObjectHandle::newArray(page_annotation_refs(pdf, page.id));
@@ -390,7 +372,7 @@ void defer_text_layer(OutputDocument& output, const PageDraft& page, const PageM
         PageAdditions additions;
         additions.resources.prefix = choose_resource_prefix(*out.document, page.id);
         QV_TRY(write_text_layer(out, kept, frame, additions, marks));
-        return append_page_content(out, page.id, false, additions);
+        return append_page_stream(*out.document, page.id, additions.content, additions.resources, false);
     });
 }
 
