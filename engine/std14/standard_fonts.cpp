@@ -79,12 +79,17 @@ const StandardWidths& standard_widths(StandardFace face) {
     return helvetica_widths;
 }
 
+std::string_view winansi_glyph_name(std::uint8_t code) {
+    if (code >= 32 && code < 32 + winansi_ascii_names.size()) return winansi_ascii_names[code - 32];
+    if (code >= 128) return winansi_high_names[code - 128];
+    return {};
+}
+
 std::optional<std::uint8_t> winansi_code_of_glyph(std::string_view glyph) {
     if (glyph.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < winansi_ascii_names.size(); ++i)
-        if (winansi_ascii_names[i] == glyph) return static_cast<std::uint8_t>(32 + i);
-    for (std::size_t i = 0; i < winansi_high_names.size(); ++i)
-        if (winansi_high_names[i] == glyph) return static_cast<std::uint8_t>(128 + i);
+    for (unsigned code = 32; code < 256; ++code)
+        if (winansi_glyph_name(static_cast<std::uint8_t>(code)) == glyph)
+            return static_cast<std::uint8_t>(code);
     return std::nullopt;
 }
 

@@ -31,8 +31,13 @@ using StandardWidths = std::array<std::uint16_t, 256>;
 
 const StandardWidths& standard_widths(StandardFace face);
 
-// The WinAnsiEncoding code of a glyph name ("eacute" is 233, "quoteright" 146), so that a font that
-// renames its codes finds their widths; none for a glyph the encoding does not hold.
+// The glyph name WinAnsiEncoding gives a code ("eacute" for 233, "space" for 32 and 160); empty for
+// the codes it leaves unassigned: 0 to 31, 127, 129, 141, 143, 144 and 157.
+std::string_view winansi_glyph_name(std::uint8_t code);
+
+// The WinAnsiEncoding code of a glyph name ("eacute" is 233, "quoteright" 146), the first where two
+// codes share it ("space" is 32), so that a font that renames its codes finds their widths; none for a
+// glyph the encoding does not hold.
 std::optional<std::uint8_t> winansi_code_of_glyph(std::string_view glyph);
 
 // The face whose widths stand in for a font of that name: the Helvetica family for names beginning

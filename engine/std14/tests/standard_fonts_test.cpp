@@ -72,5 +72,21 @@ TEST(StandardFonts, TheFourteenNamesAreExact) {
     EXPECT_FALSE(is_standard_14_name("Arial"));
 }
 
+TEST(StandardFonts, WinAnsiNamesAndCodesReadBothWays) {
+    EXPECT_EQ(winansi_glyph_name(32), "space");
+    EXPECT_EQ(winansi_glyph_name(160), "space");
+    EXPECT_EQ(winansi_glyph_name(39), "quotesingle");
+    EXPECT_EQ(winansi_glyph_name(146), "quoteright");
+    EXPECT_EQ(winansi_glyph_name(233), "eacute");
+    for (const unsigned code : {0U, 31U, 127U, 129U, 141U, 143U, 144U, 157U})
+        EXPECT_EQ(winansi_glyph_name(static_cast<std::uint8_t>(code)), "") << code;
+    EXPECT_EQ(winansi_code_of_glyph("space"), 32);
+    EXPECT_EQ(winansi_code_of_glyph("Euro"), 128);
+    EXPECT_EQ(winansi_code_of_glyph("ydieresis"), 255);
+    EXPECT_EQ(winansi_code_of_glyph("bullet"), 149);
+    EXPECT_EQ(winansi_code_of_glyph("fi"), std::nullopt);
+    EXPECT_EQ(winansi_code_of_glyph(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qv
