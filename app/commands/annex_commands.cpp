@@ -1,10 +1,8 @@
 #include "commands/annex_commands.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <system_error>
 
 #include "annex/export.hpp"
@@ -13,11 +11,9 @@
 #include "base/atomic_file.hpp"
 #include "base/utf8.hpp"
 #include "commands/error_text.hpp"
+#include "commands/picture_reader.hpp"
 #include "export/output_check.hpp"
 #include "fonts/registry.hpp"
-#include "ocr/languages.hpp"
-#include "ocr/recognizer.hpp"
-#include "redact/secure.hpp"
 
 namespace qv {
 namespace {
@@ -106,27 +102,6 @@ void name_fonts_by_exhibit(AnnexReport& report) {
     report.issues = std::move(kept);
 }
 
-// Reads the pages of a bundle that redaction turns into pictures, in the language an export reads
-// in, looked for once when the first such page comes; without one such pages stay unsearchable.
-class BundleRecognizer {
-  public:
-    const OcrRecognizer& call() const { return call_; }
-
-  private:
-    Result<std::vector<RecognizedWord>> read(const RecognitionImage& image) {
-        std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
-        if (!language_) return fail(EngineError::invalid_input("no OCR language"));
-        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)),
-                                    LanguageChoice::ByScript);
-        if (!words) return fail(EngineError::image(std::move(words.error())));
-        return std::move(*words);
-    }
-
-    std::once_flag chosen_;
-    std::optional<std::string> language_;
-    OcrRecognizer call_ = [this](const RecognitionImage& image) { return read(image); };
-};
-
 }  // namespace
 
 Result<std::vector<PreflightIssue>> annex_preflight(const std::shared_ptr<SharedState>& state,
@@ -146,7 +121,7 @@ std::expected<AnnexExportReply, std::string> annex_export(const std::shared_ptr<
                                                           bool csv, std::optional<bool> replace) {
     const Result<std::string> checked_target = checked_path(path);
     if (!checked_target) return std::unexpected(error_text(checked_target.error()));
-    const BundleRecognizer recognizer;
+    const PictureReader recognizer;
     auto built =
         export_annex(input.project, input.docs, state->sources, state->assets, false, &recognizer.call());
     if (!built) return std::unexpected(error_text(built.error()));

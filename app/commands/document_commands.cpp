@@ -1,18 +1,14 @@
 #include "commands/document_commands.hpp"
 
 #include <atomic>
-#include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "commands/host_commands.hpp"
-#include "ocr/languages.hpp"
-#include "ocr/recognizer.hpp"
-#include "redact/secure.hpp"
+#include "commands/picture_reader.hpp"
 
 namespace qv {
 namespace {
@@ -45,10 +41,9 @@ class CancelScope {
     const std::optional<std::string>& id_;
 };
 
-// Reads the pages that an export turns into pictures, in Hebrew when it is installed, else in the
-// first language that is. The language is looked for once, when the first such page comes. While a
-// page is read, "export-progress" says so: {"done","total","reading"}, the page's number from 1.
-// Several pages are read at once, each on a thread of the export's own.
+// Reads the pages that an export turns into pictures; while a page is read, "export-progress" says so:
+// {"done","total","reading"}, the page's number from 1. Several pages are read at once, each on a
+// thread of the export's own.
 class ExportRecognizer {
   public:
     ExportRecognizer(ExportContext& context, std::size_t pages) : total_(pages) {
@@ -58,7 +53,7 @@ class ExportRecognizer {
             total_ = total;
             if (told) told(done, total);
         };
-        context.recognizer = &call_;
+        context.recognizer = &reader_.call();
     }
     ExportRecognizer(const ExportRecognizer&) = delete;
     ExportRecognizer& operator=(const ExportRecognizer&) = delete;
@@ -66,24 +61,16 @@ class ExportRecognizer {
     void tell_to(EventChannel& events) { events_ = &events; }
 
   private:
-    Result<std::vector<RecognizedWord>> read(const RecognitionImage& image) {
-        std::call_once(chosen_, [this] { language_ = default_ocr_language(); });
-        if (!language_) return fail(EngineError::invalid_input("no OCR language"));
+    void tell_reading(std::size_t position) {
         if (events_ != nullptr)
             events_->emit("export-progress", "{\"done\":" + std::to_string(done_.load()) +
                                                  ",\"total\":" + std::to_string(total_.load()) +
-                                                 ",\"reading\":" + std::to_string(image.position + 1) + "}");
-        auto words = recognize_text(image, *language_, static_cast<int>(std::lround(kSecureScale * 72)),
-                                    LanguageChoice::ByScript);
-        if (!words) return fail(EngineError::image(std::move(words.error())));
-        return std::move(*words);
+                                                 ",\"reading\":" + std::to_string(position + 1) + "}");
     }
 
-    std::once_flag chosen_;
-    std::optional<std::string> language_;
     EventChannel* events_ = nullptr;
     std::atomic<std::size_t> done_ = 0, total_ = 0;
-    OcrRecognizer call_ = [this](const RecognitionImage& image) { return read(image); };
+    PictureReader reader_{[this](std::size_t position) { tell_reading(position); }};
 };
 
 // A request's numbers say what was wrong with them, before anything is built from them.
