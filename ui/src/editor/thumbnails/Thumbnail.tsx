@@ -1,10 +1,17 @@
 import { useSortable } from "@dnd-kit/sortable";
-import { memo, useMemo } from "react";
-import type { PageModel, SourceInfo } from "../../shell/model";
+import { memo, useEffect, useMemo, useState } from "react";
+import type { Obj, PageModel, SourceInfo } from "../../shell/model";
 import { cssMatrix, matMul, matScale, pageBox, resizeFactor } from "../geometry";
 import { PageCanvas } from "../PageCanvas";
 import { ObjectView } from "../render/ObjectView";
 import { thumbScale } from "./thumbLayout";
+
+/**
+ * How long a page's objects stay unchanged before its thumbnail shows them: a drag or a word typed
+ * is drawn there once, when it rests, and not at every move or key (on a page of many objects each
+ * drawing of the thumbnail cost more than the event itself).
+ */
+export const OBJECTS_REST_MS = 250;
 
 interface ThumbnailProps {
   page: PageModel;
@@ -33,6 +40,7 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
   const f = thumbScale(box.finalW, box.finalH);
   const pixelScale = f * resizeFactor(box) * (window.devicePixelRatio || 1);
   const moved = transform ? `translate3d(0, ${transform.y}px, 0)` : undefined;
+  const objects = useRested(page.objects, OBJECTS_REST_MS);
 
   return (
     <button
@@ -73,19 +81,7 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
             visible={props.draw}
             behindView
           />
-          {props.draw && page.objects.length > 0 && (
-            <svg
-              className="thumb-objects"
-              width={box.baseW}
-              height={box.baseH}
-              overflow="visible"
-              aria-hidden="true"
-            >
-              {page.objects.map((obj) => (
-                <ObjectView key={obj.id} obj={obj} />
-              ))}
-            </svg>
-          )}
+          {props.draw && <ThumbnailObjects objects={objects} width={box.baseW} height={box.baseH} />}
         </span>
       </span>
       <span className="thumb-num">{index + 1}</span>
@@ -93,3 +89,35 @@ export const Thumbnail = memo(function Thumbnail(props: ThumbnailProps) {
     </button>
   );
 });
+
+const ThumbnailObjects = memo(function ThumbnailObjects(props: {
+  objects: readonly Obj[];
+  width: number;
+  height: number;
+}) {
+  if (props.objects.length === 0) return null;
+  return (
+    <svg
+      className="thumb-objects"
+      width={props.width}
+      height={props.height}
+      overflow="visible"
+      aria-hidden="true"
+    >
+      {props.objects.map((obj) => (
+        <ObjectView key={obj.id} obj={obj} />
+      ))}
+    </svg>
+  );
+});
+
+/** The value as it was once it stopped changing for `ms`; the first value at once. */
+function useRested<T>(value: T, ms: number): T {
+  const [rested, setRested] = useState(value);
+  useEffect(() => {
+    if (value === rested) return;
+    const timer = setTimeout(() => setRested(value), ms);
+    return () => clearTimeout(timer);
+  }, [value, rested, ms]);
+  return rested;
+}

@@ -1,4 +1,4 @@
-import { fireEvent, render, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { menuStore } from "../../shell/contextMenu";
 import type { DocumentModel } from "../../shell/model";
@@ -16,6 +16,7 @@ const drawing = () => [...drawn.values()].filter(Boolean).length;
 // pdf.js needs a browser.
 vi.mock("../pdf", () => ({ forgetSourcePdf: vi.fn(), displayTextRuns: vi.fn() }));
 const { ThumbnailSidebar, dragAnnouncements } = await import("./ThumbnailSidebar");
+const { OBJECTS_REST_MS } = await import("./Thumbnail");
 const { TOOL_DEFAULTS, viewStore } = await import("../viewState");
 const { newShapeObject } = await import("../edit/factories");
 
@@ -81,6 +82,37 @@ describe("the thumbnails", () => {
     const thumb = (i: number) => container.querySelector(`.thumb[data-page-index="${i}"]`) as HTMLElement;
     expect(thumb(2).querySelector('.thumb-objects [data-obj="r"]')).toBeTruthy();
     expect(thumb(0).querySelector(".thumb-objects")).toBeNull();
+  });
+
+  it("show a drag's objects once it rests, not at every move", () => {
+    addDoc(3);
+    appStore.getState().commit("d", (doc) => {
+      doc.pages[2]?.objects.push({
+        ...newShapeObject(TOOL_DEFAULTS, "rect", { x: 10, y: 10, w: 50, h: 30 }),
+        id: "r",
+      });
+    });
+    vi.useFakeTimers();
+    try {
+      const { container } = render(<ThumbnailSidebar docId="d" />);
+      const shown = () =>
+        container.querySelector('.thumb[data-page-index="2"] [data-obj="r"]')?.getAttribute("transform");
+      const before = shown();
+      for (const x of [40, 80, 120])
+        act(() => {
+          appStore.getState().live("d", (doc) => {
+            const moved = doc.pages[2]?.objects[0];
+            if (moved) moved.x = x;
+          });
+          vi.advanceTimersByTime(OBJECTS_REST_MS / 2);
+        });
+      expect(shown()).toBe(before);
+      act(() => vi.advanceTimersByTime(OBJECTS_REST_MS));
+      expect(shown()).not.toBe(before);
+      expect(shown()).toContain("120");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("select on click, make the clicked page current, and badge a page turned by the user", () => {

@@ -16,9 +16,9 @@ import { openContextMenu } from "../../shell/contextMenu";
 import { translate, useTranslate } from "../../shell/i18n/translate";
 import { appStore } from "../../shell/store";
 import { copyPagesToDoc, movePages, reorderPages } from "../edit/pageCommands";
-import { pageBox } from "../geometry";
 import { pagesInRange } from "../pageLayout";
 import { openInsertPagesDialog } from "../pages/InsertPagesDialog";
+import { usePageSizes } from "../usePageSizes";
 import { scrollToPage, viewStore, watchDocView } from "../viewState";
 import { clickedSelection, dropMove, menuTargets, movingSet } from "./pageSelection";
 import { Thumbnail } from "./Thumbnail";
@@ -46,16 +46,9 @@ export const ThumbnailSidebar = memo(function ThumbnailSidebar({ docId }: { docI
   const [resting, setResting] = useState(true);
   const restTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  const layout = useMemo(
-    () =>
-      layoutThumbs(
-        (pages ?? []).map((page) => {
-          const box = pageBox(page, sources);
-          return { w: box.finalW, h: box.finalH };
-        }),
-      ),
-    [pages, sources],
-  );
+  // The sizes the page column is laid out from: an edit of one page's objects keeps the list's layout.
+  const sizes = usePageSizes(pages, sources);
+  const layout = useMemo(() => layoutThumbs(sizes), [sizes]);
   const joined = pages?.map((page) => page.id).join(",") ?? "";
   const ids = useMemo(() => (joined === "" ? [] : joined.split(",")), [joined]);
 
