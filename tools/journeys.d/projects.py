@@ -31,7 +31,7 @@ SAVE_PROJECT_TITLE = "שמירת פרויקט"
 def write_project(desktop, path):
     """A project saved earlier through the window: a document of two pages (its file's, and another
     file's inserted after it) whose undo history holds the state with the first page only. Its first
-    save asks where it goes, and the document takes the name of the file it went to."""
+    save asks where it goes; the document keeps the name of the file it was made from."""
     first, second = desktop.tmp / "first.pdf", desktop.tmp / "second.pdf"
     write_pdf(first, 1, text="First file")
     write_pdf(second, 1, text="Second file")
@@ -49,7 +49,7 @@ def write_project(desktop, path):
         person.keys("ctrl+s")
         answer_save_dialog(desktop, SAVE_PROJECT_TITLE, path)
         wait_for("the save to be reported", lambda: not unsaved_mark(program), 10)
-        desktop.window_named(f"{path.stem} — Quirevale")  # named after its file
+        desktop.window_named("first — Quirevale")  # not renamed after the project
     finally:
         program.close()
     return first, second
@@ -123,22 +123,25 @@ def a_saved_project_reopens_with_its_history_after_its_files_are_gone(desktop):
         wait_for("the save to be reported", lambda: program.js(
             "return document.querySelector('.toast.success') !== null"))
         check(not unsaved_mark(program), "the saved document still shows the unsaved mark")
-        # Back and forth to the state just saved: nothing is unsaved there.
+        program.screenshot("project-saved")
+        # Back and forth to the state just saved: each step is a change since the save.
         person.click(REDO)
         pages_shown(program, 2)
         wait_for("the unsaved mark after a redo", lambda: unsaved_mark(program), 5)
         person.click(UNDO)
         pages_shown(program, 1)
-        wait_for("the unsaved mark to go at the saved state", lambda: not unsaved_mark(program), 5)
-        program.screenshot("project-saved")
-        quit_program(desktop, program, "brief — Quirevale")
+        time.sleep(0.5)
+        check(unsaved_mark(program), "undoing back to the saved state dropped the unsaved mark")
+        person.keys("ctrl+s")
+        wait_for("the second save", lambda: not unsaved_mark(program), 10)
+        quit_program(desktop, program, "first — Quirevale")
     except BaseException:
         program.close()
         raise
     saved = manifest_of(project)
     doc_id, doc = the_doc(saved)
     history = saved["history"][doc_id]
-    check(doc["name"] == "brief", f"the document is called {doc['name']!r} in the project")
+    check(doc["name"] == "first", f"the document is called {doc['name']!r} in the project")
     check(len(doc["pages"]) == 1 and len(history["future"]) == 1
           and len(history["future"][0]["pages"]) == 2, f"the project holds {json.dumps(history)[:300]}")
     first.unlink()
@@ -197,7 +200,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
     try:
         person.box(".recovery .btn.primary", timeout=20)
         offer = person.text(".recovery-list li")
-        check(f'"\u2068{project.stem}\u2069"' in offer, f"the recovery offer names no document: {offer!r}")
+        check('"\u2068first\u2069"' in offer, f"the recovery offer names no document: {offer!r}")
         program.screenshot("recovery-offered")
         person.click(".recovery .btn.primary")
         pages_shown(program, 1)

@@ -182,15 +182,20 @@ describe("saving under a new name", () => {
     ["a document opened from a file", { originPath: "/docs/in/scan.pdf" }, false, "/docs/in/d.qvale"],
     ["a project saved as another", { projectPath: "/docs/p/old.qvale" }, true, "/docs/p/d.qvale"],
     ["work from nowhere", {}, false, "d.qvale"],
-  ])("%s starts the question in its folder and takes the chosen name", async (_, extra, saveAs, start) => {
+  ])("%s starts the question in its folder and keeps its own name", async (_, extra, saveAs, start) => {
     const shell = shellWith({ save_project: () => null, "dialog:save": () => "/docs/out/Lease 2027.qvale" });
     s().addDoc(model("d"), extra);
+    s().commit("d", (doc) => {
+      doc.metadata = { title: "t" };
+    });
     expect(await saveDocProject("d", saveAs)).toBe(true);
     expect(shell.called("dialog:save").map((a) => a.defaultPath)).toEqual([start]);
-    expect(s().docs.d?.model.name).toBe("Lease 2027");
-    expect(s().docs.d?.dirty).toBe(false);
+    const entry = s().docs.d;
+    expect([entry?.model.name, ...(entry?.past.map((step) => step.name) ?? [])]).toEqual(["d", "d"]);
+    expect(entry?.projectPath).toBe("/docs/out/Lease 2027.qvale");
+    expect(entry?.dirty).toBe(false);
     const manifest = shell.called("save_project")[0]?.manifest as { docs: Record<string, { name: string }> };
-    expect(manifest.docs.d?.name).toBe("Lease 2027");
+    expect(manifest.docs.d?.name).toBe("d");
   });
 });
 
@@ -308,8 +313,8 @@ describe("opening over unsaved work", () => {
   it.each([
     ["cancel", "unsaved name", [], null],
     ["discard", "d", [], "unsaved name"],
-    // The save asks for a file, and the work takes its name.
-    ["save", "d", ["/p/brief.qvale"], "brief"],
+    // The save asks for a file; the work keeps its own name.
+    ["save", "d", ["/p/brief.qvale"], "unsaved name"],
   ])("answering %s leaves the open document named %s", async (choice, name, saved, replaced) => {
     const shell = shellWith({ load_project: loaded({ d: model("d") }), save_project: () => null });
     s().addDoc(model("d"), { autosaveKey: "replaced" });

@@ -14,21 +14,14 @@ export interface History<T> {
   past: T[];
   /** Redo snapshots, next first. */
   future: T[];
+  /** Changed since it was opened or saved; every step, undo and redo included, sets it. */
   dirty: boolean;
-  /**
-   * The value as its file holds it, when it is in one: stepping back to it leaves nothing unsaved.
-   * Undefined for work that exists in no file yet.
-   */
-  saved?: T;
   lastMergeKey?: string;
   lastMergeAt: number;
 }
 
 /** A history with the value it is the history of. */
 export type Tracked<T> = History<T> & { value: T };
-
-/** Whether a value differs from what its file holds. */
-const unsaved = <T>(tracked: History<T>, value: T) => tracked.saved === undefined || value !== tracked.saved;
 
 function withPast<T>(past: T[], snapshot: T): T[] {
   const next = [...past, snapshot];
@@ -55,7 +48,7 @@ export function committed<T>(
     ...tracked,
     past: merges ? tracked.past : withPast(tracked.past, tracked.value),
     future: [],
-    dirty: unsaved(tracked, next),
+    dirty: true,
     lastMergeKey: mergeKey,
     lastMergeAt: now,
     value: next,
@@ -68,7 +61,7 @@ export function recordedFrom<T>(tracked: Tracked<T>, base: T): Tracked<T> {
     ...tracked,
     past: withPast(tracked.past, base),
     future: [],
-    dirty: unsaved(tracked, tracked.value),
+    dirty: true,
     lastMergeKey: undefined,
   };
 }
@@ -81,7 +74,7 @@ export function steppedBack<T>(tracked: Tracked<T>): Tracked<T> | null {
     ...tracked,
     past: tracked.past.slice(0, -1),
     future: [tracked.value, ...tracked.future],
-    dirty: unsaved(tracked, previous),
+    dirty: true,
     lastMergeKey: undefined,
     lastMergeAt: tracked.lastMergeAt,
     value: previous,
@@ -96,7 +89,7 @@ export function steppedForward<T>(tracked: Tracked<T>): Tracked<T> | null {
     ...tracked,
     past: withPast(tracked.past, tracked.value),
     future: tracked.future.slice(1),
-    dirty: unsaved(tracked, next),
+    dirty: true,
     lastMergeKey: undefined,
     lastMergeAt: tracked.lastMergeAt,
     value: next,

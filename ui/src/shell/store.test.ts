@@ -112,42 +112,39 @@ describe("commit and merging", () => {
 });
 
 describe("undo, redo and gestures", () => {
-  it("moves snapshots between the lists and marks the document dirty", () => {
+  it("moves snapshots between the lists and marks the document dirty, also back at its saved state", () => {
     s().addDoc(doc());
     s().undo("d1");
     s().redo("d1");
     expect(entry().dirty).toBe(false);
     s().commit("d1", rotate(90));
     // Saved here, as a project save marks it.
-    s().patchDocState("d1", { dirty: false, saved: entry().model });
+    s().patchDocState("d1", { dirty: false });
     s().undo("d1");
     expect(entry().model.pages[0]?.rotation).toBe(0);
     expect(entry().dirty).toBe(true);
+    s().patchDocState("d1", { dirty: false });
     s().redo("d1");
     expect(entry().model.pages[0]?.rotation).toBe(90);
-    expect(entry().dirty).toBe(false);
+    expect(entry().dirty).toBe(true);
     expect(entry().past).toHaveLength(1);
     expect(entry().future).toHaveLength(0);
-  });
-
-  it("is unsaved exactly while it differs from what its file holds", () => {
-    s().addDoc(doc());
-    s().commit("d1", rotate(90));
-    expect(entry().dirty).toBe(true);
-    s().undo("d1");
-    expect(entry().dirty).toBe(false);
     // A gesture counts as a step like any other.
+    s().patchDocState("d1", { dirty: false });
     s().beginGesture("d1");
     s().live("d1", rotate(90));
     s().endGesture("d1");
     expect(entry().dirty).toBe(true);
-    s().undo("d1");
-    expect(entry().dirty).toBe(false);
-    // Work that is in no file stays unsaved however far it is undone.
-    s().addDoc(doc("d2"), { dirty: true });
-    s().commit("d2", rotate(90));
-    s().undo("d2");
-    expect(entry("d2").dirty).toBe(true);
+  });
+
+  it("keeps an annex bundle unsaved after undoing back to where it was opened", () => {
+    const id = s().addAnnex({ name: "B", rows: [], settings: { coverTemplateDoc: null } });
+    s().commitAnnex(id, (project) => {
+      project.name = "C";
+    });
+    s().undoAnnex(id);
+    expect(s().annexes[id]?.project.name).toBe("B");
+    expect(s().annexes[id]?.dirty).toBe(true);
   });
 
   it("records a gesture as one step, and nothing for a gesture that changed nothing", () => {

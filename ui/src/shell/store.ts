@@ -126,8 +126,6 @@ export interface AppState {
   addAsset(id: string, width: number, height: number): void;
   addDoc(model: DocumentModel, extra?: DocExtra, open?: boolean): string;
   removeDoc(id: string): void;
-  /** Names a document after the file it was saved to, in every state of its history: no step of its own. */
-  nameDoc(id: string, name: string): void;
   commit(id: string, recipe: Recipe<DocumentModel>, mergeKey?: string): void;
   live(id: string, recipe: Recipe<DocumentModel>): void;
   beginGesture(id: string): void;
@@ -141,7 +139,6 @@ export interface AppState {
   redoAnnex(id: string): void;
   patchAnnexState(id: string, patch: AnnexExtra): void;
   removeAnnex(id: string): void;
-  nameAnnex(id: string, name: string): void;
   openTab(description: TabDescription): string;
   closeTab(id: string): void;
   setActiveTab(id: string): void;
@@ -169,8 +166,8 @@ interface Lens<E, T> {
 }
 
 function tracked<E extends History<T>, T>(entry: E, lens: Lens<E, T>): Tracked<T> {
-  const { past, future, dirty, saved, lastMergeKey, lastMergeAt } = entry;
-  return { past, future, dirty, saved, lastMergeKey, lastMergeAt, value: lens.value(entry) };
+  const { past, future, dirty, lastMergeKey, lastMergeAt } = entry;
+  return { past, future, dirty, lastMergeKey, lastMergeAt, value: lens.value(entry) };
 }
 
 const docLens: Lens<DocEntry, DocumentModel> = {
@@ -267,8 +264,6 @@ export const appStore = create<AppState>()(
           lastMergeAt: 0,
           ...extra,
         };
-        // Work that is changed from the start is in no file yet.
-        if (!entry.dirty && !("saved" in (extra ?? {}))) entry.saved = docModel;
         putDoc(entry);
         if (open) get().openTab({ kind: "editor", docId: docModel.id });
         return docModel.id;
@@ -278,18 +273,6 @@ export const appStore = create<AppState>()(
         set((s) => {
           delete s.docs[id];
         }),
-
-      nameDoc: (id, name) => {
-        const entry = get().docs[id];
-        if (!entry) return;
-        const named = (model: DocumentModel) => ({ ...model, name });
-        putDoc({
-          ...entry,
-          model: named(entry.model),
-          past: entry.past.map(named),
-          future: entry.future.map(named),
-        });
-      },
 
       commit: (id, recipe, mergeKey) => {
         const entry = get().docs[id];
@@ -350,7 +333,6 @@ export const appStore = create<AppState>()(
           lastMergeAt: 0,
           ...extra,
         };
-        if (!entry.dirty && !("saved" in (extra ?? {}))) entry.saved = annexProject;
         putAnnex(entry);
         get().openTab({ kind: "annex", annexId: id });
         return id;
@@ -383,18 +365,6 @@ export const appStore = create<AppState>()(
         set((s) => {
           delete s.annexes[id];
         }),
-
-      nameAnnex: (id, name) => {
-        const entry = get().annexes[id];
-        if (!entry) return;
-        const named = (project: AnnexProject) => ({ ...project, name });
-        putAnnex({
-          ...entry,
-          project: named(entry.project),
-          past: entry.past.map(named),
-          future: entry.future.map(named),
-        });
-      },
 
       openTab: (description) => {
         const existing = get().tabs.find((tab) => sameTab(tab, description));

@@ -5,7 +5,7 @@ import { api } from "../api";
 import { whileBusy } from "../busy";
 import { toastFailure } from "../failure";
 import { translate } from "../i18n/translate";
-import { collectReferencedIds, stripExt } from "../ids";
+import { collectReferencedIds } from "../ids";
 import { confirmDiscard } from "../modal";
 import { native } from "../native";
 import { displayName, PROJECT_EXT } from "../paths";
@@ -38,12 +38,6 @@ async function projectTarget(current: string | undefined, name: string, saveAs: 
   return picked ?? undefined;
 }
 
-/** Work saved under a name of the user's choice takes that name, in its tab and its name field. */
-function nameAfterFile(path: string, current: string, rename: (name: string) => void): void {
-  const name = stripExt(displayName(path));
-  if (name !== "" && name !== current) rename(name);
-}
-
 function announceSaved(path: string): void {
   addRecent(path);
   store().toast("success", translate("toast.saved", { name: displayName(path) }));
@@ -53,7 +47,6 @@ function announceSaved(path: string): void {
 export async function saveDocProject(docId: string, saveAs = false): Promise<boolean> {
   const entry = store().docs[docId];
   if (!entry) return false;
-  const asked = entry.projectPath === undefined || saveAs;
   const path = await projectTarget(
     entry.projectPath,
     entry.model.name || "document",
@@ -61,9 +54,6 @@ export async function saveDocProject(docId: string, saveAs = false): Promise<boo
     entry.originPath,
   );
   if (path === undefined) return false;
-  if (asked) {
-    nameAfterFile(path, entry.model.name, (name) => store().nameDoc(docId, name));
-  }
   return whileBusy("busy.saving", async () => {
     const saved = store().docs[docId];
     if (!saved) return false;
@@ -79,7 +69,6 @@ export async function saveDocProject(docId: string, saveAs = false): Promise<boo
       store().patchDocState(docId, {
         projectPath: path,
         dirty: now.model !== saved.model,
-        saved: saved.model,
         recoveredFrom: undefined,
       });
     }
@@ -114,13 +103,12 @@ export async function saveAnnexProject(annexId: string, saveAs = false): Promise
       store().patchAnnexState(annexId, {
         projectPath: path,
         dirty: now.project !== saved.project,
-        saved: saved.project,
         recoveredFrom: undefined,
       });
     }
     for (const doc of built.docs) {
       const current = store().docs[doc.id];
-      if (current?.model === doc) store().patchDocState(doc.id, { dirty: false, saved: doc });
+      if (current?.model === doc) store().patchDocState(doc.id, { dirty: false });
     }
     discardAutosaves(saved);
     announceSaved(path);
