@@ -10,6 +10,7 @@ const modalOpen = vi.fn(() => false);
 vi.mock("../shell/modal", () => ({ anyModalOpen: () => modalOpen() }));
 
 const { runEditorKey } = await import("./editorKeys");
+const { duplicatePages } = await import("./edit/pageCommands");
 
 const view = { zoomStep: vi.fn(), fitWidth: vi.fn() };
 
@@ -128,6 +129,16 @@ describe("runEditorKey", () => {
         [40, 10],
       ]);
       expect(appStore.getState().docs[docId]?.past.length).toBe(steps + 1);
+    });
+
+    it("nudges the group of a duplicated page alone, not the page it was copied from", () => {
+      duplicatePages(docId, [appStore.getState().docs[docId]?.model.pages[0]?.id ?? ""]);
+      const copy = appStore.getState().docs[docId]?.model.pages[1];
+      viewStore.patch(docId, { currentPage: 1, selection: [copy?.objects[0]?.id ?? ""] });
+      runEditorKey(key({ key: "ArrowRight", code: "ArrowRight" }), docId, view);
+      const pages = appStore.getState().docs[docId]?.model.pages ?? [];
+      expect(pages[0]?.objects.map((o) => o.x)).toEqual([0, 20, 40]);
+      expect(pages[1]?.objects.map((o) => o.x)).toEqual([1, 21, 40]);
     });
 
     it("selects all of the current page and deletes what is not locked", () => {

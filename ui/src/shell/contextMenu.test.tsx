@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ContextMenuHost, menuStore, openContextMenu, placeMenu } from "./contextMenu";
+import { ContextMenuHost, menuStore, openContextMenu, openMenuFrom, placeMenu } from "./contextMenu";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -55,6 +55,42 @@ describe("context menu", () => {
       close();
       expect(menuStore.getState().items).toBeNull();
     }
+  });
+
+  it("is used from the keyboard when opened from its button: arrows move, Enter runs, Escape goes back", () => {
+    vi.useFakeTimers();
+    const run = vi.fn();
+    const never = vi.fn();
+    render(
+      <>
+        <button type="button">More</button>
+        <ContextMenuHost />
+      </>,
+    );
+    const button = screen.getByText("More");
+    const items = [
+      { label: "Save", run: never },
+      { label: "Closed", disabled: true, run: never },
+      { label: "Export", run },
+    ];
+    act(() => openMenuFrom(button, items));
+    act(() => vi.advanceTimersByTime(0));
+    expect(document.activeElement?.textContent).toBe("Save");
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toBe("Export");
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toBe("Save");
+    fireEvent.keyDown(window, { key: "ArrowUp" });
+    fireEvent.keyDown(window, { key: "Enter" });
+    expect(menuStore.getState().items).not.toBeNull();
+    fireEvent.click(document.activeElement as HTMLElement);
+    expect(run).toHaveBeenCalledOnce();
+    expect(never).not.toHaveBeenCalled();
+    act(() => openMenuFrom(button, items));
+    act(() => vi.advanceTimersByTime(0));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(menuStore.getState().items).toBeNull();
+    expect(document.activeElement).toBe(button);
   });
 
   it("replaces an open menu with a new one at the new position", () => {

@@ -52,7 +52,11 @@ export function closeContextMenu() {
   menuStore.setState({ items: null });
 }
 
-/** The arrows, Home and End move among a menu's items; Enter and Space press the one focused. */
+/**
+ * The arrows, Home and End move among a menu's items; Enter and Space press the one focused. Any
+ * other key closes the menu. Without this a menu opened from its button with the keyboard could
+ * never be used from it.
+ */
 function onMenuKey(event: KeyboardEvent, menu: HTMLElement | null): void {
   const items = menu ? [...menu.querySelectorAll<HTMLButtonElement>(".ctx-item:not(:disabled)")] : [];
   const at = items.indexOf(document.activeElement as HTMLButtonElement);

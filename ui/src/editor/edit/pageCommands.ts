@@ -46,7 +46,10 @@ export function deletePages(docId: string, pageIds: readonly string[]): void {
   }));
 }
 
-/** A deep copy of a page: a new page id, new object ids, and new group ids shared as on the original. */
+/**
+ * A deep copy of a page: a new page id, new object ids, and new group ids shared as on the original.
+ * A group spans pages for the nudging keys, so a copy that kept the ids would move its original too.
+ */
 export function copyOfPage(page: PageModel): PageModel {
   const copy = structuredClone(page);
   copy.id = newId();
