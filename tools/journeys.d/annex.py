@@ -102,7 +102,7 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
     program = Program(desktop)
     person = Person(program)
     try:
-        person.click(".card .card-title", "חבילת נספחים חדשה")
+        person.click(".card .card-title", "תיק נספחים חדש")
         untitled = program.js(f"return document.querySelector('{EDITOR} .annex-name').value")
         person.click(f"{EDITOR} .annex-empty .btn.primary")
         add_folder(desktop, folder)

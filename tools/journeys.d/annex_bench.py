@@ -43,7 +43,7 @@ def measure(desktop, folder, count, keys_typed=KEYS, moves_made=MOVES):
     program = Program(desktop)
     person = Person(program)
     try:
-        person.click(".card .card-title", "חבילת נספחים חדשה")
+        person.click(".card .card-title", "תיק נספחים חדש")
         person.click(f"{annex.EDITOR} .annex-empty .btn.primary")
         started = time.monotonic()
         annex.add_folder(desktop, folder)

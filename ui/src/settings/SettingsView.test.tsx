@@ -15,8 +15,10 @@ describe("the settings view", () => {
   ] as const)("says beside the update check which version runs (%s)", async (language, title, hint) => {
     appStore.getState().setSettings({ language });
     render(<SettingsView />);
-    const shown = await screen.findByText(hint);
-    expect(shown.getAttribute("dir")).toBe("ltr");
-    expect(shown.closest(".setting")?.querySelector(".setting-title")?.textContent).toBe(title);
+    const version = await screen.findByText("1.2.0", { selector: "bdi" });
+    expect(version.getAttribute("dir")).toBe("ltr");
+    const setting = version.closest(".setting");
+    expect(setting?.querySelector(".hint")?.textContent).toBe(hint);
+    expect(setting?.querySelector(".setting-title")?.textContent).toBe(title);
   });
 });

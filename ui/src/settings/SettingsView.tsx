@@ -126,7 +126,15 @@ export function SettingsView() {
           </Setting>
           <Setting
             title={t("settings.checkUpdates")}
-            hint={info && <bdi dir="ltr">{`${t("settings.version")} ${info.version}`}</bdi>}
+            hint={
+              // The version keeps its own order; the caption reads in the interface's direction, so
+              // that Hebrew reads "גרסה" before the number.
+              info && (
+                <>
+                  {t("settings.version")} <bdi dir="ltr">{info.version}</bdi>
+                </>
+              )
+            }
           >
             <button type="button" className="btn sm update-check" onClick={() => void checkForUpdates(true)}>
               {t("settings.checkNow")}

@@ -239,10 +239,12 @@ export function Segmented<T extends string>(props: {
   onChange: (value: T) => void;
   options: Option<T>[];
   "aria-label"?: string;
+  /** The segments fill the whole width; a label too long for its share takes two lines. */
+  fill?: boolean;
 }) {
   return (
     // A fieldset is no flex container in WebKit: the segments sit in a track of their own.
-    <fieldset className="segmented" aria-label={props["aria-label"]}>
+    <fieldset className={props.fill ? "segmented fill" : "segmented"} aria-label={props["aria-label"]}>
       <div className="segmented-track">
         {props.options.map((option) => (
           <button

@@ -117,6 +117,7 @@ function TextSection({ objects, edit }: SectionProps<TextObj>) {
       <Field label={t("props.direction")}>
         <Segmented<TextDirection>
           aria-label={t("props.direction")}
+          fill
           value={first.direction ?? "auto"}
           onChange={(direction) => edit("dir", { direction })}
           options={[
