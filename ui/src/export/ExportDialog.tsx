@@ -1,5 +1,5 @@
 import { FileDown, ShieldAlert } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { parsePageRanges } from "../editor/pageRanges";
 import { Checkbox, Field, NumberInput, Segmented, TextField } from "../shell/atoms";
 import { useTranslate } from "../shell/i18n/translate";
@@ -7,7 +7,14 @@ import { type Close, DialogFooter, Modal } from "../shell/modal";
 import type { Compression, DocumentModel, ExportOptions, SanitizeOptions } from "../shell/model";
 import { persistSettings } from "../shell/settings";
 import { appStore } from "../shell/store";
-import { documentFacts, type ExportPreset, initialExportOptions, rememberedOf } from "./exportOptions";
+import {
+  documentFacts,
+  type ExportPreset,
+  initialExportOptions,
+  proposedName,
+  rememberedOf,
+} from "./exportOptions";
+import { annotationsRemoved, byKind, type ShownAnnotation, shownAnnotations } from "./shownAnnotations";
 
 const SANITIZE_ORDER: (keyof SanitizeOptions)[] = [
   "metadata",
@@ -31,7 +38,17 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
   const [opts, setOpts] = useState(() =>
     initialExportOptions(appStore.getState().settings.exportDefaults, preset, facts.hasRedactions),
   );
-  const [name, setName] = useState(model.name);
+  const [name, setName] = useState(() =>
+    proposedName(model.name, facts.hasRedactions, t("export.redactedSuffix")),
+  );
+  const [shown, setShown] = useState<readonly ShownAnnotation[]>([]);
+  useEffect(() => {
+    let current = true;
+    void shownAnnotations(model).then((found) => current && found.length > 0 && setShown(found));
+    return () => {
+      current = false;
+    };
+  }, [model]);
   const [mode, setMode] = useState<"all" | "range">(preset?.pages ? "range" : "all");
   const [rangeText, setRangeText] = useState(() => (preset?.pages ?? []).map((i) => i + 1).join(","));
   const [remember, setRemember] = useState(false);
@@ -60,6 +77,17 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
   };
 
   const secure = opts.redactionMode !== "precise";
+  const removed = annotationsRemoved(shown, final);
+  const drawn = opts.flattenExistingAnnotations
+    ? annotationsRemoved(shown, { ...final, flattenExistingAnnotations: false })
+    : [];
+  const kindList = (list: readonly ShownAnnotation[]) =>
+    byKind(list)
+      .map(({ kind, pages }) => {
+        const word = t(`inspect.annot.${kind}`);
+        return `${word.startsWith("inspect.") ? kind : word} (${t("inspect.onPages", { n: pages.length, pages: pages.join(", ") })})`;
+      })
+      .join("; ");
 
   return (
     <Modal
@@ -218,6 +246,23 @@ export function ExportDialog({ model, preset, close }: ExportDialogProps) {
               />
             ))}
           </Field>
+          {removed.length > 0 && (
+            <div className="banner warning export-annotations" role="status">
+              <div>{t("export.annotationsRemoved", { n: removed.length, list: kindList(removed) })}</div>
+              <button
+                type="button"
+                className="btn sm"
+                onClick={() => set({ flattenExistingAnnotations: true })}
+              >
+                {t("export.drawAnnotations")}
+              </button>
+            </div>
+          )}
+          {drawn.length > 0 && (
+            <div className="banner info export-annotations" role="status">
+              {t("export.annotationsDrawn", { n: drawn.length, list: kindList(drawn) })}
+            </div>
+          )}
         </div>
       </div>
     </Modal>

@@ -7,7 +7,9 @@ import type { DocumentModel, ExportOptions, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 
 const runs = vi.fn();
+const annotationKinds = vi.fn();
 vi.mock("../editor/pdf", async () => ({
+  shownAnnotationKinds: (id: string, page: number) => annotationKinds(id, page),
   displayMarkedText: async (id: string, page: number) => {
     const read = await runs(id, page);
     return { items: read.runs, toDisplay: read.toDisplay };
@@ -85,6 +87,8 @@ function result(
 beforeEach(() => {
   calls = [];
   runs.mockReset();
+  annotationKinds.mockReset();
+  annotationKinds.mockResolvedValue([]);
   modalStore.setState({ stack: [] });
   appStore.setState({ docs: {}, toasts: [], busy: null });
   appStore.getState().setSettings({ language: "en", exportDefaults: {} });
@@ -110,13 +114,13 @@ beforeEach(() => {
   });
 });
 
-async function openAndConfirm(docId: string, prepare?: () => void) {
+async function openAndConfirm(docId: string, prepare?: () => void | Promise<void>) {
   render(<ModalHost />);
   let flow!: Promise<void>;
   act(() => {
     flow = openExportDialog(docId);
   });
-  prepare?.();
+  await prepare?.();
   fireEvent.click(screen.getByText("Choose location & save…"));
   await act(async () => {
     await flow;
@@ -185,6 +189,46 @@ describe("the export dialog", () => {
     await openAndConfirm(docId, () => expect(document.querySelector(".export-limits")).toBeNull());
     expect(calls.some((c) => c.name === "dialog:save")).toBe(true);
     expect(exported().doc.pages[0]).toEqual(withIt);
+  });
+});
+
+describe("a redacted export", () => {
+  const area = { id: "r", type: "redaction", x: 0, y: 0, w: 9, h: 9 };
+
+  it("names the source's visible annotations it would remove, and draws them into the page when asked", async () => {
+    annotationKinds.mockImplementation(async (_id: string, index: number) =>
+      index === 0 ? ["FreeText", "Square"] : index === 2 ? ["FreeText"] : [],
+    );
+    const docId = addDoc("Contract", [page(0, [area]), page(1), page(2)]);
+    await openAndConfirm(docId, async () => {
+      const removal = await screen.findByText(/The export removes/);
+      expect(removal.textContent).toContain("(3): Text boxes (on pages 1, 3); Rectangles (on page 1).");
+      fireEvent.click(screen.getByText("Draw them into the page"));
+      expect(screen.queryByText(/The export removes/)).toBeNull();
+      expect(screen.getByText(/will be drawn into the page/)).toBeTruthy();
+    });
+    expect(exported().options.flattenExistingAnnotations).toBe(true);
+    expect(exported().options.sanitize.comments).toBe(true);
+  });
+
+  it("says nothing of annotations on pages left out of the export", async () => {
+    annotationKinds.mockImplementation(async (_id: string, index: number) => (index === 1 ? ["Ink"] : []));
+    const docId = addDoc("Contract", [page(0, [area]), page(1)]);
+    render(<ModalHost />);
+    act(() => void openExportDialog(docId));
+    await screen.findByText(/The export removes/);
+    fireEvent.click(screen.getByText("Range"));
+    fireEvent.change(screen.getByPlaceholderText("1-3, 5"), { target: { value: "1" } });
+    expect(screen.queryByText(/The export removes/)).toBeNull();
+  });
+
+  it("proposes a name of its own and never writes over its unredacted source", async () => {
+    answers["dialog:save"] = () => "/docs/a.pdf";
+    const docId = addDoc("a", [page(0, [area])]);
+    await openAndConfirm(docId);
+    expect(calls.find((c) => c.name === "dialog:save")?.args.defaultPath).toBe("/docs/a-redacted.pdf");
+    expect(calls.some((c) => c.name === "export_document")).toBe(false);
+    expect(appStore.getState().toasts.at(-1)?.kind).toBe("error");
   });
 });
 

@@ -13,7 +13,7 @@ import { appStore } from "../shell/store";
 import { ExportDialog } from "./ExportDialog";
 import { ExportProgress } from "./ExportProgress";
 import { ExportResultDialog } from "./ExportResultDialog";
-import { type ExportPreset, folderOf, unannouncedPicturePages } from "./exportOptions";
+import { documentFacts, type ExportPreset, folderOf, unannouncedPicturePages } from "./exportOptions";
 import {
   exportedLabels,
   type MarkedItem,
@@ -46,7 +46,29 @@ export async function openExportDialog(docId: string, preset?: ExportPreset): Pr
     return;
   }
   if (!path) return;
+  const own = redactedOverItsSource(entry.model, appStore.getState().sources, path);
+  if (own) {
+    appStore.getState().toast("error", translate("export.replacesSource", { path: isolate(own) }));
+    return;
+  }
   await runExport(docId, choice.opts, path);
+}
+
+/**
+ * The source file that a redacted document's export to `path` would write over, or null: the
+ * unredacted original is the one copy a redaction must never replace.
+ */
+export function redactedOverItsSource(
+  model: DocumentModel,
+  sources: Readonly<Record<string, SourceInfo>>,
+  path: string,
+): string | null {
+  if (!documentFacts(model, sources).hasRedactions) return null;
+  for (const page of model.pages) {
+    const own = page.source.kind === "pdf" ? sources[page.source.sourceId]?.path : null;
+    if (own && own === path) return own;
+  }
+  return null;
 }
 
 export async function runExport(docId: string, options: ExportOptions, path: string): Promise<void> {

@@ -164,6 +164,14 @@ export function unannouncedPicturePages(
   });
 }
 
+/**
+ * The name the export dialog starts from: a redacted copy never takes its original's own name, so
+ * that accepting what is proposed can't write it over the unredacted file beside it.
+ */
+export function proposedName(name: string, redacted: boolean, suffix: string): string {
+  return redacted ? `${name}${suffix}` : name;
+}
+
 /** The folder of a path: everything before its last separator, or null without one. */
 export function folderOf(path: string | undefined): string | null {
   if (!path) return null;

@@ -9,6 +9,7 @@ import { dropKeptText } from "./text";
 
 export type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 export type { TextContent } from "pdfjs-dist/types/src/display/api";
+export { shownAnnotationKinds } from "./annotations";
 export {
   getSourcePage,
   getTextContent,

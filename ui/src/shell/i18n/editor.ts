@@ -39,6 +39,11 @@ export const editorHe = {
   "export.doneTitle": "הייצוא הושלם",
   "export.dpi": "רזולוציה מרבית",
   "export.file": "קובץ",
+  "export.annotationsRemoved": "הייצוא יסיר מהעמודים הערות גלויות שבקובץ המקור ({n}): {list}.",
+  "export.annotationsDrawn": "ההערות הגלויות שבקובץ המקור ({n}) יצוירו לתוך העמוד: {list}.",
+  "export.drawAnnotations": "ציור ההערות לתוך העמוד",
+  "export.redactedSuffix": "-מושחר",
+  "export.replacesSource": "הקובץ המושחר לא נכתב על קובץ המקור שלו, {path}. יש לבחור שם אחר.",
   "export.fileName": "שם הקובץ",
   "export.flatten": "מיזוג לתוך העמוד (שיטוח)",
   "export.flattenExisting": "שיטוח הערות קיימות",
@@ -147,6 +152,14 @@ export const editorEn: Record<keyof typeof editorHe, string> = {
   "export.doneTitle": "Export complete",
   "export.dpi": "Max resolution",
   "export.file": "File",
+  "export.annotationsRemoved":
+    "The export removes the source file's visible annotations from the pages ({n}): {list}.",
+  "export.annotationsDrawn":
+    "The source file's visible annotations ({n}) will be drawn into the page: {list}.",
+  "export.drawAnnotations": "Draw them into the page",
+  "export.redactedSuffix": "-redacted",
+  "export.replacesSource":
+    "The redacted copy was not written over its own source file, {path}. Choose another name.",
   "export.fileName": "File name",
   "export.flatten": "Merge into page (flatten)",
   "export.flattenExisting": "Flatten existing annotations",

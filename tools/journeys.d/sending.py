@@ -1,0 +1,119 @@
+"""Journeys of the work a person sends on: a redacted export that says which of the file's own
+visible annotations it would take off the page and draws them in when asked, under a name that is
+not the original's, which it refuses to write over. Each is driven with the X server's pointer and
+keys and read with Poppler."""
+
+import hashlib
+import subprocess
+import time
+
+from harness import Desktop, EXPORT_DIALOG_TITLES, check, focus_dialog, type_into_save_dialog, wait_for, \
+    write_pdf_objects
+from page_objects import Page, poppler_text
+from panels import open_in_english
+from person import Person
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+
+
+def write_corrected_caption(path):
+    """A page whose caption misspells a word, corrected as people do it: a white box annotation over
+    the typo and a text box annotation with the right word; below it a line to redact."""
+    content = b"BT /F1 24 Tf 72 700 Td (tpyo) Tj ET BT /F1 24 Tf 72 600 Td (Secret 1234) Tj ET"
+    white = b"1 g 0 0 54 32 re f"
+    word = b"BT /F1 24 Tf 2 8 Td (typo) Tj ET"
+    form = "/Type /XObject /Subtype /Form /BBox [0 0 54 32] /Resources << /Font << /F1 3 0 R >> >>"
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+        HELVETICA,
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        " /Resources << /Font << /F1 3 0 R >> >> /Annots [6 0 R 8 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [70 692 124 724] /C [1 1 1] /IC [1 1 1] /F 4"
+        " /AP << /N 7 0 R >> >>",
+        b"<< %s /Length %d >>\nstream\n%s\nendstream" % (form.encode(), len(white), white),
+        "<< /Type /Annot /Subtype /FreeText /Rect [70 692 124 724] /Contents (typo) /DA (/Helv 24 Tf 0 g)"
+        " /F 4 /AP << /N 9 0 R >> >>",
+        b"<< %s /Length %d >>\nstream\n%s\nendstream" % (form.encode(), len(word), word),
+    ])
+
+
+def redact_the_secret(page):
+    """Draws a redaction area over "Secret 1234" (baseline 242 points from the top) with its key."""
+    page.keys("x")
+    page.drag([(64, 214), (150, 235), (228, 250)])
+    check(page.objects() == 1, f"{page.objects()} objects after drawing the area")
+
+
+def open_export_dialog(program):
+    person = Person(program)
+    person.click(".editor:not([hidden]) .toolbar .btn.primary")
+    person.box(".modal .btn.primary")
+    time.sleep(0.3)  # the dialog fades in
+    return person
+
+
+def a_redacted_export_names_the_annotations_it_removes_and_draws_them_in(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        pdf = desktop.tmp / "caption.pdf"
+        write_corrected_caption(pdf)
+        original = hashlib.sha256(pdf.read_bytes()).hexdigest()
+        program = open_in_english(desktop, pdf)
+        try:
+            page = Page(desktop, program)
+            redact_the_secret(page)
+            person = open_export_dialog(program)
+            notice = wait_for("the notice of the annotations the export removes", lambda: program.js(
+                "const b = document.querySelector('.modal .export-annotations'); return b && b.textContent"), 10)
+            check("Text boxes (on page 1)" in notice and "Rectangles (on page 1)" in notice,
+                  f"the dialog says {notice!r}")
+            name = program.js("return document.querySelector('.modal input[aria-label=\"File name\"]').value")
+            check(name == "caption-redacted", f"the redacted copy is proposed as {name!r}")
+            program.screenshot("export-annotations-removed-900")
+            person.click(".modal .export-annotations .btn")
+            drawn = wait_for("the notice that they will be drawn in", lambda: program.js(
+                "const b = document.querySelector('.modal .banner.info.export-annotations');"
+                " return b && b.textContent"), 5)
+            check("drawn into the page" in drawn, f"after the choice the dialog says {drawn!r}")
+            program.js("document.documentElement.dataset.theme = 'dark'")
+            time.sleep(0.3)
+            program.screenshot("export-annotations-drawn-900-dark")
+            program.js("document.documentElement.dataset.theme = 'light'")
+
+            # The source's own name, typed over the one proposed, is refused after the replace question.
+            person.click(".modal .btn.primary")
+            type_into_save_dialog(desktop, EXPORT_DIALOG_TITLES["en"], str(pdf.with_suffix("")))
+            focus_dialog(desktop, "Replace the file?")
+            desktop.xdotool("key", "alt+r")
+            refusal = wait_for("the refusal", lambda: program.js(
+                "const t = document.querySelector('.toast.error'); return t && t.textContent"), 20)
+            check("not written over its own source" in refusal, f"the window said {refusal!r}")
+            check(hashlib.sha256(pdf.read_bytes()).hexdigest() == original, "the original was written over")
+
+            out = desktop.tmp / "sent" / "caption-redacted.pdf"
+            out.parent.mkdir()
+            open_export_dialog(program)
+            wait_for("the notice", lambda: program.js("return !!document.querySelector('.modal .export-annotations')"))
+            Person(program).click(".modal .export-annotations .btn")
+            Person(program).click(".modal .btn.primary")
+            type_into_save_dialog(desktop, EXPORT_DIALOG_TITLES["en"], str(out.with_suffix("")))
+            wait_for("the exported file", out.exists, 60)
+            wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 60)
+            text = poppler_text(out)
+            check("typo" in text, f"the corrected word was not drawn into the page: pdftotext reads {text!r}")
+            check("Secret" not in text and "1234" not in text, f"the redacted words stay: {text!r}")
+            plain = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", str(out), "-"],
+                                   capture_output=True).stdout
+            check(b"/FreeText" not in plain and b"/Square" not in plain,
+                  "the written file still carries the annotations rather than their drawing")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [
+    a_redacted_export_names_the_annotations_it_removes_and_draws_them_in,
+]
