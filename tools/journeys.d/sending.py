@@ -1,17 +1,19 @@
 """Journeys of the work a person sends on: a redacted export that says which of the file's own
 visible annotations it would take off the page and draws them in when asked, under a name that is
-not the original's, which it refuses to write over. Each is driven with the X server's pointer and
-keys and read with Poppler."""
+not the original's, which it refuses to write over; a Hebrew line clicked for editing and left as
+it was. Each is driven with the X server's pointer and keys and read with Poppler."""
 
 import hashlib
 import subprocess
 import time
 
-from harness import Desktop, EXPORT_DIALOG_TITLES, check, focus_dialog, type_into_save_dialog, wait_for, \
-    write_pdf_objects
+import gestures
+from harness import Desktop, EXPORT_DIALOG_TITLES, Program, check, export_through_dialog, focus_dialog, \
+    type_into_save_dialog, wait_for, write_pdf_objects
 from page_objects import Page, poppler_text
-from panels import open_in_english
+from panels import model, open_in_english
 from person import Person
+from redaction import write_hebrew_line
 
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 
@@ -114,6 +116,69 @@ def a_redacted_export_names_the_annotations_it_removes_and_draws_them_in(_deskto
         desktop.close()
 
 
+def word_boxes(pdf):
+    """Poppler's words of the first page, each (text, left, top, right, bottom) in points from the
+    top left."""
+    import re
+    html = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
+                          text=True, check=True).stdout
+    return [(m.group(5), *(float(m.group(i)) for i in range(1, 5))) for m in re.finditer(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html)]
+
+
+def fonts_of(pdf):
+    listing = subprocess.run(["pdffonts", str(pdf)], capture_output=True, text=True, check=True).stdout
+    return sorted(line.split()[0] for line in listing.splitlines()[2:] if line.strip())
+
+
+def a_hebrew_line_clicked_for_editing_stays_as_it_was_until_something_is_typed(desktop):
+    pdf = desktop.tmp / "haifa.pdf"
+    write_hebrew_line(desktop, pdf, "חיפה היא עיר")
+    # Poppler gives each letter of such a line as a word of its own; the first word is the rightmost.
+    letters = word_boxes(pdf)
+    check(len(letters) >= 10, f"Poppler reads the line as {letters}")
+    x1, y0, y1 = max(w[3] for w in letters), min(w[2] for w in letters), max(w[4] for w in letters)
+    x0 = x1 - 30
+    program = Program(desktop, files=[pdf])
+    try:
+        page = Page(desktop, program)
+        steps = lambda: program.js(  # noqa: E731
+            "const s = __quirevaleStore.getState(); return s.docs[Object.keys(s.docs)[0]].past.length")
+        gestures.click(program, '.toolbar button[aria-label="עריכת טקסט קיים"]')
+        page.click((x0 + x1) / 2, (y0 + y1) / 2)
+        field = wait_for("the text field", lambda: program.js(
+            "const f = document.querySelector('.text-editor'); return f && f.value"))
+        check(field == "חיפה היא עיר", f"the field holds {field!r}")
+        program.screenshot("edit-hebrew-line-untouched")
+        objects = sum(len(p["objects"]) for p in model(program)["pages"])
+        check(objects == 0 and steps() == 0,
+              f"a click laid {objects} objects over the line and {steps()} undo steps before anything was typed")
+        page.keys("Escape")
+        wait_for("the field to close", lambda: program.js("return !document.querySelector('.text-editor')"), 5)
+        check(page.objects() == 0 and steps() == 0, f"{page.objects()} objects after Escape with nothing typed")
+        out = desktop.tmp / "haifa-untouched.pdf"
+        export_through_dialog(desktop, program, out, close_result=True)
+        check(fonts_of(out) == fonts_of(pdf), f"the export's fonts {fonts_of(out)}, the file's {fonts_of(pdf)}")
+        check(poppler_text(out).split() == poppler_text(pdf).split(), f"pdftotext reads {poppler_text(out)!r}")
+
+        # Typing replaces the line: covered and set again, one undo step.
+        gestures.click(program, '.toolbar button[aria-label="עריכת טקסט קיים"]')
+        page.click((x0 + x1) / 2, (y0 + y1) / 2)
+        wait_for("the text field", lambda: program.js("return !!document.querySelector('.text-editor')"))
+        page.keys("End")
+        page.type(" יפה")
+        page.keys("Escape")
+        check(page.objects() == 2 and steps() == 1, f"{page.objects()} objects and {steps()} steps after typing")
+        program.screenshot("edit-hebrew-line-typed")
+        out = desktop.tmp / "haifa-typed.pdf"
+        export_through_dialog(desktop, program, out, close_result=True)
+        text = poppler_text(out)
+        check("יפה" in text and "חיפה" in text, f"pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
 JOURNEYS = [
+    a_hebrew_line_clicked_for_editing_stays_as_it_was_until_something_is_typed,
     a_redacted_export_names_the_annotations_it_removes_and_draws_them_in,
 ]

@@ -75,6 +75,7 @@ export const InteractivePage = memo(function InteractivePage({
   const isCurrent = watchDocView(docId, (v) => v.currentPage === index);
   const selection = watchDocView(docId, (v) => v.selection);
   const editingTextId = watchDocView(docId, (v) => v.editingTextId);
+  const replacing = watchDocView(docId, (v) => v.replacing);
   const pending = watchDocView(docId, (v) => v.pending);
   const search = watchDocView(docId, (v) => v.search);
   const options = useViewStore((s) => s.options);
@@ -128,7 +129,9 @@ export const InteractivePage = memo(function InteractivePage({
   const objects = page.objects;
   const multiply = objects.filter(usesMultiplyBlend);
   const selectedHere = selection.length ? objects.filter((o) => selection.includes(o.id)) : [];
-  const editing = objects.find((o) => o.id === editingTextId && o.type === "text");
+  const untouchedLine =
+    replacing?.pageIndex === index && replacing.box.id === editingTextId ? replacing : null;
+  const editing = objects.find((o) => o.id === editingTextId && o.type === "text") ?? untouchedLine?.box;
   const hits = search.hits.filter((hit) =>
     hit.pageId === undefined ? hit.page === index : hit.pageId === page.id,
   );
@@ -256,7 +259,13 @@ export const InteractivePage = memo(function InteractivePage({
             />
           </svg>
           {editing?.type === "text" && (
-            <TextEditor key={editing.id} docId={docId} pageIndex={index} obj={editing} />
+            <TextEditor
+              key={editing.id}
+              docId={docId}
+              pageIndex={index}
+              obj={editing}
+              cover={untouchedLine?.cover}
+            />
           )}
         </div>
         <DecorationsLayer items={over} {...deco} />

@@ -1,6 +1,7 @@
 // Everything the editor needs per document besides the model itself: zoom, tool, selection,
 // current page, panels, pending placement, search, scroll requests. Never undone, never saved.
 import { create } from "zustand";
+import type { Obj, TextObj } from "../shell/model";
 
 /** Every tool of the pointer; each is named by the text key "tool." and its id. */
 export const TOOL_IDS = [
@@ -120,6 +121,12 @@ export interface DocView {
   selectedPages: readonly string[];
   currentPage: number;
   editingTextId: string | null;
+  /**
+   * A line of the page's own text being edited before anything is typed: the cover over it and the
+   * text box in its place, kept out of the document until the first change, so that a click and
+   * Escape leave the page as it was.
+   */
+  replacing: { pageIndex: number; cover: Obj; box: TextObj } | null;
   /** A note just placed, whose text field takes the keyboard as soon as it shows. */
   typingNoteId: string | null;
   showThumbs: boolean;
@@ -138,6 +145,7 @@ export function defaultDocView(): DocView {
     selectedPages: [],
     currentPage: 0,
     editingTextId: null,
+    replacing: null,
     typingNoteId: null,
     showThumbs: true,
     showProps: true,

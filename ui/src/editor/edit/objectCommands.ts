@@ -30,8 +30,9 @@ export function addObject(docId: string, pageIndex: number, obj: Obj, select = t
   if (select) viewStore.patch(docId, { selection: [obj.id] });
 }
 
-export function addObjects(docId: string, pageIndex: number, objs: readonly Obj[]): void {
-  addObjectsToPages(docId, new Map([[pageIndex, objs]]), true);
+/** Objects for one page, selected; a step with `mergeKey` takes in the changes that follow under it. */
+export function addObjects(docId: string, pageIndex: number, objs: readonly Obj[], mergeKey?: string): void {
+  addObjectsToPages(docId, new Map([[pageIndex, objs]]), true, mergeKey);
 }
 
 /** Objects for several pages in one undo step, selected when asked. */
@@ -39,10 +40,15 @@ export function addObjectsToPages(
   docId: string,
   byPage: ReadonlyMap<number, readonly Obj[]>,
   select: boolean,
+  mergeKey?: string,
 ): void {
-  commit(docId, (doc) => {
-    for (const [index, objs] of byPage) doc.pages[index]?.objects.push(...(objs as ObjDraft[]));
-  });
+  commit(
+    docId,
+    (doc) => {
+      for (const [index, objs] of byPage) doc.pages[index]?.objects.push(...(objs as ObjDraft[]));
+    },
+    mergeKey,
+  );
   if (select) viewStore.patch(docId, { selection: [...byPage.values()].flat().map((obj) => obj.id) });
 }
 

@@ -71,7 +71,9 @@ export function keepViewInDocument(docId: string): void {
   const currentPage = Math.max(0, Math.min(view.currentPage, model.pages.length - 1));
   const selectedPages = view.selectedPages.filter((id) => pages.has(id));
   const selection = view.selection.filter((id) => objects.has(id));
-  const editingTextId = view.editingTextId && objects.has(view.editingTextId) ? view.editingTextId : null;
+  const editing = view.editingTextId;
+  const editingTextId =
+    editing && (objects.has(editing) || view.replacing?.box.id === editing) ? editing : null;
   if (
     currentPage !== view.currentPage ||
     selectedPages.length !== view.selectedPages.length ||

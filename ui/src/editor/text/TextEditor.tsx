@@ -1,11 +1,11 @@
 // Typing into a text object in place: a text area laid over the object's box, turning with it,
 // each change committed to the object, a burst of typing one undo step.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslate } from "../../shell/i18n/translate";
-import type { TextObj } from "../../shell/model";
+import type { Obj, TextObj } from "../../shell/model";
 import { appStore } from "../../shell/store";
-import { deleteObjects, updateObjects } from "../edit/objectCommands";
+import { addObjects, deleteObjects, updateObjects } from "../edit/objectCommands";
 import { cssMatrix, matMul, matTranslate, objectMatrix } from "../geometry";
 import { useFontFamily } from "../render/useRender";
 import { viewStore } from "../viewState";
@@ -15,13 +15,21 @@ interface TextEditorProps {
   docId: string;
   pageIndex: number;
   obj: TextObj;
+  /**
+   * The cover of a line of the page's own text that `obj` replaces, when neither is in the document
+   * yet: until the first change the field shows only its caret over the line as the page draws it.
+   */
+  cover?: Obj;
 }
 
 const MIN_AUTO_WIDTH = 20;
 
-/** Ends the editing; a box left without text (blanks count as none) goes. */
+/**
+ * Ends the editing; a box left without text (blanks count as none) goes, and a line of the page's
+ * own text left as it was stays the page's.
+ */
 export function endTextEditing(docId: string, id: string): void {
-  viewStore.patch(docId, { editingTextId: null });
+  viewStore.patch(docId, { editingTextId: null, replacing: null });
   const found = appStore
     .getState()
     .docs[docId]?.model.pages.flatMap((page) => page.objects)
@@ -29,11 +37,13 @@ export function endTextEditing(docId: string, id: string): void {
   if (found?.type === "text" && found.text.trim() === "") deleteObjects(docId, [id]);
 }
 
-export function TextEditor({ docId, obj }: TextEditorProps) {
+export function TextEditor({ docId, pageIndex, obj, cover }: TextEditorProps) {
   const t = useTranslate();
   const ref = useRef<HTMLTextAreaElement>(null);
   const family = useFontFamily(obj.fontId);
   const ended = useRef(false);
+  // The cover goes into the document once, with the first change, whatever the props say after.
+  const [untouched, setUntouched] = useState(cover !== undefined);
 
   useEffect(() => {
     const field = ref.current;
@@ -50,6 +60,14 @@ export function TextEditor({ docId, obj }: TextEditorProps) {
 
   const onChange = (e: React.ChangeEvent<HTMLTextAreaElement>) => {
     const text = e.target.value;
+    if (cover && untouched) {
+      setUntouched(false);
+      // The first change: the line is covered and its new text enters the document, in the undo
+      // step that the burst of typing it starts goes on with.
+      addObjects(docId, pageIndex, [cover, { ...obj, text }], `text-${obj.id}`);
+      viewStore.patch(docId, { replacing: null, selection: [obj.id] });
+      return;
+    }
     updateObjects(docId, [obj.id], (o) => (o.type === "text" ? { text } : {}), `text-${obj.id}`);
   };
 
@@ -71,7 +89,7 @@ export function TextEditor({ docId, obj }: TextEditorProps) {
   // scrolls. Only the object's own box is painted: the selection's frame and handles outline it.
   const ahead = obj.autoWidth ? Math.max(obj.w, MIN_AUTO_WIDTH) + obj.fontSize - obj.w : 0;
   const place = objectMatrix(obj.x, obj.y, obj.w, obj.h, obj.rotation ?? 0);
-  const ground = obj.background ?? "rgba(255,255,255,0.92)";
+  const ground = untouched ? "transparent" : (obj.background ?? "rgba(255,255,255,0.92)");
   const style: React.CSSProperties = {
     transform: cssMatrix(rtl && ahead > 0 ? matMul(matTranslate(-ahead, 0), place) : place),
     width: obj.w + ahead,
@@ -81,7 +99,8 @@ export function TextEditor({ docId, obj }: TextEditorProps) {
     fontSize: obj.fontSize,
     lineHeight,
     padding,
-    color: obj.color ?? "#000000",
+    color: untouched ? "transparent" : (obj.color ?? "#000000"),
+    caretColor: obj.color ?? "#000000",
     textAlign: align,
     background: `linear-gradient(${ground}, ${ground}) ${rtl ? "right" : "left"} top / ${obj.w}px ${obj.h}px no-repeat`,
   };

@@ -1,5 +1,5 @@
-// Replacing a line of text already on a page: the line is covered, and a text box with its words
-// is laid in its place, ready for typing.
+// Replacing a line of text already on a page: a text box with its words is laid in its place, ready
+// for typing; once something is typed the line is covered and the box enters the document.
 
 import { api } from "../../shell/api";
 import { translate } from "../../shell/i18n/translate";
@@ -7,7 +7,6 @@ import { newId } from "../../shell/ids";
 import type { Obj, OcrWord, PageModel, TextObj } from "../../shell/model";
 import { appStore } from "../../shell/store";
 import { newShapeObject, newTextObject } from "../edit/factories";
-import { addObjects } from "../edit/objectCommands";
 import { type Point, pointsBounds, type Rect } from "../geometry";
 import { textItems } from "../pdf";
 import type { TextPreview } from "../render/renderService";
@@ -118,7 +117,12 @@ export async function editExistingText(docId: string, pageIndex: number, p: Poin
         locked: true,
       }
     : newCoverRedaction(coverBox);
-  addObjects(docId, pageIndex, [cover, textBox]);
-  viewStore.patch(docId, { tool: "select", selection: [textBox.id], editingTextId: textBox.id });
+  // Nothing enters the document until the first change is typed (see `TextEditor`).
+  viewStore.patch(docId, {
+    tool: "select",
+    selection: [],
+    editingTextId: textBox.id,
+    replacing: { pageIndex, cover, box: textBox },
+  });
   return true;
 }

@@ -73,14 +73,17 @@ export function readingOrder(items: readonly TextItem[]): TextItem[] {
 
 const GAP_FACTOR = 0.15;
 
-/** The line's text: its items joined, with a blank wherever a gap between two items shows one. */
+/**
+ * The line's text: its items joined, with a blank wherever a gap between two items shows one and
+ * neither item has its own blank there (the reader makes items of the blanks it finds, too).
+ */
 export function lineText(ordered: readonly TextItem[]): string {
   let text = "";
   ordered.forEach((item, i) => {
     const before = ordered[i - 1];
     if (before) {
       const gap = Math.max(item.x - (before.x + before.w), before.x - (item.x + item.w));
-      if (gap > GAP_FACTOR * item.h) text += " ";
+      if (gap > GAP_FACTOR * item.h && !/\s$/.test(text) && !/^\s/.test(item.str)) text += " ";
     }
     text += item.str;
   });

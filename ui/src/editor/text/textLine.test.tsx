@@ -1,3 +1,4 @@
+import { fireEvent, render } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentModel, PageModel } from "../../shell/model";
 import { appStore } from "../../shell/store";
@@ -8,8 +9,11 @@ import { findTextLine, lineText, readingOrder, type TextItem } from "./textLine"
 const pdfItems = vi.fn();
 vi.mock("../pdf", () => ({ textItems: () => pdfItems() }));
 const textPreview = vi.fn();
-vi.mock("../../shell/api", () => ({ api: { textPreview: () => textPreview() } }));
+vi.mock("../../shell/api", () => ({
+  api: { textPreview: () => textPreview(), fontBytes: () => new Promise(() => {}) },
+}));
 const { editExistingText, measureLine, placedTextBox } = await import("./editExistingText");
+const { TextEditor } = await import("./TextEditor");
 
 const item = (str: string, x: number, w: number, y = 100, h = 11): TextItem => ({ x, y, w, h, str });
 
@@ -60,6 +64,9 @@ describe("reading a line in its own order", () => {
     const tight = [item("ab", 0, 10, 0, 10), item("cd", 11, 10, 0, 10)];
     const apart = [item("ab", 0, 10, 0, 10), item("cd", 12, 10, 0, 10)];
     expect([lineText(tight), lineText(apart)]).toEqual(["abcd", "ab cd"]);
+    // A blank the reader found is an item of its own, apart from the letters on either side.
+    const blank = [item("חי", 0, 10, 0, 10), item(" ", 12, 3, 0, 10), item("פה", 17, 10, 0, 10)];
+    expect(lineText(blank)).toBe("חי פה");
   });
 });
 
@@ -101,12 +108,24 @@ describe("editing a line that is on the page", () => {
     docId = appStore.getState().addDoc(model, {}, false);
   };
   const objects = () => appStore.getState().docs[docId]?.model.pages[0]?.objects ?? [];
+  const past = () => appStore.getState().docs[docId]?.past ?? [];
+  // What the click laid out, before anything is typed: held beside the document, not in it.
+  const replaced = () => {
+    const pending = viewStore.get(docId).replacing;
+    return pending ? [pending.cover, pending.box] : [];
+  };
+  const field = () => {
+    const pending = viewStore.get(docId).replacing;
+    if (!pending) throw new Error("no line is being replaced");
+    const view = render(<TextEditor docId={docId} pageIndex={0} obj={pending.box} cover={pending.cover} />);
+    return view.container.querySelector("textarea") as HTMLTextAreaElement;
+  };
   beforeEach(() => {
     pdfItems.mockReset();
     textPreview.mockReset();
   });
 
-  it("covers the line and opens a box with its words, one undo step", async () => {
+  it("opens a box with the line's words, and covers the line in one undo step once it is changed", async () => {
     open(page({}));
     pdfItems.mockResolvedValue([item("Total", 50, 30), item("due", 85, 20)]);
     textPreview.mockResolvedValue({
@@ -118,7 +137,7 @@ describe("editing a line that is on the page", () => {
       firstBaseline: 11,
     });
     expect(await editExistingText(docId, 0, { x: 60, y: 105 })).toBe(true);
-    const [cover, box] = objects();
+    const [cover, box] = replaced();
     expect(cover).toMatchObject({
       type: "redaction",
       textOnly: true,
@@ -128,12 +147,34 @@ describe("editing a line that is on the page", () => {
       w: 57,
     });
     expect(box).toMatchObject({ type: "text", text: "Total due", align: "left", h: 15 });
+    expect(viewStore.get(docId)).toMatchObject({ tool: "select", editingTextId: box?.id });
+    expect(objects()).toEqual([]);
+    expect(past()).toHaveLength(0);
+
+    const typing = field();
+    fireEvent.change(typing, { target: { value: "Total p" } });
+    expect(objects()).toEqual([cover, { ...box, text: "Total p" }]);
+    fireEvent.change(typing, { target: { value: "Total paid" } });
+    expect(objects()).toEqual([cover, { ...box, text: "Total paid" }]);
+    expect(past()).toHaveLength(1);
     expect(viewStore.get(docId)).toMatchObject({
-      tool: "select",
+      replacing: null,
       editingTextId: box?.id,
       selection: [box?.id],
     });
-    expect(appStore.getState().docs[docId]?.past).toHaveLength(1);
+  });
+
+  it("leaves the page as it was when the edit ends with nothing typed", async () => {
+    open(page({}));
+    pdfItems.mockResolvedValue([item("חיפה", 50, 30)]);
+    textPreview.mockResolvedValue(null);
+    expect(await editExistingText(docId, 0, { x: 60, y: 105 })).toBe(true);
+    const shown = field();
+    expect(shown.style.color).toBe("transparent");
+    fireEvent.keyDown(shown, { key: "Escape" });
+    expect(objects()).toEqual([]);
+    expect(past()).toHaveLength(0);
+    expect(viewStore.get(docId)).toMatchObject({ replacing: null, editingTextId: null });
   });
 
   it("paints over a scanned line with a white locked rectangle, and keeps going without a layout", async () => {
@@ -141,7 +182,7 @@ describe("editing a line that is on the page", () => {
     pdfItems.mockRejectedValue(new Error("no text"));
     textPreview.mockRejectedValue(new Error("no font"));
     expect(await editExistingText(docId, 0, { x: 20, y: 15 })).toBe(true);
-    const [cover, box] = objects();
+    const [cover, box] = replaced();
     expect(cover).toMatchObject({
       type: "shape",
       shape: "rect",
