@@ -57,7 +57,9 @@ describe("the crop dialog", () => {
       null,
       { x: 12, y: 22, w: 116, h: 66 },
     ]);
-    expect(appStore.getState().toasts.map((t) => t.text)).toContain("1 page was left uncropped (a different size, or blank).");
+    expect(appStore.getState().toasts.map((t) => t.text)).toContain(
+      "1 page was left uncropped (a different size, or blank).",
+    );
   });
 
   it("shows a failure of the content search, changes nothing and stays open", async () => {
