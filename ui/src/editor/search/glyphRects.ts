@@ -185,23 +185,36 @@ export function unitGlyphs(str: string, glyphs: readonly PlacedGlyph[]): (Placed
 }
 
 /**
- * The box in base coordinates of the code units [from, to) of a run's text. When the glyphs cannot
- * be matched to the text, the whole run's box: more than the part, never less.
+ * The boxes in base coordinates of the code units [from, to) of a run's text: one for each stretch
+ * of the glyphs that draw them that stands together along the run, since a part read in one order
+ * may be drawn in pieces with other glyphs between them. When the glyphs cannot be matched to the
+ * text, the whole run's box: more than the part, never less.
  */
-export function partBox(
+export function partBoxes(
   run: RunGeometry,
   runGlyphs: readonly PlacedGlyph[],
   from: number,
   to: number,
   base: (p: Point) => Point,
-): Rect | null {
+): Rect[] {
   const units = unitGlyphs(run.str, runGlyphs);
-  if (!units) return runBox(run, base);
+  if (!units) return [runBox(run, base)];
   const chosen = new Set<PlacedGlyph>();
   for (let i = from; i < to; i++) {
     const glyph = units[i];
     if (glyph) chosen.add(glyph);
   }
-  if (chosen.size === 0) return null;
-  return bounds([...chosen].flatMap((glyph) => glyph.corners.map(base)));
+  const boxes: Rect[] = [];
+  let stretch: PlacedGlyph[] = [];
+  const close = () => {
+    if (stretch.length > 0) boxes.push(bounds(stretch.flatMap((glyph) => glyph.corners.map(base))));
+    stretch = [];
+  };
+  // Blanks draw nothing and neither part a stretch nor join one.
+  for (const glyph of runGlyphs) {
+    if (chosen.has(glyph)) stretch.push(glyph);
+    else if (glyph.text === "" || glyph.text.trim() !== "") close();
+  }
+  close();
+  return boxes;
 }

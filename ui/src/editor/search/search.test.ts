@@ -204,8 +204,9 @@ describe("the boxes of a hit", () => {
 
     const hebrew = await searchDocument("d", "אבג בא");
     expect(hebrew.hits).toHaveLength(1);
+    // One box for the line's part, not one a letter: nothing else stands between the letters.
     const rects = hebrew.hits[0]?.rects ?? [];
-    expect(rects).toHaveLength(5);
+    expect(rects).toHaveLength(1);
     expect(Math.max(...rects.map(right))).toBeCloseTo(300, 3);
     expect(Math.min(...rects.map((r) => r.x))).toBeCloseTo(secondStart - (500 + 600) * 0.012, 3);
     expect(hebrew.hits[0]?.context).toBe("אבג בא Wi aW");
@@ -214,7 +215,7 @@ describe("the boxes of a hit", () => {
     expect((await searchDocument("d", "בג")).hits).toHaveLength(1);
 
     const english = await searchDocument("d", "wi aw");
-    expect(english.hits.map((hit) => hit.rects.length)).toEqual([4]);
+    expect(english.hits.map((hit) => hit.rects.length)).toEqual([1]);
     expect((await searchDocument("d", "wiaw")).hits).toHaveLength(0);
   });
 
@@ -233,6 +234,21 @@ describe("the boxes of a hit", () => {
     const start = 100 + (widthOf(drawn.slice(0, drawn.indexOf(part))) * 12) / 1000;
     expect(rect.x).toBeCloseTo(start, 3);
     expect(right(rect)).toBeCloseTo(start + (widthOf(part) * 12) / 1000, 3);
+  });
+
+  it("leave out what is drawn between the parts of a hit read in one order and drawn in another", async () => {
+    // "עם מר John Smith" in a right-to-left line: the Latin name stands at its left end, so "מר John"
+    // is drawn as "John", then "Smith", then "מר".
+    const str = "עם מר John Smith";
+    const drawn = "John Smith רמ םע";
+    fakePages.set("s:0", drawPage([{ str, drawn, matrix: [1, 0, 0, 1, 100, 700] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "מר john");
+    const rects = hits[0]?.rects ?? [];
+    expect(rects).toHaveLength(2);
+    const at = (part: string) => 100 + (widthOf(drawn.slice(0, drawn.indexOf(part))) * 12) / 1000;
+    const smith = { from: at("Smith"), to: at("Smith") + (widthOf("Smith") * 12) / 1000 };
+    for (const rect of rects) expect(right(rect) <= smith.from || rect.x >= smith.to).toBe(true);
   });
 
   it("cover the whole run when its glyphs do not spell its text", async () => {
@@ -418,6 +434,39 @@ describe("running a search", () => {
     const first = hits[0]?.rects[0] as Rect;
     expect(areas[0]?.[0]).toMatchObject({ x: first.x - 1, y: first.y - 1, w: first.w + 2, h: first.h + 2 });
     expect(viewStore.get(docId).selection).toEqual([areas[1]?.[0]?.id]);
+  });
+
+  it("redacts a word drawn letter by letter with one area a word, not one a letter", async () => {
+    // Each letter its own run, as some writers draw every glyph: "Wiaa" twice on a line, with "W"
+    // between them, and once more on the next line.
+    const letters = (word: string, start: number, y: number) => {
+      let x = start;
+      return [...word].map((c): Line => {
+        const line: Line = { str: c, matrix: [1, 0, 0, 1, x, y] };
+        x += ((WIDTHS[c] ?? 500) * 12) / 1000;
+        return line;
+      });
+    };
+    const end = (lines: Line[]) => {
+      const last = lines.at(-1) as Line;
+      return last.matrix[4] + ((WIDTHS[last.str] ?? 500) * 12) / 1000;
+    };
+    const first = letters("Wiaa", 100, 700);
+    const between = letters("W", end(first) + 3, 700);
+    const second = letters("Wiaa", end(between) + 3, 700);
+    const below = letters("Wiaa", 100, 686);
+    fakePages.set("s:0", drawPage([...first, ...between, ...second, ...below]));
+    const docId = openDoc([pdfPage("p", 0)]);
+    await runSearch(docId, "wiaa");
+    expect(viewStore.get(docId).search.hits).toHaveLength(3);
+    await redactAll(docId);
+    const areas = appStore.getState().docs[docId]?.model.pages[0]?.objects as RedactionObj[];
+    expect(areas).toHaveLength(3);
+    // Each over its own word, grown by a point: the "W" between the first two stays outside.
+    const words = [first, second, below].map((word) => [(word[0] as Line).matrix[4] - 1, end(word) + 1]);
+    expect(areas.map((area) => [area.x, area.x + area.w])).toEqual(
+      words.map(([from, to]) => [expect.closeTo(from as number, 3), expect.closeTo(to as number, 3)]),
+    );
   });
 
   it("highlights every hit in the highlight style whatever the markup option", async () => {

@@ -6,7 +6,8 @@ import { appStore } from "../../shell/store";
 import { openTextReader, type TextReader } from "../pdf";
 import type { PlacedGlyph } from "../textGlyphs";
 import type { SearchHit } from "../viewState";
-import { glyphsOfRun, partBox, type RunGeometry, runBox, toBase } from "./glyphRects";
+import { glyphsOfRun, partBoxes, type RunGeometry, runBox, toBase } from "./glyphRects";
+import { joinHitBoxes } from "./hitAreas";
 import { normalizeForSearch, normalizeWithOffsets } from "./normalize";
 import { readLines } from "./pageLines";
 
@@ -240,7 +241,7 @@ export function findAll(haystack: string, needle: string): number[] {
   return found;
 }
 
-/** The boxes of the occurrence [from, to) of the page text: one per item it touches. */
+/** The boxes of the occurrence [from, to) of the page text: those of each item it touches. */
 async function occurrenceRects(
   spans: readonly Span[],
   from: number,
@@ -262,8 +263,8 @@ async function occurrenceRects(
     const startUnit = unitOf(span, a);
     const endUnit = b < span.end - span.start ? unitOf(span, b) : item.str.length;
     const glyphs = await glyphsOf(item.run);
-    const box = glyphs ? partBox(item.run, glyphs, startUnit, endUnit, page.base) : item.box;
-    if (box) rects.push(box);
+    if (glyphs) rects.push(...partBoxes(item.run, glyphs, startUnit, endUnit, page.base));
+    else rects.push(item.box);
   }
   return rects;
 }
@@ -286,6 +287,32 @@ export function mayHold(texts: readonly string[], needle: string): boolean {
     if (texts.some((text) => goesOn(text) && (ends.length > 1 || ends[0] !== text))) return true;
   }
   return false;
+}
+
+type Point = readonly [number, number];
+
+/**
+ * The centres of what the page draws, in base coordinates: its glyphs but blanks, and its recognised
+ * words. None when the page has text whose glyphs could not be read.
+ */
+async function drawnCentres(
+  page: PageText,
+  allGlyphs: () => Promise<PlacedGlyph[] | null>,
+): Promise<Point[] | null> {
+  const centres: Point[] = page.items
+    .filter((item) => !item.run)
+    .map((item) => [item.box.x + item.box.w / 2, item.box.y + item.box.h / 2]);
+  if (!page.items.some((item) => item.run)) return centres;
+  const glyphs = await allGlyphs();
+  if (!glyphs) return null;
+  for (const glyph of glyphs) {
+    if (glyph.text.trim() === "" || glyph.corners.length === 0) continue;
+    const points = glyph.corners.map(page.base);
+    const x = points.reduce((sum, p) => sum + p[0], 0) / points.length;
+    const y = points.reduce((sum, p) => sum + p[1], 0) / points.length;
+    centres.push([x, y]);
+  }
+  return centres;
 }
 
 /** The occurrences on one page, in text order. */
@@ -329,14 +356,21 @@ async function searchPage(
     const found = await allGlyphs();
     return found ? glyphsOfRun(run, found) : null;
   };
+  let drawn: Promise<Point[] | null> | null = null;
+  const drawnElsewhere = () => {
+    drawn ??= drawnCentres(page, allGlyphs);
+    return drawn;
+  };
   const hits: Occurrence[] = [];
   for (const { start, text } of [...found.values()].sort((p, q) => p.order - q.order)) {
     await pause();
     const end = start + needle.length;
+    const rects = await occurrenceRects(text.spans, start, end, page, glyphsOf);
+    const others = rects.length > 1 ? await drawnElsewhere() : null;
     hits.push({
       page: pageIndex,
       pageId,
-      rects: await occurrenceRects(text.spans, start, end, page, glyphsOf),
+      rects: others ? joinHitBoxes(rects, others) : rects,
       text: query,
       context: snippet(text, start, end),
     });
