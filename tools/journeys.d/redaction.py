@@ -199,6 +199,39 @@ def every_hit_of_a_search_is_redacted(desktop):
         program.close()
 
 
+def every_hit_in_a_line_written_letter_by_letter_is_one_area(desktop):
+    # Pango places each Hebrew letter on its own, as a program printing through cairo does.
+    text = desktop.tmp / "letters.txt"
+    text.write_text("שמור סוד כאן סוד וגם סוד\n")
+    pdf = desktop.tmp / "letters.pdf"
+    made = desktop.run(["pango-view", "--no-display", "--font=DejaVu Sans 24", "-o", str(pdf), str(text)],
+                       capture_output=True, text=True)
+    check(made.returncode == 0, f"pango-view: {made.stderr}")
+    program = Program(desktop, files=[pdf])
+    try:
+        Page(desktop, program)
+        search_for(program, "סוד")
+        wait_for("three hits", lambda: program.js(
+            "return document.querySelector('.search-status').textContent").startswith("1 מתוך 3"))
+        gestures.click_button(program, "השחרת הכול", ".search-panel")
+        wait_css(program, ".modal .btn.danger")
+        gestures.click(program, ".modal .btn.danger")
+        wait_for("the areas", lambda: len(redactions(program)) > 0, 5)
+        time.sleep(0.3)
+        areas = redactions(program)
+        check(len(areas) == 3, f"three hits of a word made {len(areas)} areas")
+        gestures.key(program, "Escape")
+        out = desktop.tmp / "letters-out.pdf"
+        banners = export_and_read_verdict(desktop, program, out, precise=True)
+        check_verified(banners, "he", 1)
+        close_result(program)
+        text = poppler_text(out)
+        check(not has_words(text, "סוד"), f"pdftotext still reads the word: {text!r}")
+        check(has_words(text, "שמור", "כאן", "וגם"), f"the rest of the line is gone too: pdftotext reads {text!r}")
+    finally:
+        program.close()
+
+
 def content_outside_a_crop_is_removed(desktop):
     pdf = desktop.tmp / "crop.pdf"
     content = b"BT /F1 36 Tf 72 700 Td (Inside words) Tj ET BT /F1 36 Tf 72 100 Td (Outside words) Tj ET"
@@ -382,6 +415,7 @@ JOURNEYS = [
     a_labelled_redaction_is_verified_in_both_modes,
     selected_text_is_redacted,
     every_hit_of_a_search_is_redacted,
+    every_hit_in_a_line_written_letter_by_letter_is_one_area,
     content_outside_a_crop_is_removed,
     a_hebrew_word_found_by_search_is_redacted_and_the_rest_of_its_line_stays,
     a_latin_name_selected_in_a_hebrew_line_is_redacted_alone,
