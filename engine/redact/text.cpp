@@ -133,16 +133,27 @@ struct Coverage {
 Coverage coverage(const RectCorners& box, const Matrix& trm, std::span<const RedactionArea> areas) {
     Coverage c;
     const float width = box.x1 - box.x0, height = box.y1 - box.y0;
-    // Text turned or skewed has no line to measure across: any overlap takes it.
+    // A line level on the page, or turned by a quarter (its glyphs' boxes then stand upright), runs
+    // along one axis and is measured across the other; text turned or skewed otherwise has no line
+    // to measure across, and any overlap takes it.
     const bool level = trm.b == 0 && trm.c == 0;
-    const float middle = apply(trm, {0, kMiddleOfLetters}).y;
+    const bool upright = trm.a == 0 && trm.d == 0;
+    const Point middle = apply(trm, {0, kMiddleOfLetters});
     for (const RedactionArea& a : areas) {
         if (!overlaps(box, a)) continue;
-        const float along = std::min(box.x1, a.x1) - std::max(box.x0, a.x0);
-        const float across = std::min(box.y1, a.y1) - std::max(box.y0, a.y0);
-        c.share += width > 0 && height > 0 ? along * across / (width * height) : 1;
-        const bool crossed = across > kAcrossShare * height || (middle > a.y0 && middle < a.y1);
-        c.inside = c.inside || !level || (crossed && along > std::min(kAlongGrace, width / 2));
+        const float overlap_x = std::min(box.x1, a.x1) - std::max(box.x0, a.x0);
+        const float overlap_y = std::min(box.y1, a.y1) - std::max(box.y0, a.y0);
+        c.share += width > 0 && height > 0 ? overlap_x * overlap_y / (width * height) : 1;
+        if (!level && !upright) {
+            c.inside = true;
+            continue;
+        }
+        const float along = level ? overlap_x : overlap_y, across = level ? overlap_y : overlap_x;
+        const float length = level ? width : height, thickness = level ? height : width;
+        const bool middle_covered =
+            level ? middle.y > a.y0 && middle.y < a.y1 : middle.x > a.x0 && middle.x < a.x1;
+        const bool crossed = across > kAcrossShare * thickness || middle_covered;
+        c.inside = c.inside || (crossed && along > std::min(kAlongGrace, length / 2));
     }
     return c;
 }

@@ -63,8 +63,8 @@ class RedactionReach : public ExportTest {
 
 // Three lines of Hebrew set solid in a font whose glyph boxes are one em high (ascent 0.8, descent
 // -0.2) at 10 points, lines 10 points apart: each line's boxes touch those of the next. Codes A to Z
-// read as the letters from alef on.
-Bytes solid_hebrew_file() {
+// read as the letters from alef on. `turn` is drawn first: a page's matrix that turns the lines.
+Bytes solid_hebrew_file(const std::string& turn = "") {
     const std::string cmap =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Hebrew def "
         "1 begincodespacerange <00> <FF> endcodespacerange "
@@ -77,9 +77,9 @@ Bytes solid_hebrew_file() {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> >> >>",
-        test::stream_body("",
-                          "BT /F1 10 Tf 100 700 Td (ABCD EFGH IJKL) Tj 0 -10 Td (MNOP QRST UVWX) Tj "
-                          "0 -10 Td (YZAB CDEF GHIJ) Tj ET"),
+        test::stream_body("", turn +
+                                  " BT /F1 10 Tf 100 700 Td (ABCD EFGH IJKL) Tj 0 -10 Td (MNOP QRST UVWX) Tj "
+                                  "0 -10 Td (YZAB CDEF GHIJ) Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /HebrewSans /FirstChar 65 /LastChar 90 /Widths [" + widths +
             "] /FontDescriptor 6 0 R /ToUnicode 7 0 R >>",
         "<< /Type /FontDescriptor /FontName /HebrewSans /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
@@ -88,19 +88,30 @@ Bytes solid_hebrew_file() {
     });
 }
 
-// "QRST" stands from x = 125 to 145 on the baseline 690, its boxes from 688 to 698.
+// "QRST" stands from x = 125 to 145 on the baseline 690, its boxes from 688 to 698; on the page
+// turned by a quarter, x = 792 - y and y = x.
 TEST_F(RedactionReach, AnAreaAPointTallerThanAWordKeepsTheLinesSetSolidAboveAndBelow) {
-    const Bytes source = solid_hebrew_file();
-    const std::filesystem::path before = test::scratch_file("solid-before.pdf", source);
-    const std::string original = page_text(before, 0);
-    const ExportedFile out =
-        redact(source, {area_over(124, 687, 146, 699)}, RedactionMode::Precise, "solid-hebrew");
-    EXPECT_TRUE(out.verify.empty()) << out.verify.front().detail;
-    EXPECT_TRUE(out.report.flattenedPages.empty());
-    std::u32string expected = letters(original);
-    for (const char32_t gone : {U'\u05E0', U'\u05E1', U'\u05E2', U'\u05E3'})  // Q R S T
-        expected.erase(expected.find(gone), 1);
-    EXPECT_EQ(letters(page_text(scratch("solid-hebrew.pdf"), 0)), expected);
+    const struct {
+        const char* what;
+        std::string turn;
+        Obj area;
+    } cases[] = {
+        {"level", "", area_over(124, 687, 146, 699)},
+        {"turned by a quarter", "0 1 -1 0 792 0 cm", area_over(93, 124, 105, 146)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes source = solid_hebrew_file(c.turn);
+        const std::filesystem::path before = test::scratch_file("solid-before.pdf", source);
+        const std::string original = page_text(before, 0);
+        const ExportedFile out = redact(source, {c.area}, RedactionMode::Precise, "solid-hebrew");
+        EXPECT_TRUE(out.verify.empty()) << out.verify.front().detail;
+        EXPECT_TRUE(out.report.flattenedPages.empty());
+        std::u32string expected = letters(original);
+        for (const char32_t gone : {U'\u05E0', U'\u05E1', U'\u05E2', U'\u05E3'})  // Q R S T
+            expected.erase(expected.find(gone), 1);
+        EXPECT_EQ(letters(page_text(scratch("solid-hebrew.pdf"), 0)), expected);
+    }
 }
 
 // An area that crosses a word thinly, over the middle of its glyphs, still takes them; that most of
