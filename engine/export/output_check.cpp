@@ -18,6 +18,7 @@
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "raster/raster_document.hpp"
+#include "redact/area.hpp"
 #include "redact/plan.hpp"
 #include "redact/verify.hpp"
 #include "source/pdf_open.hpp"
@@ -219,11 +220,20 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     // The renderer reads the text of the redacted pages as it draws them: the verification's second
     // reading, which shares nothing with the walk.
     std::vector<std::size_t> text_pages;
-    for (const RedactedPage& entry : check.redacted) text_pages.push_back(entry.page);
+    // Of each page, only the glyphs that meet its check areas can be reported.
+    std::vector<std::vector<RedactionArea>> text_areas;
+    for (const RedactedPage& entry : check.redacted) {
+        text_pages.push_back(entry.page);
+        text_areas.push_back(check_areas(entry.areas));
+    }
+    const GlyphFilter near_areas = [&text_areas](std::size_t asked, const PageGlyph& glyph) {
+        return overlaps_any({glyph.x0, glyph.y0, glyph.x1, glyph.y1}, text_areas[asked]);
+    };
     std::optional<std::future<RenderCheck>> rendering;
     const auto start_rendering = [&](std::size_t count) {
-        rendering = std::async(std::launch::async, [&bytes, &text_pages, count] {
-            RenderCheck rendered = check_pages_render(bytes, count, rendering_threads(), {}, text_pages);
+        rendering = std::async(std::launch::async, [&bytes, &text_pages, &near_areas, count] {
+            RenderCheck rendered =
+                check_pages_render(bytes, count, rendering_threads(), {}, text_pages, near_areas);
             // The drawing ends well before the examination, whose threads would not reuse what the
             // renderers freed.
             release_free_heap();

@@ -294,7 +294,7 @@ std::optional<PageRaster> render_page_raster(ByteView pdf, std::size_t page_inde
 }
 
 RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads, RasterLimits limits,
-                               std::span<const std::size_t> read_text) {
+                               std::span<const std::size_t> read_text, const GlyphFilter& keep) {
     RenderCheck check;
     check.glyphs.resize(read_text.size());
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -321,8 +321,15 @@ RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned thre
             if (!doc.page_renders(page)) failures.push_back(page);
             auto slot =
                 std::lower_bound(text_slots.begin(), text_slots.end(), std::pair{page, std::size_t{0}});
-            for (; slot != text_slots.end() && slot->first == page; ++slot)
-                check.glyphs[slot->second] = doc.page_glyphs(page);
+            for (; slot != text_slots.end() && slot->first == page; ++slot) {
+                std::optional<std::vector<PageGlyph>> glyphs = doc.page_glyphs(page);
+                if (glyphs && keep) {
+                    std::erase_if(*glyphs,
+                                  [&](const PageGlyph& glyph) { return !keep(slot->second, glyph); });
+                    glyphs->shrink_to_fit();
+                }
+                check.glyphs[slot->second] = std::move(glyphs);
+            }
         }
     };
     {

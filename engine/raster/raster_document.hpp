@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,11 +77,16 @@ struct RenderCheck {
     std::vector<std::optional<std::vector<PageGlyph>>> glyphs;
 };
 
+// Which glyphs of the page asked for at a place of `read_text` are kept; called from any thread.
+using GlyphFilter = std::function<bool(std::size_t asked, const PageGlyph& glyph)>;
+
 // page_renders for pages 0 to pages - 1 (the count qpdf found), spread over threads (0: one per
 // core), each thread with a RasterDocument of its own. The memory limit holds for all of them
 // together, so a large limit is what lets many threads run. A page at or past the renderer's own
-// count fails. The glyphs of the pages in `read_text` are read by the thread that draws them.
+// count fails. The glyphs of the pages in `read_text` are read by the thread that draws them, and
+// only those `keep` takes are held: the text of every page of a long file is hundreds of megabytes.
 RenderCheck check_pages_render(SharedBytes pdf, std::size_t pages, unsigned threads = 0,
-                               RasterLimits limits = {}, std::span<const std::size_t> read_text = {});
+                               RasterLimits limits = {}, std::span<const std::size_t> read_text = {},
+                               const GlyphFilter& keep = {});
 
 }  // namespace qv

@@ -86,13 +86,15 @@ TEST(OutputCheck, AMissingFontIsReportedAtTheFirstPageThatMissesIt) {
 }
 
 // The redactions verified on the examining threads are found as the verification alone finds them, in
-// the order of the entries, over more pages than one thread examines and with a page that does not
-// parse among them.
+// the order of the entries, over more pages than one thread examines, with a page that does not
+// parse among them and one whose word only the second reader puts under its area (a cm of seven
+// numbers, whose first six the renderer takes).
 TEST(OutputCheck, RedactionsVerifiedWhileExaminingAreFoundAsTheVerificationFindsThem) {
     std::vector<std::string> texts;
     for (int i = 0; i < 80; ++i) texts.push_back("page" + std::to_string(i));
     std::vector<std::string> objects = text_page_objects(texts);
     objects[4 + 2 * 45] = test::stream_body("", "BT /F1 24 Tf [ (broken) Tj ET");
+    objects[4 + 2 * 33] = test::stream_body("", "1 0 0 1 0 -60 160 cm BT /F1 20 Tf 60 160 Td (HIDDEN) Tj ET");
     const SharedBytes file = share(test::pdf_file(objects));
     const RedactionArea over_text{60, 700, 300, 760}, elsewhere{60, 100, 300, 160};
     const std::vector<RedactedPage> redacted = {{70, {elsewhere, over_text}, {}},
@@ -106,12 +108,14 @@ TEST(OutputCheck, RedactionsVerifiedWhileExaminingAreFoundAsTheVerificationFinds
     const auto alone = verify_redactions(*file, redacted);
     ASSERT_TRUE(alone.has_value()) << alone.error();
     EXPECT_EQ(examined->redaction, *alone);
-    ASSERT_EQ(examined->redaction.size(), 12u)
-        << "a finding for each glyph of page70 and page3, and one parse";
+    ASSERT_EQ(examined->redaction.size(), 18u)
+        << "a finding for each glyph of page70, page3 and HIDDEN, and one parse";
     EXPECT_EQ(examined->redaction.front(),
               (RedactionFinding{70, "text", "text 'p' remains inside a redacted area"}));
+    EXPECT_EQ(examined->redaction[11], (RedactionFinding{45, "parse", "page content could not be parsed"}));
     EXPECT_EQ(examined->redaction.back(),
-              (RedactionFinding{45, "parse", "page content could not be parsed"}));
+              (RedactionFinding{33, "text",
+                                "text 'N' remains inside a redacted area, as a second reader finds it"}));
 
     const auto issues = validate_output(file, {.expected_pages = 80});
     ASSERT_TRUE(issues.has_value());

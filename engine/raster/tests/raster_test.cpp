@@ -241,6 +241,14 @@ TEST(RasterDocument, GlyphsAreReadInThePagesUserSpace) {
     ASSERT_TRUE(check.glyphs[1].has_value());
     EXPECT_TRUE(check.glyphs[1]->empty());
     EXPECT_FALSE(check.glyphs[2].has_value()) << "a page past the end is not read";
+
+    // Only the glyphs that the filter takes are held, each asked page filtered by its own place.
+    const RenderCheck kept = check_pages_render(
+        pdf, 3, 2, {}, asked, [](std::size_t at, const PageGlyph& g) { return at == 0 && g.text == "c"; });
+    ASSERT_TRUE(kept.glyphs[0].has_value());
+    ASSERT_EQ(kept.glyphs[0]->size(), 1u);
+    EXPECT_EQ((*kept.glyphs[0])[0].text, "c");
+    ASSERT_TRUE(kept.glyphs[1].has_value()) << "a page read stays read, however little is kept";
 }
 
 TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
