@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include "base/utf8.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/streams.hpp"
@@ -98,7 +102,7 @@ void Walk::paint_image(const Operation& operation, const std::string& name, cons
         emit(operation);
         return;
     }
-    changed_ = true;
+    edited();
     std::optional<QPDFObjectHandle> masked = redact_image_pixels(plan_, image, ctm, resources_);
     if (!masked) {
         raise("image over an area that cannot be masked");
@@ -163,7 +167,7 @@ void Walk::paint_form(const Operation& operation, const std::string& name, QPDFO
     // A copy for this use, as for images: the form stays as it was wherever else it is drawn.
     replaced_names_.insert(name);
     emit(Operation(Operator::PaintXObject, {QPDFObjectHandle::newName(add_object(copy, "QvRF"))}));
-    changed_ = true;
+    edited();
 }
 
 void Walk::inline_image(const Operation& operation) {
@@ -187,7 +191,7 @@ void Walk::inline_image(const Operation& operation) {
         emit(operation);
         return;
     }
-    changed_ = true;
+    edited();
     std::optional<QPDFObjectHandle> masked =
         image ? redact_image_pixels(plan_, *image, ctm, resources_) : std::nullopt;
     if (!masked) {
@@ -211,7 +215,39 @@ void Walk::note_marked(const Operation& operation) {
     open.push_back(label ? plan_.label_sections++ : -1);
 }
 
+namespace {
+
+// Whether a replacement text is too short to hold a word: fewer letters and digits than the scrub
+// of the file takes for one, counted as the scrub counts them (compatibility forms expanded, marks
+// left out). A soft hyphen, a ligature's letters or one pointed Hebrew letter are such texts.
+constexpr int kLeastWordCharacters = 3;
+
+bool holds_no_word(QPDFObjectHandle text) {
+    if (text.isNull()) return true;
+    if (!text.isString()) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status)) return false;
+    const icu::UnicodeString normal =
+        nfkc->normalize(icu::UnicodeString::fromUTF8(object_to_text(text)), status);
+    if (U_FAILURE(status)) return false;
+    int characters = 0;
+    for (int32_t i = 0; i < normal.length(); i = normal.moveIndex32(i, 1)) {
+        const UChar32 c = normal.char32At(i);
+        const int8_t type = u_charType(c);
+        if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK)
+            continue;
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER ||
+            type == U_LETTER_NUMBER || type == U_OTHER_NUMBER)
+            ++characters;
+    }
+    return characters < kLeastWordCharacters;
+}
+
+}  // namespace
+
 void Walk::marked_content(const Operation& operation) {
+    sections_.emplace_back();
     if (collecting() || !operation.operands_fit()) {
         emit(operation);
         return;
@@ -231,10 +267,31 @@ void Walk::marked_content(const Operation& operation) {
         emit(operation);
         return;
     }
-    // A replacement text may repeat the words under an area, wherever it stands.
+    // A replacement text may repeat the words under an area, wherever it stands. One too short to
+    // hold a word is kept while nothing inside its section is removed, and decided at its end.
+    const auto entry = [&](const char* key) {
+        QPDFObjectHandle value = list.getKey(key);
+        return plan_.document != nullptr ? resolve_object(*plan_.document, value) : value;
+    };
+    if (holds_no_word(entry("/ActualText")) && holds_no_word(entry("/Alt")) && holds_no_word(entry("/E"))) {
+        sections_.back() = {out_.size(), tag, named ? properties.getName() : std::string(), edits_};
+        emit(operation);
+        return;
+    }
     if (named) remove_resource(plan_.document, resources_, "/Properties", properties.getName());
     emit(Operation(Operator::BeginMarked, {tag}));
-    changed_ = true;
+    edited();
+}
+
+void Walk::close_section() {
+    const Section section = std::move(sections_.back());
+    sections_.pop_back();
+    if (!section.kept_at || edits_ == section.edits) return;
+    // Something inside the span was removed: its replacement text may have told of it.
+    if (!section.properties.empty())
+        remove_resource(plan_.document, resources_, "/Properties", section.properties);
+    out_[*section.kept_at] = Operation(Operator::BeginMarked, {section.tag});
+    edited();
 }
 
 }  // namespace qv

@@ -211,7 +211,7 @@ void Walk::cut_path(const Operation& paint, float widen) {
         kept_any = true;
     }
     emit(kept_any ? paint : Operation(Operator::EndPath));
-    changed_ = true;
+    edited();
 }
 
 }  // namespace qv

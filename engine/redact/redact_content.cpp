@@ -62,7 +62,7 @@ void Walk::step(const Operation& written) {
         trimmed->reading = OperandReading::Last;
     }
     const Operation& operation = trimmed ? *trimmed : written;
-    if (operation.reading == OperandReading::Last) changed_ = true;
+    if (operation.reading == OperandReading::Last) edited();
     if (read.reading == OperandReading::Disputed && redacting()) {
         plan_.disputed_reading = true;
         raise("content that readers read differently");
@@ -113,6 +113,10 @@ void Walk::step(const Operation& written) {
             note_marked(operation);
             apply_state(operation);
             emit(operation);
+            if (operation.op == Operator::BeginMarked)
+                sections_.emplace_back();
+            else if (!sections_.empty())
+                close_section();
             return;
         default:
             if (operator_group(operation.op) == OperatorGroup::PathPainting) {
@@ -131,7 +135,8 @@ void Walk::step(const Operation& written) {
 
 RedactedContent Walk::finish() {
     flush_run();
-    if (!pending_.empty()) changed_ = true;  // a path never painted draws nothing
+    while (!sections_.empty()) close_section();  // a section left open ends with the content
+    if (!pending_.empty()) edited();             // a path never painted draws nothing
     pending_.clear();
     if (!replaced_names_.empty()) {
         std::set<std::string> drawn;

@@ -310,7 +310,7 @@ void Walk::show_text(const Operation& operation) {
     }
     for (const Operation& op : prefix) emit(op);
     emit(Operation(Operator::ShowTextAdjusted, {array.take()}));
-    changed_ = true;
+    edited();
 }
 
 }  // namespace qv

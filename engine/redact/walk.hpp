@@ -3,6 +3,7 @@
 // tracker with the font metrics beside it, the pending path, and the operations written so far.
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ class Walk {
     void inline_image(const Operation& operation);
     void marked_content(const Operation& operation);
     void note_marked(const Operation& operation);
+    void close_section();
+    // Something was dropped, rewritten or added.
+    void edited() {
+        changed_ = true;
+        ++edits_;
+    }
     std::string add_object(const QPDFObjectHandle& object, std::string_view prefix);
 
     RedactionPlan& plan_;
@@ -95,8 +102,18 @@ class Walk {
     // XObject names whose uses the walk has replaced with copies: dropped from the resources when
     // nothing written still draws them.
     std::set<std::string> replaced_names_;
+    // The marked-content sections open in this content, innermost last. A span whose replacement
+    // text was kept holds where its BDC stands in out_, with the edits made before it opened.
+    struct Section {
+        std::optional<std::size_t> kept_at;
+        QPDFObjectHandle tag;
+        std::string properties;  // the name of its property list among the resources, when named
+        int edits = 0;
+    };
+    std::vector<Section> sections_;
     std::vector<Operation> out_;
     bool changed_ = false;
+    int edits_ = 0;
 };
 
 }  // namespace qv

@@ -427,6 +427,36 @@ TEST(RedactContent, WhatCannotBeRemovedInPlaceAsksForTheRaster) {
 
 // Collection reads every glyph where it is drawn, forms far from the areas included, and changes
 // nothing; erasing removes a glyph when its centre is inside, even one whose box only touches.
+// A replacement text too short to hold a word (here a soft hyphen over a space, as a word processor
+// writes a hyphenation point) stays where nothing of its span is removed, so that readers still join
+// the word; one over the removed word goes, and so does every longer one, wherever it stands.
+TEST(RedactContent, ShortReplacementTextsStayAwayFromTheAreas) {
+    const std::string shy = "/Span << /ActualText <FEFF00AD> >> BDC ";
+    const Bytes bytes =
+        page_file("BT /F1 12 Tf 20 100 Td (Mit) Tj " + shy + "( ) Tj EMC (arbeiter ) Tj " + shy +
+                      "(SECRET) Tj EMC ( Haus) Tj /Span /P0 BDC ( ) Tj EMC (halt) Tj ET " +
+                      "BT /F1 12 Tf 20 60 Td /Span << /ActualText (Hidden words) >> BDC (Far) Tj EMC ET",
+                  "<< /Font << /F1 5 0 R >> /Properties << /P0 6 0 R >> >>",
+                  {kHelvetica, "<< /ActualText <FEFF00AD> >>"});
+    const std::vector<PageWord> words = page_words(scratch_file("short-alt-in.pdf", bytes), 0);
+    ASSERT_NE(find_word(words, "Mit\u00ADarbeiter"), nullptr);
+    // Readers take the span over SECRET for its soft hyphen.
+    const PageWord* secret = find_word(words, "\u00AD");
+    ASSERT_NE(secret, nullptr);
+
+    const Walked walked = redact_pages(bytes, {{0, area_over(*secret)}}, "short-alt");
+    EXPECT_FALSE(walked.plan.needs_raster);
+    EXPECT_EQ(text_of(walked.plan.removed_texts), "SECRET");
+    EXPECT_NE(find_word(page_words(walked.file, 0), "Mit\u00ADarbeiter"), nullptr);
+    const std::string written = uncompressed_text(read_bytes(walked.file));
+    EXPECT_EQ(written.find("Hidden"), std::string::npos);
+    std::size_t spans = 0;
+    for (std::size_t at = written.find("BDC"); at != std::string::npos; at = written.find("BDC", at + 1))
+        ++spans;
+    EXPECT_EQ(spans, 2u) << "the soft hyphens of Mitarbeiter and Haushalt";
+    EXPECT_NE(written.find("/P0"), std::string::npos) << "the named list stays among the resources";
+}
+
 TEST(RedactContent, CollectionRecordsEveryGlyphAndErasingGoesByCentres) {
     const std::string content = "BT /F1 10 Tf 20 100 Td (AB) Tj ET /Fm0 Do 0 0 1 rg 0 0 200 200 re f";
     const std::string form =
