@@ -11,7 +11,8 @@
 // - The window's own operations (NativeOp in config.hpp; ui/src/shell/native.ts types them):
 //   dialog:open, dialog:save (the chosen filter's extension added, and the replacement asked in the
 //   texts given), dialog:message, opener:open-path, opener:open-url (http, https, mailto, tel),
-//   opener:reveal, window:set-title, window:close, process:restart, updater:check, updater:install.
+//   opener:reveal, window:set-title, window:close, process:restart, updater:source, updater:check,
+//   updater:install.
 // - Events reach the page through window.__quirevaleEvent(name, payload); those sent before it exists
 //   wait in window.__quirevalePending. They are "open-files" (absolute paths), "file-drag-enter" and
 //   "file-drag-leave", "file-drop" ({paths, x, y} in CSS pixels), "update-progress" ({received,

@@ -11,7 +11,7 @@
 namespace qv::shell {
 
 std::optional<NativeOp> native_op_named(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, NativeOp>, 11> kGranted{{
+    static constexpr std::array<std::pair<std::string_view, NativeOp>, 12> kGranted{{
         {"dialog:open", NativeOp::DialogOpen},
         {"dialog:save", NativeOp::DialogSave},
         {"dialog:message", NativeOp::DialogMessage},
@@ -21,6 +21,7 @@ std::optional<NativeOp> native_op_named(std::string_view name) {
         {"window:set-title", NativeOp::SetTitle},
         {"window:close", NativeOp::CloseWindow},
         {"process:restart", NativeOp::Restart},
+        {"updater:source", NativeOp::UpdaterSource},
         {"updater:check", NativeOp::UpdaterCheck},
         {"updater:install", NativeOp::UpdaterInstall},
     }};

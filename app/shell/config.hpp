@@ -78,6 +78,7 @@ enum class NativeOp {
     SetTitle,
     CloseWindow,
     Restart,
+    UpdaterSource,
     UpdaterCheck,
     UpdaterInstall,
 };

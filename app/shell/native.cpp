@@ -448,6 +448,7 @@ void run_native_op(Shell& shell, NativeOp op, const json& args, ReplyFn reply) {
     }
     case NativeOp::CloseWindow: reply(JsonReply("null")); return shell.close_for_real();
     case NativeOp::Restart: reply(JsonReply("null")); return shell.request_restart();
+    case NativeOp::UpdaterSource: return update_source(shell, reply);
     case NativeOp::UpdaterCheck: return check_for_update(shell, std::move(reply));
     case NativeOp::UpdaterInstall: return install_update(shell, std::move(reply));
     }

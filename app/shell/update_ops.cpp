@@ -31,6 +31,11 @@ std::shared_ptr<update::Updater> make_updater(const std::filesystem::path& data_
     return std::make_shared<update::Updater>(std::move(options));
 }
 
+void update_source(Shell& shell, const ReplyFn& reply) {
+    const std::shared_ptr<update::Updater> updater = shell.updater();
+    reply(JsonReply(updater && updater->has_source() ? "true" : "false"));
+}
+
 void check_for_update(Shell& shell, ReplyFn reply) {
     std::shared_ptr<update::Updater> updater = shell.updater();
     if (!updater || !updater->has_source()) return reply(ErrorReply(update::kNoSource));

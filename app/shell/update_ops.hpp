@@ -1,5 +1,6 @@
 #pragma once
-// The window's updater operations: "updater:check" and "updater:install", each run on a thread of its
+// The window's updater operations: "updater:source", whether this build has a release manifest to
+// look at at all, answered at once; "updater:check" and "updater:install", each run on a thread of its
 // own so the window never waits for the network; the download's progress goes to the page as
 // "update-progress" events.
 
@@ -16,6 +17,7 @@ class Shell;
 // --automation), those of QV_TEST_UPDATE_URL, QV_TEST_UPDATE_KEY and QV_TEST_UPDATE_CA.
 std::shared_ptr<update::Updater> make_updater(const std::filesystem::path& data_dir, bool automation);
 
+void update_source(Shell& shell, const ReplyFn& reply);
 void check_for_update(Shell& shell, ReplyFn reply);
 void install_update(Shell& shell, ReplyFn reply);
 

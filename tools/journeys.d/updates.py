@@ -151,4 +151,25 @@ def an_update_is_offered_put_off_found_again_and_installed(desktop):
         server.close()
 
 
-JOURNEYS = [an_update_is_offered_put_off_found_again_and_installed]
+def a_build_without_an_update_source_offers_no_update_checks(desktop):
+    """This build names no update source: its settings neither offer automatic checks nor a check by
+    hand, and say where a new version comes from instead; in English too."""
+    program = Program(desktop)
+    person = Person(program)
+    try:
+        person.click(SETTINGS)
+        for language, offer, instead in (("he", "בדיקת עדכונים", "אין מקור עדכונים"),
+                                         ("en", "Check for updates", "no update source")):
+            if language == "en":
+                person.click(".settings .segmented button", "English")
+            shown = wait_for(f"the updates section in {language}", lambda: (lambda text: instead in text and text)(
+                program.js("const s = document.querySelector('.settings'); return s ? s.textContent : ''")), 10)
+            check(offer not in shown and not person.shown(".settings .update-check"),
+                  f"a build without an update source offers update checks: {shown[-400:]!r}")
+            program.screenshot(f"settings-no-update-source-{language}")
+    finally:
+        program.close()
+
+
+JOURNEYS = [an_update_is_offered_put_off_found_again_and_installed,
+            a_build_without_an_update_source_offers_no_update_checks]

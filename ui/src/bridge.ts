@@ -96,6 +96,8 @@ export const native = {
   setTitle: (title: string) => invoke<null>("window:set-title", { title }),
   closeWindow: () => invoke<null>("window:close"),
   restart: () => invoke<null>("process:restart"),
+  /** Whether this build has an update source to check at all. */
+  hasUpdateSource: () => invoke<boolean>("updater:source"),
   /** The newer release the build's update source offers, or null when this version is the newest. */
   checkForUpdate: () => invoke<UpdateRelease | null>("updater:check"),
   /** Downloads, verifies and installs the release the last check found; "update-progress" follows it. */

@@ -239,7 +239,7 @@ TEST(Assets, ScriptsAndWasmHaveTheTypesModulesNeed) {
 TEST(Grant, OnlyTheGrantedOperationsExist) {
     for (const char* name : {"dialog:open", "dialog:save", "dialog:message", "opener:open-path",
                              "opener:open-url", "opener:reveal", "window:set-title", "window:close",
-                             "process:restart", "updater:check", "updater:install"})
+                             "process:restart", "updater:source", "updater:check", "updater:install"})
         EXPECT_TRUE(native_op_named(name)) << name;
     for (const char* name : {"process:exit", "window:maximize", "window:create", "window:set-size",
                              "dialog:open ", "opener:", "Dialog:open"})

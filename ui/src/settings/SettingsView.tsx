@@ -6,7 +6,7 @@ import { useTranslate } from "../shell/i18n/translate";
 import { PathText } from "../shell/PathText";
 import { updateSettings } from "../shell/settings";
 import { appStore, type Language, type Theme } from "../shell/store";
-import { checkForUpdates } from "../shell/update";
+import { checkForUpdates, learnUpdateSource, updateStore } from "../shell/update";
 import { annexOrganiser } from "../shell/views";
 
 export function SettingsView() {
@@ -14,6 +14,8 @@ export function SettingsView() {
   const settings = appStore((s) => s.settings);
   const fonts = appStore((s) => s.fonts);
   const [info, setInfo] = useState<AppInfo | null>(null);
+  const updateSource = updateStore((s) => s.source);
+  useEffect(() => void learnUpdateSource(), []);
 
   useEffect(() => {
     let shown = true;
@@ -117,29 +119,38 @@ export function SettingsView() {
         </Section>
 
         <Section title={t("settings.updates")}>
-          <Setting title={t("settings.autoUpdate")} hint={t("settings.autoUpdateHint")}>
-            <Toggle
-              checked={settings.autoUpdate !== false}
-              label={<span className="visually-hidden">{t("settings.autoUpdate")}</span>}
-              onChange={(autoUpdate) => updateSettings({ autoUpdate })}
-            />
-          </Setting>
-          <Setting
-            title={t("settings.checkUpdates")}
-            hint={
-              // The version keeps its own order; the caption reads in the interface's direction, so
-              // that Hebrew reads "גרסה" before the number.
-              info && (
-                <>
-                  {t("settings.version")} <bdi dir="ltr">{info.version}</bdi>
-                </>
-              )
-            }
-          >
-            <button type="button" className="btn sm update-check" onClick={() => void checkForUpdates(true)}>
-              {t("settings.checkNow")}
-            </button>
-          </Setting>
+          {updateSource === true && (
+            <>
+              <Setting title={t("settings.autoUpdate")} hint={t("settings.autoUpdateHint")}>
+                <Toggle
+                  checked={settings.autoUpdate !== false}
+                  label={<span className="visually-hidden">{t("settings.autoUpdate")}</span>}
+                  onChange={(autoUpdate) => updateSettings({ autoUpdate })}
+                />
+              </Setting>
+              <Setting
+                title={t("settings.checkUpdates")}
+                hint={
+                  // The version keeps its own order; the caption reads in the interface's direction, so
+                  // that Hebrew reads "גרסה" before the number.
+                  info && (
+                    <>
+                      {t("settings.version")} <bdi dir="ltr">{info.version}</bdi>
+                    </>
+                  )
+                }
+              >
+                <button
+                  type="button"
+                  className="btn sm update-check"
+                  onClick={() => void checkForUpdates(true)}
+                >
+                  {t("settings.checkNow")}
+                </button>
+              </Setting>
+            </>
+          )}
+          {updateSource === false && <p className="hint">{t("settings.noUpdateSource")}</p>}
         </Section>
 
         <Section title={t("settings.about")}>

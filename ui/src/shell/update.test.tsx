@@ -33,7 +33,7 @@ function pendingInstall() {
 beforeEach(() => {
   appStore.setState(initial, true);
   appStore.getState().setSettings({ ...initial.settings, language: "en" });
-  updateStore.setState({ available: null, download: null, dismissedVersion: null });
+  updateStore.setState({ available: null, download: null, dismissedVersion: null, source: null });
   modalStore.setState({ stack: [] });
 });
 
@@ -69,10 +69,11 @@ describe("checking for updates", () => {
     ]);
   });
 
-  it("checks on its schedule only while the setting allows it", () => {
+  it("checks on its schedule only while the setting allows it", async () => {
     vi.useFakeTimers();
-    const shell = installFakeShell({ "updater:check": () => null });
+    const shell = installFakeShell({ "updater:source": () => true, "updater:check": () => null });
     const stop = startUpdateSchedule();
+    await vi.waitFor(() => expect(updateStore.getState().source).toBe(true));
     appStore.getState().setSettings({ ...appStore.getState().settings, autoUpdate: false });
     vi.advanceTimersByTime(FIRST_CHECK_MS);
     expect(shell.called("updater:check")).toHaveLength(0);
@@ -82,6 +83,17 @@ describe("checking for updates", () => {
     stop();
     vi.advanceTimersByTime(CHECK_EVERY_MS * 2);
     expect(shell.called("updater:check")).toHaveLength(1);
+    vi.useRealTimers();
+  });
+
+  it("never checks in a build without an update source", async () => {
+    vi.useFakeTimers();
+    const shell = installFakeShell({ "updater:source": () => false, "updater:check": () => null });
+    const stop = startUpdateSchedule();
+    await vi.waitFor(() => expect(updateStore.getState().source).toBe(false));
+    vi.advanceTimersByTime(FIRST_CHECK_MS + CHECK_EVERY_MS);
+    expect(shell.called("updater:check")).toHaveLength(0);
+    stop();
     vi.useRealTimers();
   });
 });

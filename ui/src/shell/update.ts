@@ -26,13 +26,28 @@ interface UpdateState {
   /** Null while no download runs. */
   download: DownloadState | null;
   dismissedVersion: string | null;
+  /** Whether the build has an update source to check; null until the host has said. */
+  source: boolean | null;
 }
 
 export const updateStore = create<UpdateState>(() => ({
   available: null,
   download: null,
   dismissedVersion: null,
+  source: null,
 }));
+
+/**
+ * Whether this build can check for updates at all, asked of the host once. A build without an
+ * update source neither checks nor offers to.
+ */
+export async function learnUpdateSource(): Promise<boolean> {
+  const known = updateStore.getState().source;
+  if (known !== null) return known;
+  const source = await native.hasUpdateSource().catch(() => false);
+  updateStore.setState({ source });
+  return source;
+}
 
 /** The part of the download received, 0 to 1, or null when its size is not known. */
 export function downloadFraction(download: DownloadState): number | null {
@@ -66,10 +81,15 @@ export async function checkForUpdates(manual = false): Promise<void> {
   }
 }
 
-/** Checks 20 seconds after start and every six hours after, while the setting allows it. */
+/**
+ * Checks 20 seconds after start and every six hours after, while the setting allows it and the
+ * build has an update source.
+ */
 export function startUpdateSchedule(): () => void {
+  void learnUpdateSource();
   const run = () => {
-    if (appStore.getState().settings.autoUpdate !== false) void checkForUpdates(false);
+    if (appStore.getState().settings.autoUpdate !== false && updateStore.getState().source === true)
+      void checkForUpdates(false);
   };
   const first = setTimeout(run, FIRST_CHECK_MS);
   const every = setInterval(run, CHECK_EVERY_MS);

@@ -103,6 +103,7 @@ export const shellHe = {
   "settings.autoUpdate": "בדיקת עדכונים אוטומטית",
   "settings.autoUpdateHint": "בדיקה זמן קצר אחרי ההפעלה ואחת לשש שעות.",
   "settings.checkUpdates": "בדיקת עדכונים",
+  "settings.noUpdateSource": "לגרסה זו אין מקור עדכונים: גרסה חדשה מגיעה כחבילה חדשה להתקנה.",
   "settings.checkNow": "בדיקה עכשיו",
   "settings.about": "אודות",
   "settings.annexPlugin": "תיקי נספחים",
@@ -247,6 +248,8 @@ export const shellEn: Record<keyof typeof shellHe, string> = {
   "settings.autoUpdate": "Check for updates automatically",
   "settings.autoUpdateHint": "Checks shortly after start and then every six hours.",
   "settings.checkUpdates": "Check for updates",
+  "settings.noUpdateSource":
+    "This build has no update source: a new version comes as a new package to install.",
   "settings.checkNow": "Check now",
   "settings.about": "About",
   "settings.annexPlugin": "Annex bundles",
