@@ -262,6 +262,30 @@ def quitting_names_the_unsaved_work_and_enter_keeps_it(desktop):
             leftover.unlink()
 
 
+def quitting_saves_the_work_as_a_project_when_asked(desktop):
+    """The quit question offers to save: the work is saved where the user says, and only then does
+    the window go."""
+    pdf = desktop.tmp / "offer.pdf"
+    write_pdf(pdf, 1)
+    project = desktop.tmp / "kept" / "offer (2).qvale"
+    project.parent.mkdir()
+    program = Program(desktop, files=[pdf])
+    person = Person(program)
+    try:
+        wait_for("the document", lambda: program.js(PAGE_COUNT) == 1)
+        duplicate_document(person)
+        ask_to_quit(desktop, program, "offer (2) — Quirevale")
+        person.click(".modal .modal-foot .btn", "שמירה ויציאה")  # "Save and quit"
+        answer_save_dialog(desktop, SAVE_PROJECT_TITLE, project)
+        wait_until_ended(program)
+        docs = manifest_of(project)["docs"]
+        check(len(docs) == 1, f"the saved project holds {list(docs)}")
+    finally:
+        program.close()
+        for leftover in autosave_files(desktop):
+            leftover.unlink()
+
+
 def quitting_says_when_the_work_could_not_be_autosaved(desktop):
     pdf = desktop.tmp / "unsaved.pdf"
     write_pdf(pdf, 1)
@@ -381,6 +405,7 @@ JOURNEYS = [
     killed_work_is_recovered_from_its_autosave,
     quitting_names_the_unsaved_work_and_enter_keeps_it,
     quitting_says_when_the_work_could_not_be_autosaved,
+    quitting_saves_the_work_as_a_project_when_asked,
     an_older_version_opens_as_an_unsaved_copy,
     language_and_theme_outlive_the_program,
     images_become_one_pdf_document,

@@ -141,7 +141,7 @@ describe("quitting", () => {
     await vi.waitFor(() => expect(modals()).toHaveLength(1));
     expect(order).toEqual(["autosave"]);
     expect(document.body.textContent).toContain("נשמרו אוטומטית");
-    modals()[0]?.close(true);
+    modals()[0]?.close("quit");
     await quitting;
     expect(order).toEqual(["autosave", "close"]);
   });
@@ -160,8 +160,35 @@ describe("quitting", () => {
     expect(text).toContain('"\u2068Contract\u2069"');
     expect(text).toContain("No space left on device");
     expect(text).not.toContain("autosaved");
-    modals()[0]?.close(false);
+    modals()[0]?.close("stay");
     await quitting;
+  });
+
+  it("saves the work as its project when asked to, and quits only once every piece is saved", async () => {
+    s().setSettings({ language: "en" });
+    const order: string[] = [];
+    let where: string | null = null;
+    shellWith({
+      autosave: () => null,
+      "dialog:save": () => where,
+      save_project: (args) => void order.push(`save ${args.path}`),
+      "window:close": () => void order.push("close"),
+    });
+    s().addDoc(model("kept"), { dirty: true, projectPath: "/p/kept.qvale" });
+    s().addDoc(model("new"), { dirty: true });
+    const stayed = onCloseRequested();
+    await vi.waitFor(() => expect(modals()).toHaveLength(1));
+    fireEvent.click(screen.getByText("Save and quit"));
+    await stayed;
+    expect(order).toEqual(["save /p/kept.qvale"]);
+    expect(s().docs.new?.dirty).toBe(true);
+
+    where = "/p/new.qvale";
+    const quit = onCloseRequested();
+    await vi.waitFor(() => expect(modals()).toHaveLength(1));
+    fireEvent.click(screen.getByText("Save and quit"));
+    await quit;
+    expect(order).toEqual(["save /p/kept.qvale", "save /p/new.qvale", "close"]);
   });
 
   it("saves a settings change made just before the window closes", async () => {

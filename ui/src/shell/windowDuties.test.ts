@@ -162,13 +162,13 @@ describe("closing the window and its title", () => {
     s().patchDocState("d", { dirty: true });
     const kept = onCloseRequested();
     await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
-    modalStore.getState().stack[0]?.close(false);
+    modalStore.getState().stack[0]?.close("stay");
     await kept;
     expect(shell.called("window:close")).toHaveLength(1);
 
     const quit = onCloseRequested();
     await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
-    modalStore.getState().stack[0]?.close(true);
+    modalStore.getState().stack[0]?.close("quit");
     await quit;
     expect(shell.called("window:close")).toHaveLength(2);
   });

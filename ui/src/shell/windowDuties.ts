@@ -7,6 +7,7 @@ import { isProjectPath, openAny } from "./files";
 import { native, onEvent } from "./native";
 import { autosaveAll } from "./project/autosave";
 import { askToQuit } from "./project/QuitQuestion";
+import { saveAllUnsaved } from "./project/save";
 import { flushSettings, loadSettings } from "./settings";
 import { type AppState, appStore } from "./store";
 import { annexOrganiser, views } from "./views";
@@ -96,7 +97,8 @@ export async function onCloseRequested(): Promise<void> {
   try {
     if (hasUnsavedWork()) {
       const failures = await whileBusy("busy.autosaving", autosaveAll);
-      if (!(await askToQuit(failures))) return;
+      const answer = await askToQuit(failures);
+      if (answer === "stay" || (answer === "save" && !(await saveAllUnsaved()))) return;
     }
     await flushSettings();
   } finally {

@@ -20,6 +20,7 @@ export const shellHe = {
   "confirm.quit": "יציאה",
   "confirm.quitBody": "יש שינויים שלא נשמרו. הם נשמרו אוטומטית ותוכלו לשחזר אותם בפתיחה הבאה. לצאת?",
   "confirm.quitTitle": "יציאה מהתוכנה",
+  "confirm.saveAndQuit": "שמירה ויציאה",
   "confirm.saveProject": "שמירה",
   "confirm.stay": "חזרה לעבודה",
   "confirm.unsavedBody": 'ב"{name}" יש שינויים שלא נשמרו. לשמור אותם כפרויקט?',
@@ -165,6 +166,7 @@ export const shellEn: Record<keyof typeof shellHe, string> = {
   "confirm.quitBody":
     "There are unsaved changes. They were autosaved and can be recovered next time. Quit anyway?",
   "confirm.quitTitle": "Quit",
+  "confirm.saveAndQuit": "Save and quit",
   "confirm.saveProject": "Save",
   "confirm.stay": "Back to work",
   "confirm.unsavedBody": '"{name}" has unsaved changes. Save them as a project?',

@@ -120,6 +120,21 @@ export async function saveAnnexProject(annexId: string, saveAs = false): Promise
  * Asks about a document's unsaved changes before they would go: true when they were saved or the
  * user let them go, false when the document must stay as it is.
  */
+/**
+ * Saves every piece of unsaved work as its project, one after another, asking where for work that
+ * has no project yet; false at the first that was not saved, whose question or failure said why.
+ */
+export async function saveAllUnsaved(): Promise<boolean> {
+  for (const doc of Object.values(store().docs)) {
+    if (doc.dirty && doc.annexId === undefined && !(await saveDocProject(doc.id))) return false;
+  }
+  for (const annex of Object.values(store().annexes)) {
+    const current = store().annexes[annex.id];
+    if (current && annexUnsaved(current) && !(await saveAnnexProject(annex.id))) return false;
+  }
+  return true;
+}
+
 export async function settleUnsavedDoc(docId: string): Promise<boolean> {
   const entry = store().docs[docId];
   if (!entry?.dirty) return true;
