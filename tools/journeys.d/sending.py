@@ -1,7 +1,7 @@
 """Journeys of the work a person sends on: a redacted export that says which of the file's own
 visible annotations it would take off the page and draws them in when asked, under a name that is
 not the original's, which it refuses to write over; a Hebrew line clicked for editing and left as
-it was. Each is driven with the X server's pointer and keys and read with Poppler."""
+it was; a name typed and another option clicked at once. Each is driven with the X server's pointer and keys and read with Poppler."""
 
 import hashlib
 import subprocess
@@ -9,7 +9,7 @@ import time
 
 import gestures
 from harness import Desktop, EXPORT_DIALOG_TITLES, Program, check, export_through_dialog, focus_dialog, \
-    type_into_save_dialog, wait_for, write_pdf_objects
+    type_into_save_dialog, wait_for, write_pdf, write_pdf_objects
 from page_objects import Page, poppler_text
 from panels import model, open_in_english
 from person import Person
@@ -178,7 +178,37 @@ def a_hebrew_line_clicked_for_editing_stays_as_it_was_until_something_is_typed(d
         program.close()
 
 
+def the_export_name_keeps_every_letter_when_another_option_is_clicked_at_once(desktop):
+    """A name typed as fast as a person types and the grayscale box clicked straight after: the name
+    keeps every letter and the box is ticked."""
+    pdf = desktop.tmp / "letter.pdf"
+    write_pdf(pdf, 2)
+    program = Program(desktop, files=[pdf])
+    try:
+        Page(desktop, program)
+        open_export_dialog(program)
+        field = '.modal input[aria-label="שם הקובץ"]'
+        gestures.click(program, field)
+        gestures.key(program, "ctrl+a")
+        gray = program.js("""const l = [...document.querySelectorAll('.modal label.checkbox')]
+                                .find(l => l.textContent.trim() === 'המרה לגווני אפור');
+                            const r = l.getBoundingClientRect(); return [r.left + 10, r.top + r.height / 2]""")
+        sx, sy = gestures.to_screen(program, *gray)
+        desktop.xdotool("mousemove", "--sync", str(sx), str(sy))
+        # The keys and the click go to the X server one straight after the other, as a quick hand gives them.
+        desktop.xdotool("type", "--delay", "12", "testname")
+        desktop.xdotool("click", "1")
+        time.sleep(1)
+        name = program.js(f"return document.querySelector('{field}').value")
+        ticked = program.js("""return [...document.querySelectorAll('.modal label.checkbox')]
+            .find(l => l.textContent.trim() === 'המרה לגווני אפור').querySelector('input').checked""")
+        check(name == "testname" and ticked, f"after the click the name field holds {name!r}, the box ticked: {ticked}")
+    finally:
+        program.close()
+
+
 JOURNEYS = [
+    the_export_name_keeps_every_letter_when_another_option_is_clicked_at_once,
     a_hebrew_line_clicked_for_editing_stays_as_it_was_until_something_is_typed,
     a_redacted_export_names_the_annotations_it_removes_and_draws_them_in,
 ]

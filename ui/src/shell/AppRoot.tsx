@@ -5,6 +5,7 @@ import { ContextMenuHost } from "./contextMenu";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
+import { keepLateKeys } from "./lateKeys";
 import { ModalHost } from "./modal";
 import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
@@ -29,6 +30,7 @@ export function AppRoot() {
       startAutosaveTimer(),
       subscribeCloseRequest(),
       keepWindowTitle(),
+      keepLateKeys(),
     ];
     return () => {
       for (const stop of stops) stop();
