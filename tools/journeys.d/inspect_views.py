@@ -196,7 +196,58 @@ def a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_english(_desktop)
         desktop.close()
 
 
+def write_annotated_pdf(path):
+    """A page with a note by its author, a link to a web address and a box, and information dated
+    as PDF writes dates, with a trapping key."""
+    content = b"BT /F1 24 Tf 72 700 Td (Minutes) Tj ET"
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        " /Resources << /Font << /F1 3 0 R >> >> /Annots [6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /T (Dana Levi) /Contents (Check the date) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 690 200 730] /Border [0 0 0]"
+        " /A << /S /URI /URI (https://court.example/case/42) >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [72 600 200 650] /C [1 0 0] >>",
+        "<< /Title (Minutes) /CreationDate (D:20230305101010+02'00') /Trapped /False >>",
+    ])
+    path.write_bytes(path.read_bytes().replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 9 0 R"))
+
+
+def the_inspector_words_a_files_notes_links_dates_and_keys_in_hebrew(_desktop):
+    desktop = Desktop(screen="1280x800")
+    try:
+        pdf = desktop.tmp / "annotated.pdf"
+        write_annotated_pdf(pdf)
+        program = Program(desktop, files=[pdf])
+        person = Person(program)
+        try:
+            wait_for("the stores", lambda: program.js("return typeof __quirevaleStore === 'function'"), 20)
+            wait_css(program, '.page-wrap[data-page-index="0"] canvas')
+            run_toolbar_action(person, TITLES["he"])
+            wait_report(program)
+            shown = program.js("return document.querySelector('.modal .inspector-columns').textContent")
+            for wanted in ("Dana Levi", "Check the date", "https://court.example/case/42", "כתובת אינטרנט",
+                           "תאריך יצירה", "2023", "הערות", "קישורים", "מלבנים"):
+                check(wanted in shown, f"the inspector does not show {wanted!r}: {shown[:700]!r}")
+            # The note's line reads from the right, as its Hebrew head does: its words end at the block's right.
+            ends = program.js("""const line = document.querySelector('.modal .inspector-comments > *');
+                const range = document.createRange(); range.selectNodeContents(line);
+                return [range.getBoundingClientRect().right, line.parentElement.getBoundingClientRect().right]""")
+            check(ends[1] - ends[0] < 16, f"the note's line ends at {ends[0]:.0f}, its block at {ends[1]:.0f}")
+            raw = [r for r in ("D:2023", "CreationDate", "Trapped", "Square", "Link", "Text") if r in shown]
+            check(not raw, f"the Hebrew inspector shows the file's raw {raw}: {shown[:700]!r}")
+            shoot_both_themes(program, "inspector-annotated-he")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
 JOURNEYS = [
+    the_inspector_words_a_files_notes_links_dates_and_keys_in_hebrew,
     a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_hebrew,
     a_hiding_file_is_inspected_and_its_clean_copy_inspected_in_english,
 ]

@@ -192,7 +192,13 @@ describe("the report", () => {
     expect(screen.getByText("David")).toBeTruthy();
     expect(screen.getByText("דנה")).toBeTruthy();
     expect(screen.getByText("<x:xmpmeta/>")).toBeTruthy();
-    expect(screen.getByText(/first note/).textContent).toBe("first note\nשנייה");
+    const comments = screen.getByText("first note").parentElement;
+    expect(
+      [...(comments?.children ?? [])].map((line) => [line.textContent, line.getAttribute("dir")]),
+    ).toEqual([
+      ["first note", "auto"],
+      ["שנייה", "auto"],
+    ]);
   });
 
   it("words the findings in Hebrew: scripts, metadata keys and dates, kinds, authors, addresses, hidden text", async () => {
@@ -221,6 +227,7 @@ describe("the report", () => {
         info: [
           ["Author", "דנה"],
           ["CreationDate", "D:20230305101010+02'00'"],
+          ["Trapped", "/False"],
         ],
         annotations: [["FreeText", 1]],
       });
@@ -235,6 +242,8 @@ describe("the report", () => {
       "FreeText",
       "CreationDate",
       "D:2023",
+      "Trapped",
+      "False",
     ])
       expect(shown).not.toContain(english);
     for (const text of [
@@ -242,7 +251,7 @@ describe("the report", () => {
       "מחבר",
       "תאריך יצירה",
       "תיבות טקסט",
-      "עמ' 2 · דנה: תקנו",
+      "עמ' 2 · דנה: \u2068תקנו\u2069",
       "עמ' 1 · כתובת אינטרנט: https://x.example/a",
       "עמ' 1: טקסט בצבע הרקע שלו (למשל לבן על לבן)",
       "עמ' 3: טקסט מתחת לתיבה, לתמונה או להערה שמכסה אותו, טקסט קטן מכדי להיקרא",

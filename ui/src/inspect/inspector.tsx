@@ -8,7 +8,7 @@ import { formatByteSize } from "../export/exportOptions";
 import { api, errorText } from "../shell/api";
 import { Field, SelectBox } from "../shell/atoms";
 import { dialogs } from "../shell/dialogs";
-import { type Translate, translate, useTranslate } from "../shell/i18n/translate";
+import { isolate, type Translate, translate, useTranslate } from "../shell/i18n/translate";
 import { type Close, Modal, openModal } from "../shell/modal";
 import type { DocumentModel } from "../shell/model";
 import { appStore } from "../shell/store";
@@ -95,6 +95,20 @@ const SCRIPT_KINDS = new Set([
 const LINK_KINDS = new Set(["uri", "launch", "file", "page"]);
 const HIDDEN_KINDS = new Set(["invisible", "hiddenLayer", "tiny", "onItsColour", "covered"]);
 
+/**
+ * A document information value in the interface's words: a date as the language writes it, the
+ * trapping flag's names as yes, no or unknown; any other value stays as written.
+ */
+export function infoValue(key: string, value: string, t: Translate, language: string): string {
+  if (key === "Trapped") {
+    const flag = value.replace(/^\//, "");
+    if (flag === "True") return t("common.yes");
+    if (flag === "False") return t("common.no");
+    if (flag === "Unknown") return t("inspect.trapped.Unknown");
+  }
+  return pdfDate(value, language);
+}
+
 /** A document information key in the interface's words; one it does not know stays as written. */
 export function infoKey(key: string, t: Translate): string {
   return INFO_KEYS.has(key) ? t(`inspect.key.${key}`) : key;
@@ -142,7 +156,7 @@ function commentText(item: InspectionItem, t: Translate): string {
   const head = item.author
     ? t("inspect.comment.byAuthor", { page: item.page, author: item.author })
     : t("inspect.comment.head", { page: item.page });
-  return `${head}: ${item.text}`;
+  return `${head}: ${isolate(item.text)}`;
 }
 
 function linkText(item: InspectionItem, t: Translate): string {
@@ -403,7 +417,9 @@ function ReportView({ report }: { report: InspectionReport }) {
           <Heading>{t("inspect.info")}</Heading>
           {report.info.length > 0 ? (
             <Pairs
-              pairs={report.info.map(([key, value]) => [infoKey(key, t), pdfDate(value, language)] as const)}
+              pairs={report.info.map(
+                ([key, value]) => [infoKey(key, t), infoValue(key, value, t, language)] as const,
+              )}
               autoDir
             />
           ) : (
@@ -429,9 +445,16 @@ function ReportView({ report }: { report: InspectionReport }) {
             <>
               <Heading>{t("inspect.comments")}</Heading>
               <div className="code inspector-comments">
-                {report.commentItems
-                  ? report.commentItems.map((item) => commentText(item, t)).join("\n")
-                  : report.comments.join("\n")}
+                {(report.commentItems?.map((item) => commentText(item, t)) ?? report.comments).map(
+                  (line, i) => (
+                    // Each line reads in its own direction: the page and author in the interface's, the
+                    // comment's words in theirs.
+                    // biome-ignore lint/suspicious/noArrayIndexKey: comments may repeat and the list never changes while shown
+                    <div key={i} dir="auto">
+                      {line}
+                    </div>
+                  ),
+                )}
               </div>
             </>
           )}
