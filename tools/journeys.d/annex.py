@@ -11,7 +11,7 @@ import time
 import zipfile
 
 import gestures
-from harness import (OUT, ROOT, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program,
+from harness import (OUT, ROOT, Desktop, Program, answer_open_dialog_with_folder, answer_save_dialog, check, quit_program,
                      type_into_save_dialog, wait_for, write_pdf)
 from person import Person
 
@@ -366,7 +366,124 @@ def an_english_bundle_reads_left_to_right_on_its_covers_and_contents(desktop):
     render(target, 2, "annex-cover-en")
 
 
+ORGANISER_TEXTS = {
+    "he": {"new": "חבילת נספחים חדשה", "open": OPEN_TITLE, "group": "קבוצה", "export": "ייצוא קובץ מאוחד",
+           "settings": "הגדרות", "checks": "בדיקות", "one_error": "יש שגיאה אחת שצריך לתקן"},
+    "en": {"new": "New annex bundle", "open": "Open files", "group": "Group", "export": "Export combined file",
+           "settings": "Settings", "checks": "Checks", "one_error": "There is 1 error to fix"},
+}
+
+
+def list_shows(program, css):
+    """Whether the row at `css` lies within what the list of rows shows now, without scrolling to it."""
+    return program.js(f"""const row = document.querySelector(arguments[0]);
+        const list = document.querySelector('{EDITOR} .annex-rows');
+        if (!row || !list) return false;
+        const r = row.getBoundingClientRect(), l = list.getBoundingClientRect();
+        return r.top >= l.top - 1 && r.bottom <= l.bottom + 1""", css)
+
+
+def tab_caption(program, caption):
+    return program.js(f"""return [...document.querySelectorAll('{EDITOR} .annex-side-tabs button')]
+        .map(b => b.textContent).find(t => t.startsWith(arguments[0])) ?? ''""", caption)
+
+
+def the_organiser_follows_what_a_person_mends(language, screen, theme):
+    """A long bundle at the window's size: a group added below the rows in sight is brought into view
+    with its name ready; a fault found by the check and mended loses its mark and the checks' count
+    without their tab; a row held at the list's top edge scrolls the list and lands first; the
+    settings fit their panel."""
+    words = ORGANISER_TEXTS[language]
+    desktop = Desktop(screen=screen)
+    try:
+        folder = desktop.tmp / "exhibits"
+        folder.mkdir()
+        names = [f"exhibit{n:02}" for n in range(1, 15)]
+        for name in names:
+            write_pdf(folder / f"{name}.pdf", 2, text=f"{name} page {{n}}")
+        desktop.speak(language)
+        kept = desktop.data_dir / "settings.json"
+        kept.write_text(json.dumps({**json.loads(kept.read_text()), "theme": theme}))
+        program = Program(desktop)
+        person = Person(program)
+        try:
+            person.click(".card .card-title", words["new"])
+            person.click(f"{EDITOR} .annex-empty .btn.primary")
+            add_folder(desktop, folder, words["open"])
+            wait_for("the file rows", lambda: [r["title"] for r in rows(program) if r["kind"] == "file"] == names,
+                     30)
+            last = row_of(program, names[-1])
+            check(not list_shows(program, last), "the list shows every row, so nothing here needs scrolling")
+
+            person.click(f"{EDITOR} .annex-toolbar .btn", words["group"])
+            wait_for("the group row", lambda: rows(program)[-1]["kind"] == "group", 5)
+            group = f'{EDITOR} [data-row-id="{rows(program)[-1]["id"]}"]'
+            wait_for("the new group in sight", lambda: list_shows(program, group), 5)
+            check(program.js(f"return document.activeElement === document.querySelector('{group} .annex-title')"),
+                  "the new group's name does not have the focus")
+            person.type("Contracts")
+            check(rows(program)[-1]["title"] == "Contracts", f"the group is named {rows(program)[-1]['title']!r}")
+            program.screenshot(f"annex-organiser-{language}-{screen}-{theme}")
+
+            # A range the first exhibit lacks: the export stops, saying so in the singular.
+            first = row_of(program, names[0])
+            person.click(f"{first} .annex-range")
+            person.type("9")
+            person.click(f"{EDITOR} .annex-toolbar .btn.primary", words["export"])
+            wait_for("the errors toast", lambda: any(words["one_error"] in t for t in toast_texts(program)), 30)
+            check(tab_caption(program, words["checks"]).endswith("(1)"),
+                  f"the checks tab reads {tab_caption(program, words['checks'])!r}")
+            person.click(f"{EDITOR} .annex-side-tabs button", words["settings"])
+            check(person.shown(f"{first} .pill.err"), "the row does not show its fault")
+            # Mended with the settings in view: the mark and the count go by themselves.
+            person.click(f"{first} .annex-range")
+            person.keys("BackSpace")
+            wait_for("the mark to go", lambda: not person.shown(f"{first} .pill.err"), 20)
+            wait_for("the count to go", lambda: tab_caption(program, words["checks"]) == words["checks"], 20)
+
+            # The settings' sections opened one by one fit the panel's width.
+            for index in range(6):
+                heads = f"{EDITOR} .annex-section-head"
+                program.js("document.querySelectorAll(arguments[0])[arguments[1]].scrollIntoView({block: 'nearest'})",
+                           heads, index)
+                person.click(f"{EDITOR} .annex-section:nth-of-type({index + 1}) .annex-section-head")
+                over = program.js(f"""const side = document.querySelector('{EDITOR} .annex-side');
+                    const s = side.getBoundingClientRect();
+                    const out = e => {{ const r = e.getBoundingClientRect();
+                        return r.width > 0 && (r.right > s.right + 1 || r.left < s.left - 1); }};
+                    const wide = e => e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX !== 'visible';
+                    const shown = s.left >= 0 && s.right <= window.innerWidth ? [] : ['the panel, past the window'];
+                    return [...shown, ...[side, ...side.querySelectorAll('*')].filter(e => out(e) || wide(e))
+                        .map(e => e.className || e.tagName).slice(0, 5)]""")
+                if index in (0, 3) or over:
+                    program.screenshot(f"annex-settings-{index + 1}-{language}-{screen}-{theme}")
+                check(not over, f"section {index + 1} of the settings overflows its panel: {over}")
+
+            # The last exhibit held at the list's top edge: the list scrolls, and it lands first.
+            program.js(f"document.querySelector('{EDITOR} .annex-rows').scrollTop = 1e6")
+            time.sleep(0.3)
+            start = gestures.centre_of(program, f"{row_of(program, names[-1])} .annex-handle")
+            top = program.js(f"return document.querySelector('{EDITOR} .annex-rows').getBoundingClientRect().top")
+            gestures.drag(program, start, (start[0], top + 4), steps=12, hold=3)
+            wait_for("the last exhibit first", lambda: [r["title"] for r in rows(program) if r["kind"] == "file"][0]
+                     == names[-1], 5)
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+def the_organiser_follows_what_a_person_mends_in_hebrew_at_900_by_600_in_the_dark(_desktop):
+    the_organiser_follows_what_a_person_mends("he", "900x600", "dark")
+
+
+def the_organiser_follows_what_a_person_mends_in_english_at_1280_by_800(_desktop):
+    the_organiser_follows_what_a_person_mends("en", "1280x800", "light")
+
+
 JOURNEYS = [
     a_bundle_is_put_together_checked_exported_saved_and_reopened,
     an_english_bundle_reads_left_to_right_on_its_covers_and_contents,
+    the_organiser_follows_what_a_person_mends_in_hebrew_at_900_by_600_in_the_dark,
+    the_organiser_follows_what_a_person_mends_in_english_at_1280_by_800,
 ]

@@ -48,9 +48,10 @@ export function AnnexEditor(props: { annexId: string; active: boolean }) {
   const [named, setNamed] = useState<string | null>(null);
   useEffect(() => {
     if (named === null) return;
-    const field = listRef.current?.querySelector<HTMLInputElement>(`[data-row-id="${named}"] .annex-title`);
-    field?.scrollIntoView?.({ block: "nearest" });
-    field?.focus();
+    const row = listRef.current?.querySelector<HTMLElement>(`[data-row-id="${named}"]`);
+    const field = row?.querySelector<HTMLInputElement>(".annex-title");
+    row?.scrollIntoView?.({ block: "nearest" });
+    field?.focus({ preventScroll: true });
     field?.select();
     setNamed(null);
   }, [named]);
