@@ -367,7 +367,7 @@ def an_english_bundle_reads_left_to_right_on_its_covers_and_contents(desktop):
 
 
 ORGANISER_TEXTS = {
-    "he": {"new": "חבילת נספחים חדשה", "open": OPEN_TITLE, "group": "קבוצה", "export": "ייצוא קובץ מאוחד",
+    "he": {"new": "תיק נספחים חדש", "open": OPEN_TITLE, "group": "קבוצה", "export": "ייצוא קובץ מאוחד",
            "settings": "הגדרות", "checks": "בדיקות", "one_error": "יש שגיאה אחת שצריך לתקן"},
     "en": {"new": "New annex bundle", "open": "Open files", "group": "Group", "export": "Export combined file",
            "settings": "Settings", "checks": "Checks", "one_error": "There is 1 error to fix"},
