@@ -17,10 +17,11 @@ from person import Person
 TILT = 3.0  # degrees, clockwise on the page
 TEXTS = {
     "he": {"more": "פעולות נוספות", "straighten": "יישור עמודים סרוקים…", "run_straighten": "יישור",
-           "straightened": "יושר", "ocr": "זיהוי טקסט (OCR)", "run_ocr": "זיהוי", "recognised": "זוהו"},
+           "straightened": "יושר", "ocr": "זיהוי טקסט (OCR)", "run_ocr": "זיהוי", "recognised": "זוהו",
+           "hebrew_option": "עברית ואנגלית"},
     "en": {"more": "More actions", "straighten": "Straighten scanned pages…", "run_straighten": "Straighten",
            "straightened": "straightened", "ocr": "Recognize text (OCR)", "run_ocr": "Recognize",
-           "recognised": "Recognized"},
+           "recognised": "Recognized", "hebrew_option": "Hebrew and English"},
 }
 BARS = [(80, 120 + 60 * k, 470 - 40 * (k % 3), 12) for k in range(10)]  # left, top, length, thickness
 
@@ -203,6 +204,10 @@ def recognise_search_and_export(desktop, language, line, sought):
         wait_for(f"{tag} chosen", lambda: program.js(
             "const s = document.querySelector('.modal select'); return s && s.value === arguments[0]", tag), 20)
         time.sleep(0.3)  # the dialog fades in
+        # Named in the interface's words alone: a tag in brackets beside a Hebrew name reads mirrored.
+        offered = program.js("return [...document.querySelectorAll('.modal select option')].map(o => o.textContent)")
+        check(texts["hebrew_option"] in offered and not any("(" in o for o in offered),
+              f"the languages are offered as {offered}")
         program.screenshot(f"ocr-dialog-{language}")
         person.click(".modal .modal-foot .btn.primary", texts["run_ocr"])
         wait_for("the recognised words", lambda: program.js(

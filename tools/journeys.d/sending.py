@@ -1,7 +1,8 @@
 """Journeys of the work a person sends on: a redacted export that says which of the file's own
 visible annotations it would take off the page and draws them in when asked, under a name that is
 not the original's, which it refuses to write over; a Hebrew line clicked for editing and left as
-it was; a name typed and another option clicked at once. Each is driven with the X server's pointer and keys and read with Poppler."""
+it was; a name typed and another option clicked at once; a secure export of an English form read
+as English. Each is driven with the X server's pointer and keys and read with Poppler."""
 
 import hashlib
 import subprocess
@@ -46,6 +47,57 @@ def redact_the_secret(page):
     page.keys("x")
     page.drag([(64, 214), (150, 235), (228, 250)])
     check(page.objects() == 1, f"{page.objects()} objects after drawing the area")
+
+
+FORM_LINES = ["APPLICATION FOR A PARKING PERMIT", "Name of applicant: Jonathan Miller",
+              "Street address: 14 Harbour Road, Springfield", "Vehicle registration: 42-187-63",
+              "Telephone: 555 0143", "Signature of the applicant and the date of the application"]
+
+
+def write_english_form(path):
+    """An English form of six lines of 14-point Helvetica, the fourth 242 points from the top."""
+    content = " ".join(f"BT /F1 14 Tf 72 {842 - 140 - 34 * k} Td ({line}) Tj ET" for k, line in enumerate(FORM_LINES))
+    write_pdf_objects(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        HELVETICA,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R"
+        " /Resources << /Font << /F1 3 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content.encode()),
+    ])
+
+
+def a_secure_export_of_an_english_form_reads_it_in_english(_desktop):
+    """The redacted page becomes a picture whose words the export reads for its text layer: an
+    English page is read as English, with no Hebrew letters made of its Latin ones."""
+    desktop = Desktop(screen="1280x800")
+    try:
+        pdf = desktop.tmp / "permit.pdf"
+        write_english_form(pdf)
+        program = open_in_english(desktop, pdf)
+        try:
+            page = Page(desktop, program)
+            page.keys("x")
+            page.drag([(64, 228), (150, 240), (300, 252)])  # over the vehicle's registration
+            check(page.objects() == 1, f"{page.objects()} objects after drawing the area")
+            out = desktop.tmp / "permit-redacted.pdf"
+            open_export_dialog(program)
+            secure = program.js("return [...document.querySelectorAll('.modal .segmented button[aria-pressed=\"true\"]')]"
+                                ".map(b => b.textContent)")
+            check(any("Secure" in b for b in secure), f"the redacted pages are not exported securely: {secure}")
+            Person(program).click(".modal .btn.primary")
+            type_into_save_dialog(desktop, EXPORT_DIALOG_TITLES["en"], str(out.with_suffix("")))
+            wait_for("the export's result", lambda: program.js("return !!document.querySelector('.modal .kv')"), 90)
+            text = poppler_text(out)
+            hebrew = [c for c in text if "\u0590" <= c <= "\u05ff"]
+            check(not hebrew, f"the English page's text layer holds Hebrew letters {''.join(hebrew)!r}: {text!r}")
+            for word in ("PARKING", "Miller", "Springfield", "Telephone"):
+                check(word in text, f"the text layer lacks {word!r}: {text!r}")
+            check("187" not in text, f"the redacted registration is in the text layer: {text!r}")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
 
 
 def open_export_dialog(program):
@@ -208,6 +260,7 @@ def the_export_name_keeps_every_letter_when_another_option_is_clicked_at_once(de
 
 
 JOURNEYS = [
+    a_secure_export_of_an_english_form_reads_it_in_english,
     the_export_name_keeps_every_letter_when_another_option_is_clicked_at_once,
     a_hebrew_line_clicked_for_editing_stays_as_it_was_until_something_is_typed,
     a_redacted_export_names_the_annotations_it_removes_and_draws_them_in,

@@ -1,12 +1,13 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { translateIn } from "../shell/i18n/translate";
 import { ModalHost, modalStore } from "../shell/modal";
 import type { DocumentModel, PageModel } from "../shell/model";
 import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
 vi.mock("../editor/viewState", () => ({ viewStore: { get: () => ({ currentPage: 3 }) } }));
-const { OcrRun, openOcrDialog, preferredTag, runOcr } = await import("./ocr");
+const { languageLabel, OcrRun, openOcrDialog, preferredTag, runOcr } = await import("./ocr");
 
 const page = (id: string, pageIndex: number): PageModel => ({
   id,
@@ -54,8 +55,15 @@ describe("the recognition language", () => {
     shell.handlers.ocr_languages = () => [hebrew, english];
     render(<ModalHost />);
     act(() => void openOcrDialog(addDoc([page("a", 0)])));
-    await screen.findByRole("option", { name: "Hebrew and English (he-IL)" });
+    await screen.findByRole("option", { name: "Hebrew and English" });
     expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("en-US");
+  });
+
+  it("names each language in the interface's words, and one it has none for by the host's name and its tag", () => {
+    const t = (key: string) => translateIn("he", key);
+    expect(languageLabel(t, hebrew)).toBe("עברית ואנגלית");
+    expect(languageLabel(t, english)).toBe("אנגלית");
+    expect(languageLabel(t, { tag: "ar-SA", name: "ערבית" })).toBe("ערבית \u2066(ar-SA)\u2069");
   });
 
   it("offers Hebrew's installation, lists it afterwards and keeps the language chosen", async () => {
@@ -66,7 +74,7 @@ describe("the recognition language", () => {
     render(<ModalHost />);
     act(() => void openOcrDialog(addDoc([page("a", 0)])));
     fireEvent.click(await screen.findByText("Install Hebrew"));
-    await screen.findByRole("option", { name: "Hebrew and English (he-IL)" });
+    await screen.findByRole("option", { name: "Hebrew and English" });
     expect(shell.called("install_ocr_language")).toEqual([{ tag: "he-IL" }]);
     expect(screen.queryByText("Install Hebrew")).toBeNull();
     expect((screen.getByRole("combobox") as HTMLSelectElement).value).toBe("en-US");

@@ -30,11 +30,15 @@ export function preferredTag(
   return (own ?? languages.find(isHebrew) ?? languages[0])?.tag ?? "";
 }
 
-/** What a language reads, in the interface's words: Hebrew is read with the English among it. */
+/**
+ * What a language reads, in the interface's words: Hebrew is read with the English among it. A
+ * language the interface has no words for is named as the host names it, with its tag set apart in
+ * its own direction, so that a right-to-left name never carries the tag's brackets along with it.
+ */
 export function languageLabel(t: Translate, language: OcrLanguage): string {
   const key = `ocr.lang.${language.tag}`;
   const named = t(key);
-  return `${named === key ? language.name : named} (${language.tag})`;
+  return named === key ? `${language.name} \u2066(${language.tag})\u2069` : named;
 }
 
 /** The document's page indices (from 0) whose source page already shows text, by source. */
