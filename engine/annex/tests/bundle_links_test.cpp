@@ -149,12 +149,13 @@ class BundleLinks : public ::testing::Test {
         redaction.box = {90, 86, 56, 20};
         redaction.body = RedactionObject{};
         docs.at("b").pages[0].objects.push_back(redaction);
-        // The unnumbered statement mentions exhibits 3 and 4 in Hebrew, as a text box of its own.
+        // The unnumbered statement mentions exhibits 3 and 4 in Hebrew, as a text box of its own: one in
+        // parentheses, one with a prefix letter and a comma after it.
         Obj mention;
         mention.id = "m";
         mention.box = {10, 20, 180, 30};
         TextObject text;
-        text.props.text = "ראה נספח 3 ונספח 4 להלן";
+        text.props.text = "כאמור (ראו נספח 3) ובנספח 4, להלן";
         text.props.style.font_id = system_fonts().default_font_id();
         text.props.style.font_size = 12;
         text.props.style.direction = TextDirection::Rtl;
