@@ -204,7 +204,8 @@ def a_bundle_is_put_together_checked_exported_saved_and_reopened(desktop):
         person.click(".modal .btn", "החלפה")
         wait_for("the bundle and its index", lambda: target.exists() and index.read_text() != "left from before\n",
                  60)
-        wait_for("the success toast", lambda: any("הקובץ המאוחד נוצר" in t for t in toast_texts(program)), 20)
+        wait_for("the success toast, naming the list", lambda: any(
+            "הקובץ המאוחד נוצר" in t and "bundle.csv" in t for t in toast_texts(program)), 20)
 
         # Saved as a project with the toolbar's button, then the program closed.
         person.click(f"{EDITOR} .annex-toolbar .annex-save")
