@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "fontmetrics/decode_codes.hpp"
 #include "fontmetrics/load_font_metrics.hpp"
@@ -127,10 +128,46 @@ constexpr float kMostlyInside = 0.5F;
 
 struct Coverage {
     bool inside = false;
-    float share = 0;  // of the box's area, overlapping areas each counted
+    float share = 0;  // of the glyph's own area, overlapping areas each counted
 };
 
-Coverage coverage(const RectCorners& box, const Matrix& trm, std::span<const RedactionArea> areas) {
+// The area of the part of a convex polygon inside a rectangle: the polygon cut by each of its four
+// sides in turn.
+float area_inside(std::vector<Point> polygon, const RedactionArea& a) {
+    const auto cut = [&polygon](auto keeps, auto crossing) {
+        std::vector<Point> out;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            if (keeps(q)) {
+                if (!keeps(p)) out.push_back(crossing(p, q));
+                out.push_back(q);
+            } else if (keeps(p)) {
+                out.push_back(crossing(p, q));
+            }
+        }
+        polygon = std::move(out);
+    };
+    const auto at_x = [](float x) {
+        return [x](Point p, Point q) { return Point{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+    };
+    const auto at_y = [](float y) {
+        return [y](Point p, Point q) { return Point{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+    };
+    cut([&](Point p) { return p.x >= a.x0; }, at_x(a.x0));
+    cut([&](Point p) { return p.x <= a.x1; }, at_x(a.x1));
+    cut([&](Point p) { return p.y >= a.y0; }, at_y(a.y0));
+    cut([&](Point p) { return p.y <= a.y1; }, at_y(a.y1));
+    float twice = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return std::abs(twice) / 2;
+}
+
+// `glyph` is the glyph's box in text space, `box` its bounds through the text rendering matrix.
+Coverage coverage(const RectCorners& glyph, const RectCorners& box, const Matrix& trm,
+                  std::span<const RedactionArea> areas) {
     Coverage c;
     const float width = box.x1 - box.x0, height = box.y1 - box.y0;
     // A line level on the page, or turned by a quarter (its glyphs' boxes then stand upright), runs
@@ -143,11 +180,19 @@ Coverage coverage(const RectCorners& box, const Matrix& trm, std::span<const Red
         if (!overlaps(box, a)) continue;
         const float overlap_x = std::min(box.x1, a.x1) - std::max(box.x0, a.x0);
         const float overlap_y = std::min(box.y1, a.y1) - std::max(box.y0, a.y0);
-        c.share += width > 0 && height > 0 ? overlap_x * overlap_y / (width * height) : 1;
         if (!level && !upright) {
+            // The bounds of a glyph turned otherwise hold room its shape does not: its share is
+            // that of its own quadrilateral.
+            const std::vector<Point> shape{apply(trm, {glyph.x0, glyph.y0}), apply(trm, {glyph.x1, glyph.y0}),
+                                           apply(trm, {glyph.x1, glyph.y1}),
+                                           apply(trm, {glyph.x0, glyph.y1})};
+            const float whole =
+                std::abs(trm.a * trm.d - trm.b * trm.c) * (glyph.x1 - glyph.x0) * (glyph.y1 - glyph.y0);
+            c.share += whole > 0 ? area_inside(shape, a) / whole : 1;
             c.inside = true;
             continue;
         }
+        c.share += width > 0 && height > 0 ? overlap_x * overlap_y / (width * height) : 1;
         const float along = level ? overlap_x : overlap_y, across = level ? overlap_y : overlap_x;
         const float length = level ? width : height, thickness = level ? height : width;
         const bool middle_covered =
@@ -217,7 +262,8 @@ void Walk::show_text(const Operation& operation) {
                 x0 = std::min(x0, metrics->glyph_x_extent->first);
                 x1 = std::max(x1, metrics->glyph_x_extent->second);
             }
-            const RectCorners box = transform_rect_bounds(trm, {x0, metrics->descent, x1, metrics->ascent});
+            const RectCorners glyph{x0, metrics->descent, x1, metrics->ascent};
+            const RectCorners box = transform_rect_bounds(trm, glyph);
             // Where the glyph may stand instead: its own estimated width, and those before it on the
             // line, move it either way.
             if (tracker_.text_line_matrix() != error_line_) {
@@ -237,7 +283,7 @@ void Walk::show_text(const Operation& operation) {
             } else if (plan_.purpose == RedactionPurpose::Erase) {
                 inside = inside_any({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}, plan_.areas);
             } else if (redacting()) {
-                const Coverage covered = coverage(box, trm, plan_.areas);
+                const Coverage covered = coverage(glyph, box, trm, plan_.areas);
                 inside = covered.inside;
                 // A glyph that may lie elsewhere than the walk places it, near an area: whether it is
                 // inside cannot be told, nor what a removal would move. It stays for the picture,

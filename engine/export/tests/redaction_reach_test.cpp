@@ -128,6 +128,31 @@ TEST_F(RedactionReach, GlyphsRemovedThoughMostlyOutsideTheAreasAreReported) {
         << out.verify[0].detail;
 }
 
+// A glyph turned neither level nor by a quarter is taken by any area over its bounds, which hold room
+// its shape leaves empty: two areas over the corners of the bounds of an "l" turned by 53 degrees
+// cover more than half of the bounds and about a quarter of the glyph. Its removal is reported.
+TEST_F(RedactionReach, ATurnedGlyphRemovedThoughMostlyOutsideIsReported) {
+    const Bytes source = test::pdf_file({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        test::stream_body("", "q 0.6 0.8 -0.8 0.6 300 300 cm BT /F1 100 Tf (l) Tj ET Q"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Bar /FirstChar 108 /LastChar 108 /Widths [250] "
+        "/FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Bar /Flags 32 /FontBBox [0 -200 250 800] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+    });
+    // The glyph's bounds run from (236, 288) to (331, 368), its shape from the lower right corner to
+    // the upper left one; the areas lie over the other two corners, four points past the middle.
+    const ExportedFile out =
+        redact(source, {area_over(279.5, 324, 351, 388, "a"), area_over(216, 268, 287.5, 332, "b")},
+               RedactionMode::Precise, "turned-glyph");
+    ASSERT_EQ(out.verify.size(), 1u);
+    EXPECT_EQ(out.verify[0].kind, "removed");
+    EXPECT_NE(out.verify[0].detail.find("'l'"), std::string::npos) << out.verify[0].detail;
+}
+
 // An unembedded Helvetica with neither an encoding nor widths: viewers draw its apostrophes, code 39
 // of StandardEncoding, as quoteright, 0.222 em wide. Read as the average 0.6 em, nine of them would
 // put "Barcelona" 41 points to the right of where it is drawn.
