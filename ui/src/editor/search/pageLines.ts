@@ -21,7 +21,12 @@ interface Placed<T> extends PlacedRun<T> {
   ltr: boolean;
 }
 
-/** A line's runs in two reading orders, each with whether a space stands before each run. */
+/**
+ * A line's runs in two reading orders, each with whether a space stands before each run. Where wide
+ * gaps part one baseline into pieces (columns, or a line's parts set apart by tabs), the lines of
+ * that baseline hold its pieces from the left in `forward` and from the right in `backward`, so that
+ * each reading takes them in its paragraph's order.
+ */
 export interface ReadLine<T> {
   /** As a line of a left-to-right paragraph: left to right, right-to-left words read backwards. */
   forward: { item: T; spaceBefore: boolean }[];
@@ -121,18 +126,22 @@ export function readLines<T>(entries: readonly PlacedRun<T>[]): ReadLine<T>[] {
   const lines: ReadLine<T>[] = [];
   for (const group of groups) {
     const sorted = [...group].sort((p, q) => p.along - q.along);
+    const parts: Placed<T>[][] = [];
     let start = 0;
     for (let i = 1; i <= sorted.length; i++) {
       const p = sorted[i - 1] as Placed<T>;
       const q = sorted[i];
       if (q && gapBetween(p, q) <= COLUMN_GAP * Math.min(p.size, q.size)) continue;
-      const part = sorted.slice(start, i);
+      parts.push(sorted.slice(start, i));
       start = i;
+    }
+    parts.forEach((part, k) => {
+      const fromRight = parts[parts.length - 1 - k] as Placed<T>[];
       lines.push({
         forward: withSpaces(reverseStretches(part, (run) => run.rtl)),
-        backward: withSpaces(reverseStretches([...part].reverse(), (run) => run.ltr)),
+        backward: withSpaces(reverseStretches([...fromRight].reverse(), (run) => run.ltr)),
       });
-    }
+    });
   }
   return lines;
 }

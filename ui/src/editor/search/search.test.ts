@@ -337,6 +337,35 @@ describe("mayHold", () => {
 });
 
 describe("searchDocument", () => {
+  it("gives a hit in a line of Hebrew words its context in their reading order", async () => {
+    // Three words, each a run, set leftwards from x = 400: "התובע ישראלי נחתם" read from the right.
+    const words = ["התובע", "ישראלי", "נחתם"];
+    let x = 400;
+    const runs = words.map((word): Line => {
+      x -= (widthOf(word) * 12) / 1000 + 3;
+      return { str: word, drawn: [...word].reverse().join(""), matrix: [1, 0, 0, 1, x, 700] };
+    });
+    fakePages.set("s:0", drawPage([...runs, { str: "Page 2", matrix: [1, 0, 0, 1, 100, 100] }]));
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "ישראלי");
+    expect(hits.map((hit) => hit.context)).toEqual(["התובע ישראלי נחתם Page 2"]);
+  });
+
+  it("reads the parts of a Hebrew line set far apart from the right, in the snippet too", async () => {
+    // "התובע ישראלי" and, past a tab's gap, "נחתם היום": the line's two parts, the first at the right.
+    fakePages.set(
+      "s:0",
+      drawPage([
+        { str: "התובע ישראלי", drawn: "ילארשי עבותה", matrix: [1, 0, 0, 1, 300, 700] },
+        { str: "נחתם היום", drawn: "םויה םתחנ", matrix: [1, 0, 0, 1, 100, 700] },
+      ]),
+    );
+    openDoc([pdfPage("p", 0)]);
+    const { hits } = await searchDocument("d", "ישראלי");
+    expect(hits.map((hit) => hit.context)).toEqual(["התובע ישראלי נחתם היום"]);
+    expect((await searchDocument("d", "ישראלי נחתם")).hits).toHaveLength(1);
+  });
+
   it("finds occurrences in page order without overlapping, with their context", async () => {
     fakePages.set("s:0", drawPage([{ str: "aaaa", matrix: [1, 0, 0, 1, 100, 700] }]));
     fakePages.set("s:1", drawPage([{ str: "Café Wi", matrix: [1, 0, 0, 1, 100, 700] }]));

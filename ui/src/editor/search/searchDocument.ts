@@ -122,12 +122,15 @@ interface JoinedText {
   spans: Span[];
   /** The same text as the page writes it (case, accents and points kept), for the snippets. */
   written: string;
+  /** The paragraph direction its lines were read in. */
+  direction: "ltr" | "rtl";
 }
 
 function join(
   pieces: readonly { item: PageItem; spaceBefore: boolean }[],
   ids: ReadonlyMap<PageItem, number>,
   normalized: (item: PageItem) => Normalized,
+  direction: "ltr" | "rtl",
 ): JoinedText {
   const texts: string[] = [];
   const writtenTexts: string[] = [];
@@ -155,7 +158,7 @@ function join(
     length += normal.text.length;
     writtenLength += item.str.length;
   }
-  return { text: texts.join(""), spans, written: writtenTexts.join("") };
+  return { text: texts.join(""), spans, written: writtenTexts.join(""), direction };
 }
 
 /** The offset in the item's own text of unit k of its normalised text. */
@@ -187,6 +190,27 @@ function snippet(reading: JoinedText, from: number, to: number): string {
   return reading.written.slice(start, end).trim();
 }
 
+const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/g;
+const LEFT_TO_RIGHT = /[A-Za-z\u00c0-\u024f\u0370-\u03ff\u0400-\u04ff]/g;
+
+/** Whether more of a text's letters are written right to left than left to right. */
+function mostlyRightToLeft(text: string): boolean {
+  return (text.match(RIGHT_TO_LEFT)?.length ?? 0) > (text.match(LEFT_TO_RIGHT)?.length ?? 0);
+}
+
+/**
+ * The snippet of a hit from the reading that fits its words: a hit that both readings find (a word
+ * alone) reads its line as a right-to-left paragraph when most of the line is written that way, and
+ * as a left-to-right one otherwise; a hit that one reading alone finds takes that reading's.
+ */
+function hitSnippet(found: readonly { start: number; text: JoinedText }[], length: number): string {
+  const [first, second] = found;
+  if (!first) return "";
+  const ahead = snippet(first.text, first.start, first.start + length);
+  if (!second || mostlyRightToLeft(ahead) !== (second.text.direction === "rtl")) return ahead;
+  return snippet(second.text, second.start, second.start + length);
+}
+
 /**
  * The page's text read both ways: its runs put into lines by their positions (in the order of a
  * left-to-right and of a right-to-left paragraph), lines and recognised words parted by spaces.
@@ -216,6 +240,7 @@ function pageTexts(items: readonly PageItem[]): JoinedText[] {
       ],
       ids,
       normalized,
+      order === "forward" ? "ltr" : "rtl",
     );
   return [asRead("forward"), asRead("backward")];
 }
@@ -336,10 +361,14 @@ async function searchPage(
   const readings = pageTexts(page.items);
   const place = new Map((readings[0]?.spans ?? []).map((span) => [span.id, span.start]));
   const found = new Map<string, { start: number; text: JoinedText; order: number }>();
+  const readBy = new Map<string, { start: number; text: JoinedText }[]>();
   for (const reading of readings) {
     for (const start of findAll(reading.text, needle)) {
       const end = start + needle.length;
       const key = coveredKey(reading.spans, start, end);
+      const readers = readBy.get(key) ?? [];
+      if (readers.every((r) => r.text !== reading)) readers.push({ start, text: reading });
+      readBy.set(key, readers);
       if (found.has(key)) continue;
       const covered = reading.spans.filter((span) => span.end > start && span.start < end);
       const order = Math.min(...covered.map((span) => place.get(span.id) ?? 0));
@@ -362,7 +391,7 @@ async function searchPage(
     return drawn;
   };
   const hits: Occurrence[] = [];
-  for (const { start, text } of [...found.values()].sort((p, q) => p.order - q.order)) {
+  for (const [key, { start, text }] of [...found].sort(([, p], [, q]) => p.order - q.order)) {
     await pause();
     const end = start + needle.length;
     const rects = await occurrenceRects(text.spans, start, end, page, glyphsOf);
@@ -372,7 +401,7 @@ async function searchPage(
       pageId,
       rects: others ? joinHitBoxes(rects, others) : rects,
       text: query,
-      context: snippet(text, start, end),
+      context: hitSnippet(readBy.get(key) ?? [{ start, text }], needle.length),
     });
   }
   return hits;
