@@ -9,6 +9,7 @@
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "fonts/subset.hpp"
+#include "pdf/streams.hpp"
 
 namespace qv {
 namespace {
@@ -29,20 +30,25 @@ std::string hex4(unsigned value) {
     return text;
 }
 
-Object stream_of(QPDF& doc, const Bytes& data, Object dictionary) {
-    Object stream = Object::newStream(&doc, std::string(as_chars(data)));
+// The data Flate-compressed whatever the export's compression: at "none" the writer leaves streams as
+// they are, and a font program is the largest part of a small file.
+Result<Object> compressed_stream(QPDF& doc, const Bytes& data, Object dictionary) {
+    const Bytes compressed = QV_TRY(flate_compress(data));
+    Object stream = Object::newStream(&doc);
+    stream.replaceStreamData(std::string(as_chars(compressed)), Object::newName("/FlateDecode"),
+                             Object::newNull());
     for (const std::string& key : dictionary.getKeys())
         stream.getDict().replaceKey(key, dictionary.getKey(key));
     return stream;
 }
 
-Object font_file(QPDF& doc, const LoadedFont& font, const Bytes& subset) {
+Result<Object> font_file(QPDF& doc, const LoadedFont& font, const Bytes& subset) {
     Object dictionary = Object::newDictionary();
     if (font.is_cff)
         dictionary.replaceKey("/Subtype", Object::newName("/OpenType"));
     else
         dictionary.replaceKey("/Length1", Object::newInteger(static_cast<long long>(subset.size())));
-    return stream_of(doc, subset, dictionary);
+    return compressed_stream(doc, subset, dictionary);
 }
 
 Object font_descriptor(QPDF& doc, const LoadedFont& font, const std::string& base_font, const Object& file) {
@@ -94,10 +100,10 @@ Status embed_one(QPDF& doc, const FontUsage& usage) {
     for (const auto& [glyph, width] : usage.widths) glyphs.insert(glyph);
     const Bytes subset = QV_TRY(subset_font(font, glyphs));
     const std::string base_font = subset_tag(font.id, glyphs.size()) + "+" + font.postscript_name;
-    const Object descriptor = font_descriptor(doc, font, base_font, font_file(doc, font, subset));
+    const Object descriptor = font_descriptor(doc, font, base_font, QV_TRY(font_file(doc, font, subset)));
     const Object descendant = cid_font(doc, usage, base_font, descriptor);
-    const Object to_unicode =
-        doc.makeIndirectObject(stream_of(doc, to_bytes(to_unicode_cmap(usage)), Object::newDictionary()));
+    const Object to_unicode = doc.makeIndirectObject(
+        QV_TRY(compressed_stream(doc, to_bytes(to_unicode_cmap(usage)), Object::newDictionary())));
     Object type0 = Object::newDictionary();
     type0.replaceKey("/Type", Object::newName("/Font"));
     type0.replaceKey("/Subtype", Object::newName("/Type0"));

@@ -39,7 +39,8 @@ struct Page {
         write_text_run({doc, used, content, resources}, layout, x, y, {0, 0, 0.5F});
     }
     std::string written() const { return std::string(as_chars(content)); }
-    fs::path save(const std::string& name) {
+    // As an export saves: streams compressed, or at compression "none" left as they were made.
+    fs::path save(const std::string& name, bool compress = true) {
         QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 400 300] >>");
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, std::string(as_chars(content))));
         page.replaceKey("/Resources", resources_dictionary(doc, resources));
@@ -47,6 +48,10 @@ struct Page {
         EXPECT_TRUE(embed_fonts(doc, used));
         const fs::path path = fresh_folder("text-run-" + name) / name;
         QPDFWriter writer(doc, path.c_str());
+        if (!compress) {
+            writer.setCompressStreams(false);
+            writer.setDecodeLevel(qpdf_dl_none);
+        }
         writer.write();
         return path;
     }
@@ -175,6 +180,35 @@ TEST(TextRun, AFontUsedTwiceIsEmbeddedOnceUnderTheReferenceReservedFirst) {
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;  // two heading lines, one font
     EXPECT_TRUE(page.used.empty());
     EXPECT_TRUE(page.doc.getObjectByObjGen(reserved).isDictionary());
+}
+
+// A font program is most of a small file's size, and the export leaves streams as they are at
+// compression "none".
+TEST(TextRun, TheFontFileAndItsMapAreCompressedWhenTheOtherStreamsAreNot) {
+    for (const char* font : {sans, david}) {
+        Page page;
+        page.draw(lay("שלום\nworld", font, 12), 10, 10);
+        const fs::path file = page.save("uncompressed.pdf", false);
+        EXPECT_EQ(words(run("pdftotext -q '" + file.string() + "' -")),
+                  (std::vector<std::string>{"שלום", "world"}))
+            << font;
+        QPDF read;
+        read.processFile(file.c_str());
+        QPDFObjectHandle first = read.getAllPages().at(0);
+        QPDFObjectHandle type0 = first.getKey("/Resources").getKey("/Font").getKey("/QvF0");
+        QPDFObjectHandle descriptor =
+            type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/FontDescriptor");
+        QPDFObjectHandle program = descriptor.getKey(font == sans ? "/FontFile2" : "/FontFile3");
+        for (QPDFObjectHandle stream : {program, type0.getKey("/ToUnicode")}) {
+            EXPECT_TRUE(stream.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode")) << font;
+            EXPECT_LT(stream.getRawStreamData()->getSize(), stream.getStreamData()->getSize()) << font;
+        }
+        if (font == sans) {
+            EXPECT_EQ(program.getDict().getKey("/Length1").getIntValue(),
+                      static_cast<long long>(program.getStreamData()->getSize()));
+        }
+        EXPECT_FALSE(first.getKey("/Contents").getDict().hasKey("/Filter"));
+    }
 }
 
 TEST(TextRun, OperatorsOfALine) {
