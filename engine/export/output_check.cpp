@@ -246,6 +246,10 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     const LoadedSource reopened =
         QV_TRY(load_source_with_document({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
     QV_TRY(compare_count(check, reopened.source.page_count()));
+    // The count again as the PDF library lists the pages, which reads the tree its own way: a page
+    // named twice, or a node it takes for a page, makes the two disagree.
+    const std::size_t listed = QV_TRY(guarded([&] { return reopened.document->getAllPages().size(); }));
+    QV_TRY(compare_count(check, listed));
     if (!rendering) start_rendering(reopened.source.page_count());
 
     Examined examined = examine_in_parallel(reopened, check.strict_fonts, check.redacted);

@@ -30,8 +30,9 @@ struct OutputFindings {
 };
 
 // Issues in this order: "content" and "font" by page, then "render". Errors: the source loader's
-// (a PDF error for bytes that do not open), InvalidInput "page count mismatch: expected {}, got {}",
-// and PDF errors of parsing the bytes. Rendering runs on every core, a renderer per thread; a page
+// (a PDF error for bytes that do not open), InvalidInput "page count mismatch: expected {}, got {}"
+// when the pages the source lists or those the PDF library lists are not the expected count, and PDF
+// errors of parsing the bytes. Rendering runs on every core, a renderer per thread; a page
 // still drawing after 30 seconds counts as one that could not be rendered.
 Result<std::vector<ExportIssue>> validate_output(const SharedBytes& bytes, const OutputCheck& check);
 

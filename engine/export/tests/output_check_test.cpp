@@ -17,6 +17,12 @@ TEST(OutputCheck, CountsAndUnreadableContent) {
     EXPECT_EQ(mismatch.error(), EngineError::invalid_input("page count mismatch: expected 3, got 2"));
     EXPECT_TRUE(validate_output(two, {.check_page_count = false, .expected_pages = 3}).has_value());
 
+    // A tree that names its one page twice: one page to the source's walk, two to the PDF library.
+    std::vector<std::string> twice = text_page_objects({"one"});
+    twice[1] = "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 2 >>";
+    EXPECT_EQ(validate_output(share(test::pdf_file(twice)), {.expected_pages = 1}).error(),
+              EngineError::invalid_input("page count mismatch: expected 1, got 2"));
+
     std::vector<std::string> objects = text_page_objects({"one", "two"});
     objects[6] = test::stream_body("", "BT /F1 24 Tf [ (broken) Tj ET");
     auto issues = validate_output(share(test::pdf_file(objects)), {.expected_pages = 2});
