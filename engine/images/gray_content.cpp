@@ -220,11 +220,20 @@ class GrayWalk {
         if (auto known = cache_.images.find(id); known != cache_.images.end()) return known->second;
         std::optional<ObjectId> made;
         if (!is_calibrated(doc_, stream.getDict().getKey("/ColorSpace"), resources_))
-            if (auto decoded = decode_image_xobject(doc_, stream, resources_))
+            if (auto decoded = decode_for_gray(stream))
                 if (auto gray = grayscale_image_xobject(doc_, stream, *decoded))
                     made = add_stream(doc_, std::move(*gray)).getObjGen();
         cache_.images[id] = made;
         return made;
+    }
+
+    // A JPEG of four inks is read in its inks, whose gray is that of the colours they show; the gray
+    // image is written as JPEG again.
+    std::optional<DecodedImage> decode_for_gray(const QPDFObjectHandle& stream) {
+        if (auto decoded = decode_image_xobject(doc_, stream, resources_)) return decoded;
+        auto inks = decode_jpeg_inks_xobject(doc_, stream, resources_);
+        if (inks) inks->from_jpeg = true;
+        return inks;
     }
 
     // A form with resources of its own becomes a gray copy, made once. A form without them uses the
@@ -312,7 +321,7 @@ class GrayWalk {
     std::optional<Operation> gray_inline_image(const Operation& inline_image) {
         auto stream = inline_image_stream(doc_, inline_image);
         if (!stream) return std::nullopt;
-        auto decoded = decode_image_xobject(doc_, *stream, resources_);
+        auto decoded = decode_for_gray(*stream);
         if (!decoded) return std::nullopt;
         auto gray = grayscale_image_xobject(doc_, *stream, *decoded);
         if (!gray) return std::nullopt;

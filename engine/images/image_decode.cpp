@@ -319,7 +319,7 @@ void apply_decode(Image& image, const std::vector<float>& decode) {
 std::uint64_t ImageData::decoded_bytes() const {
     const std::uint64_t pixels = std::uint64_t{width} * height;
     switch (codec) {
-    case ImageCodec::Jpeg: return 3 * pixels;
+    case ImageCodec::Jpeg: return (color_space.kind == Kind::cmyk ? 4 : 3) * pixels;  // RGB, or inks
     case ImageCodec::Jpx: return 5 * 4 * pixels;  // the decoder's four bytes a sample, then ours
     case ImageCodec::Jbig2: return packed_row_bytes(1, 1, width) * height;
     case ImageCodec::Fax: return packed_row_bytes(1, 1, std::max(width, fax.columns)) * height;

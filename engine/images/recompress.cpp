@@ -14,6 +14,7 @@
 #include "images/image_decode.hpp"
 #include "images/image_encode.hpp"
 #include "images/resample.hpp"
+#include "imgcodec/decode.hpp"
 #include "imgcodec/encode.hpp"
 #include "pdf/objects.hpp"
 #include "pdf/qpdf_guard.hpp"
@@ -36,9 +37,41 @@ struct Job {
 
 struct Outcome {
     ObjectId id;
-    Image pixels;  // its size and format; the pixel bytes are released once encoded
+    DecodedImage shape;  // the new image's size and form, without its pixels
     Bytes jpeg;
 };
+
+// What an image's dictionary is written from once it is JPEG data of this size and form.
+DecodedImage shape_of(std::uint32_t width, std::uint32_t height, ImagePixels form) {
+    DecodedImage shape;
+    shape.width = width;
+    shape.height = height;
+    shape.from_jpeg = true;
+    shape.pixels = std::move(form);
+    return shape;
+}
+
+bool is_ink_jpeg(const ImageData& data) {
+    return data.codec == ImageCodec::Jpeg && !data.image_mask &&
+           data.color_space.kind == ColorSpace::Kind::cmyk;
+}
+
+// A JPEG of four inks stays one, downsampled in its own samples under its own colour space and
+// /Decode: turned into RGB it would show other colours than the inks do. Only an oversize one comes
+// here, since a JPEG that fits is left as it is.
+std::optional<Outcome> work_on_inks(Job job, PixelBox box, int quality) {
+    Result<JpegInks> inks = decode_jpeg_inks(job.data.data);
+    if (!inks || inks->width != job.data.width || inks->height != job.data.height) return std::nullopt;
+    const PixelBox size = fitted_size(inks->width, inks->height, box);
+    // Four channels filtered each alone, as the resampler treats an alpha channel.
+    const Image resampled = lanczos_resample(
+        {inks->width, inks->height, PixelFormat::Rgba, std::move(inks->samples)}, size.width, size.height);
+    auto jpeg = encode_jpeg_inks({resampled.width, resampled.height, resampled.pixels}, quality);
+    if (!jpeg) return std::nullopt;
+    // Packed samples keep the dictionary's colour space and /Decode.
+    return Outcome{job.id, shape_of(resampled.width, resampled.height, PackedSamples{8, 4, {}}),
+                   std::move(*jpeg)};
+}
 
 // The 8-bit image the recompression works on, or none for what it leaves alone.
 std::optional<Image> eight_bit_image(DecodedImage decoded) {
@@ -57,6 +90,7 @@ std::optional<Image> eight_bit_image(DecodedImage decoded) {
 }
 
 std::optional<Outcome> work(Job job, PixelBox box, int quality) {
+    if (is_ink_jpeg(job.data)) return work_on_inks(std::move(job), box, quality);
     auto decoded = decode_image_data(std::move(job.data));
     if (!decoded) return std::nullopt;
     // A JPEG's own size may differ from what its dictionary claims; the pixels decide.
@@ -74,7 +108,8 @@ std::optional<Outcome> work(Job job, PixelBox box, int quality) {
     if (!jpeg) return std::nullopt;
     if (!oversize && jpeg->size() >= job.stored_bytes) return std::nullopt;
     image->pixels = {};
-    return Outcome{job.id, std::move(*image), std::move(*jpeg)};
+    const std::uint32_t width = image->width, height = image->height;
+    return Outcome{job.id, shape_of(width, height, std::move(*image)), std::move(*jpeg)};
 }
 
 // The streams the saved file will hold: those the trailer reaches. Objects the build left behind
@@ -146,12 +181,7 @@ std::optional<Job> take_job(QPDF& doc, QPDFObjectHandle stream, const std::set<O
 void put_back(QPDF& doc, Outcome outcome) {
     QPDFObjectHandle stream = doc.getObject(outcome.id);
     if (!stream.isStream()) return;
-    DecodedImage shape;
-    shape.width = outcome.pixels.width;
-    shape.height = outcome.pixels.height;
-    shape.from_jpeg = true;
-    shape.pixels = std::move(outcome.pixels);
-    StreamDraft draft{image_dictionary(stream.getDict(), shape), std::move(outcome.jpeg)};
+    StreamDraft draft{image_dictionary(stream.getDict(), outcome.shape), std::move(outcome.jpeg)};
     draft.dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
     replace_stream(stream, std::move(draft));
 }

@@ -27,7 +27,8 @@ PixelBox fitted_size(std::uint32_t width, std::uint32_t height, PixelBox box);
 
 // Changes the images that doc's trailer reaches in place, each under its own object number, so every
 // reference stays valid. Left alone: images that are soft masks or have a mask, image masks, images that do
-// not decode, packed samples other than 8-bit gray or RGB, and images whose new form would not pay. Images
+// not decode, packed samples other than 8-bit gray or RGB, and images whose new form would not pay. A JPEG
+// of four inks (CMYK) that is too large stays a JPEG of inks, downsampled. Images
 // are decoded, resampled and encoded on every core, with a bounded number in memory at once; nothing is
 // reported and nothing fails; the answer is the count of images replaced.
 std::size_t recompress_images(QPDF& doc, const Recompression& settings);

@@ -76,6 +76,34 @@ TEST(GrayContent, ASharedImageIsTurnedOnceAndTheSharedResourcesStayAsTheyWere) {
     EXPECT_EQ(decode_stream_data(gray).value(), Bytes{76});
 }
 
+// A JPEG of inks was left in colour in the file, the page looking gray only under the overlay.
+TEST(GrayContent, AJpegOfInksBecomesAGrayJpegOfTheColoursItsInksShow) {
+    auto doc = new_document_v17();
+    const auto inks = [](std::initializer_list<std::uint8_t> pixel) {
+        return encode_jpeg_inks({16, 16, flat_image(16, 16, PixelFormat::Rgba, pixel).pixels}, 95).value();
+    };
+    const std::string dict =
+        "/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceCMYK /Filter /DCTDecode ";
+    // Cyan, stored as it is and stored inverted as some producers do, under /Decode [1 0 ...].
+    const std::pair<std::string, Bytes> images[] = {{"", inks({255, 0, 0, 0})},
+                                                    {"/Decode [1 0 1 0 1 0 1 0]", inks({0, 255, 255, 255})}};
+    for (const auto& [decode, jpeg] : images) {
+        GrayscaleCache cache;
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im", image_stream(*doc, dict + decode, jpeg));
+        resources.replaceKey("/XObject", xobjects);
+        gray_text(*doc, cache, "/Im Do", resources);
+        QPDFObjectHandle gray = resources.getKey("/XObject").getKey("/Im");
+        EXPECT_EQ(gray.getDict().getKey("/ColorSpace").getName(), "/DeviceGray") << decode;
+        EXPECT_EQ(gray.getDict().getKey("/Filter").getName(), "/DCTDecode") << decode;
+        EXPECT_FALSE(gray.getDict().hasKey("/Decode")) << decode;
+        const DecodedImage pixels = decode_image_xobject(*doc, gray).value();
+        EXPECT_NEAR(pixels_of(pixels).pixels[8 * 16 + 8], 179, 3) << decode;  // 0.587 + 0.114 of white
+    }
+}
+
 TEST(GrayContent, AnInlineImageBecomesAGrayXObjectAndFormsAreWalked) {
     auto doc = new_document_v17();
     GrayscaleCache cache;

@@ -91,6 +91,37 @@ TEST_F(RecompressDocument, ADecodeArrayShowsTheSameColourAfterwards) {
     EXPECT_NEAR(rgb[2], 255, 4);
 }
 
+// An oversize JPEG of inks stayed at its full size; made RGB it would show other colours.
+TEST_F(RecompressDocument, AnOversizeJpegOfInksIsDownsampledInItsInks) {
+    Bytes samples;
+    for (std::uint32_t y = 0; y < 300; ++y)
+        for (std::uint32_t x = 0; x < 400; ++x)
+            samples.insert(samples.end(), {static_cast<std::uint8_t>(x < 200 ? 230 : 20), 40, 0, 90});
+    const Bytes jpeg = encode_jpeg_inks({400, 300, samples}, 95).value();
+    QPDFObjectHandle image = kept(image_stream(*doc,
+                                               "/Type /XObject /Subtype /Image /Width 400 /Height 300 "
+                                               "/ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                                               "/Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode",
+                                               jpeg));
+    EXPECT_EQ(recompress_images(*doc, {.image_dpi = 20, .jpeg_quality = 80}), 1u);
+    QPDFObjectHandle dict = image.getDict();
+    EXPECT_EQ(dict.getKey("/Filter").getName(), "/DCTDecode");
+    EXPECT_EQ(dict.getKey("/ColorSpace").getName(), "/DeviceCMYK");
+    EXPECT_EQ(dict.getKey("/Decode").unparse(), "[ 1 0 1 0 1 0 1 0 ]");
+    const DecodedImage after = decode_jpeg_inks_xobject(*doc, image).value();
+    // The box is 164 × 123 (400 × 0.4125 falls short of 165 in single precision, see above).
+    EXPECT_EQ(after.width, 164u);
+    EXPECT_EQ(after.height, 123u);
+    const Bytes& inks = packed_of(after).samples;
+    for (const auto& [x, c] : {std::pair{40u, 230}, {125u, 20}}) {
+        const std::size_t at = (60 * std::size_t{164} + x) * 4;
+        EXPECT_NEAR(inks[at], c, 6) << x;
+        EXPECT_NEAR(inks[at + 1], 40, 6) << x;
+        EXPECT_NEAR(inks[at + 2], 0, 6) << x;
+        EXPECT_NEAR(inks[at + 3], 90, 6) << x;
+    }
+}
+
 TEST_F(RecompressDocument, MasksWhatDoesNotPayAndWhatTheFileDropsStayAsTheyWere) {
     QPDFObjectHandle mask = kept(image_stream(*doc,
                                               "/Type /XObject /Subtype /Image /Width 900 /Height 900 "
