@@ -45,7 +45,7 @@ struct Record<SourceMeta> {
     static constexpr std::string_view name = "SourceMeta";
     static constexpr auto fields = std::tuple(
         required("id", &SourceMeta::id), required("name", &SourceMeta::name),
-        field("path", &SourceMeta::path), required("sha256", &SourceMeta::sha256),
+        required("path", &SourceMeta::path), required("sha256", &SourceMeta::sha256),
         required("fileSize", &SourceMeta::file_size), required("wasEncrypted", &SourceMeta::was_encrypted),
         required("editingRestricted", &SourceMeta::editing_restricted),
         required("fromImage", &SourceMeta::from_image));

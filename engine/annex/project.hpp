@@ -69,33 +69,12 @@ struct json::Record<AnnexRow> {
                    json::field("cover", &AnnexRow::cover), json::field("stamp", &AnnexRow::stamp));
 };
 
-namespace annex_detail {
-// The fields of AnnexProject for the generic reader, which the project's own codec wraps.
-struct AnnexProjectFields : AnnexProject {};
-}  // namespace annex_detail
-
 template <>
-struct json::Record<annex_detail::AnnexProjectFields> {
+struct json::Record<AnnexProject> {
     static constexpr std::string_view name = "AnnexProject";
     static constexpr auto fields =
         std::tuple(json::field("name", &AnnexProject::name), json::required("rows", &AnnexProject::rows),
                    json::field("settings", &AnnexProject::settings));
-};
-
-// As the generic record, except that an empty array is said to lack its second field (`rows`, after
-// the optional name), not its first.
-template <>
-struct json::Codec<AnnexProject> {
-    static Read<AnnexProject> read(const Value& value) {
-        if (value.is_array() && value.empty())
-            return std::unexpected(invalid_length(1, "struct AnnexProject with 3 elements"));
-        auto fields = Codec<annex_detail::AnnexProjectFields>::read(value);
-        if (!fields) return std::unexpected(std::move(fields).error());
-        return AnnexProject(std::move(*fields));
-    }
-    static void write(Writer& writer, const AnnexProject& project) {
-        Codec<annex_detail::AnnexProjectFields>::write(writer, annex_detail::AnnexProjectFields{project});
-    }
 };
 
 template <>

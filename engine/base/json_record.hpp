@@ -28,8 +28,9 @@
 //   `field` that is absent keeps the value of a default-constructed record; a `required` one is
 //   answered with "missing field `{}`", except a std::optional member, which is then empty.
 // - An array holds the values in declared order. When it ends early the rest keep their defaults
-//   and the first `required` one is answered with "invalid length {}, expected struct {} with {}
-//   elements"; a longer array with "invalid length {}, expected fewer elements in array".
+//   and the first `required` one, std::optional members too, is answered with "invalid length {},
+//   expected struct {} with {} elements" naming its position; a longer array with "invalid length
+//   {}, expected fewer elements in array" naming the array's length.
 // - Anything else is "invalid type: {}, expected struct {}". The first fault ends the reading, and
 //   a nested record's text is passed up unchanged.
 // - An enumeration is its name as a string, or an object with that one key and null as value.
@@ -198,7 +199,7 @@ struct Codec<T> {
             using Member = std::remove_cvref_t<decltype(record.*field.member)>;
             if (index >= given) {
                 if (field.presence == Presence::Required)
-                    error = invalid_length(given, "struct " + std::string(Record<T>::name) + " with " +
+                    error = invalid_length(index, "struct " + std::string(Record<T>::name) + " with " +
                                                       std::to_string(field_count) + " elements");
                 return !error;
             }

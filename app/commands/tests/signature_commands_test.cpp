@@ -114,7 +114,7 @@ TEST_F(SignatureCommands, TheListLeavesOutWhatIsNoRecordAndSortsByName) {
 
     EXPECT_EQ(
         call("save_signature", R"({"signature":["s","n","ink"]})"),
-        "error: invalid args `signature` for command `save_signature`: invalid length 3, expected struct "
+        "error: invalid args `signature` for command `save_signature`: invalid length 6, expected struct "
         "Signature with 8 elements");
 }
 

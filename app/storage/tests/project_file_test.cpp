@@ -316,6 +316,9 @@ TEST(SourceMeta, ReadsObjectsAndArraysAndRefusesWhatIsIncomplete) {
         {"[]", ""},
         {R"([["s","n",null,"h",3,false,true]])",
          "invalid length 7, expected struct SourceMeta with 8 elements at line 1 column 33"},
+        // `path` may be null in an array, not left out.
+        {R"([["s","n"]])",
+         "invalid length 2, expected struct SourceMeta with 8 elements at line 1 column 11"},
         {R"([{"id":"s","name":"n","fileSize":3,"wasEncrypted":false,"editingRestricted":true,"fromImage":false}])",
          "missing field `sha256` at line 1 column 100"},
         {"[{" + full + R"(,"id":"t"}])", "duplicate field `id` at line 1 column 116"},

@@ -118,6 +118,8 @@ TEST(JsonRecord, AnswersTheReadersTexts) {
         {R"({"title":"t","size":"x","count":"y"})", R"(invalid type: string "y", expected u32)"},
         {R"([])", "invalid length 0, expected struct Row with 8 elements"},
         {R"(["t","square",1])", "invalid length 3, expected struct Row with 8 elements"},
+        // The position of the first value that may not be left out, past those that may.
+        {R"(["t"])", "invalid length 3, expected struct Row with 8 elements"},
         {R"(["t","square",1,null,{},[],1,2,3])", "invalid length 9, expected fewer elements in array"},
         {R"(["t","square",1,null,{},[],"x",2,3])", R"(invalid type: string "x", expected f32)"},
         {R"(["t","square",1,null])", "ok"},
