@@ -8,7 +8,8 @@ namespace {
 
 std::expected<TesseractLibrary, std::string> load_tesseract() {
     auto library = SharedLibrary::load("libtesseract.so.5");
-    if (!library) return std::unexpected("the text recogniser could not be loaded: " + library.error());
+    if (!library)
+        return std::unexpected("the text recogniser could not be loaded: " + library.error().detail);
     std::string missing;
     TesseractLibrary t{};
     library->bind(t.create, "TessBaseAPICreate", missing);

@@ -8,7 +8,8 @@ namespace {
 
 std::expected<CurlLibrary, std::string> load_curl() {
     auto library = SharedLibrary::load("libcurl.so.4");
-    if (!library) return std::unexpected("the download library could not be loaded: " + library.error());
+    if (!library)
+        return std::unexpected("the download library could not be loaded: " + library.error().detail);
     std::string missing;
     CurlLibrary c{};
     library->bind(c.global_init, "curl_global_init", missing);

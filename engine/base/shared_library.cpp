@@ -4,11 +4,11 @@
 
 namespace qv {
 
-std::expected<SharedLibrary, std::string> SharedLibrary::load(const char* soname) {
+Result<SharedLibrary> SharedLibrary::load(const char* soname) {
     void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
-        return std::unexpected(why != nullptr ? why : std::string(soname) + " could not be loaded");
+        return fail(EngineError::io(why != nullptr ? why : std::string(soname) + " could not be loaded"));
     }
     return SharedLibrary(handle);
 }

@@ -4,17 +4,18 @@
 // start costs the start its loading, and lengthens the search for every symbol of every other one.
 // What only some commands use (recognition, the updater's HTTPS) is loaded by those commands.
 
-#include <expected>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace qv {
 
 class SharedLibrary {
   public:
     // Loads the library of that soname with everything it links; loading it again answers the same
-    // library. It is never unloaded: threads and state of its own may outlive any call. The error is
-    // the loader's text.
-    static std::expected<SharedLibrary, std::string> load(const char* soname);
+    // library. It is never unloaded: threads and state of its own may outlive any call. Fails with
+    // an Io error carrying the loader's text.
+    static Result<SharedLibrary> load(const char* soname);
 
     // The address of a function of the library or of a library it links, or null.
     template <class Function>

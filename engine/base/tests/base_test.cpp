@@ -69,7 +69,7 @@ TEST(PathText, EveryPathReadsBackAsTheSameBytes) {
 
 TEST(SharedLibrary, FindsALoadedLibrarysFunctionsAndNamesWhatIsMissing) {
     auto zlib = qv::SharedLibrary::load("libz.so.1");
-    ASSERT_TRUE(zlib) << zlib.error();
+    ASSERT_TRUE(zlib) << zlib.error().detail;
     const auto version = zlib->function<const char*()>("zlibVersion");
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version()[0], '1');
@@ -86,5 +86,7 @@ TEST(SharedLibrary, FindsALoadedLibrarysFunctionsAndNamesWhatIsMissing) {
 
     auto missing = qv::SharedLibrary::load("libquirevale-none.so.0");
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().find("libquirevale-none.so.0"), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error().kind, qv::ErrorKind::Io);
+    EXPECT_NE(missing.error().detail.find("libquirevale-none.so.0"), std::string::npos)
+        << missing.error().detail;
 }
