@@ -5,12 +5,28 @@
 
 namespace qv {
 
+namespace {
+
+// A project file that the system cannot read or write fails with an I/O error, which the interface
+// words as a file that could not be read or written; the system's own text follows.
+EngineError as_io(EngineError error) {
+    if (error.kind != ErrorKind::System) return error;
+    return EngineError::io(error_text(error));
+}
+
+Status as_io(Status status) {
+    if (status) return status;
+    return fail(as_io(std::move(status.error())));
+}
+
+}  // namespace
+
 Status save_project(const std::shared_ptr<SharedState>& state, const std::string& path,
                     const json::Value& manifest, const std::vector<std::string>& source_ids,
                     const std::vector<std::string>& asset_ids) {
     const std::string bytes = QV_TRY(checked_path(path));
     keep_version(state->data_dir, bytes);
-    return save_project_file(bytes, {manifest, source_ids, asset_ids}, state->sources, state->assets);
+    return as_io(save_project_file(bytes, {manifest, source_ids, asset_ids}, state->sources, state->assets));
 }
 
 std::expected<LoadedProject, std::string> load_project(const std::shared_ptr<SharedState>& state,
@@ -21,7 +37,7 @@ std::expected<LoadedProject, std::string> load_project(const std::shared_ptr<Sha
         file ? load_project_file(*file, state->sources, state->assets, passwords.value_or(SourcePasswords{}))
              : Result<LoadedProject>(std::unexpected(file.error()));
     if (loaded) return std::move(*loaded);
-    const EngineError& error = loaded.error();
+    const EngineError error = as_io(std::move(loaded.error()));
     if (error.kind == ErrorKind::PasswordProtected || error.kind == ErrorKind::WrongPassword)
         return std::unexpected(error_text(error) + ": " + error.detail);
     return std::unexpected(error_text(error));
@@ -32,7 +48,7 @@ Status autosave(const std::shared_ptr<SharedState>& state, const std::string& ke
                 const std::vector<std::string>& asset_ids) {
     const auto path = autosave_path(state->data_dir, key);
     if (!path) return fail(EngineError::invalid_input("the autosave key is longer than a file name may be"));
-    return save_project_file(*path, {manifest, source_ids, asset_ids}, state->sources, state->assets);
+    return as_io(save_project_file(*path, {manifest, source_ids, asset_ids}, state->sources, state->assets));
 }
 
 Result<std::vector<VersionEntry>> list_versions(SharedState& state, const std::string& project_path) {

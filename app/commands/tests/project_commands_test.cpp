@@ -168,7 +168,7 @@ TEST_F(ProjectCommands, FailuresAnswerTheirText) {
     EXPECT_EQ(call("load_project", {{"path", pdf.string()}}),
               "error: project file error: invalid Zip archive: Not a zip archive");
     EXPECT_EQ(call("load_project", {{"path", (folder / "gone.qvale").string()}}),
-              "error: No such file or directory (os error 2)");
+              "error: I/O error: No such file or directory (os error 2)");
     EXPECT_EQ(
         call("save_project", {{"path", (folder / "x.qvale").string()},
                               {"sourceIds", json::Value::array()},
@@ -178,7 +178,7 @@ TEST_F(ProjectCommands, FailuresAnswerTheirText) {
     EXPECT_FALSE(fs::exists(folder / "x.qvale"));
     const std::string nowhere = (folder / "missing" / "x.qvale").string();
     EXPECT_EQ(save(nowhere, nullptr, {}),
-              "error: cannot write " + nowhere + ": No such file or directory (os error 2)");
+              "error: I/O error: cannot write " + nowhere + ": No such file or directory (os error 2)");
 }
 
 }  // namespace
