@@ -84,7 +84,7 @@ std::filesystem::path default_data_dir() {
     return temporary_data_dir();
 }
 
-std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir) {
+std::expected<DataDir, std::string> create_data_dir(const std::filesystem::path& data_dir) {
     std::error_code ignored;
     std::filesystem::create_directories(data_dir.parent_path(), ignored);
     ::mkdir(data_dir.c_str(), 0700);
@@ -92,17 +92,16 @@ std::expected<void, std::string> create_data_dir(const std::filesystem::path& da
     // opens again; a link to a folder of this user's own is theirs to make.
     struct stat info {};
     if (::stat(data_dir.c_str(), &info) != 0)
-        return std::unexpected("cannot make the data directory " + data_dir.string() + ": " +
-                               std::generic_category().message(errno));
-    if (!S_ISDIR(info.st_mode))
-        return std::unexpected("the data directory " + data_dir.string() + " is no folder");
+        return DataDir{"cannot make the data directory " + data_dir.string() + ": " +
+                       std::generic_category().message(errno)};
+    if (!S_ISDIR(info.st_mode)) return DataDir{"the data directory " + data_dir.string() + " is no folder"};
     if (info.st_uid != ::geteuid())
         return std::unexpected("the data directory " + data_dir.string() + " belongs to another user");
     if ((info.st_mode & 0077) != 0 && ::chmod(data_dir.c_str(), 0700) != 0)
         return std::unexpected("the data directory " + data_dir.string() +
                                " is open to others and cannot be made private");
     take_data_dir(data_dir);
-    return {};
+    return DataDir{};
 }
 
 }  // namespace qv

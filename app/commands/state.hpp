@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,10 +76,18 @@ class AppState {
 // owner-only; if another user or a link holds that name, a fresh folder of a random name instead.
 std::filesystem::path default_data_dir();
 
+// What became of the data folder: made or found, or `missing`, which says why it could not be made
+// (a parent that cannot be written, a file in its place). The program runs without it then, and
+// what it would keep there fails with its own error.
+struct DataDir {
+    std::optional<std::string> missing;
+};
+
 // Creates the folder and its missing parents, the folder itself with mode 0700, and narrows an
 // existing folder of this user's to 0700. A folder that belongs to another user, or that cannot be
-// made owner-only, is refused with a text that says so: the program must not run on it. Then the
-// process takes the folder (storage/leftovers.hpp): what a killed run left there is removed.
-std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
+// made owner-only, is refused with a text that says so: the program must not run on it, since its
+// owner would read the decrypted copies kept there. Then the process takes the folder
+// (storage/leftovers.hpp): what a killed run left there is removed.
+std::expected<DataDir, std::string> create_data_dir(const std::filesystem::path& data_dir);
 
 }  // namespace qv

@@ -16,10 +16,12 @@ int main(int argc, char** argv) {
         if (argv[i][0] != '-') startup_files.emplace_back(argv[i]);
 
     const std::filesystem::path data_dir = qv::default_data_dir();
-    if (auto refused = qv::create_data_dir(data_dir); !refused) {
-        std::cerr << "quirevale-drive: " << refused.error() << "\n";
+    const auto made = qv::create_data_dir(data_dir);
+    if (!made) {
+        std::cerr << "quirevale-drive: " << made.error() << "\n";
         return 1;
     }
+    if (made->missing) std::cerr << "quirevale-drive: " << *made->missing << "\n";
     qv::AppState state(data_dir, std::move(startup_files));
     // Answers get a descriptor of their own; whatever a library prints to standard output goes to
     // the error output instead, so the answer stream stays clean.

@@ -59,10 +59,14 @@ void forward_second_instance_args(Shell& shell, const std::vector<std::string>& 
 void start_first_instance(GtkApplication* app, Program& program, const std::vector<std::string>& args,
                           const std::string& cwd) {
     Startup startup{default_data_dir(), startup_file_args(args, cwd)};
-    if (auto refused = create_data_dir(startup.data_dir); !refused) {
-        std::fprintf(stderr, "quirevale: %s\n", refused.error().c_str());
+    const auto made = create_data_dir(startup.data_dir);
+    if (!made) {
+        std::fprintf(stderr, "quirevale: %s\n", made.error().c_str());
         std::exit(1);  // NOLINT(concurrency-mt-unsafe): before any thread of ours has started
     }
+    // Documents still open and export without it; settings, autosaves and signatures say they
+    // cannot be kept when they are written.
+    if (made->missing) std::fprintf(stderr, "quirevale: %s\n", made->missing->c_str());
     // Without a session bus GApplication took this start for the first one, whatever runs.
     if (g_application_get_dbus_connection(G_APPLICATION(app)) == nullptr) {
         InstanceClaim claim =

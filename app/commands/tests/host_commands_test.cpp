@@ -145,6 +145,26 @@ TEST(DataDir, AFolderOfAnotherUserIsRefusedAndOneOpenToAllIsMadeOwnerOnly) {
     EXPECT_EQ(info.st_uid, ::geteuid() == 0 ? 65534u : 0u) << "left as it was";
 }
 
+// The program refused to start when its folder could not be made, though documents need none.
+TEST(DataDir, OneThatCannotBeMadeLetsTheProgramRunAndWhatIsKeptThereFailsWithItsOwnError) {
+    const fs::path folder = fs::path(QV_TEST_TMP) / "data-dir-unmade";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "file") << "a file where a folder would be";
+    const fs::path data_dir = folder / "file" / "com.family.quirevale";
+    const auto made = create_data_dir(data_dir);
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made->missing);
+    EXPECT_EQ(*made->missing, "cannot make the data directory " + data_dir.string() + ": Not a directory");
+
+    AppState state(data_dir, {});
+    EXPECT_EQ(show(answer(state, json_call("app_info", "{}"))).substr(0, 11), R"({"version":)");
+    EXPECT_EQ(show(answer(state, json_call("save_settings", R"({"settings":{"lang":"en"}})"))).substr(0, 7),
+              "error: ");
+    EXPECT_EQ(show(answer(state, json_call("load_settings", "{}"))), "{}");
+    EXPECT_EQ(show(answer(state, json_call("list_signatures", "{}"))), "[]");
+}
+
 TEST(DataDir, FollowsTheDataHomeOfTheDesktop) {
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     const char* data_home = std::getenv("XDG_DATA_HOME");
