@@ -106,9 +106,10 @@ std::expected<std::optional<Release>, std::string> Updater::check() {
     if (!fetched) return std::unexpected(fetched.error());
     auto release = read_manifest(body, options_.architecture);
     if (!release) return std::unexpected(release.error());
-    const auto ours = parse_version(options_.current_version);
-    const auto theirs = parse_version(release->version);
     std::lock_guard lock(mutex_);
+    // What is installed already counts as ours, though this program is still the one before it.
+    const auto ours = parse_version(installed_.value_or(options_.current_version));
+    const auto theirs = parse_version(release->version);
     // A pre-release is offered to a pre-release only.
     const bool pre_release_for_release =
         theirs && ours && !theirs->pre_release.empty() && ours->pre_release.empty();
@@ -199,7 +200,12 @@ std::expected<void, std::string> Updater::install(
     const std::filesystem::path package = folder / *name;
     std::filesystem::rename(copy, package, error);
     if (error) return std::unexpected("the checked update could not be named: " + error.message());
-    return run_program({options_.installer, "apt-get", "install", "-y", package.string()});
+    auto ran = run_program({options_.installer, "apt-get", "install", "-y", package.string()});
+    if (!ran) return ran;
+    std::lock_guard lock(mutex_);
+    installed_ = release->version;
+    if (found_ && found_->version == release->version) found_.reset();
+    return {};
 }
 
 std::expected<void, std::string> run_program(const std::vector<std::string>& argv) {

@@ -65,11 +65,13 @@ class Updater {
 
     bool has_source() const { return !options_.manifest_url.empty() && !options_.public_key.empty(); }
 
-    // The newer release, or none when ours is as new. The release found is kept for `install`.
+    // The newer release, or none when ours is as new, or when the release installed since this
+    // program started is: it runs once the program restarts. The release found is kept for `install`.
     std::expected<std::optional<Release>, std::string> check();
 
     // Downloads the release the last check found, verifies it and hands it to the installer; refused
-    // while another install runs.
+    // while another install runs. Once it is installed it is no longer found: installing again is
+    // refused as when no update was found.
     std::expected<void, std::string> install(const std::function<void(const DownloadProgress&)>& progress);
 
   private:
@@ -79,6 +81,7 @@ class Updater {
     UpdaterOptions options_;
     std::mutex mutex_;
     std::optional<Release> found_;
+    std::optional<std::string> installed_;  // the version installed since start
     std::atomic<bool> installing_{false};
 };
 

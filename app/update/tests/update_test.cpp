@@ -303,6 +303,27 @@ TEST_F(UpdaterTest, EachBadUpdateIsRefusedAndNothingRuns) {
     }
 }
 
+// The interface's next check offered the installed update again, and it was installed again.
+TEST_F(UpdaterTest, AnInstalledUpdateIsNotOfferedOrInstalledAgainButANewerOneIs) {
+    Updater updater(options(publish(
+        "latest.json", manifest("1.3.0", world->url("good.deb"), read_text(world->root / "good.sig")))));
+    ASSERT_TRUE(updater.check().value().has_value());
+    ASSERT_TRUE(updater.install({}).has_value());
+    fs::remove(world->install_log);
+    EXPECT_EQ(updater.install({}).error(), "no update has been found to install");
+    auto again = updater.check();
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_FALSE(again->has_value());
+    EXPECT_EQ(updater.install({}).error(), "no update has been found to install");
+    EXPECT_FALSE(installer_ran());
+
+    publish("latest.json", manifest("1.4.0", world->url("good.deb"), read_text(world->root / "good.sig")));
+    auto newer = updater.check();
+    ASSERT_TRUE(newer.has_value()) << newer.error();
+    ASSERT_TRUE(newer->has_value());
+    EXPECT_EQ((*newer)->version, "1.4.0");
+}
+
 TEST_F(UpdaterTest, ARedirectWithinHttpsIsFollowed) {
     Updater updater(options(world->url("to-https/latest.json")));
     publish("latest.json",
