@@ -4,6 +4,7 @@ import { IconButton } from "./atoms";
 import { type Translate, translate, useTranslate } from "./i18n/translate";
 import { confirmAction } from "./modal";
 import {
+  awaitsRestart,
   type DownloadState,
   downloadFraction,
   installUpdate,
@@ -31,7 +32,7 @@ async function onInstall(): Promise<void> {
     const go = await confirmAction({
       title: translate("update.unsavedTitle"),
       body: translate("update.unsavedBody"),
-      ok: translate("update.installNow"),
+      ok: translate(awaitsRestart(updateStore.getState()) ? "update.restart" : "update.installNow"),
     });
     if (!go) return;
   }
@@ -44,6 +45,7 @@ export function UpdateBanner() {
   const available = updateStore((s) => s.available);
   const download = updateStore((s) => s.download);
   const dismissed = updateStore((s) => s.dismissedVersion);
+  const installed = updateStore(awaitsRestart);
 
   useEffect(() => startUpdateSchedule(), []);
 
@@ -52,7 +54,7 @@ export function UpdateBanner() {
     <div className="banner info update-banner" role="status">
       <Download size={16} aria-hidden="true" />
       <span className="update-text">
-        <b>{t("update.available", { version: available.version })}</b>
+        <b>{t(installed ? "update.installed" : "update.available", { version: available.version })}</b>
         {available.body && <small> — {available.body}</small>}
       </span>
       {download ? (
@@ -60,7 +62,7 @@ export function UpdateBanner() {
       ) : (
         <span className="update-actions">
           <button type="button" className="btn primary sm" onClick={() => void onInstall()}>
-            {t("update.installRestart")}
+            {t(installed ? "update.restart" : "update.installRestart")}
           </button>
           <IconButton
             label={t("update.later")}

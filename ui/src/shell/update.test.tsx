@@ -33,7 +33,13 @@ function pendingInstall() {
 beforeEach(() => {
   appStore.setState(initial, true);
   appStore.getState().setSettings({ ...initial.settings, language: "en" });
-  updateStore.setState({ available: null, download: null, dismissedVersion: null, source: null });
+  updateStore.setState({
+    available: null,
+    download: null,
+    dismissedVersion: null,
+    source: null,
+    installedVersion: null,
+  });
   modalStore.setState({ stack: [] });
 });
 
@@ -137,13 +143,41 @@ describe("installing", () => {
     expect(updateStore.getState().download).toBeNull();
     expect(toasts().at(-1)?.[1]).toContain("the autosave of “Plan” failed");
 
+    // The update is in place: what is offered now is the restart, and it installs nothing again.
+    const { container } = render(<UpdateBanner />);
+    expect(container.textContent).toContain("Version 1.3.0 is installed");
     shell.handlers.autosave = () => null;
-    await installUpdate();
-    expect(shell.calls.map((call) => call.name).filter((name) => name !== "updater:install")).toEqual([
+    fireEvent.click(screen.getByText("Restart"));
+    await vi.waitFor(() => expect(modalStore.getState().stack).toHaveLength(1));
+    act(() => modalStore.getState().stack[0]?.close(true));
+    await vi.waitFor(() => expect(shell.called("process:restart")).toHaveLength(1));
+    expect(shell.calls.map((call) => call.name).filter((name) => name !== "updater:source")).toEqual([
+      "updater:install",
       "autosave",
       "autosave",
       "process:restart",
     ]);
+  });
+
+  it("says a restart that fails after a good install failed to restart, not to install", async () => {
+    installFakeShell({
+      "updater:install": () => null,
+      "process:restart": () => {
+        throw new Error("the program could not be started again");
+      },
+    });
+    updateStore.setState({ available: release });
+    const { container } = render(<UpdateBanner />);
+    await act(async () => installUpdate());
+    expect(toasts()).toEqual([
+      [
+        "error",
+        "The update is installed, but the app couldn't restart: the program could not be started again. Close it and open it again.",
+      ],
+    ]);
+    expect(container.textContent).toContain("Version 1.3.0 is installed");
+    expect(screen.getByText("Restart")).toBeTruthy();
+    expect(screen.queryByText("Install and restart")).toBeNull();
   });
 
   it("asks first with unsaved work; a no installs nothing, and a failure gives the controls back", async () => {

@@ -28,6 +28,8 @@ interface UpdateState {
   dismissedVersion: string | null;
   /** Whether the build has an update source to check; null until the host has said. */
   source: boolean | null;
+  /** The version installed since the program started: what is left is the restart. */
+  installedVersion: string | null;
 }
 
 export const updateStore = create<UpdateState>(() => ({
@@ -35,7 +37,13 @@ export const updateStore = create<UpdateState>(() => ({
   download: null,
   dismissedVersion: null,
   source: null,
+  installedVersion: null,
 }));
+
+/** Whether the update on offer is installed already and waits only for the restart. */
+export function awaitsRestart(state: UpdateState): boolean {
+  return state.available !== null && state.available.version === state.installedVersion;
+}
 
 /**
  * Whether this build can check for updates at all, asked of the host once. A build without an
@@ -102,10 +110,13 @@ export function startUpdateSchedule(): () => void {
 /**
  * Downloads and installs the update, then restarts once every piece of unsaved work has its
  * autosave; when one could not be written the program stays open and says which would be lost.
+ * An update installed already is not installed again: only the restart is tried again.
  */
 export async function installUpdate(): Promise<void> {
-  const { available, download } = updateStore.getState();
+  const state = updateStore.getState();
+  const { available, download } = state;
   if (!available || download) return;
+  if (awaitsRestart(state)) return restartAfterUpdate();
   updateStore.setState({ download: { received: 0, total: null, finished: false } });
   const stop = onEvent("update-progress", (progress) => {
     updateStore.setState({
@@ -121,9 +132,13 @@ export async function installUpdate(): Promise<void> {
   } finally {
     stop();
   }
+  updateStore.setState({ download: null, installedVersion: available.version });
+  await restartAfterUpdate();
+}
+
+async function restartAfterUpdate(): Promise<void> {
   const failures = await autosaveAll();
   if (failures.length > 0) {
-    updateStore.setState({ download: null });
     const names = failures.map((failure) => `“${failure.name}”`).join(", ");
     appStore.getState().toast("error", translate("update.notRestarted", { names }));
     return;
@@ -131,7 +146,6 @@ export async function installUpdate(): Promise<void> {
   try {
     await native.restart();
   } catch (error) {
-    updateStore.setState({ download: null });
-    appStore.getState().toast("error", translate("update.installFailed", { error: failureText(error) }));
+    appStore.getState().toast("error", translate("update.restartFailed", { error: failureText(error) }));
   }
 }

@@ -44,6 +44,10 @@ export const viewsHe = {
   "update.noSource": "לגרסה הזאת לא הוגדר מקור עדכונים.",
   "update.notRestarted":
     "העדכון הותקן, אבל האפליקציה לא הופעלה מחדש: השמירה האוטומטית של {names} נכשלה, והשינויים שלא נשמרו בהם היו אובדים. שמרו אותם ואז הפעילו מחדש.",
+  "update.installed": "גרסה {version} הותקנה",
+  "update.restart": "הפעלה מחדש",
+  "update.restartFailed":
+    "העדכון הותקן, אבל לא ניתן היה להפעיל מחדש את האפליקציה: {error}. סגרו אותה ופתחו אותה שוב.",
 };
 
 export const viewsEn: Record<keyof typeof viewsHe, string> = {
@@ -89,4 +93,8 @@ export const viewsEn: Record<keyof typeof viewsHe, string> = {
   "update.noSource": "No update source is set for this version.",
   "update.notRestarted":
     "The update is installed, but the app did not restart: the autosave of {names} failed, so their unsaved changes would be lost. Save them, then restart.",
+  "update.installed": "Version {version} is installed",
+  "update.restart": "Restart",
+  "update.restartFailed":
+    "The update is installed, but the app couldn't restart: {error}. Close it and open it again.",
 };
