@@ -25,6 +25,11 @@ export interface OpenResult {
   source: SourceInfo | null;
   error: string | null;
   needsPassword: boolean;
+  /**
+   * What kind of failure the file met, for the interface to word: "notFound", "permissionDenied",
+   * "notAFile", "tooLarge", "passwordProtected", "wrongPassword", "notReadable" or "other".
+   */
+  errorKind?: string | null;
 }
 
 export interface AssetInfo {

@@ -32,6 +32,14 @@ const WHOLE: Record<string, string> = {
   "the file is empty": "fail.empty",
 };
 
+/** The kinds of a file that failed to open that say all there is to say, in the user's language. */
+const OPEN_KINDS: Record<string, string> = {
+  notFound: "fail.notFound",
+  permissionDenied: "fail.permissionDenied",
+  notAFile: "fail.notAFile",
+  tooLarge: "fail.tooLarge",
+};
+
 /** A name that promises neither a PDF nor an image nor a project; a PDF may still hide behind it. */
 function promisesNoKnownFile(path: string): boolean {
   return !path.toLowerCase().endsWith(".pdf") && !isImagePath(path) && !isProjectPath(path);
@@ -45,6 +53,16 @@ export function describeFailure(failure: unknown, openedPath?: string): Failure 
   if (kind?.[1] === "fail.pdf" && openedPath !== undefined && promisesNoKnownFile(openedPath))
     return { reason: translate("fail.unsupported"), detail: text };
   return { reason: translate(kind?.[1] ?? "fail.other"), detail: text };
+}
+
+/**
+ * Why a file did not open: the kind the back-end names, worded in the interface's language with no
+ * English line beside it, or else what its error text tells.
+ */
+export function describeOpenFailure(error: string, kind: string | null | undefined, path: string): Failure {
+  const key = kind ? OPEN_KINDS[kind] : undefined;
+  if (key) return { reason: translate(key), detail: "" };
+  return describeFailure(error, path);
 }
 
 /** An error toast: the lead text (given the failure's reason as {error}) and the detail below. */

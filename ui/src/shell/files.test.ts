@@ -169,8 +169,57 @@ describe("openAny", () => {
     ]);
   });
 
-  it("shows the tab of a file that is open already instead of opening it again", async () => {
-    const shell = installFakeShell({ open_paths: () => [opened("/p/a.pdf", "s1")] });
+  it("words a file's failure by its kind in the interface's language, with no English line", async () => {
+    installFakeShell({
+      open_paths: () => [
+        {
+          path: "/p/gone.pdf",
+          source: null,
+          error: "No such file or directory (os error 2)",
+          needsPassword: false,
+          errorKind: "notFound",
+        },
+        {
+          path: "/p/folder.pdf",
+          source: null,
+          error: "Is a directory (os error 21)",
+          needsPassword: false,
+          errorKind: "notAFile",
+        },
+        {
+          path: "/p/x.pdf",
+          source: null,
+          error: "PDF error: no trailer",
+          needsPassword: false,
+          errorKind: "other",
+        },
+      ],
+    });
+    await openAny(["/p/gone.pdf", "/p/folder.pdf", "/p/x.pdf"]);
+    expect(s().toasts.map((t) => [t.text, t.detail])).toEqual([
+      ['לא ניתן לפתוח את "\u2068gone.pdf\u2069": הקובץ לא נמצא', undefined],
+      ['לא ניתן לפתוח את "\u2068folder.pdf\u2069": זו תיקייה או התקן, לא קובץ', undefined],
+      ['לא ניתן לפתוח את "\u2068x.pdf\u2069": זה אינו PDF תקין, או שהקובץ פגום', "PDF error: no trailer"],
+    ]);
+  });
+
+  it("shows the tab of a file that is open already, and opens it again once it changed on disk", async () => {
+    let onDisk = "hash-s1";
+    let next = 1;
+    const shell = installFakeShell({
+      open_paths: () => {
+        const id = `s${next++}`;
+        return [
+          {
+            path: "/p/a.pdf",
+            source: { ...fakeSource(id, "a.pdf"), path: "/p/a.pdf", sha256: onDisk },
+            error: null,
+            needsPassword: false,
+          },
+        ];
+      },
+      file_info: () => ({ exists: true, size: 1000, sha256: onDisk }),
+    });
     await openAny(["/p/a.pdf"]);
     const first = s().activeTab;
     s().openTab({ kind: "home" });
@@ -178,6 +227,19 @@ describe("openAny", () => {
     expect(shell.called("open_paths")).toHaveLength(1);
     expect(docs()).toHaveLength(1);
     expect(s().activeTab).toBe(first);
+    expect(s().toasts).toEqual([]);
+
+    onDisk = "hash-changed";
+    await openAny(["/p/a.pdf"]);
+    expect(shell.called("open_paths")).toHaveLength(2);
+    expect(docs()).toHaveLength(2);
+    expect(s().activeTab).not.toBe(first);
+    expect(s().toasts.map((t) => [t.kind, t.text])).toEqual([
+      [
+        "info",
+        'הקובץ "\u2068a.pdf\u2069" השתנה בדיסק מאז שנפתח: הוא נפתח שוב בכרטיסייה חדשה, והכרטיסייה שכבר פתוחה נשארת כפי שהייתה.',
+      ],
+    ]);
   });
 
   it("asks for a password until it opens, showing the banner only after a wrong one", async () => {

@@ -3,7 +3,7 @@
 
 import { api } from "./api";
 import { whileBusy } from "./busy";
-import { toastFailure } from "./failure";
+import { describeOpenFailure, toastFailure } from "./failure";
 import { provideFileOps } from "./fileOps";
 import { isolate, translate } from "./i18n/translate";
 import { newDocFromSource, stripExt } from "./ids";
@@ -61,7 +61,9 @@ export async function openSources(paths: string[]): Promise<SourceInfo[]> {
       opened.push(result.source);
       warnAboutSource(result.source);
     } else if (!result.needsPassword) {
-      toastFailure("err.open", result.error ?? "", { name: isolate(displayName(result.path)) }, result.path);
+      const { reason, detail } = describeOpenFailure(result.error ?? "", result.errorKind, result.path);
+      const text = translate("err.open", { name: isolate(displayName(result.path)), error: reason });
+      store().toast("error", text, undefined, detail);
     }
   }
   store().addSources(opened);
@@ -83,12 +85,37 @@ function openTabOf(path: string): TabDescription | null {
   return null;
 }
 
-/** Paths that are open already show their tab; the others are left to open. */
-function showOpenOnes(paths: string[]): string[] {
+/** Whether the file a document was opened from holds other bytes now than when it was opened. */
+async function changedSinceOpened(docId: string, path: string): Promise<boolean> {
+  const entry = store().docs[docId];
+  const sourceIds = new Set(
+    entry?.model.pages.flatMap((page) => (page.source.kind === "pdf" ? [page.source.sourceId] : [])),
+  );
+  const source = Object.values(store().sources).find(
+    (known) => known.path === path && sourceIds.has(known.id),
+  );
+  if (!source) return false;
+  try {
+    const info = await api.fileInfo(path, true);
+    return info.exists && info.sha256 !== null && info.sha256 !== source.sha256;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Paths that are open already show their tab; the others are left to open. A file that changed on
+ * disk since its document was opened is opened again, beside the open document, and a toast says
+ * so: opening it is how a person reads the new content.
+ */
+async function showOpenOnes(paths: string[]): Promise<string[]> {
   const rest: string[] = [];
   for (const path of paths) {
     const tab = openTabOf(path);
-    if (tab) store().openTab(tab);
+    if (tab?.kind === "editor" && tab.docId !== undefined && (await changedSinceOpened(tab.docId, path))) {
+      store().toast("info", translate("toast.openedAgain", { name: isolate(displayName(path)) }));
+      rest.push(path);
+    } else if (tab) store().openTab(tab);
     else rest.push(path);
   }
   return rest;
@@ -123,10 +150,10 @@ async function readAhead(opened: SourceInfo[]): Promise<void> {
 
 /**
  * Opens a mixed list: projects first, then documents, then all images together as one document.
- * A file that is open already is not opened twice: its tab is shown.
+ * A file that is open already is not opened twice, its tab is shown, unless it changed on disk.
  */
 export async function openAny(requested: string[]): Promise<void> {
-  const paths = showOpenOnes(requested);
+  const paths = await showOpenOnes(requested);
   const projects = paths.filter(isProjectPath);
   const images = paths.filter((path) => !isProjectPath(path) && isImagePath(path));
   const others = paths.filter((path) => !isProjectPath(path) && !isImagePath(path));
