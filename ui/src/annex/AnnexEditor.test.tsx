@@ -305,10 +305,11 @@ describe("settings", () => {
   it("edits settings as steps of the bundle, with measures shown in millimetres", () => {
     const annexId = bundle([newAnnexRow("file", { docId: "a" })]);
     const settings = () => s().annexes[annexId]?.project.settings as Record<string, unknown>;
-    expect(screen.getByText(/דוגמה: נספח 1, נספח 2, נספח 3/)).toBeTruthy();
+    const isolated = (labels: string[]) => labels.map((label) => `\u2068${label}\u2069`).join(", ");
+    expect(screen.getByText(`דוגמה: ${isolated(["נספח 1", "נספח 2", "נספח 3"])}`)).toBeTruthy();
     fireEvent.click(screen.getByRole("switch", { name: /מספור היררכי/ }));
     expect(settings().hierarchical).toBe(true);
-    expect(screen.getByText(/דוגמה: נספח א\/1, נספח א\/2, נספח א\/3/)).toBeTruthy();
+    expect(screen.getByText(`דוגמה: ${isolated(["נספח א/1", "נספח א/2", "נספח א/3"])}`)).toBeTruthy();
     // The label of the first row follows the setting at once.
     expect(screen.getByText("נספח 1")).toBeTruthy();
 

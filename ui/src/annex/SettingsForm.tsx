@@ -63,14 +63,17 @@ const BundleFont = memo(function BundleFont(props: { annexId: string; fontId: st
   return <FontPicker aria-label={props.label} value={props.fontId} onChange={choose} />;
 });
 
-/** The example labels under the numbering settings. */
+/**
+ * The example labels under the numbering settings, each isolated in its own direction: a Hebrew label
+ * in an English line would otherwise take the commas and the next label's number into its own run.
+ */
 export function exampleLabels(settings: AnnexSettings): string {
   const labels = [1, 2, 3].map((k) => {
     const n = settings.startNumber - 1 + k;
     const number = settings.hierarchical
       ? `${formatExhibitNumber(1, settings.numberStyle === "arabic" ? "hebrew" : settings.numberStyle)}/${n}`
       : formatExhibitNumber(n, settings.numberStyle, settings.hebrewPunctuation);
-    return `${settings.labelPrefix} ${number}`.trim();
+    return `\u2068${`${settings.labelPrefix} ${number}`.trim()}\u2069`;
   });
   return labels.join(", ");
 }
