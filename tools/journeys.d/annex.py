@@ -432,8 +432,7 @@ def the_organiser_follows_what_a_person_mends(language, screen, theme):
             person.type("9")
             person.click(f"{EDITOR} .annex-toolbar .btn.primary", words["export"])
             wait_for("the errors toast", lambda: any(words["one_error"] in t for t in toast_texts(program)), 30)
-            check(tab_caption(program, words["checks"]).endswith("(1)"),
-                  f"the checks tab reads {tab_caption(program, words['checks'])!r}")
+            wait_for("the checks tab's count", lambda: tab_caption(program, words["checks"]).endswith("(1)"), 10)
             person.click(f"{EDITOR} .annex-side-tabs button", words["settings"])
             check(person.shown(f"{first} .pill.err"), "the row does not show its fault")
             # Mended with the settings in view: the mark and the count go by themselves.
@@ -447,7 +446,9 @@ def the_organiser_follows_what_a_person_mends(language, screen, theme):
                 heads = f"{EDITOR} .annex-section-head"
                 program.js("document.querySelectorAll(arguments[0])[arguments[1]].scrollIntoView({block: 'nearest'})",
                            heads, index)
-                person.click(f"{EDITOR} .annex-section:nth-of-type({index + 1}) .annex-section-head")
+                head = f"{EDITOR} .annex-section:nth-of-type({index + 1}) .annex-section-head"
+                if program.js("return document.querySelector(arguments[0]).getAttribute('aria-expanded')", head) != "true":
+                    person.click(head)
                 over = program.js(f"""const side = document.querySelector('{EDITOR} .annex-side');
                     const s = side.getBoundingClientRect();
                     const out = e => {{ const r = e.getBoundingClientRect();

@@ -18,7 +18,7 @@ const RECHECK_PAUSE_MS = 600;
 export interface BundleChecks {
   findings: Findings | null;
   /** Runs a check and holds what it found; only the latest of overlapping checks is kept. */
-  check(): Promise<void>;
+  check(quietly?: boolean): Promise<void>;
   /** Checks, then writes the bundle (`csv`: with its list of exhibits) and reports what was written. */
   exportBundle(csv: boolean): Promise<void>;
   /** The issues the last check found, by the row they name. */
@@ -37,18 +37,22 @@ export function useBundleChecks(
   const project = appStore((s) => s.annexes[annexId]?.project);
   const checked = useRef(project);
 
-  const check = useCallback(async () => {
-    checked.current = appStore.getState().annexes[annexId]?.project;
-    const run = ++checkRun.current;
-    setFindings({ state: "checking" });
-    const outcome = await checkBundle(annexId, true);
-    if (run !== checkRun.current) return;
-    if (outcome.ok) setFindings({ state: "done", issues: outcome.issues });
-    else {
-      setFindings({ state: "failed", error: outcome.error });
-      toastFailure("annex.checkFailed", outcome.error);
-    }
-  }, [annexId]);
+  // `quietly`: the findings held stay in view until the new ones come, as when a change is checked.
+  const check = useCallback(
+    async (quietly = false) => {
+      checked.current = appStore.getState().annexes[annexId]?.project;
+      const run = ++checkRun.current;
+      if (!quietly) setFindings({ state: "checking" });
+      const outcome = await checkBundle(annexId, true);
+      if (run !== checkRun.current) return;
+      if (outcome.ok) setFindings({ state: "done", issues: outcome.issues });
+      else {
+        setFindings({ state: "failed", error: outcome.error });
+        toastFailure("annex.checkFailed", outcome.error);
+      }
+    },
+    [annexId],
+  );
 
   useEffect(() => {
     if (active && side === "issues") void check();
@@ -61,7 +65,7 @@ export function useBundleChecks(
     if (!held || project === checked.current) return;
     const timer = window.setTimeout(() => {
       checked.current = project;
-      void check();
+      void check(true);
     }, RECHECK_PAUSE_MS);
     return () => window.clearTimeout(timer);
   }, [held, project, check]);
