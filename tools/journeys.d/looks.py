@@ -1,9 +1,13 @@
 """Journeys of how the window reads to a person at a glance: a Hebrew search's snippets in their
-reading order. Each is driven with the X server's pointer and keys."""
+reading order; a toast that stays out of a dialog's buttons in the least window. Each is driven with
+the X server's pointer and keys."""
 
-from harness import Program, check, headless_driver, wait_for
+import time
+
+import gestures
+from harness import Desktop, Program, check, headless_driver, wait_for, write_pdf
 from page_objects import Page
-from panels import search_for
+from panels import search_for, wait_css
 
 CLAIM = ["התובע", "ישראלי", "נחתם", "היום"]
 
@@ -48,4 +52,47 @@ def a_hebrew_search_shows_its_snippet_in_reading_order(desktop):
         program.close()
 
 
-JOURNEYS = [a_hebrew_search_shows_its_snippet_in_reading_order]
+# What covers each of a few points across the open dialog's footer, when it is not the dialog.
+FOOTER_COVERED = """
+    const foot = document.querySelector('.modal .modal-foot');
+    const r = foot.getBoundingClientRect();
+    const covered = [];
+    for (let k = 1; k < 20; k++) {
+        const x = r.left + r.width * k / 20, y = r.top + r.height / 2;
+        const e = document.elementFromPoint(x, y);
+        if (!e || !e.closest('.modal')) covered.push([Math.round(x), e ? e.className : null]);
+    }
+    return covered;
+"""
+
+
+def a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        notes, pdf = desktop.tmp / "notes.pdf", desktop.tmp / "brief.pdf"
+        notes.write_text("These are notes, not a PDF.\n")
+        write_pdf(pdf, 2, text="Keep Secret {n}")
+        program = Program(desktop, files=[notes, pdf])
+        try:
+            page = Page(desktop, program)
+            wait_css(program, ".toast.error")
+            page.keys("x")
+            page.drag([(160, 108), (220, 130), (276, 150)])
+            gestures.click(program, ".editor:not([hidden]) .toolbar .btn.primary")
+            wait_css(program, ".modal .modal-foot .btn.primary")
+            time.sleep(0.3)  # the dialog fades in
+            check(program.js("return !!document.querySelector('.toast.error')"), "the toast went before the dialog came")
+            program.screenshot("export-dialog-with-a-toast-900")
+            covered = program.js(FOOTER_COVERED)
+            check(not covered, f"the dialog's footer is covered at {covered}")
+            gestures.click(program, ".modal .modal-foot .btn:not(.primary)")  # Cancel
+            wait_for("the dialog to close", lambda: program.js("return !document.querySelector('.modal')"), 5)
+            check(program.js("return !!document.querySelector('.toast.error')"), "the toast went with the dialog")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [a_hebrew_search_shows_its_snippet_in_reading_order,
+            a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window]

@@ -6,7 +6,7 @@ import { ErrorBoundary } from "./ErrorBoundary";
 import { pickAndOpen } from "./files";
 import { type Translate, useTranslate } from "./i18n/translate";
 import { keepLateKeys } from "./lateKeys";
-import { ModalHost } from "./modal";
+import { ModalHost, modalStore } from "./modal";
 import { onEvent } from "./native";
 import { type AppState, appStore, type Tab } from "./store";
 import { UpdateBanner } from "./UpdateBanner";
@@ -292,9 +292,12 @@ function Toasts() {
   const t = useTranslate();
   const toasts = appStore((s) => s.toasts);
   const dismiss = appStore((s) => s.dismissToast);
+  // While a dialog is open the toasts stay behind its backdrop: a small window's dialog reaches its
+  // bottom, and a toast there would cover the dialog's buttons.
+  const dialogOpen = modalStore((s) => s.stack.length > 0);
   if (toasts.length === 0) return null;
   return (
-    <div className="toasts" aria-live="polite">
+    <div className={dialogOpen ? "toasts behind-dialog" : "toasts"} aria-live="polite">
       {toasts.map((toast) => (
         <div
           key={toast.id}
