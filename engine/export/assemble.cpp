@@ -41,8 +41,7 @@ Status finish_document(OutputDocument& output, ObjectId catalog, ObjectId info) 
         if (!obstacles)
             return fail(EngineError::invalid_input("the document could not be converted to PDF/A"));
         // Said with the file, so that it is never offered as PDF/A without a word.
-        for (const std::string& obstacle : *obstacles)
-            output.export_report.warnings.push_back("pdfa: " + obstacle);
+        for (const std::string& obstacle : *obstacles) output.export_report.warnings.push_back(obstacle);
     }
     if (options.compression.level == CompressionLevel::Strong)
         recompress_images(doc, {options.compression.image_dpi, options.compression.jpeg_quality});

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -14,6 +16,7 @@
 #include "pdf/qpdf_guard.hpp"
 #include "pdf/streams.hpp"
 #include "pdfa/device_colour.hpp"
+#include "pdfa/font_check.hpp"
 #include "pdfa/font_embedding.hpp"
 #include "pdfa/icc_profile.hpp"
 #include "pdfa/repairs.hpp"
@@ -23,7 +26,8 @@
 namespace qv {
 namespace {
 
-constexpr long long kInvisible = 1, kHidden = 2, kPrint = 4, kNoView = 32, kToggleNoView = 256;
+constexpr long long kInvisible = 1, kHidden = 2, kPrint = 4, kNoZoom = 8, kNoRotate = 16, kNoView = 32,
+                    kToggleNoView = 256;
 
 QPDFObjectHandle name(const char* text) {
     return QPDFObjectHandle::newName(text);
@@ -119,27 +123,40 @@ bool annotation_allowed(QPDFObjectHandle entry) {
     return !(flags.isInteger() && (flags.getIntValue() & (kInvisible | kHidden | kNoView)) != 0);
 }
 
+// A note's icon keeps its size and its upright stance, as archival readers want it and as viewers
+// draw it anyway.
 void mark_for_printing(QPDFObjectHandle annotation) {
     QPDFObjectHandle flags = annotation.getKey("/F");
     const long long old = flags.isInteger() ? flags.getIntValue() : 0;
     const long long cleared = old & ~(kInvisible | kHidden | kPrint | kNoView | kToggleNoView);
-    annotation.replaceKey("/F", QPDFObjectHandle::newInteger(cleared | kPrint));
+    const long long icon = annotation.getKey("/Subtype").isNameAndEquals("/Text") ? kNoZoom | kNoRotate : 0;
+    annotation.replaceKey("/F", QPDFObjectHandle::newInteger(cleared | kPrint | icon));
 }
 
 void keep_allowed_annotations(QPDF& doc) {
+    std::set<QPDFObjGen> kept_annotations;
+    std::vector<QPDFObjectHandle> with_popups;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
         QPDFObjectHandle dict = page.getObjectHandle();
         if (!dict.isDictionary()) continue;
         QPDFObjectHandle kept = QPDFObjectHandle::newArray();
-        for (const QPDFObjectHandle& entry : page_annotation_refs(doc, dict.getObjGen())) {
+        for (QPDFObjectHandle entry : page_annotation_refs(doc, dict.getObjGen())) {
             if (!annotation_allowed(entry)) continue;
             mark_for_printing(entry);
             kept.appendItem(entry);
+            kept_annotations.insert(entry.getObjGen());
+            if (entry.hasKey("/Popup")) with_popups.push_back(entry);
         }
         if (kept.getArrayNItems() == 0)
             dict.removeKey("/Annots");
         else
             dict.replaceKey("/Annots", kept);
+    }
+    // A pop-up left out of the pages would still be reached, with the flags that left it out.
+    for (QPDFObjectHandle annotation : with_popups) {
+        QPDFObjectHandle popup = annotation.getKey("/Popup");
+        if (!popup.isIndirect() || !kept_annotations.contains(popup.getObjGen()))
+            annotation.removeKey("/Popup");
     }
 }
 
@@ -175,9 +192,10 @@ QPDFObjectHandle document_id(ObjectId catalog) {
 
 std::optional<PdfaObstacles> convert_pdfa(QPDF& doc, ObjectId catalog_id, ObjectId info_id) {
     const auto convert = [&] {
-        embed_missing_fonts(doc, system_fonts());
-        map_embedded_truetype_codes(doc);
         repair_for_archive(doc);
+        embed_missing_fonts(doc, system_fonts());
+        embed_stand_in_fonts(doc, system_fonts());
+        map_embedded_truetype_codes(doc);
         PdfaObstacles obstacles = paint_cmyk_in_rgb(doc);
         QPDFObjectHandle metadata = metadata_stream(doc, info_id);
         QPDFObjectHandle intent = output_intent(doc);
@@ -191,6 +209,7 @@ std::optional<PdfaObstacles> convert_pdfa(QPDF& doc, ObjectId catalog_id, Object
             if (form.isDictionary() && !form.isIndirect()) form.removeKey("/NeedAppearances");
         }
         keep_allowed_annotations(doc);
+        for (std::string& fault : archive_font_faults(doc)) obstacles.push_back(std::move(fault));
         doc.getTrailer().replaceKey("/ID", document_id(catalog_id));
         return obstacles;
     };

@@ -128,6 +128,28 @@ class Recolour {
     std::set<std::string> cmyk_names_;
 };
 
+// A "%" outside strings: content with a comment.
+bool has_comment(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%') return true;
+        if (text[at] == '<' && at + 1 < text.size() && text[at + 1] != '<') {
+            at = std::min(text.find('>', at), text.size());
+        } else if (text[at] == '(') {
+            for (int depth = 1; depth > 0 && ++at < text.size();) {
+                if (text[at] == '\\')
+                    ++at;
+                else if (text[at] == '(')
+                    ++depth;
+                else if (text[at] == ')')
+                    --depth;
+            }
+        } else if (text[at] == '<') {
+            ++at;  // a dictionary's "<<"
+        }
+    }
+    return false;
+}
+
 // The stream's content through the recolouring, written back when it changed.
 void recolour_stream(QPDF& doc, Object stream, const Object& resources, std::set<std::string>& left) {
     Result<Bytes> data = decode_stream_data(stream);
@@ -136,8 +158,10 @@ void recolour_stream(QPDF& doc, Object stream, const Object& resources, std::set
         return;
     }
     const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    // Comments are written anew without: some readers take "re%..." for an operator of that name.
+    const bool comments = has_comment(text);
     // Most content draws in no CMYK at all, and is not parsed for nothing.
-    if (text.find('k') == std::string_view::npos && text.find('K') == std::string_view::npos &&
+    if (!comments && text.find('k') == std::string_view::npos && text.find('K') == std::string_view::npos &&
         text.find("sc") == std::string_view::npos && text.find("SC") == std::string_view::npos &&
         text.find("BI") == std::string_view::npos)
         return;
@@ -146,7 +170,7 @@ void recolour_stream(QPDF& doc, Object stream, const Object& resources, std::set
         left.insert(std::string(unreadable_content));
         return;
     }
-    if (!Recolour(doc, resources, left).apply(*operations)) return;
+    if (!Recolour(doc, resources, left).apply(*operations) && !comments) return;
     Result<Bytes> written = encode_operations(*operations);
     if (!written) {
         left.insert(std::string(unreadable_content));

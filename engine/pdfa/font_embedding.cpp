@@ -4,10 +4,14 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <unordered_map>
 
 #include "base/utf8.hpp"
+#include "fontmetrics/load_font_metrics.hpp"
+#include "fonts/face_handle.hpp"
+#include "fonts/subset.hpp"
 #include "pdf/streams.hpp"
 #include "pdfa/font_substitute.hpp"
 #include "pdfa/simple_encodings.hpp"
@@ -75,16 +79,16 @@ bool has_font_program(QPDF& doc, QPDFObjectHandle font) {
                                          descriptor.hasKey("/FontFile3"));
 }
 
-using GlyphNames = std::array<std::string, 256>;
+}  // namespace
 
-GlyphNames names_of(SimpleEncoding encoding) {
+static GlyphNames names_of(SimpleEncoding encoding) {
     GlyphNames names;
     for (int code = 0; code < 256; ++code)
         names[code] = std::string(encoding_glyph_name(encoding, static_cast<std::uint8_t>(code)));
     return names;
 }
 
-std::optional<SimpleEncoding> base_encoding(QPDFObjectHandle name) {
+static std::optional<SimpleEncoding> base_encoding(QPDFObjectHandle name) {
     if (name.isNull()) return SimpleEncoding::Standard;
     if (name.isNameAndEquals("/WinAnsiEncoding")) return SimpleEncoding::WinAnsi;
     if (name.isNameAndEquals("/StandardEncoding")) return SimpleEncoding::Standard;
@@ -129,6 +133,8 @@ std::optional<char32_t> named_character(std::string_view glyph) {
     const auto value = static_cast<char32_t>(std::stoul(std::string(digits), nullptr, 16));
     return value <= 0x10FFFF ? std::optional(value) : std::nullopt;
 }
+
+namespace {
 
 bool is_win_ansi(const GlyphNames& names) {
     static const GlyphNames win_ansi = names_of(SimpleEncoding::WinAnsi);
@@ -311,6 +317,12 @@ bool needs_code_map(QPDF& doc, QPDFObjectHandle font, QPDFObjectHandle descripto
     return symbolic && (!resolve_object(doc, font.getKey("/Encoding")).isNull() || maps.subtables() > 1);
 }
 
+// The encodings a non-symbolic TrueType font may name as they stand.
+bool is_plain_truetype_encoding(QPDF& doc, QPDFObjectHandle font) {
+    QPDFObjectHandle encoding = resolve_object(doc, font.getKey("/Encoding"));
+    return encoding.isNameAndEquals("/WinAnsiEncoding") || encoding.isNameAndEquals("/MacRomanEncoding");
+}
+
 void map_embedded_codes(QPDF& doc, QPDFObjectHandle font) {
     QPDFObjectHandle descriptor = resolve_object(doc, font.getKey("/FontDescriptor"));
     if (!descriptor.isDictionary()) return;
@@ -319,9 +331,25 @@ void map_embedded_codes(QPDF& doc, QPDFObjectHandle font) {
     Result<Bytes> program = decode_stream_data(file);
     if (!program) return;
     const std::optional<FontCmaps> maps = FontCmaps::read(*program);
-    if (!maps || !needs_code_map(doc, font, descriptor, *maps)) return;
+    if (!maps) return;
     QPDFObjectHandle flags = descriptor.getKey("/Flags");
-    const std::optional<CodeGlyphs> glyphs = maps->symbolic_glyphs();
+    std::optional<CodeGlyphs> glyphs;
+    std::optional<GlyphNames> names;
+    if (needs_code_map(doc, font, descriptor, *maps)) {
+        glyphs = maps->symbolic_glyphs();
+    } else if (!(flags.isInteger() && (flags.getIntValue() & 4) != 0) &&
+               !is_plain_truetype_encoding(doc, font)) {
+        // A non-symbolic font in an encoding of its own, whose names its Unicode map finds: drawn
+        // the same through a map of its codes.
+        names = drawn_glyph_names(doc, font);
+        if (!names) return;
+        glyphs.emplace();
+        for (std::size_t code = 0; code < 256; ++code)
+            if (const std::optional<char32_t> c = named_character((*names)[code]))
+                (*glyphs)[code] = maps->unicode_glyph(*c);
+    } else {
+        return;
+    }
     if (!glyphs || std::ranges::all_of(*glyphs, [](std::uint16_t g) { return g == 0; })) return;
     const std::optional<Bytes> mapped = with_code_cmap(*program, *glyphs);
     if (!mapped) return;
@@ -331,6 +359,252 @@ void map_embedded_codes(QPDF& doc, QPDFObjectHandle font) {
     own.replaceKey("/Flags", QPDFObjectHandle::newInteger((old & ~32LL) | 4));
     font.replaceKey("/FontDescriptor", own);
     font.removeKey("/Encoding");
+    if (names && !font.hasKey("/ToUnicode")) font.replaceKey("/ToUnicode", to_unicode_stream(doc, *names));
+}
+
+// A stand-in for a font that no standard name identifies: a face of the style its name and
+// descriptor give, from the faces Linux desktops have, drawn at the widths the file gives. Readers
+// draw such a font with a face of their own at those widths; an embedded face whose advances are
+// those widths looks the same to them, and its program agrees with its widths.
+struct StandInStyle {
+    bool fixed = false, serif = false, bold = false, italic = false;
+};
+
+bool has_any(std::string_view text, std::initializer_list<std::string_view> parts) {
+    return std::ranges::any_of(parts, [&](std::string_view part) { return text.find(part) != text.npos; });
+}
+
+StandInStyle stand_in_style(QPDF& doc, QPDFObjectHandle font, std::string_view base_name) {
+    std::string name =
+        std::string(base_name.substr(base_name.find('+') == base_name.npos ? 0 : base_name.find('+') + 1));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    StandInStyle style;
+    QPDFObjectHandle descriptor = resolve_object(doc, font.getKey("/FontDescriptor"));
+    const auto number = [&](const char* key) {
+        QPDFObjectHandle value = descriptor.isDictionary() ? descriptor.getKey(key) : QPDFObjectHandle();
+        return value.isNumber() ? value.getNumericValue() : 0.0;
+    };
+    const auto flags = static_cast<long long>(number("/Flags"));
+    style.fixed = (flags & 1) != 0 || has_any(name, {"mono", "courier", "consol", "typewriter"});
+    style.serif =
+        !style.fixed && ((flags & 2) != 0 || has_any(name, {"times", "roman", "serif", "garamond", "minion",
+                                                            "georgia", "cambria", "book"}));
+    style.bold = number("/FontWeight") >= 600 ||
+                 has_any(name, {"bold", "black", "heavy", "semibold", "demi", "-bd", ",bd"});
+    style.italic = (flags & 64) != 0 || number("/ItalicAngle") != 0 || has_any(name, {"italic", "oblique"});
+    return style;
+}
+
+class StandInFaces {
+  public:
+    explicit StandInFaces(const FontRegistry& fonts) : fonts_(fonts) {}
+
+    // The face of the style that draws the most of the characters, Liberation first, DejaVu where
+    // it draws more (Greek, Arabic, symbols); null when none is installed or draws any.
+    SharedFont choose(const StandInStyle& style, const std::vector<char32_t>& characters) {
+        const std::string_view liberation = style.fixed   ? "Liberation Mono"
+                                            : style.serif ? "Liberation Serif"
+                                                          : "Liberation Sans";
+        const std::string_view dejavu = style.fixed   ? "DejaVu Sans Mono"
+                                        : style.serif ? "DejaVu Serif"
+                                                      : "DejaVu Sans";
+        SharedFont best;
+        std::size_t best_count = 0;
+        for (std::string_view family : {liberation, dejavu}) {
+            SharedFont face = load(family, style.bold, style.italic);
+            if (!face) face = load(family, false, false);
+            if (!face) continue;
+            const auto count = static_cast<std::size_t>(std::ranges::count_if(
+                characters, [&](char32_t c) { return glyph_for_char(*face, c).value_or(0) != 0; }));
+            if (count > best_count) {
+                best = face;
+                best_count = count;
+            }
+            if (best_count == characters.size()) break;
+        }
+        return best;
+    }
+
+  private:
+    SharedFont load(std::string_view family, bool bold, bool italic) {
+        const auto entry = std::ranges::find_if(fonts_.fonts(), [&](const FontInfo& info) {
+            return info.family == family && info.bold == bold && info.italic == italic &&
+                   info.face_index == 0;
+        });
+        if (entry == fonts_.fonts().end()) return nullptr;
+        SharedFont face = fonts_.load_font(entry->id);
+        return face && face->id == entry->id && !face->is_cff && face->units_per_em > 0 ? face : nullptr;
+    }
+
+    const FontRegistry& fonts_;
+};
+
+// The first character of a code's text, where the text is one character.
+std::optional<char32_t> single_character(const std::string& text) {
+    if (text.empty() || utf8_sequence_length(text, 0) != text.size()) return std::nullopt;
+    return decode_utf8_at(text, 0).value;
+}
+
+// The face cut to the glyphs, at their own ids, with the advances; the whole face where it does not
+// subset.
+std::optional<Bytes> stand_in_program(const LoadedFont& face, const std::optional<CodeGlyphs>& codes,
+                                      const GlyphAdvances& advances) {
+    std::set<std::uint16_t> kept;
+    for (const auto& [glyph, width] : advances) kept.insert(glyph);
+    const Result<Bytes> subset = subset_font(face, kept);
+    return with_advances(subset ? ByteView(*subset) : face.data->bytes(), codes, advances);
+}
+
+std::uint16_t font_units(const LoadedFont& face, double thousandths) {
+    return static_cast<std::uint16_t>(
+        std::clamp(std::lround(thousandths * face.units_per_em / 1000.0), 0L, 65535L));
+}
+
+QPDFObjectHandle code_text_stream(QPDF& doc, const std::array<std::optional<char32_t>, 256>& characters) {
+    GlyphNames names;
+    for (std::size_t code = 0; code < 256; ++code)
+        if (characters[code])
+            names[code] =
+                "u" + hex(static_cast<unsigned>(*characters[code]), *characters[code] > 0xFFFF ? 6 : 4);
+    return to_unicode_stream(doc, names);
+}
+
+// The widths of codes 0 to 255 as the font gives them (/FirstChar and /Widths), else as readers take
+// them for a standard font that gives none; none when there are neither.
+std::optional<std::array<std::optional<double>, 256>> code_widths(QPDF& doc, QPDFObjectHandle font,
+                                                                  const FontMetrics& metrics) {
+    std::array<std::optional<double>, 256> widths{};
+    QPDFObjectHandle first = font.getKey("/FirstChar");
+    QPDFObjectHandle array = resolve_object(doc, font.getKey("/Widths"));
+    if (first.isInteger() && array.isArray() && array.getArrayNItems() > 0) {
+        for (int i = 0; i < array.getArrayNItems(); ++i) {
+            const long long code = first.getIntValue() + i;
+            QPDFObjectHandle width = resolve_object(doc, array.getArrayItem(i));
+            if (code >= 0 && code < 256)
+                widths[static_cast<std::size_t>(code)] = width.isNumber() ? width.getNumericValue() : 0;
+        }
+        return widths;
+    }
+    if (metrics.widths_estimated || metrics.widths.empty()) return std::nullopt;
+    for (const auto& [code, width] : metrics.widths)
+        if (code < 256) widths[code] = 1000.0 * width;
+    return widths;
+}
+
+void write_widths(QPDFObjectHandle font, const std::array<std::optional<double>, 256>& widths) {
+    std::size_t first = 0, last = 255;
+    while (first < 255 && !widths[first]) ++first;
+    while (last > first && !widths[last]) --last;
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    for (std::size_t code = first; code <= last; ++code)
+        array.appendItem(QPDFObjectHandle::newReal(widths[code].value_or(0), 3));
+    font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(static_cast<long long>(first)));
+    font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(static_cast<long long>(last)));
+    font.replaceKey("/Widths", array);
+}
+
+// A simple font at its widths: each code drawn with the glyph of its text (ToUnicode), else of its
+// glyph name, through a map of its own, as symbolic fonts are. The names are trusted where the font
+// gives an encoding or is not symbolic; a symbolic font's own encoding is its program's secret.
+void stand_in_simple(QPDF& doc, QPDFObjectHandle font, StandInFaces& faces, const std::string& base_name) {
+    const FontMetrics metrics = load_font_metrics(doc, font);
+    const std::optional<std::array<std::optional<double>, 256>> widths = code_widths(doc, font, metrics);
+    if (!widths) return;
+    QPDFObjectHandle descriptor = resolve_object(doc, font.getKey("/FontDescriptor"));
+    QPDFObjectHandle flags = descriptor.isDictionary() ? descriptor.getKey("/Flags") : QPDFObjectHandle();
+    const bool symbolic = flags.isInteger()
+                              ? (flags.getIntValue() & 4) != 0
+                              : !descriptor.isDictionary() && !substitute_for_base_font(base_name);
+    const bool names_hold = !resolve_object(doc, font.getKey("/Encoding")).isNull() || !symbolic;
+    const std::optional<GlyphNames> names = names_hold ? drawn_glyph_names(doc, font) : std::nullopt;
+    std::array<std::optional<char32_t>, 256> characters{};
+    std::vector<char32_t> wanted;
+    for (std::size_t code = 0; code < 256; ++code) {
+        if (!(*widths)[code]) continue;
+        // The glyph its name gives first: that is the glyph readers draw, whatever text it stands for.
+        std::optional<char32_t> c = names ? named_character((*names)[code]) : std::nullopt;
+        if (const auto text = metrics.to_unicode.find(static_cast<std::uint32_t>(code));
+            !c && text != metrics.to_unicode.end())
+            c = single_character(text->second);
+        if (!c && metrics.differences)
+            if (const auto named = metrics.differences->find(static_cast<std::uint8_t>(code));
+                named != metrics.differences->end())
+                c = named->second;
+        if (c && *c > 32) wanted.push_back(*c);
+        characters[code] = c;
+    }
+    const SharedFont face = faces.choose(stand_in_style(doc, font, base_name), wanted);
+    if (!face) return;
+    CodeGlyphs glyphs{};
+    GlyphAdvances advances;
+    for (std::size_t code = 0; code < 256; ++code) {
+        if (!(*widths)[code]) continue;
+        std::uint32_t glyph = characters[code] ? glyph_for_char(*face, *characters[code]).value_or(0) : 0;
+        if (glyph == 0 && names && !(*names)[code].empty()) {
+            hb_codepoint_t named = 0;
+            const std::string& glyph_name = (*names)[code];
+            if (hb_font_get_glyph_from_name(hb_font_of(*face), glyph_name.data(),
+                                            static_cast<int>(glyph_name.size()), &named))
+                glyph = named;
+        }
+        if (glyph == 0 || glyph > 0xFFFF) continue;
+        glyphs[code] = static_cast<std::uint16_t>(glyph);
+        advances.emplace(glyphs[code], font_units(*face, *(*widths)[code]));
+    }
+    if (advances.empty()) return;
+    const std::optional<Bytes> program = stand_in_program(*face, glyphs, advances);
+    if (!program) return;
+    font.replaceKey("/Subtype", name("/TrueType"));
+    font.replaceKey("/BaseFont", name("/" + face->postscript_name));
+    font.replaceKey("/FontDescriptor", font_descriptor(doc, *face, *program, true));
+    if (!font.getKey("/Widths").isArray()) write_widths(font, *widths);
+    font.removeKey("/Encoding");
+    if (!font.hasKey("/ToUnicode")) font.replaceKey("/ToUnicode", code_text_stream(doc, characters));
+}
+
+// A CID font below an Identity encoding, whose codes are its CIDs: each CID is drawn with the glyph
+// of its text (ToUnicode) through a CIDToGIDMap, at its /W width.
+void stand_in_cid(QPDF& doc, QPDFObjectHandle type0, QPDFObjectHandle cid_font, StandInFaces& faces) {
+    QPDFObjectHandle encoding = type0.getKey("/Encoding");
+    if (!encoding.isNameAndEquals("/Identity-H") && !encoding.isNameAndEquals("/Identity-V")) return;
+    const FontMetrics metrics = load_font_metrics(doc, type0);
+    std::map<std::uint32_t, char32_t> characters;
+    std::vector<char32_t> wanted;
+    for (const auto& [cid, text] : metrics.to_unicode)
+        if (const std::optional<char32_t> c = single_character(text); c && cid <= 0xFFFF) {
+            characters.emplace(cid, *c);
+            if (*c > 32) wanted.push_back(*c);
+        }
+    if (characters.empty()) return;
+    QPDFObjectHandle base = cid_font.getKey("/BaseFont");
+    const SharedFont face = faces.choose(
+        stand_in_style(doc, cid_font, base.isName() ? to_valid_utf8(base.getName().substr(1)) : ""), wanted);
+    if (!face) return;
+    GlyphAdvances advances;
+    std::string map(2 * (characters.rbegin()->first + 1), '\0');
+    for (const auto& [cid, c] : characters) {
+        const std::uint32_t glyph = glyph_for_char(*face, c).value_or(0);
+        if (glyph == 0 || glyph > 0xFFFF) continue;
+        map[2 * cid] = static_cast<char>(glyph >> 8);
+        map[2 * cid + 1] = static_cast<char>(glyph & 0xFF);
+        const auto width = metrics.widths.find(cid);
+        advances.emplace(static_cast<std::uint16_t>(glyph),
+                         font_units(*face, 1000.0 * (width != metrics.widths.end() ? width->second
+                                                                                   : metrics.default_width)));
+    }
+    if (advances.empty()) return;
+    const std::optional<Bytes> program = stand_in_program(*face, std::nullopt, advances);
+    if (!program) return;
+    QPDFObjectHandle gid_map = QPDFObjectHandle::newStream(&doc);
+    gid_map.replaceStreamData(map, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    cid_font.replaceKey("/Subtype", name("/CIDFontType2"));
+    cid_font.replaceKey("/BaseFont", name("/" + face->postscript_name));
+    cid_font.replaceKey("/FontDescriptor", font_descriptor(doc, *face, *program, true));
+    cid_font.replaceKey("/CIDToGIDMap", gid_map);
+    if (!resolve_object(doc, cid_font.getKey("/CIDSystemInfo")).isDictionary())
+        cid_font.replaceKey(
+            "/CIDSystemInfo",
+            QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
 }
 
 }  // namespace
@@ -351,6 +625,27 @@ void embed_missing_fonts(QPDF& doc, const FontRegistry& fonts) {
     hoist_all_inline_fonts(doc);
     FontServer server(doc, fonts);
     for (const ObjectId id : unembedded_simple_fonts(doc)) server.serve(doc.getObject(id));
+}
+
+void embed_stand_in_fonts(QPDF& doc, const FontRegistry& fonts) {
+    StandInFaces faces(fonts);
+    for (QPDFObjectHandle object : doc.getAllObjects()) {
+        if (!object.isDictionary() || object.isStream() || !is_font_dictionary(object)) continue;
+        if (is_direct_name(object, "/Subtype", "/Type0")) {
+            QPDFObjectHandle descendants = resolve_object(doc, object.getKey("/DescendantFonts"));
+            if (!descendants.isArray() || descendants.getArrayNItems() != 1) continue;
+            QPDFObjectHandle cid_font = resolve_object(doc, descendants.getArrayItem(0));
+            if (cid_font.isDictionary() && !has_font_program(doc, cid_font))
+                stand_in_cid(doc, object, cid_font, faces);
+            continue;
+        }
+        const bool simple = is_direct_name(object, "/Subtype", "/Type1") ||
+                            is_direct_name(object, "/Subtype", "/MMType1") ||
+                            is_direct_name(object, "/Subtype", "/TrueType");
+        if (!simple || has_font_program(doc, object)) continue;
+        QPDFObjectHandle base = object.getKey("/BaseFont");
+        stand_in_simple(doc, object, faces, base.isName() ? to_valid_utf8(base.getName().substr(1)) : "");
+    }
 }
 
 void map_embedded_truetype_codes(QPDF& doc) {

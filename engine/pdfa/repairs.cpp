@@ -1,5 +1,6 @@
 #include "pdfa/repairs.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <qpdf/Buffer.hh>
 
 #include "pdf/objects.hpp"
+#include "pdfa/icc_profile.hpp"
 
 namespace qv {
 namespace {
@@ -48,8 +50,26 @@ void complete_descriptor(QPDF& doc, QPDFObjectHandle font) {
             descriptor.replaceKey(key, QPDFObjectHandle::newInteger(value));
 }
 
+// A name no reader knows as an encoding is read as none: the program's own encoding.
+void drop_unknown_encoding(QPDF& doc, QPDFObjectHandle font) {
+    static constexpr std::array<std::string_view, 4> known{"/StandardEncoding", "/MacRomanEncoding",
+                                                           "/WinAnsiEncoding", "/MacExpertEncoding"};
+    const auto unknown = [](QPDFObjectHandle value) {
+        return value.isName() && std::ranges::find(known, value.getName()) == known.end();
+    };
+    QPDFObjectHandle subtype = font.getKey("/Subtype");
+    if (!subtype.isNameAndEquals("/Type1") && !subtype.isNameAndEquals("/TrueType") &&
+        !subtype.isNameAndEquals("/MMType1"))
+        return;
+    if (unknown(font.getKey("/Encoding"))) font.removeKey("/Encoding");
+    QPDFObjectHandle encoding = resolve_object(doc, font.getKey("/Encoding"));
+    if (encoding.isDictionary() && !encoding.isStream() && unknown(encoding.getKey("/BaseEncoding")))
+        encoding.removeKey("/BaseEncoding");
+}
+
 void repair_fonts(QPDF& doc, QPDFObjectHandle font) {
     map_cid_glyphs(font);
+    drop_unknown_encoding(doc, font);
     complete_descriptor(doc, font);
     QPDFObjectHandle descendants = resolve_object(doc, font.getKey("/DescendantFonts"));
     if (!descendants.isArray()) return;
@@ -65,9 +85,10 @@ void repair_fonts(QPDF& doc, QPDFObjectHandle font) {
 bool forbidden_action(QPDF& doc, QPDFObjectHandle action) {
     action = resolve_object(doc, action);
     if (!action.isDictionary()) return false;
-    static constexpr std::array<std::string_view, 11> forbidden{
+    // GoToE opens an attached file, and an archival export carries no attachments.
+    static constexpr std::array<std::string_view, 12> forbidden{
         "/Launch",      "/Sound",     "/Movie", "/ResetForm",  "/ImportData", "/Hide",
-        "/SetOCGState", "/Rendition", "/Trans", "/GoTo3DView", "/JavaScript"};
+        "/SetOCGState", "/Rendition", "/Trans", "/GoTo3DView", "/JavaScript", "/GoToE"};
     QPDFObjectHandle kind = action.getKey("/S");
     for (std::string_view one : forbidden)
         if (kind.isNameAndEquals(std::string(one))) return true;
@@ -81,6 +102,18 @@ void repair_annotation(QPDFObjectHandle annotation) {
         appearance.removeKey("/R");
         appearance.removeKey("/D");
     }
+}
+
+// PostScript for printers is forbidden, and no viewer runs it: a PostScript XObject becomes an empty
+// form, and a form's PostScript stand-in goes.
+void repair_postscript(QPDFObjectHandle stream) {
+    QPDFObjectHandle dict = stream.getDict();
+    dict.removeKey("/PS");
+    if (dict.getKey("/Subtype2").isNameAndEquals("/PS")) dict.removeKey("/Subtype2");
+    if (!dict.getKey("/Subtype").isNameAndEquals("/PS")) return;
+    stream.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    dict.replaceKey("/Subtype", name("/Form"));
+    dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 0 0]"));
 }
 
 // An ICC profile's N is the component count of the colour space its header names.
@@ -101,12 +134,37 @@ void repair_icc_profile(QPDFObjectHandle stream) {
     const int components = space == "GRAY" ? 1 : space == "RGB " ? 3 : space == "CMYK" ? 4 : 0;
     if (components != 0 && n.getIntValue() != components)
         dict.replaceKey("/N", QPDFObjectHandle::newInteger(components));
+    // Profiles newer than the ICC specification of PDF 1.7 (4.2, of 2004) are not for archival
+    // readers; an RGB one gives way to the sRGB profile of the output intent, as most of them are.
+    const auto version = static_cast<unsigned>(static_cast<unsigned char>(header[8]) << 8 |
+                                               static_cast<unsigned char>(header[9]));
+    if (components == 3 && version > 0x0420) {
+        const Bytes srgb = build_srgb_icc_profile();
+        stream.replaceStreamData(std::string(srgb.begin(), srgb.end()), QPDFObjectHandle::newNull(),
+                                 QPDFObjectHandle::newNull());
+        dict.replaceKey("/N", QPDFObjectHandle::newInteger(3));
+        dict.replaceKey("/Alternate", name("/DeviceRGB"));
+    }
 }
 
 // Direct objects nest only as deep as their file writes them; a damaged one may try more.
 constexpr int max_walk_depth = 64;
 
+// The fonts of a resources dictionary, /Type /Font given where a writer left it out: readers take
+// them as fonts all the same, and archival readers want the entry.
+void name_fonts(QPDF& doc, QPDFObjectHandle dict) {
+    QPDFObjectHandle fonts = resolve_object(doc, dict.getKey("/Font"));
+    if (!fonts.isDictionary() || fonts.isStream()) return;
+    for (auto& [key, value] : fonts.ditems()) {
+        QPDFObjectHandle font = resolve_object(doc, value);
+        if (font.isDictionary() && !font.isStream() && !font.hasKey("/Type") &&
+            font.getKey("/Subtype").isName())
+            font.replaceKey("/Type", name("/Font"));
+    }
+}
+
 void repair_dictionary(QPDF& doc, QPDFObjectHandle dict) {
+    name_fonts(doc, dict);
     if (is_font(dict)) repair_fonts(doc, dict);
     // Automatic actions, wherever they stand: catalog, pages, annotations.
     dict.removeKey("/AA");
@@ -129,6 +187,7 @@ void walk(QPDF& doc, QPDFObjectHandle object, int depth) {
     if (object.isStream()) {
         QPDFObjectHandle dict = object.getDict();
         if (dict.getKey("/Subtype").isNameAndEquals("/Image")) dict.removeKey("/Interpolate");
+        repair_postscript(object);
         repair_icc_profile(object);
         object = dict;
     } else if (!object.isDictionary()) {

@@ -96,7 +96,9 @@ Bytes code_cmap(const CodeGlyphs& glyphs) {
 
 }  // namespace
 
-std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
+namespace {
+
+std::optional<std::vector<Table>> read_tables(ByteView font) {
     if (font.size() < 12) return std::nullopt;
     const std::uint32_t version = read_u32(font, 0);
     if (version != 0x00010000 && version != tag_of("true")) return std::nullopt;
@@ -108,18 +110,18 @@ std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
         const std::uint32_t tag = read_u32(font, record);
         const std::uint64_t offset = read_u32(font, record + 8), length = read_u32(font, record + 12);
         if (offset + length > font.size()) return std::nullopt;
-        if (tag == tag_of("cmap") ||
-            std::ranges::any_of(tables, [&](const Table& t) { return t.tag == tag; }))
-            continue;
+        if (std::ranges::any_of(tables, [&](const Table& t) { return t.tag == tag; })) continue;
         tables.push_back({tag, Bytes(font.begin() + offset, font.begin() + offset + length)});
     }
     const auto head = std::ranges::find(tables, tag_of("head"), &Table::tag);
     if (head == tables.end() || head->data.size() < 12) return std::nullopt;
-    tables.push_back({tag_of("cmap"), code_cmap(glyphs)});
+    return tables;
+}
+
+Bytes write_tables(std::vector<Table> tables) {
     std::ranges::sort(tables, {}, &Table::tag);
     for (Table& table : tables)
         if (table.tag == tag_of("head")) set_u32(table.data, 8, 0);  // summed without its adjustment
-
     Bytes out;
     put_u32(out, 0x00010000);
     const auto n = static_cast<std::uint32_t>(tables.size());
@@ -144,6 +146,64 @@ std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
     }
     set_u32(out, head_at + 8, 0xB1B0AFBA - checksum(out));
     return out;
+}
+
+Table* find_table(std::vector<Table>& tables, std::string_view tag) {
+    const auto it = std::ranges::find(tables, tag_of(tag), &Table::tag);
+    return it == tables.end() ? nullptr : &*it;
+}
+
+// One full metric a glyph, so that every glyph's advance can be set, and the given ones set.
+bool set_advances(std::vector<Table>& tables, const GlyphAdvances& advances) {
+    Table* hhea = find_table(tables, "hhea");
+    Table* maxp = find_table(tables, "maxp");
+    Table* hmtx = find_table(tables, "hmtx");
+    if (!hhea || !maxp || !hmtx || hhea->data.size() < 36 || maxp->data.size() < 6) return false;
+    const std::size_t glyphs = read_u16(maxp->data, 4);
+    const std::size_t metrics = read_u16(hhea->data, 34);
+    if (metrics == 0 || metrics > glyphs || hmtx->data.size() < 4 * metrics + 2 * (glyphs - metrics))
+        return false;
+    std::vector<std::uint16_t> widths(glyphs), bearings(glyphs);
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        widths[g] = read_u16(hmtx->data, 4 * std::min(g, metrics - 1));
+        bearings[g] = g < metrics ? read_u16(hmtx->data, 4 * g + 2)
+                                  : read_u16(hmtx->data, 4 * metrics + 2 * (g - metrics));
+    }
+    for (const auto& [glyph, width] : advances)
+        if (glyph < glyphs) widths[glyph] = width;
+    Bytes table;
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        put_u16(table, widths[g]);
+        put_u16(table, bearings[g]);
+    }
+    hmtx->data = std::move(table);
+    hhea->data[34] = static_cast<std::uint8_t>(glyphs >> 8);
+    hhea->data[35] = static_cast<std::uint8_t>(glyphs);
+    const std::uint16_t widest = glyphs == 0 ? 0 : *std::ranges::max_element(widths);
+    hhea->data[10] = static_cast<std::uint8_t>(widest >> 8);
+    hhea->data[11] = static_cast<std::uint8_t>(widest);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs) {
+    std::optional<std::vector<Table>> tables = read_tables(font);
+    if (!tables) return std::nullopt;
+    std::erase_if(*tables, [](const Table& t) { return t.tag == tag_of("cmap"); });
+    tables->push_back({tag_of("cmap"), code_cmap(glyphs)});
+    return write_tables(std::move(*tables));
+}
+
+std::optional<Bytes> with_advances(ByteView font, const std::optional<CodeGlyphs>& glyphs,
+                                   const GlyphAdvances& advances) {
+    std::optional<std::vector<Table>> tables = read_tables(font);
+    if (!tables || !set_advances(*tables, advances)) return std::nullopt;
+    if (glyphs) {
+        std::erase_if(*tables, [](const Table& t) { return t.tag == tag_of("cmap"); });
+        tables->push_back({tag_of("cmap"), code_cmap(*glyphs)});
+    }
+    return write_tables(std::move(*tables));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "base/bytes.hpp"
@@ -19,6 +20,17 @@ using CodeGlyphs = std::array<std::uint16_t, 256>;
 // copied as they are. None when the bytes are not a single TrueType font (a collection, a CFF font,
 // a table that lies outside the file).
 std::optional<Bytes> with_code_cmap(ByteView font, const CodeGlyphs& glyphs);
+
+// Advance widths in font units, by glyph id.
+using GlyphAdvances = std::map<std::uint16_t, std::uint16_t>;
+
+// The font file with the given glyphs' advances (glyphs beyond the file's count are passed over),
+// and with its 'cmap' replaced as above when `glyphs` is given; every other table as it was. An
+// archival reader holds a font's widths to its program's, so a stand-in face drawn at the widths a
+// file gives gets those widths as its own. None as for with_code_cmap, or when the file has no
+// readable 'hhea', 'maxp' and 'hmtx' tables.
+std::optional<Bytes> with_advances(ByteView font, const std::optional<CodeGlyphs>& glyphs,
+                                   const GlyphAdvances& advances);
 
 }  // namespace qv
 

@@ -125,17 +125,37 @@ std::string page_file(const std::string& resources, const std::string& content,
 }
 
 // Standard fonts named without a program, in StandardEncoding, in WinAnsiEncoding and with
-// differences of their own, and a TrueType font whose widths are not its face's.
+// differences of their own, a TrueType font whose widths are not its face's, and fonts no standard
+// name covers: a simple one with its widths and a CID font whose codes read through its ToUnicode.
 std::string unembedded_fonts_page() {
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) widths += " " + std::to_string(400 + code);
     return page_file(
-        "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>",
+        "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >> >>",
         "BT /F1 14 Tf 10 150 Td (Times, it's `quoted') Tj /F2 14 Tf 0 -30 Td (Helvetica bold \\351) Tj "
-        "/F3 14 Tf 0 -30 Td (Courier \\001) Tj ET",
+        "/F3 14 Tf 0 -30 Td (Courier \\001) Tj /F4 14 Tf 0 -30 Td (Calibri, as wide as it says) Tj "
+        "/F5 14 Tf 0 -30 Td <000100020003> Tj ET",
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
          "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding /FirstChar 32 "
          "/LastChar 34 /Widths [100 100 100] >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Type /Encoding /Differences [1 "
-         "/bullet] >> >>"});
+         "/bullet] >> >>",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Calibri /Encoding /WinAnsiEncoding /FirstChar 32 "
+         "/LastChar 126 /Widths [" +
+             widths +
+             "] /FontDescriptor << /Type /FontDescriptor /FontName /Calibri "
+             "/Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 650 "
+             "/StemV 80 >> >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Cambria /Encoding /Identity-H /DescendantFonts [10 0 R] "
+         "/ToUnicode 11 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cambria /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [1 [610 480 270]] /FontDescriptor << /Type "
+         "/FontDescriptor /FontName /Cambria /Flags 6 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 750 "
+         "/Descent -250 /CapHeight 650 /StemV 80 >> >>",
+         fixture::stream("",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar <0001> <0043> "
+                         "<0002> <0061> <0003> <006C> endbfchar endcmap end end")});
 }
 
 // CMYK painting everywhere it can be given: operators, a named space, a palette and image samples.

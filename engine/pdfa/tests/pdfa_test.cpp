@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+#include <qpdf/Buffer.hh>
 
 #include <memory>
 #include <set>
 #include <string>
 
+#include "fonts/tests/font_folder.hpp"
 #include "pdf/document.hpp"
 #include "pdfa/convert.hpp"
 #include "pdfa/icc_profile.hpp"
 #include "pdfa/xmp.hpp"
+#include "testing/files.hpp"
 
 namespace qv {
 namespace {
@@ -119,14 +122,19 @@ TEST(ConvertPdfa, OnlyShownAnnotationsWithAppearancesStayAndAllPrint) {
         "<< /Subtype /Square /AP << >> /F 2 >>",   // hidden
         "<< /Subtype /Square /AP << >> /F 1 >>",   // invisible
         "<< /Subtype /Square /AP << >> /F 32 >>",  // no view
-        "<< /Subtype /Square /AP << >> /F 264 >>",
-        "<< /Subtype /Square /AP << >> /F 4.0 >>",
+        "<< /Subtype /Square /AP << >> /F 264 >>", "<< /Subtype /Square /AP << >> /F 4.0 >>",
+        "<< /Subtype /Text /AP << >> >>",  // a note's icon: no zoom, no rotation
     });
+    QPDFObjectHandle given = archive.page.getKey("/Annots");
+    given.getArrayItem(8).replaceKey("/Popup", given.getArrayItem(3));
     archive.convert();
     std::vector<std::string> flags;
     for (QPDFObjectHandle kept : archive.page.getKey("/Annots").getArrayAsVector())
         flags.push_back(kept.getKey("/Subtype").getName() + " " + kept.getKey("/F").unparse());
-    EXPECT_EQ(flags, (std::vector<std::string>{"/Link 4", "/Square 4", "/Square 12", "/Square 4"}));
+    EXPECT_EQ(flags,
+              (std::vector<std::string>{"/Link 4", "/Square 4", "/Square 12", "/Square 4", "/Text 28"}));
+    // Its pop-up is the hidden square: left out, and no longer reached through the note.
+    EXPECT_FALSE(archive.page.getKey("/Annots").getArrayItem(4).hasKey("/Popup"));
 
     Archive bare({"<< /Subtype /Text >>"});
     bare.convert();
@@ -219,8 +227,37 @@ TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
     QPDFObjectHandle profile = QPDFObjectHandle::newStream(&doc, icc);
     profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(1));
     archive.page.replaceKey("/AA", QPDFObjectHandle::parse("<< /O << /S /Launch >> >>"));
+    std::string icc43 = icc;
+    icc43.replace(8, 2, "\x04\x30");
+    QPDFObjectHandle newer_profile = QPDFObjectHandle::newStream(&doc, icc43);
+    newer_profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    newer_profile.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName("/DeviceGray"));
+    QPDFObjectHandle postscript = QPDFObjectHandle::newStream(&doc, "showpage");
+    postscript.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/PS"));
+    QPDFObjectHandle untyped = doc.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /NULL >>"));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", untyped}}));
+    resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/P", postscript}}));
+    archive.page.replaceKey("/Resources", resources);
+    QPDFObjectHandle link = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /GoToE /D (x) /T << /R /C /N (a.pdf) >> >> >>"));
+    archive.page.getKey("/Annots").appendItem(link);
+    QPDFObjectHandle content = QPDFObjectHandle::newStream(&doc, "0 0 1 1 re% a note\nf");
+    archive.page.replaceKey("/Contents", content);
 
     ASSERT_TRUE(archive.convert().has_value());
+    const std::shared_ptr<Buffer> drawn = content.getStreamData();
+    const std::string drawing(reinterpret_cast<const char*>(drawn->getBuffer()), drawn->getSize());
+    EXPECT_EQ(drawing.find('%'), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("re"), std::string::npos) << drawing;
+    EXPECT_EQ(newer_profile.getStreamData()->getSize(), 512u) << "a profile newer than 4.2 became sRGB";
+    EXPECT_EQ(newer_profile.getDict().getKey("/Alternate").unparse(), "/DeviceRGB");
+    EXPECT_EQ(postscript.getDict().getKey("/Subtype").unparse(), "/Form");
+    EXPECT_EQ(postscript.getStreamData()->getSize(), 0u);
+    EXPECT_EQ(untyped.getKey("/Type").unparse(), "/Font");
+    EXPECT_NE(untyped.getKey("/Encoding").unparse(), "/NULL");
+    EXPECT_FALSE(link.hasKey("/A")) << "the attachment it opened is not exported";
     EXPECT_EQ(cid.getKey("/CIDToGIDMap").unparse(), "/Identity");
     EXPECT_EQ(type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/CIDToGIDMap").unparse(), "1 0 R")
         << "a map of the font's own stays";
@@ -257,6 +294,76 @@ TEST(ConvertPdfa, CmykPaintingItCannotTurnIsNamed) {
 
     Archive clean({});
     EXPECT_EQ(clean.convert(), PdfaObstacles{});
+}
+
+// What a reader of archives would refuse in the text, named by the conversion; a width a rounding
+// off its glyph's is mended instead.
+TEST(ConvertPdfa, TextThatArchivalReadersWouldRefuseIsNamed) {
+    const Bytes sans = test::read_bytes(test::liberation_sans);
+    struct Case {
+        const char* name;
+        std::string font;  // the /F1 font dictionary, its program as FONTFILE
+        std::string content;
+        PdfaObstacles named;
+    };
+    const std::string truetype =
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Sans /Encoding /WinAnsiEncoding /FirstChar 65 "
+        "/LastChar "
+        "66 /FontDescriptor << /Type /FontDescriptor /FontName /Sans /Flags 32 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 FONTFILE >> /Widths ";
+    const Case cases[] = {
+        {"widths as drawn", truetype + "[667 667] >>", "BT /F1 12 Tf (AB) Tj ET", {}},
+        {"a rounding off", truetype + "[668.5 667] >>", "BT /F1 12 Tf (AB) Tj ET", {}},
+        {"wider than drawn", truetype + "[1000 667] >>", "BT /F1 12 Tf (AB) Tj ET", {"pdfa.fontWidths:Sans"}},
+        {"unshown code wider", truetype + "[667 1000] >>", "BT /F1 12 Tf (A) Tj ET", {}},
+        {"no glyph", truetype + "[667 667] >>", "BT /F1 12 Tf (\\001) Tj ET", {"pdfa.fontGlyph:Sans"}},
+        {"damaged program", truetype + "[667 667] >>", "BT /F1 12 Tf (A) Tj ET", {"pdfa.fontProgram:Sans"}},
+        {"type 3 without encoding",
+         "<< /Type /Font /Subtype /Type3 /BaseFont /Three /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+         "/FirstChar 65 /LastChar 65 /Widths [1] /CharProcs << /a FONTFILE >> >>",
+         "BT /F1 12 Tf (A) Tj ET",
+         {"pdfa.fontGlyph:Three"}},
+        {"text before a font",
+         truetype + "[667 667] >>",
+         "BT (A) Tj /F1 12 Tf (A) Tj ET",
+         {"pdfa.textWithoutFont"}},
+        {"no such operator",
+         truetype + "[667 667] >>",
+         "1 2 frobnicate 0 0 1 1 re f",
+         {"pdfa.contentOperator"}},
+        {"a form that draws itself", truetype + "[667 667] >>", "/X1 Do", {"pdfa.formRecursion"}},
+    };
+    for (const Case& c : cases) {
+        Archive archive({});
+        QPDF& doc = *archive.doc;
+        const bool damaged = std::string_view(c.name) == "damaged program";
+        QPDFObjectHandle file = QPDFObjectHandle::newStream(
+            &doc, damaged ? std::string("not a font at all") : std::string(as_chars(sans)));
+        std::string font = c.font;
+        font.replace(font.find("FONTFILE"), 8, std::to_string(file.getObjectID()) + " 0 R");
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font",
+                             QPDFObjectHandle::newDictionary(
+                                 {{"/F1", doc.makeIndirectObject(QPDFObjectHandle::parse(&doc, font))}}));
+        QPDFObjectHandle form = QPDFObjectHandle::newStream(&doc, "/X1 Do");
+        form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 1 1]"));
+        QPDFObjectHandle form_resources = QPDFObjectHandle::newDictionary();
+        form_resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/X1", form}}));
+        form.getDict().replaceKey("/Resources", form_resources);
+        if (std::string_view(c.name) == "a form that draws itself")
+            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/X1", form}}));
+        archive.page.replaceKey("/Resources", resources);
+        archive.page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, c.content));
+        const std::optional<PdfaObstacles> left = archive.convert();
+        ASSERT_TRUE(left.has_value()) << c.name;
+        EXPECT_EQ(*left, c.named) << c.name;
+        if (std::string_view(c.name) == "a rounding off") {
+            EXPECT_NEAR(
+                resources.getKey("/Font").getKey("/F1").getKey("/Widths").getArrayItem(0).getNumericValue(),
+                667.0, 0.5);
+        }
+    }
 }
 
 }  // namespace
