@@ -94,5 +94,53 @@ def a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window(_desktop
         desktop.close()
 
 
-JOURNEYS = [a_hebrew_search_shows_its_snippet_in_reading_order,
+# Each tab's box and whether it is the active one, and the strip's box.
+TABS = """
+    if (!document.querySelector('.tabs')) return [[0, 0], []];
+    const strip = document.querySelector('.tabs').getBoundingClientRect();
+    return [[strip.left, strip.right], [...document.querySelectorAll('.tab')].map(t => {
+        const r = t.getBoundingClientRect();
+        return [t.querySelector('.tab-title').textContent, r.left, r.right, t.classList.contains('active')];
+    })];
+"""
+
+
+def shown_whole(strip, tab):
+    return tab[1] >= strip[0] - 1 and tab[2] <= strip[1] + 1
+
+
+def many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages(_desktop):
+    desktop = Desktop(screen="900x600")
+    try:
+        files = []
+        for n in range(12):
+            files.append(desktop.tmp / f"exhibit {n + 1}.pdf")
+            write_pdf(files[-1], 1)
+        program = Program(desktop, files=files)
+        try:
+            wait_for("twelve documents", lambda: len(program.js(TABS)[1]) == 13, 30)
+            time.sleep(0.5)
+            program.screenshot("many-tabs-he")
+            strip, tabs = program.js(TABS)
+            home = tabs[0]
+            check(shown_whole(strip, home), f"Home is out of the strip {strip}: {home}")
+            gestures.click_at(program, (home[1] + home[2]) / 2, 20)
+            wait_for("Home to show", lambda: program.js(TABS)[1][0][3], 5)
+            gestures.click(program, ".topbar-actions button:last-child")  # the settings
+            gestures.click_button(program, "English", ".settings")
+            wait_for("the English window", lambda: program.js("return document.documentElement.dir") == "ltr", 5)
+            time.sleep(0.5)
+            program.screenshot("many-tabs-en")
+            strip, tabs = program.js(TABS)
+            active = next(t for t in tabs if t[3])
+            check(shown_whole(strip, active), f"the active tab lies outside the strip {strip}: {active}")
+            check(shown_whole(strip, tabs[0]), f"Home is out of the strip {strip}: {tabs[0]}")
+        finally:
+            program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages,
+            a_hebrew_search_shows_its_snippet_in_reading_order,
             a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window]

@@ -183,60 +183,73 @@ function TabStrip() {
   const t = useTranslate();
   const state = appStore();
   const strip = useRef<HTMLDivElement>(null);
-  // With many tabs the active one may lie outside the strip's scrolled part.
+  const language = state.settings.language;
+  // With many tabs the active one may lie outside the strip's scrolled part; a change of language
+  // turns the strip's direction, and with it where its scrolled part lies. The scroll waits for the
+  // page's new direction to be laid out.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the language is why the strip is looked at again
   useEffect(() => {
-    const tabs = [...(strip.current?.children ?? [])] as HTMLElement[];
-    const shown = tabs.find((tab) => tab.dataset.tabId === state.activeTab);
-    shown?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
-  }, [state.activeTab]);
-  return (
-    <div className="tabs" role="tablist" ref={strip}>
-      {state.tabs.map((tab) => {
-        const { title, dirty } = tabLook(tab, state, t);
-        const Icon = TAB_ICONS[tab.kind];
-        const active = tab.id === state.activeTab;
-        return (
-          <div
-            key={tab.id}
-            data-tab-id={tab.id}
-            role="tab"
-            tabIndex={0}
-            aria-selected={active}
-            className={`tab${active ? " active" : ""}`}
-            title={title}
-            onClick={() => state.setActiveTab(tab.id)}
-            onKeyDown={(event) => {
-              if (event.key === "Enter" || event.key === " ") state.setActiveTab(tab.id);
-            }}
-            onMouseDown={(event) => {
-              if (event.button === 1) event.preventDefault();
-            }}
-            onAuxClick={(event) => {
-              if (event.button === 1 && tab.kind !== "home") void requestCloseTab(tab.id);
+    const frame = requestAnimationFrame(() => {
+      const tabs = [...(strip.current?.children ?? [])] as HTMLElement[];
+      const shown = tabs.find((tab) => tab.dataset.tabId === state.activeTab);
+      shown?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [state.activeTab, language]);
+  // Home stands before the strip that scrolls, so that however many tabs are open it stays in reach.
+  const home = state.tabs.find((tab) => tab.kind === "home");
+  const renderTab = (tab: Tab) => {
+    const { title, dirty } = tabLook(tab, state, t);
+    const Icon = TAB_ICONS[tab.kind];
+    const active = tab.id === state.activeTab;
+    return (
+      <div
+        key={tab.id}
+        data-tab-id={tab.id}
+        role="tab"
+        tabIndex={0}
+        aria-selected={active}
+        className={`tab${tab.kind === "home" ? " tab-home" : ""}${active ? " active" : ""}`}
+        title={title}
+        onClick={() => state.setActiveTab(tab.id)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter" || event.key === " ") state.setActiveTab(tab.id);
+        }}
+        onMouseDown={(event) => {
+          if (event.button === 1) event.preventDefault();
+        }}
+        onAuxClick={(event) => {
+          if (event.button === 1 && tab.kind !== "home") void requestCloseTab(tab.id);
+        }}
+      >
+        <Icon size={15} aria-hidden="true" />
+        <span className="tab-title" dir="auto">
+          {title}
+        </span>
+        {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
+        {tab.kind !== "home" && (
+          <button
+            type="button"
+            className="close icon-btn sm"
+            title={t("common.close")}
+            aria-label={`${t("common.close")}: ${title}`}
+            onClick={(event) => {
+              event.stopPropagation();
+              void requestCloseTab(tab.id);
             }}
           >
-            <Icon size={15} aria-hidden="true" />
-            <span className="tab-title" dir="auto">
-              {title}
-            </span>
-            {dirty && <span className="dirty-dot" role="img" aria-label={t("confirm.unsavedTitle")} />}
-            {tab.kind !== "home" && (
-              <button
-                type="button"
-                className="close icon-btn sm"
-                title={t("common.close")}
-                aria-label={`${t("common.close")}: ${title}`}
-                onClick={(event) => {
-                  event.stopPropagation();
-                  void requestCloseTab(tab.id);
-                }}
-              >
-                <X size={14} />
-              </button>
-            )}
-          </div>
-        );
-      })}
+            <X size={14} />
+          </button>
+        )}
+      </div>
+    );
+  };
+  return (
+    <div className="tabs" role="tablist">
+      {home && renderTab(home)}
+      <div className="tabs-scroll" ref={strip}>
+        {state.tabs.filter((tab) => tab !== home).map(renderTab)}
+      </div>
     </div>
   );
 }
