@@ -1,6 +1,7 @@
 #pragma once
 // The areas of a page that redaction empties, and the two tests every part of the walk makes of them.
 
+#include <array>
 #include <span>
 
 #include "pdf/geometry.hpp"
@@ -22,6 +23,18 @@ inline bool overlaps_any(const RectCorners& box, std::span<const RedactionArea> 
         if (overlaps(box, area)) return true;
     return false;
 }
+
+// A glyph's box in text space through its text rendering matrix: a parallelogram, corners in order.
+using GlyphShape = std::array<Point, 4>;
+
+inline GlyphShape glyph_shape(const Matrix& trm, const RectCorners& box) {
+    return {apply(trm, {box.x0, box.y0}), apply(trm, {box.x1, box.y0}), apply(trm, {box.x1, box.y1}),
+            apply(trm, {box.x0, box.y1})};
+}
+
+// The area of a convex polygon, and of its part inside an area.
+float polygon_area(std::span<const Point> polygon);
+float area_inside(std::span<const Point> polygon, const RedactionArea& area);
 
 // A point lies inside an area edges included.
 inline bool inside_any(Point p, std::span<const RedactionArea> areas) {

@@ -81,6 +81,9 @@ struct RedactionPlan {
 
     // Collection: every glyph, and a verdict for every image drawn over an area.
     std::vector<PlacedText> collected_text;
+    // The shapes of the collected glyphs turned neither level nor by a quarter, whose boxes hold
+    // room their shapes do not, by their place in collected_text.
+    std::map<std::size_t, GlyphShape> collected_shapes;
     // The most glyphs collected; the walk stops, with `collection_full` set, at the next one.
     std::size_t max_collected = SIZE_MAX;
     bool collection_full = false;

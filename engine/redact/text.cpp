@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <vector>
 
 #include "fontmetrics/decode_codes.hpp"
 #include "fontmetrics/load_font_metrics.hpp"
@@ -131,40 +130,6 @@ struct Coverage {
     float share = 0;  // of the glyph's own area, overlapping areas each counted
 };
 
-// The area of the part of a convex polygon inside a rectangle: the polygon cut by each of its four
-// sides in turn.
-float area_inside(std::vector<Point> polygon, const RedactionArea& a) {
-    const auto cut = [&polygon](auto keeps, auto crossing) {
-        std::vector<Point> out;
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
-            if (keeps(q)) {
-                if (!keeps(p)) out.push_back(crossing(p, q));
-                out.push_back(q);
-            } else if (keeps(p)) {
-                out.push_back(crossing(p, q));
-            }
-        }
-        polygon = std::move(out);
-    };
-    const auto at_x = [](float x) {
-        return [x](Point p, Point q) { return Point{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
-    };
-    const auto at_y = [](float y) {
-        return [y](Point p, Point q) { return Point{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
-    };
-    cut([&](Point p) { return p.x >= a.x0; }, at_x(a.x0));
-    cut([&](Point p) { return p.x <= a.x1; }, at_x(a.x1));
-    cut([&](Point p) { return p.y >= a.y0; }, at_y(a.y0));
-    cut([&](Point p) { return p.y <= a.y1; }, at_y(a.y1));
-    float twice = 0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
-        twice += p.x * q.y - q.x * p.y;
-    }
-    return std::abs(twice) / 2;
-}
-
 // `glyph` is the glyph's box in text space, `box` its bounds through the text rendering matrix.
 Coverage coverage(const RectCorners& glyph, const RectCorners& box, const Matrix& trm,
                   std::span<const RedactionArea> areas) {
@@ -172,7 +137,7 @@ Coverage coverage(const RectCorners& glyph, const RectCorners& box, const Matrix
     const float width = box.x1 - box.x0, height = box.y1 - box.y0;
     // A line level on the page, or turned by a quarter (its glyphs' boxes then stand upright), runs
     // along one axis and is measured across the other; text turned or skewed otherwise has no line
-    // to measure across, and any overlap takes it.
+    // to measure across, and any overlap of a glyph's shape takes it.
     const bool level = trm.b == 0 && trm.c == 0;
     const bool upright = trm.a == 0 && trm.d == 0;
     const Point middle = apply(trm, {0, kMiddleOfLetters});
@@ -181,15 +146,13 @@ Coverage coverage(const RectCorners& glyph, const RectCorners& box, const Matrix
         const float overlap_x = std::min(box.x1, a.x1) - std::max(box.x0, a.x0);
         const float overlap_y = std::min(box.y1, a.y1) - std::max(box.y0, a.y0);
         if (!level && !upright) {
-            // The bounds of a glyph turned otherwise hold room its shape does not: its share is
-            // that of its own quadrilateral.
-            const std::vector<Point> shape{apply(trm, {glyph.x0, glyph.y0}), apply(trm, {glyph.x1, glyph.y0}),
-                                           apply(trm, {glyph.x1, glyph.y1}),
-                                           apply(trm, {glyph.x0, glyph.y1})};
-            const float whole =
-                std::abs(trm.a * trm.d - trm.b * trm.c) * (glyph.x1 - glyph.x0) * (glyph.y1 - glyph.y0);
-            c.share += whole > 0 ? area_inside(shape, a) / whole : 1;
-            c.inside = true;
+            // The bounds of a glyph turned otherwise hold room its shape does not: it goes when an
+            // area meets its own quadrilateral, and its share is that of the quadrilateral.
+            const GlyphShape shape = glyph_shape(trm, glyph);
+            const float whole = polygon_area(shape);
+            const float covered = area_inside(shape, a);
+            c.share += whole > 0 ? covered / whole : 1;
+            c.inside = c.inside || covered > 0 || whole == 0;
             continue;
         }
         c.share += width > 0 && height > 0 ? overlap_x * overlap_y / (width * height) : 1;
@@ -323,6 +286,8 @@ void Walk::show_text(const Operation& operation) {
                     for (auto open = plan_.open_sections.rbegin();
                          open != plan_.open_sections.rend() && section < 0; ++open)
                         section = *open;
+                if ((trm.b != 0 || trm.c != 0) && (trm.a != 0 || trm.d != 0))
+                    plan_.collected_shapes.emplace(plan_.collected_text.size(), glyph_shape(trm, glyph));
                 plan_.collected_text.push_back({code.text, box, section});
                 inside = false;
             }

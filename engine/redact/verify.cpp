@@ -139,6 +139,14 @@ bool mostly_inside(const RectCorners& b, std::span<const RedactionArea> areas) {
     return false;
 }
 
+// More than the text share of a glyph's own shape inside one of the areas.
+bool shape_mostly_inside(const GlyphShape& shape, std::span<const RedactionArea> areas) {
+    const float whole = std::max(polygon_area(shape), 0.0001f);
+    for (const RedactionArea& a : areas)
+        if (area_inside(shape, a) / whole > kTextShare) return true;
+    return false;
+}
+
 bool blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char decoded = decode_utf8_at(text, i);
@@ -177,9 +185,14 @@ std::vector<RedactionFinding> collected_findings(std::uint64_t page, const Redac
                                                  std::vector<PlacedText>* accounted) {
     std::vector<RedactionFinding> findings;
     const std::vector<bool> own = own_label_sections(plan, labels);
-    for (const PlacedText& glyph : plan.collected_text) {
+    for (std::size_t i = 0; i < plan.collected_text.size(); ++i) {
+        const PlacedText& glyph = plan.collected_text[i];
         const bool label = glyph.label_section >= 0 && own[static_cast<std::size_t>(glyph.label_section)];
-        const bool reported = !label && mostly_inside(glyph.box, plan.areas);
+        // A turned glyph is measured by its own shape, which its bounds hold with room to spare.
+        const auto shape = plan.collected_shapes.find(i);
+        const bool reported =
+            !label && (shape == plan.collected_shapes.end() ? mostly_inside(glyph.box, plan.areas)
+                                                            : shape_mostly_inside(shape->second, plan.areas));
         if (reported)
             findings.push_back({page, "text", "text '" + glyph.text + "' remains inside a redacted area"});
         if ((label || reported) && accounted) accounted->push_back(glyph);

@@ -128,10 +128,12 @@ TEST_F(RedactionReach, GlyphsRemovedThoughMostlyOutsideTheAreasAreReported) {
         << out.verify[0].detail;
 }
 
-// A glyph turned neither level nor by a quarter is taken by any area over its bounds, which hold room
-// its shape leaves empty: two areas over the corners of the bounds of an "l" turned by 53 degrees
-// cover more than half of the bounds and about a quarter of the glyph. Its removal is reported.
-TEST_F(RedactionReach, ATurnedGlyphRemovedThoughMostlyOutsideIsReported) {
+// A glyph turned neither level nor by a quarter has bounds that hold room its shape leaves empty:
+// an "l" turned by 53 degrees runs from the lower right corner of its bounds, (236, 288) to
+// (331, 368), to the upper left one. Areas over the other two corners that miss its shape keep it;
+// two that reach four points past the middle cover more than half of its bounds and about a
+// quarter of its shape, and take it, which is reported.
+TEST_F(RedactionReach, ATurnedGlyphGoesByItsShapeAndIsReportedWhenMostlyOutside) {
     const Bytes source = test::pdf_file({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -143,14 +145,19 @@ TEST_F(RedactionReach, ATurnedGlyphRemovedThoughMostlyOutsideIsReported) {
         "<< /Type /FontDescriptor /FontName /Bar /Flags 32 /FontBBox [0 -200 250 800] /ItalicAngle 0 "
         "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
     });
-    // The glyph's bounds run from (236, 288) to (331, 368), its shape from the lower right corner to
-    // the upper left one; the areas lie over the other two corners, four points past the middle.
-    const ExportedFile out =
+    const ExportedFile missed =
+        redact(source, {area_over(295, 335, 351, 388, "a"), area_over(216, 268, 272, 321, "b")},
+               RedactionMode::Precise, "turned-glyph");
+    EXPECT_TRUE(missed.verify.empty()) << missed.verify.front().detail;
+    EXPECT_NE(page_text(scratch("turned-glyph.pdf"), 0).find('l'), std::string::npos);
+
+    const ExportedFile crossed =
         redact(source, {area_over(279.5, 324, 351, 388, "a"), area_over(216, 268, 287.5, 332, "b")},
                RedactionMode::Precise, "turned-glyph");
-    ASSERT_EQ(out.verify.size(), 1u);
-    EXPECT_EQ(out.verify[0].kind, "removed");
-    EXPECT_NE(out.verify[0].detail.find("'l'"), std::string::npos) << out.verify[0].detail;
+    EXPECT_EQ(page_text(scratch("turned-glyph.pdf"), 0).find('l'), std::string::npos);
+    ASSERT_EQ(crossed.verify.size(), 1u);
+    EXPECT_EQ(crossed.verify[0].kind, "removed");
+    EXPECT_NE(crossed.verify[0].detail.find("'l'"), std::string::npos) << crossed.verify[0].detail;
 }
 
 // An unembedded Helvetica with neither an encoding nor widths: viewers draw its apostrophes, code 39
