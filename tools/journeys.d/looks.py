@@ -1,5 +1,6 @@
 """Journeys of how the window reads to a person at a glance: a Hebrew search's snippets in their
-reading order; a toast that stays out of a dialog's buttons in the least window. Each is driven with
+reading order; a toast that stays out of a dialog's buttons in the least window; many tabs; the
+keyboard's ring in the dark. Each is driven with
 the X server's pointer and keys."""
 
 import time
@@ -141,6 +142,53 @@ def many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages(_de
         desktop.close()
 
 
-JOURNEYS = [many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages,
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(p, q):
+    a, b = sorted((luminance(p), luminance(q)), reverse=True)
+    return (a + 0.05) / (b + 0.05)
+
+
+def the_focus_ring_stands_out_from_a_primary_button_in_the_dark(desktop):
+    """The keyboard's ring around the export dialog's main button, in the dark theme, differs from
+    the button it rings and from the dialog behind by at least 3 : 1, as a person must tell it."""
+    pdf = desktop.tmp / "ring.pdf"
+    write_pdf(pdf, 1)
+    program = Program(desktop, files=[pdf])
+    try:
+        Page(desktop, program)
+        program.js("document.documentElement.dataset.theme = 'dark'")
+        gestures.click(program, ".editor:not([hidden]) .toolbar .btn.primary")
+        wait_css(program, ".modal .modal-foot .btn.primary")
+        time.sleep(0.4)  # the dialog fades in
+        gestures.key(program, "shift+Tab")  # from the dialog's first control round to its last, the action
+        wait_for("the action to have the keyboard", lambda: program.js(
+            "return document.activeElement === document.querySelector('.modal .modal-foot .btn.primary')"), 5)
+        time.sleep(0.2)
+        left, top, width, height = program.js(
+            "const r = document.querySelector('.modal .modal-foot .btn.primary').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]")
+        y = top + height / 2
+        _, rows = gestures.pixels(program, (left - 8, y, left + 6, y + 1))
+        row = rows[0]
+        strip = [tuple(row[3 * i:3 * i + 3]) for i in range(len(row) // 3)]
+        program.screenshot("focus-ring-dark")
+        panel, button = strip[0], strip[-1]
+        ring = max(strip[1:-1], key=lambda px: min(contrast(px, panel), contrast(px, button)))
+        check(contrast(ring, panel) >= 3 and contrast(ring, button) >= 3,
+              f"the ring {ring} stands {contrast(ring, panel):.1f} : 1 from the dialog {panel} and "
+              f"{contrast(ring, button):.1f} : 1 from the button {button}")
+    finally:
+        program.close()
+
+
+JOURNEYS = [the_focus_ring_stands_out_from_a_primary_button_in_the_dark,
+            many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages,
             a_hebrew_search_shows_its_snippet_in_reading_order,
             a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window]
