@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CID_H
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -185,6 +186,29 @@ class ShownText {
     std::set<QPDFObjGen> walked_;
 };
 
+std::uint32_t big_endian(const Bytes& bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width && at + i < bytes.size(); ++i) value = (value << 8) | bytes[at + i];
+    return value;
+}
+
+bool truetype_glyphs_located(const Bytes& font) {
+    if (font.size() < 12) return false;
+    const std::size_t tables = big_endian(font, 4, 2);
+    std::map<std::string, std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        found[std::string(reinterpret_cast<const char*>(font.data()) + record, 4)] = {
+            big_endian(font, record + 8, 4), big_endian(font, record + 12, 4)};
+    }
+    const auto head = found.find("head"), maxp = found.find("maxp"), loca = found.find("loca");
+    if (loca == found.end() || found.find("glyf") == found.end()) return true;  // CFF outlines
+    if (head == found.end() || maxp == found.end()) return false;
+    const bool long_offsets = big_endian(font, head->second.first + 50, 2) == 1;
+    const std::size_t glyphs = big_endian(font, maxp->second.first + 4, 2);
+    return loca->second.second / (long_offsets ? 4 : 2) >= glyphs + 1;
+}
+
 // The glyph of a simple font's code as readers find it (ISO 32000-1, 9.6.6.4): a TrueType program's
 // (3,1) map by the code's glyph name, else its (1,0) map, or for a symbolic font its (3,0) map by
 // the code and 0xF000 above it; a Type 1 or CFF program's glyph of that name, else its own encoding.
@@ -231,6 +255,47 @@ double advance(FT_Face face, FT_UInt glyph) {
                : 0;
 }
 
+// Where a stricter reader than FreeType stops: a TrueType program whose 'loca' table holds fewer
+// offsets than its glyphs need, and the lengths a program's stream gives of its parts. Lengths that
+// do not tell the parts are written as the program's own.
+bool program_lengths_hold(Object file, const Bytes& program, bool truetype) {
+    QPDFObjectHandle dict = file.getDict();
+    const auto length = [&](const char* key) {
+        QPDFObjectHandle value = dict.getKey(key);
+        return value.isInteger() ? value.getIntValue() : -1;
+    };
+    const auto size = static_cast<long long>(program.size());
+    if (truetype) {
+        if (length("/Length1") != size) dict.replaceKey("/Length1", QPDFObjectHandle::newInteger(size));
+        return truetype_glyphs_located(program);
+    }
+    if (!dict.hasKey("/Length1") && !dict.hasKey("/Length2")) return true;  // FontFile3
+    const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
+    const std::size_t eexec = text.find("eexec");
+    if (eexec == std::string_view::npos) return false;
+    std::size_t clear = eexec + 5;
+    while (clear < text.size() && (text[clear] == '\r' || text[clear] == '\n' || text[clear] == ' ')) ++clear;
+    const std::size_t mark = text.rfind("cleartomark");
+    std::size_t trailer = text.size();
+    if (mark != std::string_view::npos && mark > clear) {
+        // The trailer is the zeros before cleartomark and what follows it.
+        trailer = mark;
+        while (trailer > clear && (text[trailer - 1] == '0' || text[trailer - 1] == '\r' ||
+                                   text[trailer - 1] == '\n' || text[trailer - 1] == ' '))
+            --trailer;
+    }
+    const auto l1 = static_cast<long long>(clear), l2 = static_cast<long long>(trailer - clear),
+               l3 = size - static_cast<long long>(trailer);
+    if (l2 <= 0) return false;
+    if (length("/Length1") != l1 || length("/Length2") <= 0 ||
+        length("/Length1") + length("/Length2") > size) {
+        dict.replaceKey("/Length1", QPDFObjectHandle::newInteger(l1));
+        dict.replaceKey("/Length2", QPDFObjectHandle::newInteger(l2));
+        dict.replaceKey("/Length3", QPDFObjectHandle::newInteger(l3));
+    }
+    return true;
+}
+
 class FontCheck {
   public:
     FontCheck(QPDF& doc, std::set<std::string>& faults) : doc_(doc), faults_(faults) {
@@ -246,9 +311,13 @@ class FontCheck {
         Object described = font;
         if (composite) {
             Object descendants = resolve_object(doc_, font.getKey("/DescendantFonts"));
-            if (!descendants.isArray() || descendants.getArrayNItems() == 0) return;
-            described = resolve_object(doc_, descendants.getArrayItem(0));
-            if (!described.isDictionary()) return;
+            described = descendants.isArray() && descendants.getArrayNItems() == 1
+                            ? resolve_object(doc_, descendants.getArrayItem(0))
+                            : Object();
+            if (!described.isDictionary()) {
+                faults_.insert("pdfa.fontProgram:" + name);  // no font to draw with at all
+                return;
+            }
         }
         Object descriptor = resolve_object(doc_, described.getKey("/FontDescriptor"));
         if (!descriptor.isDictionary()) return;
@@ -268,6 +337,10 @@ class FontCheck {
             return;
         }
         const Face face(raw);
+        if (!program_lengths_hold(file, *program, truetype)) {
+            faults_.insert("pdfa.fontProgram:" + name);
+            return;
+        }
         if (composite) return check_cid(font, described, face.get(), codes, name);
         truetype = truetype || FT_IS_SFNT(face.get()) != 0;
         Object flags = descriptor.getKey("/Flags");
@@ -306,20 +379,33 @@ class FontCheck {
     void check_cid(Object font, Object cid_font, FT_Face face, const std::set<std::uint32_t>& codes,
                    const std::string& name) {
         Object encoding = font.getKey("/Encoding");
-        if (!cid_font.getKey("/Subtype").isNameAndEquals("/CIDFontType2") ||
+        const bool truetype = cid_font.getKey("/Subtype").isNameAndEquals("/CIDFontType2");
+        if ((!truetype && !cid_font.getKey("/Subtype").isNameAndEquals("/CIDFontType0")) ||
             (!encoding.isNameAndEquals("/Identity-H") && !encoding.isNameAndEquals("/Identity-V")))
             return;
-        Object map = resolve_object(doc_, cid_font.getKey("/CIDToGIDMap"));
+        Object map = truetype ? resolve_object(doc_, cid_font.getKey("/CIDToGIDMap")) : Object();
         std::optional<Bytes> gids;
         if (map.isStream()) {
             Result<Bytes> data = decode_stream_data(map);
             if (!data) return;
             gids = std::move(*data);
         }
+        // A CID-keyed CFF program finds a CID's glyph through its charset; any other is read by id.
+        std::map<std::uint32_t, std::uint32_t> charset;
+        FT_Bool keyed = 0;
+        if (!truetype && FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) == 0 && keyed)
+            for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph)
+                if (FT_UInt cid = 0;
+                    FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(glyph), &cid) == 0)
+                    charset.emplace(cid, static_cast<std::uint32_t>(glyph));
         const FontMetrics metrics = load_font_metrics(doc_, font);
         for (const std::uint32_t cid : codes) {
             std::uint32_t glyph = cid;
             if (gids) glyph = 2 * cid + 1 < gids->size() ? ((*gids)[2 * cid] << 8) | (*gids)[2 * cid + 1] : 0;
+            if (keyed) {
+                const auto found = charset.find(cid);
+                glyph = found == charset.end() ? 0 : found->second;
+            }
             if (glyph == 0 || glyph >= static_cast<std::uint32_t>(face->num_glyphs)) {
                 faults_.insert("pdfa.fontGlyph:" + name);
                 continue;

@@ -104,6 +104,35 @@ void repair_annotation(QPDFObjectHandle annotation) {
     }
 }
 
+// An embedded CMap's dictionary names it and its writing mode as its program does.
+void repair_cmap(QPDFObjectHandle stream) {
+    QPDFObjectHandle dict = stream.getDict();
+    if (!dict.getKey("/Type").isNameAndEquals("/CMap")) return;
+    std::shared_ptr<Buffer> data;
+    try {
+        data = stream.getStreamData(qpdf_dl_generalized);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!data) return;
+    const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    // The word after a key, as "/CMapName /Name def" and "/WMode 1 def" write it.
+    const auto value_of = [&](std::string_view key) -> std::string_view {
+        const std::size_t at = text.find(key);
+        if (at == std::string_view::npos) return {};
+        std::size_t start = at + key.size();
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\n' || text[start] == '\r'))
+            ++start;
+        std::size_t end = start;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '\r') ++end;
+        return text.substr(start, end - start);
+    };
+    if (const std::string_view cmap_name = value_of("/CMapName"); cmap_name.size() > 1 && cmap_name[0] == '/')
+        dict.replaceKey("/CMapName", QPDFObjectHandle::newName(std::string(cmap_name)));
+    if (const std::string_view mode = value_of("/WMode"); mode == "0" || mode == "1")
+        dict.replaceKey("/WMode", QPDFObjectHandle::newInteger(mode == "1" ? 1 : 0));
+}
+
 // PostScript for printers is forbidden, and no viewer runs it: a PostScript XObject becomes an empty
 // form, and a form's PostScript stand-in goes.
 void repair_postscript(QPDFObjectHandle stream) {
@@ -188,6 +217,7 @@ void walk(QPDF& doc, QPDFObjectHandle object, int depth) {
         QPDFObjectHandle dict = object.getDict();
         if (dict.getKey("/Subtype").isNameAndEquals("/Image")) dict.removeKey("/Interpolate");
         repair_postscript(object);
+        repair_cmap(object);
         repair_icc_profile(object);
         object = dict;
     } else if (!object.isDictionary()) {

@@ -243,6 +243,12 @@ TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
     QPDFObjectHandle link = doc.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /GoToE /D (x) /T << /R /C /N (a.pdf) >> >> >>"));
     archive.page.getKey("/Annots").appendItem(link);
+    QPDFObjectHandle cmap =
+        QPDFObjectHandle::newStream(&doc,
+                                    "begincmap /CMapName /Named-Inside def /WMode 1 def 1 "
+                                    "begincodespacerange <00> <FF> endcodespacerange endcmap");
+    cmap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/CMap"));
+    cmap.getDict().replaceKey("/CMapName", QPDFObjectHandle::newName("/Named-Outside"));
     QPDFObjectHandle content = QPDFObjectHandle::newStream(&doc, "0 0 1 1 re% a note\nf");
     archive.page.replaceKey("/Contents", content);
 
@@ -258,6 +264,8 @@ TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
     EXPECT_EQ(untyped.getKey("/Type").unparse(), "/Font");
     EXPECT_NE(untyped.getKey("/Encoding").unparse(), "/NULL");
     EXPECT_FALSE(link.hasKey("/A")) << "the attachment it opened is not exported";
+    EXPECT_EQ(cmap.getDict().getKey("/CMapName").unparse(), "/Named-Inside");
+    EXPECT_EQ(cmap.getDict().getKey("/WMode").unparse(), "1");
     EXPECT_EQ(cid.getKey("/CIDToGIDMap").unparse(), "/Identity");
     EXPECT_EQ(type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/CIDToGIDMap").unparse(), "1 0 R")
         << "a map of the font's own stays";
@@ -332,6 +340,10 @@ TEST(ConvertPdfa, TextThatArchivalReadersWouldRefuseIsNamed) {
          "1 2 frobnicate 0 0 1 1 re f",
          {"pdfa.contentOperator"}},
         {"a form that draws itself", truetype + "[667 667] >>", "/X1 Do", {"pdfa.formRecursion"}},
+        {"no font below",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Zero /Encoding /Identity-H /DescendantFonts [null] >>",
+         "BT /F1 12 Tf <0001> Tj ET",
+         {"pdfa.fontProgram:Zero"}},
     };
     for (const Case& c : cases) {
         Archive archive({});
@@ -340,7 +352,8 @@ TEST(ConvertPdfa, TextThatArchivalReadersWouldRefuseIsNamed) {
         QPDFObjectHandle file = QPDFObjectHandle::newStream(
             &doc, damaged ? std::string("not a font at all") : std::string(as_chars(sans)));
         std::string font = c.font;
-        font.replace(font.find("FONTFILE"), 8, std::to_string(file.getObjectID()) + " 0 R");
+        if (const std::size_t at = font.find("FONTFILE"); at != std::string::npos)
+            font.replace(at, 8, std::to_string(file.getObjectID()) + " 0 R");
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/Font",
                              QPDFObjectHandle::newDictionary(
@@ -358,6 +371,11 @@ TEST(ConvertPdfa, TextThatArchivalReadersWouldRefuseIsNamed) {
         const std::optional<PdfaObstacles> left = archive.convert();
         ASSERT_TRUE(left.has_value()) << c.name;
         EXPECT_EQ(*left, c.named) << c.name;
+        // The program's length as its stream gives it is the program's own.
+        if (!damaged && file.getDict().hasKey("/Length1")) {
+            EXPECT_EQ(file.getDict().getKey("/Length1").getIntValue(), static_cast<long long>(sans.size()))
+                << c.name;
+        }
         if (std::string_view(c.name) == "a rounding off") {
             EXPECT_NEAR(
                 resources.getKey("/Font").getKey("/F1").getKey("/Widths").getArrayItem(0).getNumericValue(),
