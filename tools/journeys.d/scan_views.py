@@ -121,6 +121,9 @@ def straighten_a_tilted_scan(language, screen):
             wait_for("the straightened toast", lambda: program.js(
                 "return [...document.querySelectorAll('.toast.success')].map(t => t.textContent).join()"
                 ".includes(arguments[0])", texts["straightened"]), 60)
+            # What the window shows as the word comes: the page already drawn level.
+            told = shown_tilt(program)
+            check(told is not None and abs(told) < 0.5, f"the page leans by {told}° as the window says it was straightened")
             pages = program.js("return __quirevaleStore.getState().docs[__quirevaleStore.getState().tabs"
                                ".find(t => t.kind === 'editor').docId].model.pages.map(p => p.source.sourceId)")
             check(len(pages) == 1, f"the document holds {pages}")

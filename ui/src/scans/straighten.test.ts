@@ -4,6 +4,8 @@ import { appStore } from "../shell/store";
 import { type FakeShell, fakeSource, installFakeShell } from "../testing/fakeShell";
 
 vi.mock("../editor/viewState", () => ({ viewStore: { get: () => ({ currentPage: 0 }) } }));
+const drawn = vi.fn(async () => {});
+vi.mock("../editor/pdf", () => ({ viewPicturesDrawn: () => drawn() }));
 const { runStraighten } = await import("./straighten");
 const { chosenPages } = await import("./pageChoice");
 
@@ -27,6 +29,7 @@ function addDoc(pages: PageModel[]): string {
 let shell: FakeShell;
 let tilted: Set<number>;
 beforeEach(() => {
+  drawn.mockClear();
   appStore.setState({ docs: {}, toasts: [], sources: {} });
   appStore.getState().setSettings({ language: "en" });
   const scan = fakeSource("scan", "scan.pdf", 5);
@@ -98,6 +101,19 @@ describe("straightening a document's scanned pages", () => {
       ["success", "1 page was straightened."],
     ]);
     expect(appStore.getState().busy).toBeNull();
+  });
+
+  it("says the pages were straightened once the window has drawn them again", async () => {
+    let drawnNow: () => void = () => {};
+    drawn.mockImplementationOnce(() => new Promise<void>((resolve) => (drawnNow = resolve)));
+    const docId = addDoc([page("a", 0)]);
+    const running = runStraighten(docId, [0]);
+    await vi.waitFor(() => expect(drawn).toHaveBeenCalled());
+    expect(appStore.getState().docs[docId]?.model.pages[0]?.source).toMatchObject({ sourceId: "level1" });
+    expect(toasts()).toEqual([]);
+    drawnNow();
+    await running;
+    expect(toasts()).toEqual([["success", "1 page was straightened."]]);
   });
 
   it("changes nothing on straight pages", async () => {

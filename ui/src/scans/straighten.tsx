@@ -3,6 +3,7 @@
 
 import { RotateCcwSquare } from "lucide-react";
 import { useState } from "react";
+import { viewPicturesDrawn } from "../editor/pdf";
 import { viewStore as editorViewStore } from "../editor/viewState";
 import { api, errorText } from "../shell/api";
 import { translate, useTranslate } from "../shell/i18n/translate";
@@ -61,6 +62,32 @@ function reasonToSkip(page: PageModel): "redacted" | "rotated" | null {
   return null;
 }
 
+/** The longest the word that pages were straightened waits for the window to draw them again. */
+const REDRAW_WAIT_MS = 10_000;
+
+/**
+ * Settles once the pages just changed are drawn again: the window lays them out in a frame or two,
+ * then asks for their pictures, and the word waits for those (for a few seconds at most).
+ */
+async function pagesDrawnAgain(): Promise<void> {
+  const frame = () =>
+    new Promise<void>((resolve) =>
+      typeof requestAnimationFrame === "function"
+        ? requestAnimationFrame(() => resolve())
+        : setTimeout(resolve, 16),
+    );
+  await frame();
+  await frame();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  await Promise.race([
+    viewPicturesDrawn(),
+    new Promise<void>((resolve) => {
+      timer = setTimeout(resolve, REDRAW_WAIT_MS);
+    }),
+  ]);
+  clearTimeout(timer);
+}
+
 export async function runStraighten(docId: string, indices: readonly number[]): Promise<void> {
   const store = () => appStore.getState();
   const straightened = new Map<string, PageSource>();
@@ -101,6 +128,8 @@ export async function runStraighten(docId: string, indices: readonly number[]): 
         page.ocr = undefined;
       }
     });
+    // Said once the level pages show, not while the leaning ones still do.
+    await pagesDrawnAgain();
     store().toast("success", translate("straighten.done", { n: straightened.size }));
   } else {
     store().toast("info", translate("straighten.none"));
