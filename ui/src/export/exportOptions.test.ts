@@ -142,6 +142,20 @@ describe("warningMessages", () => {
     }
     expect(translateIn("he", "pdfa.cmykShading")).not.toBe(translateIn("en", "pdfa.cmykShading"));
   });
+
+  it("has words in both languages for every kind the export names", () => {
+    const kinds = ["cmykAlternate", "cmykImage", "cmykInlineImage", "cmykShading", "unreadContent"];
+    kinds.push("textWithoutFont", "formRecursion", "contentOperator");
+    const ofFonts = ["font", "fontProgram", "fontWidths", "fontGlyph"];
+    for (const language of ["en", "he"]) {
+      const t = (key: string, values?: Record<string, string>) => translateIn(language, key, values);
+      const warnings = [...kinds.map((k) => `pdfa.${k}`), ...ofFonts.map((k) => `pdfa.${k}:Calibri`)];
+      const { archival } = warningMessages(warnings, t);
+      expect(archival).toHaveLength(warnings.length);
+      for (const [i, text] of archival.entries()) expect(text).not.toBe(warnings[i]);
+      for (const text of archival.slice(kinds.length)) expect(text).toContain("Calibri");
+    }
+  });
 });
 
 describe("folderOf", () => {
