@@ -51,7 +51,8 @@ std::expected<void, std::string> install_ocr_language(const std::string& tag) {
     return install_ocr_language_with(tag, "/usr/bin/pkexec");
 }
 
-std::expected<void, std::string> install_ocr_language_with(const std::string& tag, const std::string& installer) {
+std::expected<void, std::string> install_ocr_language_with(const std::string& tag,
+                                                           const std::string& installer) {
     const OcrLanguageModel* language = ocr_language_model(tag);
     if (!language) return std::unexpected("unknown OCR language: " + tag);
     std::string program = "pkexec", apt = "apt-get", install = "install", yes = "-y",

@@ -27,6 +27,7 @@ std::optional<std::string> default_ocr_language();
 std::expected<void, std::string> install_ocr_language(const std::string& tag);
 
 // The same with another program in pkexec's place, given by its path (the tests' stand-in).
-std::expected<void, std::string> install_ocr_language_with(const std::string& tag, const std::string& installer);
+std::expected<void, std::string> install_ocr_language_with(const std::string& tag,
+                                                           const std::string& installer);
 
 }  // namespace qv
