@@ -186,7 +186,7 @@ def killed_work_is_recovered_from_its_autosave(desktop):
     person = Person(program)
     try:
         autosave_every_five_seconds(program)
-        person.click(".tab:nth-child(2)")
+        person.click(".tabs-scroll .tab:first-child")
         person.click(UNDO)
         pages_shown(program, 1)
         written = wait_for("an autosave file", lambda: autosave_files(desktop), 15)
