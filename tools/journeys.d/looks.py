@@ -1,12 +1,12 @@
 """Journeys of how the window reads to a person at a glance: a Hebrew search's snippets in their
 reading order; a toast that stays out of a dialog's buttons in the least window; many tabs; the
-keyboard's ring in the dark. Each is driven with
+keyboard's ring in the dark; a document of mixed orientations centred. Each is driven with
 the X server's pointer and keys."""
 
 import time
 
 import gestures
-from harness import Desktop, Program, check, headless_driver, wait_for, write_pdf
+from harness import Desktop, Program, check, headless_driver, wait_for, write_pdf, write_pdf_objects
 from page_objects import Page
 from panels import search_for, wait_css
 
@@ -188,7 +188,43 @@ def the_focus_ring_stands_out_from_a_primary_button_in_the_dark(desktop):
         program.close()
 
 
-JOURNEYS = [the_focus_ring_stands_out_from_a_primary_button_in_the_dark,
+# Where the first page stands in the page area, and the area's visible middle.
+FIRST_PAGE_PLACE = """
+    const area = document.querySelector('.editor:not([hidden]) .page-area').getBoundingClientRect();
+    const page = document.querySelector('.page-wrap[data-page-index="0"] .page').getBoundingClientRect();
+    return [(page.left + page.right) / 2, (area.left + area.right) / 2, page.width, area.width];
+"""
+
+
+def a_document_of_mixed_orientations_opens_centred_in_either_language(_desktop):
+    """An upright page before a page on its side: the column is as wide as the turned page, and the
+    upright page shows in the middle of the area, in Hebrew as in English."""
+    desktop = Desktop(screen="1280x800")
+    try:
+        pdf = desktop.tmp / "mixed.pdf"
+        write_pdf_objects(pdf, ["<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] >>"])
+        for language in ("he", "en"):
+            desktop.speak(language)
+            program = Program(desktop, files=[pdf])
+            try:
+                wait_css(program, '.page-wrap[data-page-index="0"] canvas', 30)
+                time.sleep(1)
+                page_middle, area_middle, page_width, area_width = program.js(FIRST_PAGE_PLACE)
+                program.screenshot(f"mixed-orientations-{language}")
+                check(page_width < area_width, f"the upright page is {page_width} wide in an area of {area_width}")
+                check(abs(page_middle - area_middle) < 8,
+                      f"in {language} the upright page's middle is at {page_middle:.0f}, the area's at {area_middle:.0f}")
+            finally:
+                program.close()
+    finally:
+        desktop.close()
+
+
+JOURNEYS = [a_document_of_mixed_orientations_opens_centred_in_either_language,
+            the_focus_ring_stands_out_from_a_primary_button_in_the_dark,
             many_tabs_keep_home_in_reach_and_the_active_tab_in_view_across_languages,
             a_hebrew_search_shows_its_snippet_in_reading_order,
             a_toast_stays_out_of_the_export_dialogs_buttons_in_the_least_window]

@@ -152,6 +152,9 @@ function useFirstShowing(
     if (!fitted.current && area.clientWidth > 0) {
       fitted.current = true;
       centre.current = true;
+      // The fit keeps the point in the middle of the view where it is: it must be the column's
+      // middle already, where the pages stand, or a column wider than the area stays at its edge.
+      area.scrollLeft = (area.scrollWidth - area.clientWidth) / 2;
       controls.fitTo("width");
     }
     const focused = document.activeElement;
