@@ -201,12 +201,15 @@ bool truetype_glyphs_located(const Bytes& font) {
         found[std::string(reinterpret_cast<const char*>(font.data()) + record, 4)] = {
             big_endian(font, record + 8, 4), big_endian(font, record + 12, 4)};
     }
-    const auto head = found.find("head"), maxp = found.find("maxp"), loca = found.find("loca");
+    const auto head = found.find("head"), maxp = found.find("maxp"), loca = found.find("loca"),
+               hhea = found.find("hhea");
     if (loca == found.end() || found.find("glyf") == found.end()) return true;  // CFF outlines
-    if (head == found.end() || maxp == found.end()) return false;
-    const bool long_offsets = big_endian(font, head->second.first + 50, 2) == 1;
+    if (head == found.end() || maxp == found.end() || hhea == found.end()) return false;
+    const std::uint32_t format = big_endian(font, head->second.first + 50, 2);
     const std::size_t glyphs = big_endian(font, maxp->second.first + 4, 2);
-    return loca->second.second / (long_offsets ? 4 : 2) >= glyphs + 1;
+    // Offsets of one of the two sizes, one more than the glyphs, and no more metrics than glyphs.
+    return format <= 1 && loca->second.second / (format == 1 ? 4 : 2) >= glyphs + 1 &&
+           big_endian(font, hhea->second.first + 34, 2) <= glyphs;
 }
 
 // The glyph of a simple font's code as readers find it (ISO 32000-1, 9.6.6.4): a TrueType program's
@@ -255,8 +258,9 @@ double advance(FT_Face face, FT_UInt glyph) {
                : 0;
 }
 
-// Where a stricter reader than FreeType stops: a TrueType program whose 'loca' table holds fewer
-// offsets than its glyphs need, and the lengths a program's stream gives of its parts. Lengths that
+// Where a stricter reader than FreeType stops: a TrueType program whose 'loca' table is of no known
+// format or holds fewer offsets than its glyphs need, or that has more metrics than glyphs, and the
+// lengths a program's stream gives of its parts. Lengths that
 // do not tell the parts are written as the program's own.
 bool program_lengths_hold(Object file, const Bytes& program, bool truetype) {
     QPDFObjectHandle dict = file.getDict();
