@@ -27,6 +27,9 @@ std::shared_ptr<update::Updater> make_updater(const std::filesystem::path& data_
         options.manifest_url = environment("QV_TEST_UPDATE_URL");
         options.public_key = environment("QV_TEST_UPDATE_KEY");
         options.ca_file = environment("QV_TEST_UPDATE_CA");
+        // A stand-in for pkexec, which the updater otherwise starts by its full path.
+        if (!environment("QV_TEST_UPDATE_INSTALLER").empty())
+            options.installer = environment("QV_TEST_UPDATE_INSTALLER");
     }
     return std::make_shared<update::Updater>(std::move(options));
 }

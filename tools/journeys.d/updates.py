@@ -35,8 +35,11 @@ class UpdateServer:
         changed = bytearray(package)
         changed[1_000_000] ^= 1
         (self.served / "changed.deb").write_bytes(bytes(changed))
-        self.run(["minisign", "-S", "-s", self.root / "key.sec", "-m", self.served / "good.deb",
-                  "-x", self.root / "good.sig"])
+        # The signature's trusted comment names the file signed, which must be the package of the
+        # version offered.
+        named = self.root / "quirevale_9.0.0_amd64.deb"
+        named.write_bytes(package)
+        self.run(["minisign", "-S", "-s", self.root / "key.sec", "-m", named, "-x", self.root / "good.sig"])
         self.log = self.root / "installed"
         installer = self.bin / "pkexec"
         installer.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.log}'\n")
@@ -51,7 +54,7 @@ class UpdateServer:
         desktop.env.update(QV_TEST_UPDATE_URL=self.url("latest.json"),
                            QV_TEST_UPDATE_KEY=(self.root / "key.pub").read_text(),
                            QV_TEST_UPDATE_CA=str(self.root / "server.crt"),
-                           PATH=f"{self.bin}:{desktop.env['PATH']}")
+                           QV_TEST_UPDATE_INSTALLER=str(installer))
 
     def run(self, args):
         subprocess.run([str(a) for a in args], check=True, stdin=subprocess.DEVNULL,
@@ -70,9 +73,8 @@ class UpdateServer:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=5)
-        for name in ("QV_TEST_UPDATE_URL", "QV_TEST_UPDATE_KEY", "QV_TEST_UPDATE_CA"):
+        for name in ("QV_TEST_UPDATE_URL", "QV_TEST_UPDATE_KEY", "QV_TEST_UPDATE_CA", "QV_TEST_UPDATE_INSTALLER"):
             self.desktop.env.pop(name, None)
-        self.desktop.env["PATH"] = self.desktop.env["PATH"].split(":", 1)[1]
 
 
 def banner_text(program):
@@ -141,7 +143,7 @@ def an_update_is_offered_put_off_found_again_and_installed(desktop):
             pid = restarted_program(desktop, before)
             os.kill(pid, signal.SIGTERM)
             lines = server.log.read_text().splitlines()
-            check(lines[:3] == ["apt-get", "install", "-y"] and lines[3].endswith("quirevale_9.0.0.deb"),
+            check(lines[:3] == ["apt-get", "install", "-y"] and lines[3].endswith("/quirevale_9.0.0_amd64.deb"),
                   f"the installer was called as {lines}")
             autosaves = sorted((desktop.data_dir / "autosave").glob("*.qvale"))
             check(len(autosaves) == 1, f"the unsaved work was not autosaved before the restart: {autosaves}")
