@@ -8,7 +8,9 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "pdf/content.hpp"
@@ -25,6 +27,7 @@ constexpr std::string_view cmyk_shading = "pdfa.cmykShading";
 constexpr std::string_view cmyk_image = "pdfa.cmykImage";
 constexpr std::string_view cmyk_inline_image = "pdfa.cmykInlineImage";
 constexpr std::string_view cmyk_alternate = "pdfa.cmykAlternate";
+constexpr std::string_view cmyk_space = "pdfa.cmykSpace";
 
 std::array<double, 3> to_rgb(double c, double m, double y, double k) {
     const auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
@@ -294,6 +297,87 @@ void recolour_resources(QPDF& doc, Object resources, std::set<std::string>& left
         }
 }
 
+// PostScript calculator code that turns the c m y k on the stack into r g b, as to_rgb does.
+constexpr std::string_view cmyk_to_rgb_code =
+    " 1 exch sub dup 5 1 roll exch 1 exch sub mul 4 1 roll 1 exch sub 2 index mul 4 1 roll 1 exch sub mul 3 "
+    "1 roll";
+
+std::string number_text(double value) {
+    return std::to_string(value);  // fixed notation, which the calculator reads
+}
+
+// A tint transform into CMYK as calculator code that leaves c m y k on the stack: a calculator
+// function's own code, or an exponential function of one input written out. None for the others.
+std::optional<std::string> cmyk_tint_code(QPDF& doc, Object function) {
+    function = resolve_object(doc, function);
+    Object dict = function.isStream() ? function.getDict() : function;
+    if (!dict.isDictionary()) return std::nullopt;
+    Object type = dict.getKey("/FunctionType");
+    if (!type.isInteger()) return std::nullopt;
+    if (type.getIntValue() == 4 && function.isStream()) {
+        Result<Bytes> data = decode_stream_data(function);
+        if (!data) return std::nullopt;
+        const std::string_view code(reinterpret_cast<const char*>(data->data()), data->size());
+        const std::size_t open = code.find('{'), close = code.rfind('}');
+        if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
+            return std::nullopt;
+        return std::string(code.substr(open + 1, close - open - 1));
+    }
+    if (type.getIntValue() != 2) return std::nullopt;
+    Object c0 = dict.getKey("/C0"), c1 = dict.getKey("/C1"), n = dict.getKey("/N");
+    if (!c0.isArray() || !c1.isArray() || c0.getArrayNItems() != 4 || c1.getArrayNItems() != 4 ||
+        !n.isNumber())
+        return std::nullopt;
+    std::string code = " " + number_text(n.getNumericValue()) + " exp";
+    for (int i = 0; i < 4; ++i) {
+        Object from = c0.getArrayItem(i), to = c1.getArrayItem(i);
+        if (!from.isNumber() || !to.isNumber()) return std::nullopt;
+        code += " dup " + number_text(to.getNumericValue() - from.getNumericValue()) + " mul " +
+                number_text(from.getNumericValue()) + " add exch";
+    }
+    return code + " pop";
+}
+
+// [/Separation name /DeviceCMYK tint] and its DeviceN kin get DeviceRGB as their alternate, with the
+// tint transform followed by the turn into RGB, where the transform can be written so.
+bool recolour_alternate(QPDF& doc, Object space) {
+    Object function = resolve_object(doc, space.getArrayItem(3));
+    Object dict = function.isStream() ? function.getDict() : function;
+    const std::optional<std::string> tint = cmyk_tint_code(doc, function);
+    if (!tint || !dict.isDictionary() || !dict.getKey("/Domain").isArray()) return false;
+    Object turned = QPDFObjectHandle::newStream(&doc, "{" + *tint + std::string(cmyk_to_rgb_code) + " }");
+    turned.getDict().replaceKey("/FunctionType", Object::newInteger(4));
+    turned.getDict().replaceKey("/Domain", dict.getKey("/Domain").shallowCopy());
+    turned.getDict().replaceKey("/Range", Object::parse("[0 1 0 1 0 1]"));
+    space.setArrayItem(2, Object::newName("/DeviceRGB"));
+    space.setArrayItem(3, turned);
+    // The process colours a DeviceN space describes are CMYK ones no more.
+    if (space.getArrayNItems() > 4)
+        if (Object attributes = resolve_object(doc, space.getArrayItem(4)); attributes.isDictionary()) {
+            Object process = resolve_object(doc, attributes.getKey("/Process"));
+            if (process.isDictionary() && is_cmyk(doc, process.getKey("/ColorSpace")))
+                attributes.removeKey("/Process");
+        }
+    return true;
+}
+
+// Whether a DeviceCMYK space is still named anywhere in the object, direct objects within it followed.
+bool names_cmyk_space(Object object, int depth) {
+    if (depth > 32 || (depth > 0 && object.isIndirect())) return false;
+    if (object.isNameAndEquals("/DeviceCMYK")) return true;
+    if (object.isArray()) {
+        for (const Object& item : object.aitems())
+            if (names_cmyk_space(item, depth + 1)) return true;
+        return false;
+    }
+    Object dict = object.isStream() ? object.getDict() : object;
+    if (!dict.isDictionary()) return false;
+    // An ICC profile's alternate is for readers without colour management, not a device colour.
+    for (auto& [key, value] : dict.ditems())
+        if (key != "/Alternate" && names_cmyk_space(value, depth + 1)) return true;
+    return false;
+}
+
 void walk_spaces(QPDF& doc, Object object, std::set<std::string>& left, int depth) {
     if (depth > 32 || (depth > 0 && object.isIndirect())) return;
     if (object.isArray()) {
@@ -301,7 +385,8 @@ void walk_spaces(QPDF& doc, Object object, std::set<std::string>& left, int dept
         if (object.getArrayNItems() >= 3 &&
             (object.getArrayItem(0).isNameAndEquals("/Separation") ||
              object.getArrayItem(0).isNameAndEquals("/DeviceN")) &&
-            is_cmyk(doc, object.getArrayItem(2)))
+            is_cmyk(doc, object.getArrayItem(2)) &&
+            (object.getArrayNItems() < 4 || !recolour_alternate(doc, object)))
             left.insert(std::string(cmyk_alternate));
         for (const Object& item : object.aitems()) walk_spaces(doc, item, left, depth + 1);
         return;
@@ -339,6 +424,16 @@ std::vector<std::string> paint_cmyk_in_rgb(QPDF& doc) {
         }
         walk_spaces(doc, object, left, 0);
     }
+    // A transparency group blends in the colours of the output intent.
+    for (Object object : doc.getAllObjects()) {
+        Object dict = object.isStream() ? object.getDict() : object;
+        if (!dict.isDictionary()) continue;
+        Object group = resolve_object(doc, dict.getKey("/Group"));
+        if (group.isDictionary() && is_cmyk(doc, group.getKey("/CS")))
+            group.replaceKey("/CS", Object::newName("/DeviceRGB"));
+        if (dict.getKey("/S").isNameAndEquals("/Transparency") && is_cmyk(doc, dict.getKey("/CS")))
+            dict.replaceKey("/CS", Object::newName("/DeviceRGB"));
+    }
     // The resources last: the content read them to know which names stand for CMYK.
     for (Object object : doc.getAllObjects()) {
         Object dict = object.isStream() ? object.getDict() : object;
@@ -349,6 +444,13 @@ std::vector<std::string> paint_cmyk_in_rgb(QPDF& doc) {
         Object resources = dict.getKey("/Resources");
         if (resources.isDictionary() && !resources.isIndirect()) recolour_resources(doc, resources, left);
     }
+    // Whatever still names CMYK and was not named above keeps the file from conforming all the same.
+    if (left.empty())
+        for (const Object& object : doc.getAllObjects())
+            if (names_cmyk_space(object, 0)) {
+                left.insert(std::string(cmyk_space));
+                break;
+            }
     return {left.begin(), left.end()};
 }
 

@@ -14,9 +14,9 @@ namespace qv {
 // Changes the document in place; answers a code for each kind of CMYK painting left in it:
 // "pdfa.cmykShading" (a shading in DeviceCMYK), "pdfa.cmykAlternate" (a separation or DeviceN space
 // falling back on DeviceCMYK), "pdfa.cmykImage" (CMYK samples that could not be read),
-// "pdfa.cmykInlineImage" and "pdfa.unreadContent" (content that could not be read to turn its
-// colours); empty when none is left. May throw from qpdf on a damaged document:
-// callers guard.
+// "pdfa.cmykInlineImage", "pdfa.cmykSpace" (a CMYK space named anywhere else) and "pdfa.unreadContent"
+// (content that could not be read to turn its colours); empty when none is left. May throw from qpdf on a
+// damaged document: callers guard.
 std::vector<std::string> paint_cmyk_in_rgb(QPDF& doc);
 
 }  // namespace qv

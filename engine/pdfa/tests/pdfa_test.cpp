@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include "pdfa/icc_profile.hpp"
 #include "pdfa/xmp.hpp"
 #include "testing/files.hpp"
+#include "testing/programs.hpp"
 
 namespace qv {
 namespace {
@@ -302,6 +304,58 @@ TEST(ConvertPdfa, CmykPaintingItCannotTurnIsNamed) {
 
     Archive clean({});
     EXPECT_EQ(clean.convert(), PdfaObstacles{});
+}
+
+// A spot colour falling back on CMYK falls back on RGB, its tint turned as the CMYK one was: an
+// exponential transform and a calculator one, each drawn by Poppler in the colour the CMYK gave.
+TEST(ConvertPdfa, SpotColoursFallBackOnRgbWithTheirTintsTurned) {
+    struct Case {
+        const char* name;
+        std::string space;
+    };
+    const Case cases[] = {
+        {"separation",
+         "[/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0 0 0] "
+         "/C1 [0 0.5 1 0] >>]"},
+        {"devicen",
+         "[/DeviceN [/Orange] /DeviceCMYK 9 0 R << /Process << /ColorSpace /DeviceCMYK /Components "
+         "[/Cyan /Magenta /Yellow /Black] >> >>]"},
+    };
+    for (const Case& c : cases) {
+        Archive archive({});
+        QPDF& doc = *archive.doc;
+        QPDFObjectHandle calculator = QPDFObjectHandle::newStream(&doc, "{ 0 exch dup 0.5 mul exch 0 }");
+        calculator.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+        calculator.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1]"));
+        calculator.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
+        std::string space = c.space;
+        if (const std::size_t at = space.find("9 0 R"); at != std::string::npos)
+            space.replace(at, 5, std::to_string(calculator.getObjectID()) + " 0 R");
+        QPDFObjectHandle spaces = QPDFObjectHandle::newDictionary();
+        spaces.replaceKey("/Spot", QPDFObjectHandle::parse(&doc, space));
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/ColorSpace", spaces);
+        archive.page.replaceKey("/Resources", resources);
+        archive.page.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceCMYK >>"));
+        archive.page.replaceKey("/Contents",
+                                QPDFObjectHandle::newStream(&doc, "/Spot cs 1 scn 0 0 10 10 re f"));
+        const std::optional<PdfaObstacles> left = archive.convert();
+        ASSERT_TRUE(left.has_value()) << c.name;
+        EXPECT_EQ(*left, PdfaObstacles{}) << c.name;
+        EXPECT_EQ(spaces.getKey("/Spot").getArrayItem(2).unparse(), "/DeviceRGB") << c.name;
+        const std::filesystem::path path =
+            test::scratch_file(std::string("spot-") + c.name + ".pdf", Bytes{});
+        QPDFWriter writer(doc, path.c_str());
+        writer.write();
+        // Orange, (1, 0.5, 0), whose gray is near 150 as Poppler weighs the channels.
+        EXPECT_NEAR(test::picture(path, 0, 72).at(5, 5), 150, 12) << c.name;
+    }
+
+    // CMYK that no step turns is named all the same.
+    Archive patterned({});
+    patterned.page.replaceKey("/Resources",
+                              QPDFObjectHandle::parse("<< /ColorSpace << /P [/Pattern /DeviceCMYK] >> >>"));
+    EXPECT_EQ(patterned.convert(), PdfaObstacles{"pdfa.cmykSpace"});
 }
 
 // What a reader of archives would refuse in the text, named by the conversion; a width a rounding

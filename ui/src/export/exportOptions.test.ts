@@ -144,7 +144,14 @@ describe("warningMessages", () => {
   });
 
   it("has words in both languages for every kind the export names", () => {
-    const kinds = ["cmykAlternate", "cmykImage", "cmykInlineImage", "cmykShading", "unreadContent"];
+    const kinds = [
+      "cmykAlternate",
+      "cmykImage",
+      "cmykInlineImage",
+      "cmykShading",
+      "cmykSpace",
+      "unreadContent",
+    ];
     kinds.push("textWithoutFont", "formRecursion", "contentOperator");
     const ofFonts = ["font", "fontProgram", "fontWidths", "fontGlyph"];
     for (const language of ["en", "he"]) {
