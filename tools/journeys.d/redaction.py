@@ -181,6 +181,11 @@ def every_hit_of_a_search_is_redacted(desktop):
         offered(program, ".search-panel button", "Redact all")
         gestures.click_button(program, "Redact all", ".search-panel")
         wait_css(program, ".modal .btn.danger")
+        # The question's backdrop lies over the search panel too: nothing behind it can be pressed.
+        above = program.js("""const r = document.querySelector('.search-panel').getBoundingClientRect();
+            const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return e && e.className""")
+        check(above == "modal-backdrop", f"over the search panel, while the question is asked, lies {above!r}")
         gestures.click(program, ".modal .btn.danger")
         wait_for("the areas", lambda: len(redactions(program)) == 2, 5)
         pages = [[o for o in p["objects"] if o["type"] == "redaction"] for p in model(program)["pages"]]
