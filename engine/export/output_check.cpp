@@ -246,15 +246,18 @@ Result<OutputFindings> examine_output(const SharedBytes& bytes, const OutputChec
     const LoadedSource reopened =
         QV_TRY(load_source_with_document({"check", "check.pdf", std::nullopt, *bytes, std::nullopt}));
     QV_TRY(compare_count(check, reopened.source.page_count()));
-    // The count again as the PDF library lists the pages, which reads the tree its own way: a page
-    // named twice, or a node it takes for a page, makes the two disagree.
-    const std::size_t listed = QV_TRY(guarded([&] { return reopened.document->getAllPages().size(); }));
-    QV_TRY(compare_count(check, listed));
     if (!rendering) start_rendering(reopened.source.page_count());
 
     Examined examined = examine_in_parallel(reopened, check.strict_fonts, check.redacted);
     // What the examining threads parsed is freed in heaps of their own, which nothing reuses.
     release_free_heap();
+    // The count again as the PDF library lists the pages, which reads the tree its own way: a page
+    // named twice, or a node it takes for a page, makes the two disagree. To list them it parses
+    // every object stream that holds a page, most of a long file (a second for the manual's 2,415
+    // pages): done once the examining threads have let their documents go, while the pages are
+    // still being drawn.
+    const std::size_t listed = QV_TRY(guarded([&] { return reopened.document->getAllPages().size(); }));
+    QV_TRY(compare_count(check, listed));
     OutputFindings found{page_issues(examined.pages), {}};
     const RenderCheck rendered = rendering->get();
     append_render_issues(rendered, found.issues);
