@@ -280,8 +280,28 @@ bool recolour_palette(QPDF& doc, Object space) {
     return true;
 }
 
+std::optional<Object> rgb_function(QPDF& doc, Object function, int depth = 0);
+
+// A shading in DeviceCMYK painted in DeviceRGB: its function (one, giving all four inks) turned as a
+// tint transform is, its background turned. A mesh whose colours lie in its data stays.
+bool recolour_shading(QPDF& doc, Object shading) {
+    Object dict = shading.isStream() ? shading.getDict() : shading;
+    Object function = resolve_object(doc, dict.getKey("/Function"));
+    if (function.isArray() || function.isNull()) return false;
+    const std::optional<Object> turned = rgb_function(doc, function);
+    if (!turned) return false;
+    dict.replaceKey("/Function", *turned);
+    dict.replaceKey("/ColorSpace", Object::newName("/DeviceRGB"));
+    Object background = dict.getKey("/Background");
+    if (background.isArray() && background.getArrayNItems() == 4) {
+        std::vector<Object> inks = background.getArrayAsVector();
+        dict.replaceKey("/Background", Object::newArray(rgb_operands(inks)));
+    }
+    return true;
+}
+
 // Every resources dictionary's CMYK colour spaces become DeviceRGB once the content using them is
-// turned; shadings and separations keep theirs and are reported.
+// turned, and its shadings where their function can be turned; the other shadings are reported.
 void recolour_resources(QPDF& doc, Object resources, std::set<std::string>& left) {
     Object spaces = resolve_object(doc, resources.getKey("/ColorSpace"));
     if (spaces.isDictionary())
@@ -292,7 +312,8 @@ void recolour_resources(QPDF& doc, Object resources, std::set<std::string>& left
         for (auto& [key, shading] : shadings.ditems()) {
             Object dict = resolve_object(doc, shading);
             if (dict.isStream()) dict = dict.getDict();
-            if (dict.isDictionary() && is_cmyk(doc, dict.getKey("/ColorSpace")))
+            if (dict.isDictionary() && is_cmyk(doc, dict.getKey("/ColorSpace")) &&
+                !recolour_shading(doc, resolve_object(doc, shading)))
                 left.insert(std::string(cmyk_shading));
         }
 }
@@ -340,17 +361,95 @@ std::optional<std::string> cmyk_tint_code(QPDF& doc, Object function) {
 
 // [/Separation name /DeviceCMYK tint] and its DeviceN kin get DeviceRGB as their alternate, with the
 // tint transform followed by the turn into RGB, where the transform can be written so.
-bool recolour_alternate(QPDF& doc, Object space) {
-    Object function = resolve_object(doc, space.getArrayItem(3));
+// A sampled function's CMYK samples as 8-bit RGB ones, read through its Decode array (its Range by
+// default), in a function of the same inputs. None for samples that are not four a point or that
+// run past the data.
+std::optional<Object> rgb_samples_function(QPDF& doc, Object function) {
+    Object dict = function.getDict();
+    Object size = dict.getKey("/Size"), bits = dict.getKey("/BitsPerSample"), range = dict.getKey("/Range");
+    if (!size.isArray() || !bits.isInteger() || !range.isArray() || range.getArrayNItems() != 8)
+        return std::nullopt;
+    const long long width = bits.getIntValue();
+    if (width < 1 || width > 32) return std::nullopt;
+    std::size_t points = 1;
+    for (Object count : size.aitems()) {
+        if (!count.isInteger() || count.getIntValue() < 1) return std::nullopt;
+        points *= static_cast<std::size_t>(count.getIntValue());
+        if (points > (std::size_t{1} << 20)) return std::nullopt;
+    }
+    Object decode = dict.getKey("/Decode");
+    if (!decode.isArray() || decode.getArrayNItems() != 8) decode = range;
+    std::array<double, 8> limits{};
+    for (int i = 0; i < 8; ++i) {
+        Object limit = decode.getArrayItem(i);
+        if (!limit.isNumber()) return std::nullopt;
+        limits[static_cast<std::size_t>(i)] = limit.getNumericValue();
+    }
+    Result<Bytes> data = decode_stream_data(function);
+    if (!data || data->size() * 8 < points * 4 * static_cast<std::size_t>(width)) return std::nullopt;
+    const double top = std::ldexp(1.0, static_cast<int>(width)) - 1;
+    const auto sample = [&](std::size_t index) {
+        std::uint64_t raw = 0;
+        const std::size_t first = index * static_cast<std::size_t>(width);
+        for (std::size_t bit = first; bit < first + static_cast<std::size_t>(width); ++bit)
+            raw = (raw << 1) | (((*data)[bit / 8] >> (7 - bit % 8)) & 1U);
+        return static_cast<double>(raw);
+    };
+    std::string rgb;
+    rgb.reserve(points * 3);
+    for (std::size_t point = 0; point < points; ++point) {
+        std::array<double, 4> inks{};
+        for (std::size_t c = 0; c < 4; ++c)
+            inks[c] = limits[2 * c] + sample(4 * point + c) * (limits[2 * c + 1] - limits[2 * c]) / top;
+        for (const double channel : to_rgb(inks[0], inks[1], inks[2], inks[3]))
+            rgb += static_cast<char>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    }
+    Object turned = QPDFObjectHandle::newStream(&doc, rgb);
+    for (const std::string& key : dict.getKeys())
+        if (key != "/Length" && key != "/Filter" && key != "/DecodeParms" && key != "/Decode")
+            turned.getDict().replaceKey(key, dict.getKey(key));
+    turned.getDict().replaceKey("/BitsPerSample", Object::newInteger(8));
+    turned.getDict().replaceKey("/Range", Object::parse("[0 1 0 1 0 1]"));
+    return turned;
+}
+
+// A function giving c m y k as one giving r g b: calculator code for a calculator or exponential
+// function, samples turned for a sampled one, each part turned for a stitching one.
+std::optional<Object> rgb_function(QPDF& doc, Object function, int depth) {
+    function = resolve_object(doc, function);
     Object dict = function.isStream() ? function.getDict() : function;
+    if (depth > 8 || !dict.isDictionary() || !dict.getKey("/Domain").isArray()) return std::nullopt;
+    Object type = dict.getKey("/FunctionType");
+    if (type.isInteger() && type.getIntValue() == 0 && function.isStream())
+        return rgb_samples_function(doc, function);
+    if (type.isInteger() && type.getIntValue() == 3 && !function.isStream()) {
+        Object parts = resolve_object(doc, dict.getKey("/Functions"));
+        if (!parts.isArray()) return std::nullopt;
+        std::vector<Object> turned_parts;
+        for (const Object& part : parts.aitems()) {
+            const std::optional<Object> turned = rgb_function(doc, part, depth + 1);
+            if (!turned) return std::nullopt;
+            turned_parts.push_back(*turned);
+        }
+        Object stitched = dict.shallowCopy();
+        stitched.replaceKey("/Functions", Object::newArray(turned_parts));
+        if (stitched.hasKey("/Range")) stitched.replaceKey("/Range", Object::parse("[0 1 0 1 0 1]"));
+        return stitched;
+    }
     const std::optional<std::string> tint = cmyk_tint_code(doc, function);
-    if (!tint || !dict.isDictionary() || !dict.getKey("/Domain").isArray()) return false;
+    if (!tint) return std::nullopt;
     Object turned = QPDFObjectHandle::newStream(&doc, "{" + *tint + std::string(cmyk_to_rgb_code) + " }");
     turned.getDict().replaceKey("/FunctionType", Object::newInteger(4));
     turned.getDict().replaceKey("/Domain", dict.getKey("/Domain").shallowCopy());
     turned.getDict().replaceKey("/Range", Object::parse("[0 1 0 1 0 1]"));
+    return turned;
+}
+
+bool recolour_alternate(QPDF& doc, Object space) {
+    const std::optional<Object> turned = rgb_function(doc, space.getArrayItem(3));
+    if (!turned) return false;
     space.setArrayItem(2, Object::newName("/DeviceRGB"));
-    space.setArrayItem(3, turned);
+    space.setArrayItem(3, *turned);
     // The process colours a DeviceN space describes are CMYK ones no more.
     if (space.getArrayNItems() > 4)
         if (Object attributes = resolve_object(doc, space.getArrayItem(4)); attributes.isDictionary()) {

@@ -306,6 +306,17 @@ TEST(ConvertPdfa, CmykPaintingItCannotTurnIsNamed) {
     EXPECT_EQ(clean.convert(), PdfaObstacles{});
 }
 
+// A sampled function from no ink to orange (0 0.5 1 0 in CMYK).
+QPDFObjectHandle sampled_orange(QPDF& doc) {
+    QPDFObjectHandle samples = QPDFObjectHandle::newStream(&doc, std::string("\0\0\0\0\0\x80\xff\0", 8));
+    samples.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(0));
+    samples.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1]"));
+    samples.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
+    samples.getDict().replaceKey("/Size", QPDFObjectHandle::parse("[2]"));
+    samples.getDict().replaceKey("/BitsPerSample", QPDFObjectHandle::newInteger(8));
+    return samples;
+}
+
 // A spot colour falling back on CMYK falls back on RGB, its tint turned as the CMYK one was: an
 // exponential transform and a calculator one, each drawn by Poppler in the colour the CMYK gave.
 TEST(ConvertPdfa, SpotColoursFallBackOnRgbWithTheirTintsTurned) {
@@ -317,6 +328,7 @@ TEST(ConvertPdfa, SpotColoursFallBackOnRgbWithTheirTintsTurned) {
         {"separation",
          "[/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0 0 0] "
          "/C1 [0 0.5 1 0] >>]"},
+        {"sampled", "[/Separation /Orange /DeviceCMYK 8 0 R]"},
         {"devicen",
          "[/DeviceN [/Orange] /DeviceCMYK 9 0 R << /Process << /ColorSpace /DeviceCMYK /Components "
          "[/Cyan /Magenta /Yellow /Black] >> >>]"},
@@ -328,9 +340,12 @@ TEST(ConvertPdfa, SpotColoursFallBackOnRgbWithTheirTintsTurned) {
         calculator.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
         calculator.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1]"));
         calculator.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
+        QPDFObjectHandle samples = sampled_orange(doc);
         std::string space = c.space;
         if (const std::size_t at = space.find("9 0 R"); at != std::string::npos)
             space.replace(at, 5, std::to_string(calculator.getObjectID()) + " 0 R");
+        if (const std::size_t at = space.find("8 0 R"); at != std::string::npos)
+            space.replace(at, 5, std::to_string(samples.getObjectID()) + " 0 R");
         QPDFObjectHandle spaces = QPDFObjectHandle::newDictionary();
         spaces.replaceKey("/Spot", QPDFObjectHandle::parse(&doc, space));
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -350,6 +365,23 @@ TEST(ConvertPdfa, SpotColoursFallBackOnRgbWithTheirTintsTurned) {
         // Orange, (1, 0.5, 0), whose gray is near 150 as Poppler weighs the channels.
         EXPECT_NEAR(test::picture(path, 0, 72).at(5, 5), 150, 12) << c.name;
     }
+
+    // A shading in CMYK, its sampled function turned: halfway along, half the orange's inks.
+    Archive shaded({});
+    QPDF& doc = *shaded.doc;
+    QPDFObjectHandle shading = QPDFObjectHandle::parse(
+        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 10 0] /Extend [true true] >>");
+    shading.replaceKey("/Function", sampled_orange(doc));
+    shaded.page.replaceKey("/Resources",
+                           QPDFObjectHandle::newDictionary(
+                               {{"/Shading", QPDFObjectHandle::newDictionary({{"/Sh0", shading}})}}));
+    shaded.page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "/Sh0 sh"));
+    EXPECT_EQ(shaded.convert(), PdfaObstacles{});
+    EXPECT_EQ(shading.getKey("/ColorSpace").unparse(), "/DeviceRGB");
+    const std::filesystem::path path = test::scratch_file("shading.pdf", Bytes{});
+    QPDFWriter writer(doc, path.c_str());
+    writer.write();
+    EXPECT_NEAR(test::picture(path, 0, 72).at(5, 5), 200, 15);
 
     // CMYK that no step turns is named all the same.
     Archive patterned({});
