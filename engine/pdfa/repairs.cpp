@@ -4,12 +4,14 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <qpdf/Buffer.hh>
 
 #include "pdf/objects.hpp"
+#include "pdfa/font_embedding.hpp"
 #include "pdfa/icc_profile.hpp"
 
 namespace qv {
@@ -67,8 +69,32 @@ void drop_unknown_encoding(QPDF& doc, QPDFObjectHandle font) {
         encoding.removeKey("/BaseEncoding");
 }
 
+// A Type 3 font's encoding as one list of differences: archival readers do not read a base encoding
+// under a font that has no glyph names of its own, so every code that names one of its procedures
+// is listed, and the base goes.
+void list_type3_codes(QPDF& doc, QPDFObjectHandle font) {
+    if (!font.getKey("/Subtype").isNameAndEquals("/Type3")) return;
+    QPDFObjectHandle encoding = resolve_object(doc, font.getKey("/Encoding"));
+    QPDFObjectHandle procedures = resolve_object(doc, font.getKey("/CharProcs"));
+    if (!encoding.isDictionary() || encoding.isStream() || !encoding.hasKey("/BaseEncoding") ||
+        !procedures.isDictionary())
+        return;
+    const std::optional<GlyphNames> names = drawn_glyph_names(doc, font);
+    if (!names) return;
+    QPDFObjectHandle differences = QPDFObjectHandle::newArray();
+    for (std::size_t code = 0; code < names->size(); ++code) {
+        const std::string glyph = "/" + (*names)[code];
+        if ((*names)[code].empty() || !procedures.hasKey(glyph)) continue;
+        differences.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(code)));
+        differences.appendItem(name(glyph.c_str()));
+    }
+    encoding.replaceKey("/Differences", differences);
+    encoding.removeKey("/BaseEncoding");
+}
+
 void repair_fonts(QPDF& doc, QPDFObjectHandle font) {
     map_cid_glyphs(font);
+    list_type3_codes(doc, font);
     drop_unknown_encoding(doc, font);
     complete_descriptor(doc, font);
     QPDFObjectHandle descendants = resolve_object(doc, font.getKey("/DescendantFonts"));

@@ -251,6 +251,11 @@ TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
                                     "begincodespacerange <00> <FF> endcodespacerange endcmap");
     cmap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/CMap"));
     cmap.getDict().replaceKey("/CMapName", QPDFObjectHandle::newName("/Named-Outside"));
+    QPDFObjectHandle procedure = QPDFObjectHandle::newStream(&doc, "0 0 d0");
+    QPDFObjectHandle type3 = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /Encoding << "
+        "/BaseEncoding /WinAnsiEncoding /Differences [18 /g1] >> >>"));
+    type3.replaceKey("/CharProcs", QPDFObjectHandle::newDictionary({{"/g1", procedure}, {"/a", procedure}}));
     QPDFObjectHandle content = QPDFObjectHandle::newStream(&doc, "0 0 1 1 re% a note\nf");
     archive.page.replaceKey("/Contents", content);
 
@@ -266,6 +271,8 @@ TEST(ConvertPdfa, SourceObjectsAreMendedWhereArchivalReadersRefuseThem) {
     EXPECT_EQ(untyped.getKey("/Type").unparse(), "/Font");
     EXPECT_NE(untyped.getKey("/Encoding").unparse(), "/NULL");
     EXPECT_FALSE(link.hasKey("/A")) << "the attachment it opened is not exported";
+    EXPECT_EQ(type3.getKey("/Encoding").unparse(), "<< /Differences [ 18 /g1 97 /a ] >>")
+        << "the codes its procedures are named by, listed without a base";
     EXPECT_EQ(cmap.getDict().getKey("/CMapName").unparse(), "/Named-Inside");
     EXPECT_EQ(cmap.getDict().getKey("/WMode").unparse(), "1");
     EXPECT_EQ(cid.getKey("/CIDToGIDMap").unparse(), "/Identity");
