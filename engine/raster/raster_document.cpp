@@ -78,6 +78,48 @@ Placement place(fz_context* ctx, fz_page* page, ScaleRule rule, float requested)
     return {box, scale};
 }
 
+// The draw device's own calls for filled and stroked text, the same for every draw device.
+struct DrawTextCalls {
+    decltype(fz_device::fill_text) fill;
+    decltype(fz_device::stroke_text) stroke;
+};
+
+const DrawTextCalls& draw_text_calls(const fz_device* draw_device) {
+    static const DrawTextCalls calls{draw_device->fill_text, draw_device->stroke_text};
+    return calls;
+}
+
+// Type 3 glyphs are content of the file, drawn as a page's content is; other glyphs are pictures
+// made by the font engine from a font that was already loaded.
+bool has_glyph_procedures(fz_context* ctx, const fz_text* text) {
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        if (fz_font_t3_procs(ctx, span->font)) return true;
+    return false;
+}
+
+void fill_glyph_procedures(fz_context* ctx, fz_device* device, const fz_text* text, fz_matrix ctm,
+                           fz_colorspace* space, const float* color, float alpha, fz_color_params params) {
+    if (has_glyph_procedures(ctx, text))
+        draw_text_calls(device).fill(ctx, device, text, ctm, space, color, alpha, params);
+}
+
+void stroke_glyph_procedures(fz_context* ctx, fz_device* device, const fz_text* text,
+                             const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* space,
+                             const float* color, float alpha, fz_color_params params) {
+    if (has_glyph_procedures(ctx, text))
+        draw_text_calls(device).stroke(ctx, device, text, stroke, ctm, space, color, alpha, params);
+}
+
+// For a picture that is thrown away: the page is interpreted whole, its fonts, images, shadings and
+// paths are loaded and drawn, but glyphs other than Type 3 ones are not rasterised, half the work of
+// drawing a page of text at a thumbnail's size. Clipping by text still draws, so the device's clip
+// stack is kept as the content builds it.
+void skip_glyph_pictures(fz_device* draw_device) {
+    draw_text_calls(draw_device);  // taken before they are replaced
+    draw_device->fill_text = fill_glyph_procedures;
+    draw_device->stroke_text = stroke_glyph_procedures;
+}
+
 }  // namespace
 
 struct RasterDocument::Impl {
@@ -148,6 +190,7 @@ struct RasterDocument::Impl {
             pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
             fz_clear_pixmap_with_value(ctx, pixmap, 255);
             device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            if (!out) skip_glyph_pictures(device);
             fz_run_page(ctx, page, device, ctm, &cookie);
             fz_close_device(ctx, device);
             drawn = true;

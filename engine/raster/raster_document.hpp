@@ -56,7 +56,8 @@ class RasterDocument {
     std::optional<PageRaster> render(std::size_t page_index, float scale);
 
     // Whether the page draws, tried at thumbnail size (the longer side at most 60 pixels) and the pixels
-    // thrown away: the check of a written file.
+    // thrown away: the check of a written file. Everything is drawn but the pictures of glyphs from
+    // font programs (Type 3 glyphs, which are content, are drawn too).
     bool page_renders(std::size_t page_index);
 
     // Every character the renderer draws on the page, invisible text included, in content order;

@@ -251,6 +251,36 @@ TEST(RasterDocument, GlyphsAreReadInThePagesUserSpace) {
     ASSERT_TRUE(kept.glyphs[1].has_value()) << "a page read stays read, however little is kept";
 }
 
+// The check skips the pictures of glyphs from font programs; a picture asked for afterwards, from
+// the same document and its caches, still has them. Type 3 glyphs and clipping by text are drawn
+// in the check, the clip popped with the text object.
+TEST(RasterDocument, TheCheckLeavesTheGlyphsOfLaterPicturesWhole) {
+    const std::string fonts =
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
+        "/T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /box 3 0 R >> /Encoding << /Differences [65 /box] >> /FirstChar 65 /LastChar 65 "
+        "/Widths [1000] >> >> >>";
+    std::vector<std::string> bodies{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        stream_body("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + fonts + " /Contents 5 0 R >>",
+        stream_body("",
+                    "BT /F1 90 Tf 5 10 Td (W) Tj ET BT 7 Tr /T3 20 Tf 0 80 Td "
+                    "(A) Tj ET 0 0 1 rg 0 0 100 100 re f")};
+    auto doc = RasterDocument::open(share(pdf_file(bodies)));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_TRUE(doc->page_renders(0));
+    const auto raster = doc->render(0, 1);
+    ASSERT_TRUE(raster.has_value());
+    // The blue fill shows only inside the clip of the Type 3 box, top left; the W stays black.
+    EXPECT_EQ(pixel(*raster, 10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(*raster, 60, 10), kWhite);
+    std::size_t dark = 0;
+    for (std::uint32_t y = 30; y < 100; ++y)
+        for (std::uint32_t x = 0; x < 100; ++x) dark += pixel(*raster, x, y)[0] < 64;
+    EXPECT_GT(dark, 500u) << "the W is drawn";
+}
+
 TEST(RasterDocument, BytesThatNeedAPasswordDoNotOpen) {
     const Bytes pdf = pages_file({{"/MediaBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"}});
     EXPECT_FALSE(RasterDocument::open(share(encrypted(pdf, "secret"))).has_value());
