@@ -168,8 +168,9 @@ TEST(PdfaFonts, AnEmbeddedSymbolicTrueTypeFontKeepsItsGlyphsUnderOneMapAndNoEnco
     const std::optional<CodeGlyphs> drawn = before->symbolic_glyphs();
     ASSERT_TRUE(drawn && (*drawn)['A'] != 0);
 
-    auto doc = std::move(*open_document(
-        pdf_file(one_page("BT /F1 12 Tf (A) Tj ET", "<< /Font << /F1 5 0 R >> >>")), "symbolic"));
+    // The document reads its bytes where they lie: they outlive it.
+    const Bytes source = pdf_file(one_page("BT /F1 12 Tf (A) Tj ET", "<< /Font << /F1 5 0 R >> >>"));
+    auto doc = std::move(*open_document(source, "symbolic"));
     QPDFObjectHandle file = QPDFObjectHandle::newStream(doc.get(), std::string(as_chars(program)));
     QPDFObjectHandle descriptor = doc->makeIndirectObject(
         QPDFObjectHandle::parse("<< /Type /FontDescriptor /FontName /LiberationSans /Flags 4 >>"));
