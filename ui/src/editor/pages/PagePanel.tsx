@@ -148,8 +148,8 @@ function CurrentPage({ docId, page, index }: { docId: string; page: PageModel; i
         {source && page.source.kind === "pdf" && (
           <>
             <span className="k">{t("props.source")}</span>
-            <span className="v" dir="auto" title={source.path ?? undefined}>
-              {source.name} · {page.source.pageIndex + 1}
+            <span className="v">
+              <bdi title={source.path ?? undefined}>{source.name}</bdi> · {page.source.pageIndex + 1}
             </span>
           </>
         )}
